@@ -1,0 +1,30 @@
+// The option handlers of the command line, the number readers they share, and
+// the keyboard reading used everywhere.
+#pragma once
+
+#include <ios>
+#include <ostream>
+
+#include "platform/types.h"
+
+// Stream manipulators: hexadecimal, zero fill, field width 2, 4 or 8 for the
+// next number. The stream keeps hex and the fill afterwards.
+std::ostream& hex2(std::ostream& os);
+std::ostream& hex4(std::ostream& os);
+std::ostream& hex8(std::ostream& os);
+
+// strtol with base 0; *ppEnd gets the stop position (the start when no digit).
+long ReadNumber(const char* pszText, const char** ppEnd);
+BYTE ReadByteValue(const char* pszText, const char** ppEnd);  // ends the program above 255
+WORD ReadWordValue(const char* pszText, const char** ppEnd);  // ends the program above 65535
+
+// Each returns false on success and ends the program on every failure.
+bool OptionName(const char* pszText);       // -d<no>=<name>
+bool OptionBase(const char* pszText);       // -b<base>
+bool OptionOutput(const char* pszText);     // -o<addr>,<value>
+bool OptionFrequency(const char* pszText);  // -f<freq>
+
+void WriteUsage(std::ostream& os);
+
+// Waits for a key: the character code, or the scan code * 256 for extended keys.
+WORD GetKey();

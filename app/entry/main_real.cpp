@@ -1,0 +1,11 @@
+// sigtrace: the program on the real PC (parallel port, counter, window).
+#include "app/sigtrace.h"
+#include "gfx/graphics.h"
+#include "platform/machine.h"
+
+int main(int argc, char** argv)
+{
+  PcInstallReal();
+  GfxUseWindow();
+  return SigtraceMain(argc, argv);
+}

@@ -1,0 +1,78 @@
+// One capture: samples of the 16 port lines with their time stamps, the counter
+// frequency, the line names and what the view derives from the samples.
+#pragma once
+
+#include <string>
+
+#include "app/settings.h"
+#include "platform/types.h"
+#include "timearith/word48.h"
+
+#pragma pack(push, 1)
+// One sample, 8 bytes; the same layout in memory and in capture files.
+struct SAMPLE {
+  WORD m_wRaw;       // port word as read: low byte data register, high byte status register
+  WORD48 m_ttTime;   // low 48 bits of the time-stamp counter just after the read
+
+  SAMPLE() : m_wRaw(), m_ttTime(0) {}
+};
+#pragma pack(pop)
+static_assert(sizeof(SAMPLE) == 8, "SAMPLE is an 8-byte record");
+
+// The working copy of the line names: reset from g_aszLineNames by every new
+// capture, changed by renaming and by loading.
+extern char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
+
+inline constexpr DWORD DEFAULT_FREQUENCY = 150400000;  // Hz of the original measuring machine
+
+class CCaptureFile {
+ public:
+  CCaptureFile();
+  ~CCaptureFile() = default;
+  CCaptureFile(const CCaptureFile&) = delete;
+  CCaptureFile& operator=(const CCaptureFile&) = delete;
+
+  WORD getNoOfInfoLines() const { return m_nSamples; }
+  const SAMPLE& getSample(int i) const;
+  static WORD getLines(const SAMPLE& s) { return static_cast<WORD>(s.m_wRaw ^ 0x8000); }
+  static WORD48 getTime(const SAMPLE& s) { return s.m_ttTime; }
+  short getNoOfLines() const { return m_nLines; }
+  WORD getLineMask(int j) const;
+  const char* getLineName(int j) const;
+  void setLineName(int j, const char* pszName);
+  short getMaxNameLen() const { return m_nMaxNameLen; }
+  WORD48 getFirstTime() const { return m_ttFirst; }
+  WORD48 getLastTime() const { return m_ttLast; }
+  DWORD getFrequency() const { return m_dwFrequency; }
+  WORD getFormat() const { return m_wFormat; }
+
+  void analyse();
+  // Records from the parallel port until a key is pressed or the capture is full.
+  void record();
+  // Reads a capture file into this fresh object; false (and a short reason)
+  // when the header or samples are incomplete or the file cannot be held.
+  bool load(const char* pFilename, std::string* pstrReason = nullptr);
+  // Writes the capture file atomically; false (and a short reason) on failure,
+  // in which case an existing file of that name is left untouched.
+  bool save(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // Writes the tab-separated table of change times; false on failure.
+  bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
+
+  // Filled by record() and load(); used by the sampler and by tests that build
+  // captures directly.
+  WORD m_wFormat;          // format word, 1 for everything we create
+  DWORD m_dwFrequency;     // counter ticks per second
+  WORD m_nSamples;         // valid samples, 0..MAX_SAMPLES
+  SAMPLE m_aSamples[MAX_SAMPLES];
+
+ private:
+  WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0
+  short m_nLines = 0;                 // shown lines: bits set in m_wChangeMask
+  short m_anLineBit[LINE_COUNT] = {}; // bit numbers of the shown lines, ascending
+  char* m_apszName[LINE_COUNT];       // name of bit b, into g_aszCaptureNames
+  WORD48 m_ttFirst;                   // time of sample 0
+  WORD48 m_ttLast;                    // time of the last sample
+  short m_nMaxNameLen = 0;            // longest name among the shown lines
+
+  void updateMaxNameLen();
+};

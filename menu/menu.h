@@ -1,0 +1,59 @@
+// The menu bar with its pull-down menus, hot letters and accelerator keys.
+#pragma once
+
+#include "platform/types.h"
+
+// Entry indices are the command codes; see g_apszMenuItems.
+extern const char* const g_apszMenuItems[];
+extern const WORD g_awMenuAccelerators[];
+// A label pointer with this value marks a separator line.
+extern const char* const MENU_SEPARATOR;
+
+class CMenu {
+ public:
+  CMenu(const char* const* ppszItems, const WORD* pMenuAccelerator);
+  ~CMenu() = default;
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+
+  void SetBarHeight(short nHeight) { m_nBarHeight = nHeight; }
+  WORD HandleKey(WORD wKey);
+  short GetCommand() const { return m_nCommand; }
+  bool HotKey(const char* what);
+  void Activate();
+  void Deactivate();
+  bool IsActive() const { return m_nActive >= 0; }
+
+  // For tests: what the menu currently shows.
+  short GetTitle() const { return m_nTitle; }
+  short GetItem() const { return m_nItem; }
+  bool IsBoxSaved() const { return m_pVideoMem != nullptr; }
+
+ private:
+  bool Select(short i, bool bOpen);
+  void PrevMenu();
+  void NextMenu();
+  void PrevItem();
+  void NextItem();
+  void Draw();
+  int DrawItem(int x, int y, short i, bool bHighlight, int nLength);
+  const char* GetItemText(short i, int nLength, int* pLeft = nullptr, int* pRight = nullptr);
+  int ItemWidth(short i, int nLength);
+  void SaveScreen(int x1, int y1, int x2, int y2);
+  void RestoreScreen();
+  void ClearHotKeys();
+
+  const char* const* m_ppszItems;   // label table, set at construction
+  const WORD* m_pMenuAccelerator;   // accelerator table, set at construction
+  short m_nActive = -1;     // entry last handed to Select, 0 after Activate, -1 inactive
+  short m_nTitle = -1;      // highlighted title, -1 none
+  short m_nItem = -1;       // highlighted entry of the open pull-down, -1 none open
+  short m_nLastTitle = 0;   // rightmost title drawn, for wrapping left
+  short m_nCommand = -1;    // command of the last key, -1 none
+  short m_nBarHeight = 0;   // pixels, from SetBarHeight
+  short m_xSaved = 0, m_ySaved = 0;  // top-left of the saved area
+  void* m_pVideoMem = nullptr;       // screen under the open pull-down (getimage format)
+  short m_anHotKey[256];             // upper-case character -> entry index, -1 none
+};
+
+extern CMenu g_menu;

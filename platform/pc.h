@@ -1,0 +1,66 @@
+// Our stand-ins for what the system expects of a DOS PC: I/O ports, the BIOS
+// data area, the interrupt controller, the keyboard, the time-stamp counter and
+// the speaker. The system's code calls these functions only; which machine
+// answers (the real Linux backends or the simulated PC of the tests and of
+// sigtrace-sim) is chosen once at start with PcInstall().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/types.h"
+
+// --- I/O ports ------------------------------------------------------------
+inline constexpr WORD PORT_PIC1_MASK = 0x21;  // master interrupt controller, mask register
+inline constexpr BYTE PIC_MASK_KEYBOARD_ONLY = 0xFD;  // every line but IRQ1 masked
+
+// Parallel-port registers, offsets from the port base.
+inline constexpr WORD LPT_DATA = 0;
+inline constexpr WORD LPT_STATUS = 1;   // bit 7 (BUSY) arrives inverted
+inline constexpr WORD LPT_CONTROL = 2;
+inline constexpr BYTE LPT_CONTROL_INPUT = 0x20;  // bit 5: data lines become inputs
+
+// Asks for access to the nCount ports from wFirst before they are used.
+// false, with the reason in strReason, when the process may not reach them.
+bool PortRequestAccess(WORD wFirst, WORD nCount, std::string& strReason);
+BYTE PortInByte(WORD wPort);
+WORD PortInWord(WORD wPort);  // low byte from wPort, high byte from wPort + 1
+void PortOutByte(WORD wPort, BYTE bValue);
+
+// Gives up every privilege that port access needed; called before graphics
+// starts or a file is opened.
+void PortDropPrivileges();
+
+// --- BIOS data area (segment 0040h) ---------------------------------------
+inline constexpr WORD BIOS_LPT1_BASE = 0x08;  // I/O base of the first printer port
+inline constexpr WORD BIOS_KBD_HEAD = 0x1A;   // keyboard buffer head
+inline constexpr WORD BIOS_KBD_TAIL = 0x1C;   // keyboard buffer tail
+WORD BiosReadWord(WORD wOffset);
+void BiosWriteWord(WORD wOffset, WORD wValue);
+
+// --- Keyboard ---------------------------------------------------------------
+// What the keyboard interrupt does: puts one key (scan code, character; the
+// character is 0 for extended keys) into the BIOS keyboard buffer.
+void KeyboardPutKey(BYTE bScan, BYTE bChar);
+bool KeyboardHit();  // a key is waiting (head != tail)
+// getch(): waits for a key without echo; an extended key arrives as 0 followed
+// by its scan code on the next call.
+int ConsoleGetch();
+
+// The source of key events: the graphics window while it is open, else the
+// console. pfnPump presents the picture and moves pending events into the
+// keyboard buffer; with bWait it blocks until at least one event arrived.
+typedef void (*PFN_EVENT_PUMP)(bool bWait);
+void KeyboardSetEventSource(PFN_EVENT_PUMP pfnPump);  // null: the console
+void KeyboardPumpEvents(bool bWait);
+
+// --- Time-stamp counter and speaker ---------------------------------------
+std::uint64_t ReadTimeStampCounter();
+// Sounds nHz for nMs milliseconds, or waits that long where there is no sound.
+void SpeakerBeep(unsigned nHz, unsigned nMs);
+typedef void (*PFN_BEEP)(unsigned nHz, unsigned nMs);
+void SpeakerSetOutput(PFN_BEEP pfnBeep);  // installed by the graphics window's audio
+
+// True when access to those ports was granted earlier (PortRequestAccess before
+// the privileges were dropped); else false with the reason.
+bool PortIsAccessible(WORD wFirst, WORD nCount, std::string& strReason);

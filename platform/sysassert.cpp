@@ -1,0 +1,14 @@
+#include "platform/sysassert.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void SysAssertFail(const char* pszExpr, const char* pszModule, int nLine)
+{
+  std::fflush(stdout);
+  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", pszExpr, pszModule, nLine);
+  // The DOS runtime wrote this line in binary mode, hence the explicit CR LF.
+  std::fputs("Abnormal program termination\r\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(3);
+}
