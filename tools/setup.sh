@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks, then builds SIGTRACE.
+#   tools/setup.sh             build into build/
+#   tools/setup.sh --test      build, then run every test
+#   tools/setup.sh --sanitize  build into build-asan/ with AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+run_tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) run_tests=1 ;;
+    --sanitize) build_dir=build-asan; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DSIGTRACE_SANITIZE=ON -DSIGTRACE_BENCHMARKS=OFF) ;;
+    *) echo "usage: $0 [--test] [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
+# Compiler, build tools, test and benchmark libraries, SDL2 for the window,
+# the console fonts the screen font is made from, and Xvfb + xdotool for the
+# end-to-end tests.
+packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
+          console-setup-linux xvfb xdotool)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+cmake -S . -B "$build_dir" "${cmake_args[@]}" > /dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+if [ "$run_tests" -eq 1 ]; then
+  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+fi
