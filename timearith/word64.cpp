@@ -53,7 +53,9 @@ WORD64 WORD64::operator/(const WORD64& a) const
   const WORD64 w64Tmp = a * w64Ret.m_low;
   SIG_ASSERT(w64Ret.m_high == 0, "MISC");
   SIG_ASSERT(!(w64Tmp > *this), "MISC");
-  if (w64Tmp < *this) SIG_ASSERT(!(w64Tmp + a < *this), "MISC");
+  // The next multiple must lie beyond the value. Compared as a difference:
+  // w64Tmp + a itself may pass 2^64 - 1 and wrap, e.g. (2^64 - 1) / (2^32 + 2^31).
+  if (w64Tmp < *this && !(*this - w64Tmp < a)) SysAssertFail("!(w64Tmp + a < *this)", "MISC", __LINE__);
   return w64Ret;
 }
 
