@@ -1,0 +1,85 @@
+#include "capture/capturefile.h"
+
+#include <cstring>
+
+#include "platform/sysassert.h"
+
+char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
+
+CCaptureFile::CCaptureFile()
+    : m_wFormat(1),
+      m_dwFrequency(g_dwFrequency != 0 ? g_dwFrequency : DEFAULT_FREQUENCY),
+      m_nSamples(0)
+{
+  // Every capture starts from the default names; renaming and loading change
+  // only the working copy.
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    std::memcpy(g_aszCaptureNames[b], g_aszLineNames[b], sizeof g_aszCaptureNames[b]);
+    g_aszCaptureNames[b][MAX_NAME_LEN] = '\0';
+    m_apszName[b] = g_aszCaptureNames[b];
+  }
+}
+
+const SAMPLE& CCaptureFile::getSample(int i) const
+{
+  SIG_ASSERT(i >= 0 && i < m_nSamples, "FILE");
+  return m_aSamples[i];
+}
+
+WORD CCaptureFile::getLineMask(int j) const
+{
+  SIG_ASSERT(j >= 0 && j < m_nLines, "FILE");
+  return static_cast<WORD>(1u << m_anLineBit[j]);
+}
+
+const char* CCaptureFile::getLineName(int j) const
+{
+  SIG_ASSERT(j >= 0 && j < m_nLines, "FILE");
+  return m_apszName[m_anLineBit[j]];
+}
+
+void CCaptureFile::setLineName(int j, const char* pszName)
+{
+  SIG_ASSERT(j >= 0 && j < m_nLines, "FILE");
+  SIG_ASSERT(pszName != nullptr, "FILE");
+  char* pszTarget = m_apszName[m_anLineBit[j]];
+  const std::size_t nLen = strnlen(pszName, MAX_NAME_LEN);
+  std::memcpy(pszTarget, pszName, nLen);
+  pszTarget[nLen] = '\0';
+  updateMaxNameLen();
+}
+
+void CCaptureFile::updateMaxNameLen()
+{
+  m_nMaxNameLen = 0;
+  for (int j = 0; j < m_nLines; ++j) {
+    const short nLen = static_cast<short>(std::strlen(m_apszName[m_anLineBit[j]]));
+    if (nLen > m_nMaxNameLen) m_nMaxNameLen = nLen;
+  }
+}
+
+void CCaptureFile::analyse()
+{
+  // An empty capture has no times and no shown lines.
+  if (m_nSamples == 0) {
+    m_ttFirst = m_ttLast = WORD48(0);
+    m_wChangeMask = 0;
+    m_nLines = 0;
+    m_nMaxNameLen = 0;
+    return;
+  }
+  m_ttFirst = getTime(m_aSamples[0]);
+  m_ttLast = getTime(m_aSamples[m_nSamples - 1]);
+
+  // Only differences against sample 0 count, so a line that changes and
+  // changes back is still shown.
+  const WORD wFirst = getLines(m_aSamples[0]);
+  m_wChangeMask = 0;
+  for (int i = 1; i < m_nSamples; ++i) m_wChangeMask |= static_cast<WORD>(getLines(m_aSamples[i]) ^ wFirst);
+
+  m_nLines = 0;
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (m_wChangeMask & (1u << b)) m_anLineBit[m_nLines++] = static_cast<short>(b);
+
+  updateMaxNameLen();
+}

@@ -1,0 +1,140 @@
+// The text export: row rules, cells, CR LF line ends, failures.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture_test_util.h"
+
+namespace {
+
+using captest::CaptureTest;
+using captest::DirEntries;
+using captest::MakeCapture;
+using captest::ReadAll;
+using captest::SampleSpec;
+using captest::WriteAll;
+
+struct ExportCase {
+  const char* pszName;
+  DWORD dwFrequency;
+  std::vector<SampleSpec> aSamples;  // bit 0 is D0, bit 1 is D1
+  const char* pszExpected;
+};
+
+const ExportCase g_aExport[] = {
+    {"worked example", 1000000,
+     {{0x0, 1000}, {0x1, 1500}, {0x3, 1700}, {0x2, 1900}, {0x0, 500000}, {0x0, 900000}},
+     "D0\tD1\r\n500\t700\r\n900\t\r\n\t499000\r\n\t\r\n"},
+    {"just inside the window shares the row", 1000000,
+     {{0x0, 0}, {0x1, 10}, {0x3, 10 + 199999}},
+     "D0\tD1\r\n10\t200009\r\n"},
+    {"exactly one window later starts a new row", 1000000,
+     {{0x0, 0}, {0x1, 10}, {0x3, 10 + 200000}},
+     "D0\tD1\r\n10\t\r\n\t200010\r\n"},
+    {"one line twice 10 us apart: two rows", 1000000,
+     {{0x0, 0}, {0x1, 100}, {0x0, 110}, {0x2, 5000000}},
+     "D0\tD1\r\n100\t\r\n110\t\r\n\t5000000\r\n"},
+    {"two lines 10 us apart share a row", 1000000,
+     {{0x0, 0}, {0x1, 100}, {0x3, 110}},
+     "D0\tD1\r\n100\t110\r\n"},
+    {"both lines in one sample", 1000000,
+     {{0x0, 0}, {0x3, 42}},
+     "D0\tD1\r\n42\t42\r\n"},
+    {"cells count from sample 0 across a 48-bit wrap", 1000000,
+     {{0x0, 0xFFFFFFFFFF9Cu}, {0x1, 50}, {0x3, 80}},
+     "D0\tD1\r\n150\t180\r\n"},
+    {"cells beyond 2^32 us are whole", 1000000,
+     {{0x0, 0}, {0x1, 5000000000u}, {0x3, 5000000001u}},
+     "D0\tD1\r\n5000000000\t5000000001\r\n"},
+    {"the default frequency converts exactly", 150400000,
+     {{0x0, 0}, {0x1, 151}, {0x3, 150400000}},
+     "D0\tD1\r\n1\t\r\n\t1000000\r\n"},
+};
+
+TEST_F(CaptureTest, ExportWritesTheRowsByteForByte)
+{
+  for (const ExportCase& c : g_aExport) {
+    SCOPED_TRACE(c.pszName);
+    const auto pcf = MakeCapture(c.aSamples, c.dwFrequency);
+    const std::string strFile = Path("out.asc");
+    std::string strReason;
+    ASSERT_TRUE(pcf->exportAscii(strFile.c_str(), &strReason)) << strReason;
+    EXPECT_EQ(ReadAll(strFile), c.pszExpected);
+  }
+}
+
+TEST_F(CaptureTest, ExportOfFewSamples)
+{
+  const std::string strFile = Path("out.asc");
+  // No samples, or no line that changes: no header items and rows without cells.
+  ASSERT_TRUE(MakeCapture({})->exportAscii(strFile.c_str()));
+  EXPECT_EQ(ReadAll(strFile), "");
+  ASSERT_TRUE(MakeCapture({{0x5, 1}, {0x5, 2}, {0x5, 3}})->exportAscii(strFile.c_str()));
+  EXPECT_EQ(ReadAll(strFile), "");
+
+  // Rows start at sample 1: with only sample 0 left the header stands alone.
+  const auto pcf = MakeCapture({{0x0, 1}, {0x8, 2}});
+  pcf->setLineName(0, "clock");
+  pcf->m_nSamples = 1;
+  ASSERT_TRUE(pcf->exportAscii(strFile.c_str()));
+  EXPECT_EQ(ReadAll(strFile), "clock\r\n");
+}
+
+TEST_F(CaptureTest, ExportHeaderUsesTheNamesOfTheShownLines)
+{
+  const auto pcf = MakeCapture({{0x0000, 0}, {0x8201, 1000}, {0x0000, 2000}}, 1000000);
+  pcf->setLineName(1, "busy line");
+  const std::string strFile = Path("out.asc");
+  ASSERT_TRUE(pcf->exportAscii(strFile.c_str()));
+  // Raw bit 15 low after high: line 15 changes too. The way back is a second
+  // change of each line, hence a row of its own.
+  EXPECT_EQ(ReadAll(strFile), "D0\tbusy line\tD15\r\n1000\t1000\t1000\r\n2000\t2000\t2000\r\n");
+}
+
+using CaptureDeathTest = CaptureTest;
+
+// Below 5 Hz the window is 0 ticks; every change must still be written, one
+// row per sample. Run in a child with an alarm so a regression cannot hang.
+TEST_F(CaptureDeathTest, FrequencyBelow5WritesEveryChange)
+{
+  for (DWORD dwFrequency = 1; dwFrequency <= 4; ++dwFrequency) {
+    SCOPED_TRACE(dwFrequency);
+    const auto pcf = MakeCapture({{0x0, 0}, {0x1, 1}, {0x3, 1}, {0x0, 3}}, dwFrequency);
+    const std::string strFile = Path("slow.asc");
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          std::_Exit(pcf->exportAscii(strFile.c_str()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string str1 = std::to_string(1000000u / dwFrequency);
+    const std::string str3 = std::to_string(3000000u / dwFrequency);
+    EXPECT_EQ(ReadAll(strFile), "D0\tD1\r\n" + str1 + "\t\r\n\t" + str1 + "\r\n" + str3 + "\t" + str3 + "\r\n");
+  }
+}
+
+TEST_F(CaptureTest, FailedExportReportsWhyAndLeavesNoFile)
+{
+  const auto pcf = MakeCapture({{0x0, 0}, {0x1, 1}}, 1000000);
+  std::string strReason;
+  EXPECT_FALSE(pcf->exportAscii(Path("missing/out.asc").c_str(), &strReason));
+  EXPECT_EQ(strReason, "No such file or directory");
+  EXPECT_FALSE(pcf->exportAscii(nullptr));
+  pcf->m_dwFrequency = 0;
+  EXPECT_FALSE(pcf->exportAscii(Path("zero.asc").c_str(), &strReason));
+  EXPECT_EQ(strReason, "frequency is 0");
+  EXPECT_TRUE(DirEntries(m_strDir).empty());
+}
+
+TEST_F(CaptureTest, ExportReplacesAnOldLongerFile)
+{
+  const std::string strFile = Path("out.asc");
+  WriteAll(strFile, std::string(10000, 'x'));
+  ASSERT_TRUE(MakeCapture({{0x0, 0}, {0x1, 7}}, 1000000)->exportAscii(strFile.c_str()));
+  EXPECT_EQ(ReadAll(strFile), "D0\r\n7\r\n");
+  EXPECT_EQ(DirEntries(m_strDir), std::vector<std::string>{"out.asc"});
+}
+
+}  // namespace
