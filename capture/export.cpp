@@ -1,6 +1,8 @@
 // The text export: a tab-separated table of change times in microseconds from
 // sample 0, one column per shown line, CR LF line ends.
-#include <cstdio>
+#include <charconv>
+#include <cstring>
+#include <string>
 
 #include "capture/capturefile.h"
 #include "capture/replacefile.h"
@@ -8,11 +10,22 @@
 
 namespace {
 
-void WriteItem(CReplaceFile& file, const char* pszText, char cEnd)
+// Longest data row: 16 cells of up to 20 digits, each with its TAB or CR LF.
+constexpr std::size_t ROW_BYTES = LINE_COUNT * 21 + 1;
+
+// Appends one item and what follows it: TAB, or for the last item the line
+// break, which Linux has no text mode for, so CR LF is written by hand.
+char* PutItem(char* p, const char* pszText, std::size_t nLen, bool bLast)
 {
-  file.Write(pszText);
-  // Linux has no text mode: the line break is written as CR LF by hand.
-  file.Write(cEnd == '\n' ? "\r\n" : "\t");
+  std::memcpy(p, pszText, nLen);
+  p += nLen;
+  if (!bLast) {
+    *p++ = '\t';
+  } else {
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  return p;
 }
 
 }  // namespace
@@ -31,7 +44,14 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
 
   const int nLines = getNoOfLines();
-  for (int j = 0; j < nLines; ++j) WriteItem(file, getLineName(j), j + 1 < nLines ? '\t' : '\n');
+  WORD awMask[LINE_COUNT];  // mask of shown line j
+  std::string strHeader;
+  for (int j = 0; j < nLines; ++j) {
+    awMask[j] = getLineMask(j);
+    strHeader += getLineName(j);
+    strHeader += j + 1 < nLines ? "\t" : "\r\n";
+  }
+  file.Write(strHeader.data(), strHeader.size());
 
   if (m_nSamples > 0) {
     const WORD48 t0 = getTime(m_aSamples[0]);
@@ -45,20 +65,18 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     while (i < m_nSamples) {
       for (bool& bFilled : abFilled) bFilled = false;
       const WORD48 ttStart = getTime(m_aSamples[i]);
-      bool bOpen = true;
       // A row always takes its first sample, so a window of 0 ticks (below
       // 5 Hz) still makes progress.
-      for (bool bFirst = true;
-           i < m_nSamples && bOpen && (bFirst || getTime(m_aSamples[i]) - ttStart < ttWindow);
+      for (bool bFirst = true; i < m_nSamples && (bFirst || getTime(m_aSamples[i]) - ttStart < ttWindow);
            bFirst = false) {
         const WORD wCurrent = getLines(m_aSamples[i]);
         const WORD wChanged = static_cast<WORD>(wPrevious ^ wCurrent);
-        for (int j = 0; j < nLines; ++j)
-          if ((wChanged & getLineMask(j)) && abFilled[j]) bOpen = false;
-        if (!bOpen) break;  // a second change of a line starts the next row
+        bool bSecondChange = false;
+        for (int j = 0; j < nLines; ++j) bSecondChange |= (wChanged & awMask[j]) && abFilled[j];
+        if (bSecondChange) break;  // the sample starts the next row
         const WORD64 w64Micros = MicrosFromTicks(getTime(m_aSamples[i]) - t0, m_dwFrequency);
         for (int j = 0; j < nLines; ++j) {
-          if (wChanged & getLineMask(j)) {
+          if (wChanged & awMask[j]) {
             aw64Cell[j] = w64Micros;
             abFilled[j] = true;
           }
@@ -67,12 +85,17 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
         ++i;
       }
 
+      char achRow[ROW_BYTES];
+      char* p = achRow;
       for (int j = 0; j < nLines; ++j) {
-        char szCell[24] = "";
+        char achCell[20];  // 2^64 - 1 has 20 digits
+        std::size_t nLen = 0;
         if (abFilled[j])
-          std::snprintf(szCell, sizeof szCell, "%llu", static_cast<unsigned long long>(aw64Cell[j].AsNative()));
-        WriteItem(file, szCell, j + 1 < nLines ? '\t' : '\n');
+          nLen = static_cast<std::size_t>(
+              std::to_chars(achCell, achCell + sizeof achCell, aw64Cell[j].AsNative()).ptr - achCell);
+        p = PutItem(p, achCell, nLen, j + 1 == nLines);
       }
+      file.Write(achRow, static_cast<std::size_t>(p - achRow));
     }
   }
 

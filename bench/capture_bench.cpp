@@ -1,0 +1,97 @@
+// Export and load of a full capture: 6000 samples, all 16 lines changing.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "capture/capturefile.h"
+
+namespace {
+
+// A full capture whose samples change a pseudo-random set of lines every
+// 250 us at the default frequency.
+std::unique_ptr<CCaptureFile> MakeFullCapture()
+{
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::uint32_t dwState = 12345;
+  std::uint64_t ticks = 1000;
+  for (int i = 0; i < MAX_SAMPLES; ++i) {
+    dwState = dwState * 1664525u + 1013904223u;
+    pcf->m_aSamples[i].m_wRaw = static_cast<WORD>(dwState >> 16);
+    pcf->m_aSamples[i].m_ttTime = WORD48::FromNative(ticks);
+    ticks += DEFAULT_FREQUENCY / 4000;
+  }
+  pcf->m_nSamples = MAX_SAMPLES;
+  pcf->analyse();
+  return pcf;
+}
+
+// A private directory under /tmp, removed with its files at the end.
+class CBenchDir {
+ public:
+  CBenchDir()
+  {
+    char szTemplate[] = "/tmp/sigtrace_bench_XXXXXX";
+    if (mkdtemp(szTemplate) != nullptr) m_strDir = szTemplate;
+  }
+  ~CBenchDir()
+  {
+    unlink(Path("capture.dat").c_str());
+    unlink(Path("capture.asc").c_str());
+    if (!m_strDir.empty()) rmdir(m_strDir.c_str());
+  }
+  bool IsReady() const { return !m_strDir.empty(); }
+  std::string Path(const char* pszName) const { return m_strDir + "/" + pszName; }
+
+ private:
+  std::string m_strDir;  // empty when it could not be made
+};
+
+void BM_ExportAscii(benchmark::State& state)
+{
+  CBenchDir dir;
+  const auto pcf = MakeFullCapture();
+  if (!dir.IsReady() || pcf->getNoOfLines() != LINE_COUNT) {
+    state.SkipWithError("cannot set up the capture");
+    return;
+  }
+  const std::string strFile = dir.Path("capture.asc");
+  for (auto _ : state) {
+    if (!pcf->exportAscii(strFile.c_str())) {
+      state.SkipWithError("export failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+}
+BENCHMARK(BM_ExportAscii)->Unit(benchmark::kMicrosecond);
+
+void BM_Load(benchmark::State& state)
+{
+  CBenchDir dir;
+  const std::string strFile = dir.Path("capture.dat");
+  if (!dir.IsReady() || !MakeFullCapture()->save(strFile.c_str())) {
+    state.SkipWithError("cannot write the capture file");
+    return;
+  }
+  auto pcf = std::make_unique<CCaptureFile>();
+  for (auto _ : state) {
+    // A fresh object per load, as Open and -e use it.
+    state.PauseTiming();
+    pcf = std::make_unique<CCaptureFile>();
+    state.ResumeTiming();
+    if (!pcf->load(strFile.c_str())) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(pcf->getNoOfLines());
+  }
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
