@@ -3,8 +3,13 @@
 
 #include "platform/types.h"
 
-// Entry indices are the command codes; see g_apszMenuItems.
+// Entry indices are the command codes. Each menu is its title, its entries and
+// a null; a second null ends the table. A label's first character is the index
+// of its hot letter in the shown text ('@' for none); a TAB separates the
+// accelerator hint, shown right-aligned.
 extern const char* const g_apszMenuItems[];
+// Slot i: the key that chooses entry i while the bar is inactive, 0 for none;
+// 0xFFFF ends the table.
 extern const WORD g_awMenuAccelerators[];
 // A label pointer with this value marks a separator line.
 extern const char* const MENU_SEPARATOR;
@@ -30,6 +35,8 @@ class CMenu {
   bool IsBoxSaved() const { return m_pVideoMem != nullptr; }
 
  private:
+  friend class CMenuProbe;  // tests reach the text layout through it
+
   bool Select(short i, bool bOpen);
   void PrevMenu();
   void NextMenu();

@@ -1,0 +1,321 @@
+// The menu bar: key sequences to command codes and states, the box layout,
+// hot-letter underlines and the screen under a box put back exactly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/graphics.h"
+#include "menu/menu.h"
+#include "tests/menu/screen.h"
+
+// Reaches the text layout of a menu, which only the menu itself uses.
+class CMenuProbe {
+ public:
+  static std::string Text(CMenu& menu, short i, int nLength) { return menu.GetItemText(i, nLength); }
+  static std::string Measure(CMenu& menu, short i, int* pLeft, int* pRight)
+  {
+    return menu.GetItemText(i, -1, pLeft, pRight);
+  }
+  static const char* RawText(CMenu& menu, short i, int nLength, int* pLeft, int* pRight)
+  {
+    return menu.GetItemText(i, nLength, pLeft, pRight);
+  }
+};
+
+namespace {
+
+constexpr WORD F2 = 0x3C00, F3 = 0x3D00, F7 = 0x4100, F10 = 0x4400;
+constexpr WORD ALT_X = 0x2D00, ALT_N = 0x3100, ALT_0 = 0x8100;
+constexpr WORD UP = 0x4800, LEFT = 0x4B00, RIGHT = 0x4D00, DOWN = 0x5000;
+constexpr WORD ENTER = 13, ESC = 27;
+
+// Geometry of the 8x14 font: a bar of 19 rows, entries 19 rows apart.
+constexpr int CHAR_W = 8;
+constexpr int BAR_H = 14 + 5;
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    testscreen::StartGraphics();
+    ASSERT_EQ(graphresult(), grOk);
+    ASSERT_EQ(textwidth("W"), CHAR_W);
+    ASSERT_EQ(textheight("W") + 5, BAR_H);
+    m_menu.SetBarHeight(BAR_H);
+    m_menu.Deactivate();
+  }
+  void TearDown() override
+  {
+    m_menu.Deactivate();
+    closegraph();
+  }
+
+  CMenu m_menu{g_apszMenuItems, g_awMenuAccelerators};
+};
+
+// One step of a key sequence and what the menu must show after it.
+struct STEP {
+  char cAction;        // 'K' HandleKey(wKey), 'H' HotKey(pszHot), 'A' Activate
+  WORD wKey;           // for 'K'
+  const char* pszHot;  // for 'H'
+  int nResult;         // 'K': the key returned; 'H': 1 if an entry was selected
+  short nCommand;      // 'K': GetCommand afterwards
+  short nTitle;        // highlighted title, -1 none
+  short nItem;         // highlighted entry, -1 no box
+};
+
+constexpr int ANY = -99;  // result not checked
+
+STEP Key(WORD wKey, int nResult, short nCommand, short nTitle, short nItem)
+{
+  return {'K', wKey, nullptr, nResult, nCommand, nTitle, nItem};
+}
+STEP Hot(const char* pszHot, int nResult, short nTitle, short nItem)
+{
+  return {'H', 0, pszHot, nResult, -1, nTitle, nItem};
+}
+STEP Act() { return {'A', 0, nullptr, ANY, -1, 0, -1}; }
+
+struct SEQUENCE {
+  const char* pszName;
+  std::vector<STEP> aSteps;
+};
+
+TEST_F(MenuTest, KeySequencesGiveCommandsAndStates)
+{
+  const SEQUENCE aCases[] = {
+      {"F3 while inactive reports Open and passes the key on",
+       {Key(F3, F3, 1, -1, -1)}},
+      {"accelerators of other menus", {Key(F2, F2, 2, -1, -1), Key(ALT_0, ALT_0, 19, -1, -1),
+                                       Key(ALT_N, ALT_N, 22, -1, -1), Key(F7, F7, 28, -1, -1),
+                                       Key(ALT_X, ALT_X, 6, -1, -1), Key(F10, F10, -1, -1, -1)}},
+      {"Alt+F opens File at Open, Enter reports Open and closes",
+       {Hot("F", 0, 0, 1), Key(ENTER, 0, 1, -1, -1)}},
+      {"F10 then Enter reports nothing and deactivates",
+       {Act(), Key(ENTER, 0, -1, -1, -1)}},
+      {"plain x in File chooses Exit", {Hot("F", 0, 0, 1), Key('x', 0, 6, -1, -1)}},
+      {"plain p in File chooses Export", {Hot("f", 0, 0, 1), Key('p', 0, 3, -1, -1)}},
+      {"Right opens the next menus and wraps, Left wraps back",
+       {Hot("F", 0, 0, 1), Key(RIGHT, RIGHT, -1, 8, 9), Key(RIGHT, RIGHT, -1, 24, 25),
+        Key(RIGHT, RIGHT, -1, 0, 1), Key(LEFT, LEFT, -1, 24, 25), Key(LEFT, LEFT, -1, 8, 9)}},
+      {"Down and Up in View rest on the separator and wrap",
+       {Hot("V", 0, 24, 25), Key(DOWN, DOWN, -1, 24, 26), Key(DOWN, DOWN, -1, 24, 27),
+        Key(DOWN, DOWN, -1, 24, 28), Key(DOWN, DOWN, -1, 24, 25), Key(UP, UP, -1, 24, 28)}},
+      {"Enter on a separator reports nothing and closes",
+       {Hot("F", 0, 0, 1), Key(UP, UP, -1, 0, 6), Key(UP, UP, -1, 0, 5), Key(ENTER, 0, -1, -1, -1)}},
+      {"letters while inactive report nothing",
+       {Key('x', 'x', -1, -1, -1), Key('F', 'F', -1, -1, -1), Key('3', '3', -1, -1, -1)}},
+      {"Alt+X with File open only moves, plain x chooses",
+       {Hot("F", 0, 0, 1), Key(ALT_X, ALT_X, -1, 0, 1), Hot("X", 1, 0, 6), Key('x', 0, 6, -1, -1)}},
+      {"key 0 never reports a command",
+       {Key(0, 0, -1, -1, -1), Act(), Key(0, 0, -1, 0, -1), Hot("F", 0, 0, 1), Key(0, 0, -1, 0, 1)}},
+      {"Esc closes and is passed on", {Hot("E", 0, 8, 9), Key(ESC, ESC, -1, -1, -1)}},
+      {"bar active: Left and Right move the title, Up nothing, Down opens",
+       {Act(), Key(LEFT, LEFT, -1, 24, -1), Key(RIGHT, RIGHT, -1, 0, -1), Key(RIGHT, RIGHT, -1, 8, -1),
+        Key(UP, UP, -1, 8, -1), Key(DOWN, DOWN, -1, 8, 9)}},
+      {"a title letter while the bar is active opens that menu, not a command",
+       {Act(), Key('e', 0, -1, 8, 9), Key('0', 0, 19, -1, -1)}},
+      {"an unknown letter while active is swallowed",
+       {Act(), Key('q', 0, -1, 0, -1), Hot("F", 0, 0, 1), Key('q', 0, -1, 0, 1)}},
+      {"Alt with another title's letter switches menus", {Hot("E", 0, 8, 9), Hot("F", 0, 0, 1)}},
+      {"an entry's letter is unknown while its box is closed", {Hot("X", 0, -1, -1), Act(), Hot("X", 0, 0, -1)}},
+      {"Edit entries by digit and letter",
+       {Hot("E", 0, 8, 9), Key('9', 0, 18, -1, -1), Hot("E", 0, 8, 9), Key('I', 0, 21, -1, -1)}},
+      {"View entries: o is Zoom out, n is Names",
+       {Hot("V", 0, 24, 25), Key('o', 0, 28, -1, -1), Hot("V", 0, 24, 25), Key('n', 0, 25, -1, -1)}},
+  };
+
+  for (const SEQUENCE& sequence : aCases) {
+    SCOPED_TRACE(sequence.pszName);
+    m_menu.Deactivate();
+    int nStep = 0;
+    for (const STEP& step : sequence.aSteps) {
+      SCOPED_TRACE("step " + std::to_string(nStep++));
+      int nResult = ANY;
+      if (step.cAction == 'K') {
+        nResult = m_menu.HandleKey(step.wKey);
+        EXPECT_EQ(m_menu.GetCommand(), step.nCommand);
+      } else if (step.cAction == 'H') {
+        nResult = m_menu.HotKey(step.pszHot) ? 1 : 0;
+      } else {
+        m_menu.Activate();
+      }
+      if (step.nResult != ANY) {
+        EXPECT_EQ(nResult, step.nResult);
+      }
+      EXPECT_EQ(m_menu.GetTitle(), step.nTitle);
+      EXPECT_EQ(m_menu.GetItem(), step.nItem);
+      EXPECT_EQ(m_menu.IsActive(), step.nTitle >= 0);
+      EXPECT_EQ(m_menu.IsBoxSaved(), step.nItem >= 0);
+    }
+  }
+}
+
+TEST_F(MenuTest, FileEntriesAreLaidOutFifteenCharactersWide)
+{
+  struct ENTRY {
+    short i;
+    const char* pszText;
+  };
+  const ENTRY aEntries[] = {
+      {1, "Open...    <F3>"}, {2, "Save...    <F2>"}, {3, "Export"},
+      {4, "Collect"},         {5, "---------------"}, {6, "Exit    <Alt+X>"},
+  };
+  for (const ENTRY& entry : aEntries) {
+    SCOPED_TRACE(entry.i);
+    EXPECT_EQ(CMenuProbe::Text(m_menu, entry.i, 15), entry.pszText);
+  }
+  // Measuring: the parts before and after the TAB; entries without TAB keep 0.
+  int nLeft = 0, nRight = 0;
+  EXPECT_EQ(CMenuProbe::Measure(m_menu, 6, &nLeft, &nRight), "Exit");
+  EXPECT_EQ(nLeft, 4);
+  EXPECT_EQ(nRight, 7);
+  nLeft = nRight = 0;
+  EXPECT_EQ(CMenuProbe::Measure(m_menu, 3, &nLeft, &nRight), "Export");
+  EXPECT_EQ(nLeft + nRight, 0);
+  EXPECT_EQ(CMenuProbe::Measure(m_menu, 5, &nLeft, &nRight), "");
+  EXPECT_EQ(CMenuProbe::Text(m_menu, 0, -1), "File");
+  EXPECT_EQ(CMenuProbe::Text(m_menu, 19, 15), "Line 10 <Alt+0>");
+}
+
+TEST_F(MenuTest, LayoutNeverRunsPastTheTextBuffer)
+{
+  // No menu is that wide; the line is cut at the buffer instead of overrunning it.
+  EXPECT_EQ(CMenuProbe::Text(m_menu, 5, 500).size(), 79u);
+  const std::string strLine = CMenuProbe::Text(m_menu, 1, 500);
+  EXPECT_EQ(strLine.size(), 79u);
+  EXPECT_EQ(strLine.substr(0, 7), "Open...");
+  EXPECT_EQ(strLine.substr(75), "<F3>");
+}
+
+TEST_F(MenuTest, FileBoxFrameHasDoubledRightAndBottomSides)
+{
+  testscreen::FillPattern();
+  m_menu.Deactivate();
+  m_menu.HotKey("F");
+  // Left at the File title (5), right = 5 + 15 chars + 13, bottom = 19 * (6 + 1) + 4.
+  const int xLeft = 5, yTop = BAR_H, xRight = 5 + 15 * CHAR_W + 13, yBottom = 19 * 7 + 4;
+  const int xMid = (xLeft + xRight) / 2, yMid = 100;
+  struct PIXEL {
+    int x, y, nColor;
+  };
+  const PIXEL aPixels[] = {
+      {xLeft, yTop, WHITE},        {xRight, yTop, WHITE},           {xLeft, yBottom, WHITE},
+      {xRight, yBottom, WHITE},    {xRight - 2, yMid, WHITE},       {xMid, yBottom - 2, WHITE},
+      {xRight - 1, yMid, BLACK},   {xMid, yBottom - 1, BLACK},      {xLeft + 1, yMid, BLACK},
+      {xRight + 1, yMid, testscreen::PatternColor(xRight + 1, yMid)},
+      {xMid, yBottom + 1, testscreen::PatternColor(xMid, yBottom + 1)},
+  };
+  for (const PIXEL& pixel : aPixels) {
+    SCOPED_TRACE(::testing::Message() << "(" << pixel.x << ", " << pixel.y << ")");
+    EXPECT_EQ(getpixel(pixel.x, pixel.y), pixel.nColor);
+  }
+}
+
+TEST_F(MenuTest, ScreenUnderTheBoxIsPutBackExactly)
+{
+  testscreen::FillPattern();
+  m_menu.Deactivate();
+  const std::vector<int> anBefore = testscreen::Snapshot();
+
+  struct CLOSE {
+    const char* pszName;
+    std::vector<WORD> awKeys;  // after Alt+F
+  };
+  const CLOSE aCases[] = {
+      {"Enter", {ENTER}},
+      {"Esc", {ESC}},
+      {"through every menu", {RIGHT, RIGHT, LEFT, DOWN, UP, ESC}},
+      {"plain letter of an entry", {RIGHT, 'r'}},
+  };
+  for (const CLOSE& close : aCases) {
+    SCOPED_TRACE(close.pszName);
+    m_menu.HotKey("F");
+    EXPECT_GT(testscreen::CountDifferences(anBefore, testscreen::Snapshot()), 1000);
+    for (WORD wKey : close.awKeys) m_menu.HandleKey(wKey);
+    EXPECT_FALSE(m_menu.IsBoxSaved());
+    EXPECT_EQ(testscreen::CountDifferences(anBefore, testscreen::Snapshot()), 0);
+  }
+}
+
+TEST_F(MenuTest, HotLettersAreUnderlinedBelowTheirCharacter)
+{
+  struct UNDERLINE {
+    const char* pszName;
+    const char* pszOpen;  // menu opened first, null for the closed bar
+    int xLetter;          // left column of the hot letter's cell
+    int y;                // row of the underline
+    int nColor;
+  };
+  // Titles: File at 5, Edit at 47, View at 89; text at x + 5, underline from x + 4.
+  // File entries: x = 7, the n-th entry's y = 21 + 19 n, underline at y + 17.
+  const UNDERLINE aCases[] = {
+      {"File title, closed bar", nullptr, 9, 17, WHITE},
+      {"View title, highlighted", "V", 89 + 4, 17, GREEN},
+      {"Open, highlighted", "F", 7 + 4, 21 + 17, GREEN},
+      {"the p of Export", "F", 7 + 4 + 2 * CHAR_W, 21 + 2 * 19 + 17, WHITE},
+      {"the x of Exit", "F", 7 + 4 + 1 * CHAR_W, 21 + 5 * 19 + 17, WHITE},
+  };
+  for (const UNDERLINE& underline : aCases) {
+    SCOPED_TRACE(underline.pszName);
+    m_menu.Deactivate();
+    if (underline.pszOpen != nullptr) m_menu.HotKey(underline.pszOpen);
+    for (int x = underline.xLetter; x <= underline.xLetter + CHAR_W; ++x)
+      EXPECT_EQ(getpixel(x, underline.y), underline.nColor) << "x " << x;
+    EXPECT_NE(getpixel(underline.xLetter - 1, underline.y), underline.nColor);
+    EXPECT_NE(getpixel(underline.xLetter + CHAR_W + 1, underline.y), underline.nColor);
+  }
+}
+
+TEST_F(MenuTest, BarIsClearedAndTitlesDividedInWhite)
+{
+  testscreen::FillPattern();
+  m_menu.Deactivate();
+  // Dividers at the titles' x and after the last one, full bar height.
+  for (int x : {5, 47, 89, 131}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(getpixel(x, 0), WHITE);
+    EXPECT_EQ(getpixel(x, BAR_H), WHITE);
+  }
+  EXPECT_EQ(getpixel(3, 5), BLACK);
+  EXPECT_EQ(getpixel(600, BAR_H - 1), BLACK);
+  EXPECT_EQ(getpixel(600, BAR_H), testscreen::PatternColor(600, BAR_H));
+}
+
+TEST(MenuTables, SeparatorsAndEndsWhereTheCommandsExpectThem)
+{
+  for (int i : {5, 26}) EXPECT_EQ(g_apszMenuItems[i], MENU_SEPARATOR) << i;
+  for (int i : {7, 23, 29, 30}) EXPECT_EQ(g_apszMenuItems[i], nullptr) << i;
+  EXPECT_NE(MENU_SEPARATOR, nullptr);
+  EXPECT_EQ(g_awMenuAccelerators[30], 0xFFFF);
+  EXPECT_STREQ(g_apszMenuItems[28], "5Zoom out\t<F7>");
+  for (int n = 1; n <= 9; ++n) {
+    const std::string strLabel = "5Line " + std::to_string(n) + "\t<Alt+" + std::to_string(n) + ">";
+    EXPECT_EQ(g_apszMenuItems[9 + n], strLabel);
+    EXPECT_EQ(g_awMenuAccelerators[9 + n], 0x7800 + 0x100 * (n - 1));
+  }
+}
+
+using MenuDeathTest = MenuTest;
+
+TEST_F(MenuDeathTest, InternalChecksEndTheProgramWithTheirText)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int nLeft = 0, nRight = 0;
+  EXPECT_EXIT(m_menu.HotKey(nullptr), ::testing::ExitedWithCode(3),
+              "Assertion failed: what, file MENU, line [0-9]+");
+  EXPECT_EXIT(CMenuProbe::RawText(m_menu, 1, 15, &nLeft, &nRight), ::testing::ExitedWithCode(3),
+              "Assertion failed: nLength < 0, file MENU");
+  EXPECT_EXIT(CMenuProbe::RawText(m_menu, 1, 0, nullptr, nullptr), ::testing::ExitedWithCode(3),
+              "Assertion failed: nLength > 0, file MENU");
+  EXPECT_EXIT(
+      {
+        CMenu menu(g_apszMenuItems, nullptr);
+        menu.HandleKey(F3);
+      },
+      ::testing::ExitedWithCode(3), "Assertion failed: m_pMenuAccelerator, file MENU");
+}
+
+}  // namespace
