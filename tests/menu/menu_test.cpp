@@ -214,6 +214,22 @@ TEST_F(MenuTest, FileBoxFrameHasDoubledRightAndBottomSides)
   }
 }
 
+TEST_F(MenuTest, MovingTheHighlightRedrawsOnlyTheEntries)
+{
+  const int xFrame = 5 + 15 * CHAR_W + 13, yFrame = 100;
+  m_menu.HotKey("F");
+  putpixel(xFrame, yFrame, LIGHTGRAY);  // a mark on the frame
+  m_menu.HandleKey(DOWN);
+  m_menu.HandleKey(UP);
+  m_menu.HotKey("X");
+  EXPECT_EQ(getpixel(xFrame, yFrame), LIGHTGRAY);
+  // Away and back: the box is drawn anew.
+  m_menu.HandleKey(RIGHT);
+  m_menu.HandleKey(LEFT);
+  EXPECT_EQ(m_menu.GetTitle(), 0);
+  EXPECT_EQ(getpixel(xFrame, yFrame), WHITE);
+}
+
 TEST_F(MenuTest, ScreenUnderTheBoxIsPutBackExactly)
 {
   testscreen::FillPattern();
@@ -296,6 +312,14 @@ TEST(MenuTables, SeparatorsAndEndsWhereTheCommandsExpectThem)
     EXPECT_EQ(g_apszMenuItems[9 + n], strLabel);
     EXPECT_EQ(g_awMenuAccelerators[9 + n], 0x7800 + 0x100 * (n - 1));
   }
+}
+
+TEST(GlobalMenu, IsBuiltFromTheTablesAndStartsInactive)
+{
+  EXPECT_FALSE(g_menu.IsActive());
+  EXPECT_FALSE(g_menu.IsBoxSaved());
+  EXPECT_EQ(g_menu.HandleKey(0x4300), 0x4300);  // F9, drawing nothing while inactive
+  EXPECT_EQ(g_menu.GetCommand(), 25);
 }
 
 using MenuDeathTest = MenuTest;
