@@ -2,9 +2,11 @@
 // data area, the interrupt controller, the keyboard, the time-stamp counter and
 // the speaker. The system's code calls these functions only; which machine
 // answers (the real Linux backends or the simulated PC of the tests and of
-// sigtrace-sim) is chosen once at start with PcInstall().
+// sigtrace-sim) is chosen once at start (platform/machine.h); until then the
+// simulated PC answers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -35,7 +37,27 @@ void PortDropPrivileges();
 inline constexpr WORD BIOS_LPT1_BASE = 0x08;  // I/O base of the first printer port
 inline constexpr WORD BIOS_KBD_HEAD = 0x1A;   // keyboard buffer head
 inline constexpr WORD BIOS_KBD_TAIL = 0x1C;   // keyboard buffer tail
-WORD BiosReadWord(WORD wOffset);
+inline constexpr WORD BIOS_KBD_BUFFER = 0x1E;      // first of 16 key entries (scan << 8 | char)
+inline constexpr WORD BIOS_KBD_BUFFER_END = 0x3E;  // just past the last entry
+
+// The 256 bytes of the BIOS data area as 128 words. Its first cache line holds
+// the printer port word and the keyboard buffer with its head and tail, which
+// the polling loop reads while the main thread puts keys: nothing else shares
+// that line. Words are read and written atomically for that reason.
+struct alignas(64) BIOS_DATA_AREA {
+  WORD awWord[128];  // awWord[i]: the word at offset 2 * i
+};
+extern BIOS_DATA_AREA g_bdaBios;
+
+inline WORD BiosReadWord(WORD wOffset)
+{
+  if (wOffset & 1) {  // no BIOS word we use is odd, but keep the bytes right
+    const WORD wLow = BiosReadWord(static_cast<WORD>(wOffset & 0xFE));
+    const WORD wHigh = BiosReadWord(static_cast<WORD>((wOffset + 1) & 0xFE));
+    return static_cast<WORD>((wLow >> 8) | (wHigh << 8));
+  }
+  return std::atomic_ref<WORD>(g_bdaBios.awWord[(wOffset & 0xFF) >> 1]).load(std::memory_order_acquire);
+}
 void BiosWriteWord(WORD wOffset, WORD wValue);
 
 // --- Keyboard ---------------------------------------------------------------
@@ -52,7 +74,19 @@ int ConsoleGetch();
 // keyboard buffer; with bWait it blocks until at least one event arrived.
 typedef void (*PFN_EVENT_PUMP)(bool bWait);
 void KeyboardSetEventSource(PFN_EVENT_PUMP pfnPump);  // null: the console
+PFN_EVENT_PUMP KeyboardEventSource();
 void KeyboardPumpEvents(bool bWait);
+
+// --- The masked recording ------------------------------------------------
+// Runs pfnRun(pContext), the polling loop that masks the interrupt controller
+// while it runs, and returns its result. The loop owns a processor meanwhile:
+// on the real PC it runs on a thread of its own, pinned to one CPU (with
+// SCHED_FIFO and locked memory while the mask is 0xFD, where the process may),
+// and this thread keeps moving key events into the BIOS buffer, as the
+// keyboard interrupt did, until the loop returns. The picture is presented once
+// before the loop starts.
+typedef WORD (*PFN_MASKED_RUN)(void* pContext);
+WORD PcRunMasked(PFN_MASKED_RUN pfnRun, void* pContext);
 
 // --- Time-stamp counter and speaker ---------------------------------------
 std::uint64_t ReadTimeStampCounter();

@@ -1,0 +1,46 @@
+// The machine behind the functions of platform/pc.h. Two exist: the real
+// Linux PC (real_machine.cpp) and the simulated PC (sim_machine.cpp). What
+// both share (the BIOS data area, the keyboard buffer, the interrupt
+// controller's mask) lives in pc.cpp; a machine supplies the rest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+
+class CPcMachine {
+ public:
+  virtual ~CPcMachine() = default;
+
+  virtual bool RequestAccess(WORD wFirst, WORD nCount, std::string& strReason) = 0;
+  virtual bool IsAccessible(WORD wFirst, WORD nCount, std::string& strReason) = 0;
+  // Never called for the interrupt controller's mask register: pc.cpp emulates it.
+  virtual BYTE InByte(WORD wPort) = 0;
+  virtual WORD InWord(WORD wPort) = 0;
+  virtual void OutByte(WORD wPort, BYTE bValue) = 0;
+  // The emulated mask register was written (bOld before, bNew now).
+  virtual void PicMaskWritten(BYTE bOld, BYTE bNew) = 0;
+  virtual void DropPrivileges() = 0;
+  virtual std::uint64_t ReadCounter() = 0;
+  // pfnOutput: the sound output installed with SpeakerSetOutput, or null.
+  virtual void Beep(unsigned nHz, unsigned nMs, PFN_BEEP pfnOutput) = 0;
+  // Moves key events into the BIOS buffer; pfnSource: the installed event
+  // source (the window), or null for the machine's own console.
+  virtual void PumpEvents(bool bWait, PFN_EVENT_PUMP pfnSource) = 0;
+  // Runs pfnRun(pContext) as the masked recording and returns its result.
+  virtual WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext) = 0;
+};
+
+// The installed machine (the simulated PC until another is installed).
+CPcMachine& PcMachine();
+CPcMachine* PcInstalledMachine();  // null before the first installation
+// Makes pMachine the current machine and gives it a fresh BIOS data area:
+// cleared, keyboard buffer empty, first printer port wLpt1Base, mask 0xB8.
+void PcInstallMachine(CPcMachine* pMachine, WORD wLpt1Base);
+// Resets the shared state as PcInstallMachine does, keeping the machine.
+void PcResetShared(WORD wLpt1Base);
+
+// The mask the interrupt controller holds after boot: timer, keyboard,
+// cascade and floppy enabled.
+inline constexpr BYTE PIC_MASK_AT_BOOT = 0xB8;

@@ -1,0 +1,402 @@
+// The simulated PC (see platform/simpc.h) and sigtrace-sim's installation of it.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/simpc.h"
+
+namespace {
+
+// --- The demo signals: what sigtrace-sim records when nothing else is set up.
+// Rates are chosen so that the 6000 samples of a recording span some 60 ms.
+constexpr std::uint64_t TICKS_PER_US = SIM_COUNTER_HZ / 1000000;  // 150 (rounded down)
+
+// One byte of a serial line (8N1, LSB first) at 115200 baud every 1.5 ms,
+// cycling through a text: level of the line at tick t (idle high).
+WORD SerialLevel(std::uint64_t w64Tick)
+{
+  static const char s_szText[] = "SIGTRACE ";
+  constexpr std::uint64_t BIT_TICKS = SIM_COUNTER_HZ / 115200;
+  constexpr std::uint64_t FRAME_TICKS = 1500 * TICKS_PER_US;
+  const std::uint64_t nFrame = w64Tick / FRAME_TICKS;
+  const std::uint64_t nBit = (w64Tick % FRAME_TICKS) / BIT_TICKS;
+  const BYTE bChar = static_cast<BYTE>(s_szText[nFrame % (sizeof s_szText - 1)]);
+  if (nBit == 0) {
+    return 0;  // start bit
+  }
+  if (nBit <= 8) {
+    return static_cast<WORD>((bChar >> (nBit - 1)) & 1);
+  }
+  return 1;  // stop bit and idle
+}
+
+WORD DemoLines(std::uint64_t w64Tick)
+{
+  const std::uint64_t us = w64Tick / TICKS_PER_US;
+  WORD wLines = 0;
+  wLines |= static_cast<WORD>((us / 50) & 1);         // D0: 10 kHz clock
+  wLines |= static_cast<WORD>(((us / 100) & 1) << 1);  // D1: half of it
+  wLines |= static_cast<WORD>(((us / 200) & 1) << 2);  // D2: a quarter
+  // D3: bursts of 8 pulses of 5 us every 2 ms.
+  const std::uint64_t usInBurst = us % 2000;
+  if (usInBurst < 80) {
+    wLines |= static_cast<WORD>(((usInBurst / 5) & 1) << 3);
+  }
+  wLines |= static_cast<WORD>(SerialLevel(w64Tick) << 4);  // D4: serial data
+  wLines |= static_cast<WORD>(((us / 3000) & 1) << 7);     // D7: slow enable
+  // Status lines: ACK pulses of 2 us every 1 ms (S14), BUSY while a burst runs (S15).
+  if (us % 1000 < 2) {
+    wLines |= 1u << 14;
+  }
+  if (usInBurst < 90) {
+    wLines |= 1u << 15;
+  }
+  return wLines;
+}
+
+}  // namespace
+
+CSimulatedPc::CSimulatedPc() { std::memset(m_abLatch, SIM_FLOATING_BUS, sizeof m_abLatch); }
+
+CSimulatedPc::~CSimulatedPc()
+{
+  if (m_pTrace != nullptr) {
+    std::fclose(m_pTrace);
+  }
+}
+
+CSimulatedPc& SimPc()
+{
+  static CSimulatedPc s_pc;
+  if (PcInstalledMachine() == nullptr) {
+    s_pc.Reset();
+    PcInstallMachine(&s_pc, s_pc.Lpt1Base());
+  }
+  return s_pc;
+}
+
+void CSimulatedPc::Reset()
+{
+  std::memset(m_abLatch, SIM_FLOATING_BUS, sizeof m_abLatch);
+  m_wLptBase = SIM_DEFAULT_LPT1;
+  m_abLatch[m_wLptBase + LPT_CONTROL] = SIM_CONTROL_AT_RESET;
+  m_strDenyReason.clear();
+  m_eGenerator = GEN_DEMO;
+  m_dwGenTicks = 1504;
+  m_aScript.clear();
+  m_iStep = 0;
+  m_w64StepStart = 0;
+  m_w64Now = 0;
+  m_nPolls = 0;
+  m_wLastWordPort = 0;
+  m_awKeys.clear();
+  m_iKey = 0;
+  m_bPollKey = false;
+  m_bInRecording = false;
+  m_bDropped = false;
+  ClearLogs();
+  if (PcInstalledMachine() == this) {
+    PcResetShared(m_wLptBase);
+  }
+}
+
+void CSimulatedPc::ClearLogs()
+{
+  m_aWrites.clear();
+  m_aBeeps.clear();
+  m_aRequests.clear();
+}
+
+bool CSimulatedPc::OpenTrace(const char* pszFilename)
+{
+  if (m_pTrace != nullptr) {
+    std::fclose(m_pTrace);
+    m_pTrace = nullptr;
+  }
+  if (pszFilename == nullptr || *pszFilename == '\0') {
+    return true;
+  }
+  m_pTrace = std::fopen(pszFilename, "a");
+  return m_pTrace != nullptr;
+}
+
+void CSimulatedPc::SetLpt1Base(WORD wBase)
+{
+  const BYTE bControl = m_abLatch[static_cast<WORD>(m_wLptBase + LPT_CONTROL)];
+  m_abLatch[static_cast<WORD>(m_wLptBase + LPT_CONTROL)] = SIM_FLOATING_BUS;
+  m_wLptBase = wBase;
+  m_abLatch[static_cast<WORD>(m_wLptBase + LPT_CONTROL)] = bControl;
+  BiosWriteWord(BIOS_LPT1_BASE, wBase);
+}
+
+BYTE CSimulatedPc::PicMask() const { return PortInByte(PORT_PIC1_MASK); }
+
+// --- Port words ------------------------------------------------------------------
+
+void CSimulatedPc::SetPortScript(const std::vector<SIM_PORT_STEP>& aSteps)
+{
+  m_eGenerator = GEN_SCRIPT;
+  m_aScript = aSteps;
+  if (m_aScript.empty()) {
+    m_aScript.push_back({0, 0});
+  }
+  m_iStep = 0;
+  m_w64StepStart = m_w64Now;  // the script starts now
+}
+
+bool CSimulatedPc::UseGenerator(const std::string& strName, DWORD dwTicks)
+{
+  static const struct {
+    const char* pszName;
+    GENERATOR eGen;
+  } s_aNames[] = {{"clock", GEN_CLOCK}, {"counter", GEN_COUNTER}, {"walking one", GEN_WALKING_ONE}, {"demo", GEN_DEMO}};
+  for (const auto& n : s_aNames) {
+    if (strName == n.pszName) {
+      m_eGenerator = n.eGen;
+      m_dwGenTicks = dwTicks == 0 ? 1 : dwTicks;
+      return true;
+    }
+  }
+  return false;
+}
+
+WORD CSimulatedPc::WordAt(std::uint64_t w64Tick) const
+{
+  const std::uint64_t nStep = w64Tick / m_dwGenTicks;
+  WORD wLines = 0;
+  switch (m_eGenerator) {
+    case GEN_SCRIPT: {
+      if (w64Tick < m_w64StepStart) {  // a time before the cursor: walk from the start again
+        m_iStep = 0;
+        m_w64StepStart = 0;
+      }
+      while (m_iStep + 1 < m_aScript.size() && w64Tick - m_w64StepStart >= m_aScript[m_iStep].dwHoldTicks) {
+        m_w64StepStart += m_aScript[m_iStep].dwHoldTicks;
+        ++m_iStep;
+      }
+      return m_aScript[m_iStep].wWord;  // as read, no inversion
+    }
+    case GEN_CLOCK:
+      wLines = static_cast<WORD>(nStep & 1);
+      break;
+    case GEN_COUNTER:
+      wLines = static_cast<WORD>(nStep & 0xFF);
+      break;
+    case GEN_WALKING_ONE:
+      wLines = static_cast<WORD>(1u << (nStep % 16));
+      break;
+    case GEN_DEMO:
+      wLines = DemoLines(w64Tick);
+      break;
+  }
+  return static_cast<WORD>(wLines ^ 0x8000);  // BUSY arrives inverted
+}
+
+// --- Ports -----------------------------------------------------------------------
+
+bool CSimulatedPc::RequestAccess(WORD wFirst, WORD nCount, std::string& strReason)
+{
+  m_aRequests.push_back({wFirst, nCount});
+  return IsAccessible(wFirst, nCount, strReason);
+}
+
+bool CSimulatedPc::IsAccessible(WORD, WORD, std::string& strReason)
+{
+  strReason = m_strDenyReason;
+  return m_strDenyReason.empty();
+}
+
+BYTE CSimulatedPc::InByte(WORD wPort)
+{
+  if (wPort == m_wLptBase) {
+    return static_cast<BYTE>(WordAt(m_w64Now) & 0xFF);
+  }
+  if (wPort == static_cast<WORD>(m_wLptBase + LPT_STATUS)) {
+    return static_cast<BYTE>(WordAt(m_w64Now) >> 8);
+  }
+  return m_abLatch[wPort];
+}
+
+WORD CSimulatedPc::InWord(WORD wPort)
+{
+  m_wLastWordPort = wPort;
+  if (wPort != m_wLptBase) {
+    return static_cast<WORD>(m_abLatch[wPort] | (m_abLatch[static_cast<WORD>(wPort + 1)] << 8));
+  }
+  const WORD wWord = WordAt(m_w64Now);
+  m_w64Now += SIM_TICKS_PER_POLL;
+  ++m_nPolls;
+  PollKeyboardScript();
+  return wWord;
+}
+
+void CSimulatedPc::OutByte(WORD wPort, BYTE bValue)
+{
+  LogWrite(wPort, bValue);
+  if (wPort != m_wLptBase && wPort != static_cast<WORD>(m_wLptBase + LPT_STATUS)) {
+    m_abLatch[wPort] = bValue;  // data lines are inputs here: the script wins
+  }
+}
+
+void CSimulatedPc::PicMaskWritten(BYTE, BYTE bNew) { LogWrite(PORT_PIC1_MASK, bNew); }
+
+void CSimulatedPc::LogWrite(WORD wPort, BYTE bValue)
+{
+  m_aWrites.push_back({wPort, bValue});
+  if (m_pTrace != nullptr) {
+    std::fprintf(m_pTrace, "out %04x %02x\n", wPort, bValue);
+    std::fflush(m_pTrace);
+  }
+}
+
+// --- Speaker ---------------------------------------------------------------------
+
+void CSimulatedPc::Beep(unsigned nHz, unsigned nMs, PFN_BEEP pfnOutput)
+{
+  m_aBeeps.push_back({nHz, nMs});
+  if (pfnOutput != nullptr) {
+    pfnOutput(nHz, nMs);
+  }
+}
+
+// --- Keys ------------------------------------------------------------------------
+
+void CSimulatedPc::QueueKeys(std::initializer_list<WORD> aCodes) { m_awKeys.insert(m_awKeys.end(), aCodes); }
+
+void CSimulatedPc::QueueKeys(const std::vector<WORD>& aCodes)
+{
+  m_awKeys.insert(m_awKeys.end(), aCodes.begin(), aCodes.end());
+}
+
+void CSimulatedPc::QueueKeyAfterPolls(WORD wCode, std::uint64_t nPolls)
+{
+  m_bPollKey = true;
+  m_wPollKey = wCode;
+  m_nPollKeyAt = m_nPolls + nPolls;
+  if (nPolls == 0) {
+    TypeScriptedKey();
+  }
+}
+
+std::size_t CSimulatedPc::PendingKeys() const { return (m_awKeys.size() - m_iKey) + (m_bPollKey ? 1 : 0); }
+
+void CSimulatedPc::TypeKey(WORD wCode) { KeyboardPutCode(wCode); }
+
+bool CSimulatedPc::TypeScriptedKey()
+{
+  if (m_bPollKey) {
+    m_bPollKey = false;
+    TypeKey(m_wPollKey);
+    return true;
+  }
+  if (m_iKey < m_awKeys.size()) {
+    TypeKey(m_awKeys[m_iKey++]);
+    if (m_iKey == m_awKeys.size()) {
+      m_awKeys.clear();
+      m_iKey = 0;
+    }
+    return true;
+  }
+  return false;
+}
+
+void CSimulatedPc::PollKeyboardScript()
+{
+  if (m_bPollKey) {
+    if (m_nPolls >= m_nPollKeyAt) {
+      TypeScriptedKey();
+    }
+    return;
+  }
+  if (!m_bInRecording) {
+    return;
+  }
+  // A recording with nothing scheduled: a queued key counts as pressed now.
+  if (!TypeScriptedKey() && !KeyboardHit()) {
+    NoMoreKeys();
+  }
+}
+
+void CSimulatedPc::NoMoreKeys()
+{
+  std::fflush(stdout);
+  std::fputs("simulated keyboard: no more scripted keys\n", stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void CSimulatedPc::PumpEvents(bool bWait, PFN_EVENT_PUMP pfnSource)
+{
+  if (bWait && !KeyboardHit() && TypeScriptedKey()) {
+    if (pfnSource != nullptr) {
+      pfnSource(false);  // keep the picture presented
+    }
+    return;
+  }
+  if (pfnSource != nullptr) {
+    pfnSource(bWait);
+  } else if (m_bConsoleKeys) {
+    ConsolePumpKeys(bWait);
+  } else if (bWait && !KeyboardHit()) {
+    NoMoreKeys();
+  }
+}
+
+// --- The masked recording --------------------------------------------------------
+
+WORD CSimulatedPc::RunMasked(PFN_MASKED_RUN pfnRun, void* pContext)
+{
+  // With a window or the console, keys arrive only while someone pumps them:
+  // the loop then runs on a thread of its own while this one pumps, as on the
+  // real PC. Without (the tests), the key script drives the loop in this
+  // thread, which keeps every run exact.
+  if (KeyboardEventSource() == nullptr && !m_bConsoleKeys) {
+    m_bInRecording = true;
+    const WORD nResult = pfnRun(pContext);
+    m_bInRecording = false;
+    return nResult;
+  }
+  WORD nResult = 0;
+  std::atomic<bool> bDone{false};
+  std::thread thLoop([&] {
+    nResult = pfnRun(pContext);
+    bDone.store(true, std::memory_order_release);
+  });
+  while (!bDone.load(std::memory_order_acquire)) {
+    KeyboardPumpEvents(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  thLoop.join();
+  return nResult;
+}
+
+// --- sigtrace-sim ----------------------------------------------------------------
+
+void PcInstallSimulatorFromEnvironment()
+{
+  CSimulatedPc& pc = SimPc();
+  PcInstallMachine(&pc, pc.Lpt1Base());
+  pc.Reset();
+  WORD wBase = SIM_DEFAULT_LPT1;
+  if (const char* pszBase = std::getenv("SIGTRACE_SIM_LPT1"); pszBase != nullptr && *pszBase != '\0') {
+    char* pEnd = nullptr;
+    const unsigned long ulBase = std::strtoul(pszBase, &pEnd, 0);
+    if (*pEnd == '\0' && ulBase <= 0xFFFF) {
+      wBase = static_cast<WORD>(ulBase);
+    } else {
+      std::fprintf(stderr, "SIGTRACE_SIM_LPT1: not a port address: %s\n", pszBase);
+    }
+  }
+  pc.SetLpt1Base(wBase);
+  if (const char* pszTrace = std::getenv("SIGTRACE_SIM_TRACE"); pszTrace != nullptr && *pszTrace != '\0') {
+    if (!pc.OpenTrace(pszTrace)) {
+      std::fprintf(stderr, "SIGTRACE_SIM_TRACE: cannot append to %s\n", pszTrace);
+    }
+  }
+  pc.UseConsoleKeys(true);
+}
