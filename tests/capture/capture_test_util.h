@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +72,16 @@ inline void WriteAll(const std::string& strPath, const std::string& strBytes)
 {
   std::ofstream os(strPath, std::ios::binary | std::ios::trunc);
   os.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+// For a child process: writes beyond nBytes fail with EFBIG instead of
+// raising SIGXFSZ.
+inline void LimitFileSize(rlim_t nBytes)
+{
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit;
+  limit.rlim_cur = limit.rlim_max = nBytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 inline std::vector<std::string> DirEntries(const std::string& strDir)

@@ -1,9 +1,7 @@
 // Capture files byte for byte: save, load, refused files, failed saves.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@ namespace {
 using captest::CaptureTest;
 using captest::DirEntries;
 using captest::Hex;
+using captest::LimitFileSize;
 using captest::MakeCapture;
 using captest::NameField;
 using captest::ReadAll;
@@ -233,15 +232,6 @@ TEST_F(CaptureTest, FailedSaveReportsWhyAndLeavesNothingBehind)
 }
 
 using CaptureDeathTest = CaptureTest;
-
-// Writes beyond nBytes fail with EFBIG instead of raising SIGXFSZ.
-void LimitFileSize(rlim_t nBytes)
-{
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit;
-  limit.rlim_cur = limit.rlim_max = nBytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
 
 // A write that fails halfway (here: the file size limit) must not cost the
 // old file. Run in a child so the limit stays there.

@@ -11,6 +11,7 @@ namespace {
 
 using captest::CaptureTest;
 using captest::DirEntries;
+using captest::LimitFileSize;
 using captest::MakeCapture;
 using captest::ReadAll;
 using captest::SampleSpec;
@@ -96,7 +97,8 @@ TEST_F(CaptureTest, ExportHeaderUsesTheNamesOfTheShownLines)
 using CaptureDeathTest = CaptureTest;
 
 // Below 5 Hz the window is 0 ticks; every change must still be written, one
-// row per sample. Run in a child with an alarm so a regression cannot hang.
+// row per sample. Run in a child with an alarm and a file size limit so a
+// regression can neither hang nor fill the disk.
 TEST_F(CaptureDeathTest, FrequencyBelow5WritesEveryChange)
 {
   for (DWORD dwFrequency = 1; dwFrequency <= 4; ++dwFrequency) {
@@ -105,7 +107,8 @@ TEST_F(CaptureDeathTest, FrequencyBelow5WritesEveryChange)
     const std::string strFile = Path("slow.asc");
     EXPECT_EXIT(
         {
-          alarm(10);
+          alarm(2);
+          LimitFileSize(1 << 20);
           std::_Exit(pcf->exportAscii(strFile.c_str()) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
