@@ -52,7 +52,9 @@ TEST_F(CaptureTest, AnalyseFindsTheShownLines)
     ASSERT_EQ(pcf->getNoOfLines(), static_cast<short>(c.anShownBits.size()));
     for (int j = 0; j < pcf->getNoOfLines(); ++j) {
       EXPECT_EQ(pcf->getLineMask(j), 1u << c.anShownBits[j]) << "shown line " << j;
-      EXPECT_EQ(std::string(pcf->getLineName(j)), "D" + std::to_string(c.anShownBits[j]));
+      std::string strDefault = "D";
+      strDefault += std::to_string(c.anShownBits[j]);
+      EXPECT_EQ(pcf->getLineName(j), strDefault);
     }
     EXPECT_EQ(pcf->getMaxNameLen(), c.nMaxNameLen);
     EXPECT_EQ(pcf->getFirstTime().AsNative(), c.aSamples.front().ticks);
