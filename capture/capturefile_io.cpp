@@ -48,10 +48,19 @@ class CInputFile {
 
   bool IsOpen() const { return m_pFile != nullptr; }
   // True when all nBytes could be read.
-  bool Read(void* pData, std::size_t nBytes) { return std::fread(pData, 1, nBytes, m_pFile) == nBytes; }
+  bool Read(void* pData, std::size_t nBytes)
+  {
+    errno = 0;
+    const bool bRead = std::fread(pData, 1, nBytes, m_pFile) == nBytes;
+    if (!bRead && std::ferror(m_pFile)) m_nErrno = errno != 0 ? errno : EIO;
+    return bRead;
+  }
+  // Why the last short read came up short: a read error, or the end of the file.
+  const char* ShortReadReason() const { return m_nErrno != 0 ? std::strerror(m_nErrno) : "file is incomplete"; }
 
  private:
   std::FILE* m_pFile;  // open for binary reading, or null
+  int m_nErrno = 0;    // errno of a failed read, 0 when none failed
 };
 
 }  // namespace
@@ -70,7 +79,7 @@ bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
 
   BYTE abHeader[HEADER_BYTES];
   if (!file.Read(abHeader, sizeof abHeader)) {
-    SetReason(pstrReason, "file is incomplete");
+    SetReason(pstrReason, file.ShortReadReason());
     return false;
   }
   const WORD wFormat = GetWord(abHeader);
@@ -88,7 +97,7 @@ bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
 
   std::vector<BYTE> abSamples(SAMPLE_BYTES * nSamples);
   if (!file.Read(abSamples.data(), abSamples.size())) {
-    SetReason(pstrReason, "file is incomplete");
+    SetReason(pstrReason, file.ShortReadReason());
     return false;
   }
   m_wFormat = wFormat;

@@ -146,6 +146,8 @@ TEST_F(CaptureTest, LoadRefusesIncompleteAndUnusableFiles)
   std::string strReason;
   EXPECT_FALSE(CCaptureFile().load(Path("absent.dat").c_str(), &strReason));
   EXPECT_EQ(strReason, "No such file or directory");
+  EXPECT_FALSE(CCaptureFile().load(m_strDir.c_str(), &strReason));
+  EXPECT_EQ(strReason, "Is a directory");
   EXPECT_FALSE(CCaptureFile().load(nullptr));
 }
 
