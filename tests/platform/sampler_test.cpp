@@ -1,0 +1,220 @@
+// The recording: order of port operations, sample counts, stop sample, times,
+// the -b override and the restoring of mask and BIOS word.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/sampler.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class SamplerTest : public SimPcTest {
+ protected:
+  std::unique_ptr<CCaptureFile> m_pcf = std::make_unique<CCaptureFile>();
+
+  // k + 1 words, each held for nHoldPolls port reads; the last holds for ever.
+  static std::vector<SIM_PORT_STEP> Steps(int k, int nHoldPolls)
+  {
+    std::vector<SIM_PORT_STEP> aSteps;
+    for (int i = 0; i <= k; ++i) {
+      aSteps.push_back({static_cast<WORD>(0x8000 ^ i), static_cast<DWORD>(nHoldPolls * SIM_TICKS_PER_POLL)});
+    }
+    return aSteps;
+  }
+  static DWORD Time(const SAMPLE& s) { return static_cast<DWORD>(s.m_ttTime.AsNative()); }
+};
+
+TEST_F(SamplerTest, KeyAlreadyWaitingGivesStartAndStopSampleAndLeavesTheKey)
+{
+  SimPc().SetPortWord(0x8001);
+  KeyboardPutKey(0x1C, 13);
+  m_pcf->record();
+  ASSERT_EQ(m_pcf->getNoOfInfoLines(), 2);
+  EXPECT_EQ(m_pcf->getSample(0).m_wRaw, 0x8001);
+  EXPECT_EQ(m_pcf->getSample(1).m_wRaw, 0x8001);
+  EXPECT_EQ(Time(m_pcf->getSample(0)), SIM_TICKS_PER_POLL);  // counter read just after the word
+  EXPECT_EQ(Time(m_pcf->getSample(1)), SIM_TICKS_PER_POLL);
+  EXPECT_EQ(SimPc().Polls(), 1u);
+  EXPECT_EQ(m_pcf->getNoOfLines(), 0);
+  EXPECT_EQ(m_pcf->getFormat(), 1);
+  ASSERT_TRUE(KeyboardHit());
+  EXPECT_EQ(ConsoleGetch(), 13);
+}
+
+TEST_F(SamplerTest, KeyAfterKChangesGivesKPlusTwoSamplesWithExactTimes)
+{
+  constexpr int HOLD = 3;
+  for (int k : {1, 2, 7, 100, 5998}) {
+    SimPcTest::ResetAll();
+    SimPc().SetPortScript(Steps(k, HOLD));
+    const std::uint64_t nKeyPoll = 1 + std::uint64_t{HOLD} * k + 5;  // a little after the last change
+    SimPc().QueueKeyAfterPolls(0x011B, nKeyPoll);
+    CCaptureFile cf;
+    cf.record();
+    ASSERT_EQ(cf.getNoOfInfoLines(), k + 2) << "k=" << k;
+    for (int i = 0; i <= k; ++i) {
+      ASSERT_EQ(cf.getSample(i).m_wRaw, 0x8000 ^ i) << "k=" << k << " i=" << i;
+      // Word i first appears at read HOLD * i (0-based); its time is just after that read.
+      ASSERT_EQ(Time(cf.getSample(i)), SIM_TICKS_PER_POLL * (HOLD * i + 1)) << "k=" << k << " i=" << i;
+    }
+    const SAMPLE& sStop = cf.getSample(k + 1);
+    EXPECT_EQ(sStop.m_wRaw, 0x8000 ^ k);
+    EXPECT_EQ(Time(sStop), SIM_TICKS_PER_POLL * nKeyPoll);  // when the key was seen
+    EXPECT_EQ(SimPc().Polls(), nKeyPoll);
+    EXPECT_TRUE(KeyboardHit());
+  }
+}
+
+TEST_F(SamplerTest, FullCaptureHasNoStopSampleAndLeavesNoKey)
+{
+  for (int nChanges : {5999, 6500}) {
+    SimPcTest::ResetAll();
+    SimPc().SetPortScript(Steps(nChanges, 1));
+    SimPc().QueueKeyAfterPolls(13, 100000);
+    CCaptureFile cf;
+    cf.record();
+    ASSERT_EQ(cf.getNoOfInfoLines(), MAX_SAMPLES) << nChanges;
+    for (int i = 1; i < MAX_SAMPLES; ++i) {
+      ASSERT_NE(cf.getSample(i).m_wRaw, cf.getSample(i - 1).m_wRaw) << "sample " << i;
+    }
+    EXPECT_EQ(cf.getSample(MAX_SAMPLES - 1).m_wRaw, 0x8000 ^ 5999);
+    EXPECT_EQ(SimPc().Polls(), std::uint64_t{MAX_SAMPLES});  // stopped at once, no further read
+    EXPECT_FALSE(KeyboardHit());
+    EXPECT_EQ(SimPc().PendingKeys(), 1u);  // the user's key is still to come
+    EXPECT_EQ(ConsoleGetch(), 13);
+  }
+}
+
+TEST_F(SamplerTest, PortOperationsComeInOrderAndKeepTheOtherControlBits)
+{
+  struct CASE {
+    BYTE bMaskBefore;
+    BYTE bControlBefore;
+    BYTE bControlWritten;
+  };
+  const CASE aCases[] = {{0xB8, 0xCC, 0xEC}, {0x00, 0x00, 0x20}, {0x9A, 0x2F, 0x2F}, {0xFF, 0xDF, 0xFF}};
+  for (const CASE& c : aCases) {
+    SimPcTest::ResetAll();
+    PortOutByte(PORT_PIC1_MASK, c.bMaskBefore);
+    SimPc().SetPortByte(0x37A, c.bControlBefore);
+    SimPc().ClearLogs();
+    KeyboardPutKey(0x01, 27);
+    m_pcf->record();
+    const std::vector<PORT_WRITE> aExpected = {
+        {PORT_PIC1_MASK, PIC_MASK_KEYBOARD_ONLY}, {0x37A, c.bControlWritten}, {PORT_PIC1_MASK, c.bMaskBefore}};
+    EXPECT_EQ(SimPc().PortWrites(), aExpected) << int{c.bMaskBefore};
+    EXPECT_EQ(SimPc().PicMask(), c.bMaskBefore);
+    EXPECT_EQ(SimPc().PortByte(0x37A), c.bControlWritten);  // nothing clears bit 5 afterwards
+  }
+}
+
+TEST_F(SamplerTest, OverrideBaseIsReadAndTheBiosWordComesBack)
+{
+  SimPc().SetBiosWord(BIOS_LPT1_BASE, 0x3BC);  // the printer port itself stays at 0x378
+  SimPc().SetPortScript(Steps(3, 2));
+  SimPc().QueueKeyAfterPolls(13, 20);
+  g_wPortBase = 0x378;
+  m_pcf->record();
+  EXPECT_EQ(BiosReadWord(BIOS_LPT1_BASE), 0x3BC);
+  EXPECT_EQ(SimPc().LastWordPort(), 0x378);
+  EXPECT_EQ(m_pcf->getNoOfInfoLines(), 5);
+  EXPECT_EQ(m_pcf->getNoOfLines(), 2);  // lines 0 and 1 change
+  EXPECT_EQ(SimPc().PortWrites().at(1).wPort, 0x37A);
+}
+
+TEST_F(SamplerTest, WithoutOverrideTheBiosBaseIsRead)
+{
+  SimPc().SetLpt1Base(0x278);
+  SimPc().SetPortScript(Steps(1, 2));
+  SimPc().QueueKeyAfterPolls(13, 10);
+  m_pcf->record();
+  EXPECT_EQ(SimPc().LastWordPort(), 0x278);
+  EXPECT_EQ(SimPc().PortWrites().at(1).wPort, 0x27A);
+  EXPECT_EQ(m_pcf->getNoOfInfoLines(), 3);
+  EXPECT_EQ(BiosReadWord(BIOS_LPT1_BASE), 0x278);
+}
+
+TEST_F(SamplerTest, RecordingWithNoKeyScriptedFailsLoudly)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SimPc().SetPortWord(0x8000);
+  EXPECT_DEATH(m_pcf->record(), "simulated keyboard: no more scripted keys");
+}
+
+TEST_F(SamplerTest, QueuedKeyStopsARecordingAtOnce)
+{
+  SimPc().UseGenerator("clock", SIM_TICKS_PER_POLL);
+  SimPc().QueueKeys({0x4400});
+  m_pcf->record();
+  EXPECT_EQ(m_pcf->getNoOfInfoLines(), 2);
+  EXPECT_EQ(ConsoleGetch(), 0);
+  EXPECT_EQ(ConsoleGetch(), 0x44);
+}
+
+int g_nPumps = 0;
+void PumpKeyAfterAWhile(bool)
+{
+  if (++g_nPumps == 5) {
+    KeyboardPutKey(0x39, ' ');
+  }
+}
+
+TEST_F(SamplerTest, WithAWindowTheLoopRunsBesideTheKeyPump)
+{
+  g_nPumps = 0;
+  KeyboardSetEventSource(PumpKeyAfterAWhile);
+  SimPc().UseGenerator("walking one", 1000 * SIM_TICKS_PER_POLL);
+  m_pcf->record();
+  const WORD n = m_pcf->getNoOfInfoLines();
+  ASSERT_GE(n, 2);
+  EXPECT_GE(g_nPumps, 5);
+  if (n < MAX_SAMPLES) {
+    EXPECT_EQ(m_pcf->getSample(n - 1).m_wRaw, m_pcf->getSample(n - 2).m_wRaw);  // stop sample
+    EXPECT_EQ(ConsoleGetch(), ' ');
+  }
+  EXPECT_EQ(SimPc().PicMask(), PIC_MASK_AT_BOOT);
+}
+
+TEST_F(SamplerTest, CanRecordOnlyWithAPortThatIsReachable)
+{
+  struct CASE {
+    WORD wBios;
+    WORD wOverride;
+    const char* pszDeny;  // access refusal, or ""
+    bool bCan;
+    const char* pszMessage;
+  };
+  const CASE aCases[] = {
+      {0, 0, "", false, "No parallel port: none found and no -b given"},
+      {0, 0x378, "", true, ""},
+      {0x378, 0, "", true, ""},
+      {0x378, 0, "no permission for raw port I/O", false, "no permission for raw port I/O"},
+  };
+  for (const CASE& c : aCases) {
+    SimPcTest::ResetAll();
+    SimPc().SetBiosWord(BIOS_LPT1_BASE, c.wBios);
+    SimPc().DenyPortAccess(c.pszDeny);
+    g_wPortBase = c.wOverride;
+    std::string strMessage = "stale";
+    EXPECT_EQ(SamplerCanRecord(strMessage), c.bCan) << c.wBios << " " << c.wOverride;
+    EXPECT_EQ(strMessage, c.pszMessage);
+    EXPECT_EQ(SamplerPortBase(), c.wOverride != 0 ? c.wOverride : c.wBios);
+  }
+}
+
+TEST_F(SamplerTest, AccessIsRequestedForTheThreeRegistersOfTheBase)
+{
+  g_wPortBase = 0x278;
+  std::string strReason;
+  EXPECT_TRUE(SamplerRequestAccess(strReason));
+  ASSERT_EQ(SimPc().AccessRequests().size(), 1u);
+  EXPECT_EQ(SimPc().AccessRequests()[0].wFirst, 0x278);
+  EXPECT_EQ(SimPc().AccessRequests()[0].nCount, 3);
+  SimPc().SetBiosWord(BIOS_LPT1_BASE, 0);
+  g_wPortBase = 0;
+  EXPECT_FALSE(SamplerRequestAccess(strReason));
+  EXPECT_EQ(SimPc().AccessRequests().size(), 1u);  // port 0 is never asked for
+}
+
+}  // namespace

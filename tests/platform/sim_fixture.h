@@ -1,0 +1,23 @@
+// A freshly reset simulated PC for every test, with no window attached.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "platform/pc.h"
+#include "platform/simpc.h"
+
+class SimPcTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+
+  static void ResetAll()
+  {
+    KeyboardSetEventSource(nullptr);
+    SpeakerSetOutput(nullptr);
+    SimPc().UseConsoleKeys(false);
+    SimPc().Reset();
+    g_wPortBase = 0;
+  }
+};
