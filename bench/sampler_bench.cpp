@@ -1,0 +1,102 @@
+// Cost of one pass of the sampler's spin (keyboard test, port read,
+// comparison) against a port word held in memory, next to a bare loop that
+// only reads that word. The spin's own overhead must stay within 1.5x of the
+// bare read.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "capture/sampler.h"
+#include "platform/simpc.h"
+
+namespace {
+
+constexpr DWORD READS_PER_CHANGE = 10000;  // spin passes between two stored samples
+
+// A port word in memory that changes every READS_PER_CHANGE reads, so that a
+// recording ends by filling its 6000 samples, with no key and no thread.
+struct CMemoryPort {
+  volatile WORD* m_pwWord;        // the word the port presents
+  DWORD m_nLeft = READS_PER_CHANGE;  // reads until the next change
+  std::uint64_t m_w64Ticks = 0;   // stand-in counter
+
+  WORD ReadWord(WORD)
+  {
+    if (--m_nLeft == 0) {
+      m_nLeft = READS_PER_CHANGE;
+      *m_pwWord = static_cast<WORD>(*m_pwWord ^ 1);
+    }
+    return *m_pwWord;
+  }
+  std::uint64_t ReadCounter() { return ++m_w64Ticks; }
+};
+
+constexpr std::uint64_t PASSES_PER_RECORDING = std::uint64_t{MAX_SAMPLES - 1} * READS_PER_CHANGE + 1;
+
+void SetPassCounters(benchmark::State& state, std::uint64_t nPasses)
+{
+  state.SetItemsProcessed(static_cast<std::int64_t>(nPasses));
+  // Seconds per pass, shown with an SI prefix (e.g. 610ps).
+  state.counters["time_per_pass"] =
+      benchmark::Counter(static_cast<double>(nPasses), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BareWordRead(benchmark::State& state)
+{
+  volatile WORD wWord = 0x8000;
+  CMemoryPort port{&wWord};
+  std::uint64_t nPasses = 0;
+  for (auto _ : state) {
+    WORD wSum = 0;
+    for (std::uint64_t i = 0; i < PASSES_PER_RECORDING; ++i) {
+      wSum = static_cast<WORD>(wSum + port.ReadWord(0x378));
+    }
+    benchmark::DoNotOptimize(wSum);
+    nPasses += PASSES_PER_RECORDING;
+  }
+  SetPassCounters(state, nPasses);
+}
+BENCHMARK(BM_BareWordRead)->Unit(benchmark::kMillisecond);
+
+void BM_SamplerSpin(benchmark::State& state)
+{
+  SimPc().Reset();  // empty keyboard buffer: only the capacity ends the recording
+  auto pcf = std::make_unique<CCaptureFile>();
+  volatile WORD wWord = 0x8000;
+  CMemoryPort port{&wWord};
+  std::uint64_t nPasses = 0;
+  for (auto _ : state) {
+    const WORD n = SamplePortFrom(port, *pcf, pcf->m_aSamples);
+    if (n != MAX_SAMPLES) {
+      state.SkipWithError("recording ended early");
+      break;
+    }
+    SimPc().ClearLogs();
+    nPasses += PASSES_PER_RECORDING;
+  }
+  SetPassCounters(state, nPasses);
+}
+BENCHMARK(BM_SamplerSpin)->Unit(benchmark::kMillisecond);
+
+// The same spin against the simulated PC through the machine interface, for
+// comparison: what sigtrace-sim's recordings cost per pass.
+void BM_SamplerSpinSimulatedPc(benchmark::State& state)
+{
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::uint64_t nPasses = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SimPc().Reset();
+    SimPc().UseGenerator("clock", READS_PER_CHANGE / 10 * SIM_TICKS_PER_POLL);
+    SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+    state.ResumeTiming();
+    CMachinePort port;
+    SamplePortFrom(port, *pcf, pcf->m_aSamples);
+    nPasses += SimPc().Polls();
+  }
+  SetPassCounters(state, nPasses);
+}
+BENCHMARK(BM_SamplerSpinSimulatedPc)->Unit(benchmark::kMillisecond);
+
+}  // namespace
