@@ -1,0 +1,199 @@
+// The interactive run and its command loop: keys to the shown ruler or the
+// menu, command codes to actions.
+#include <cstdio>
+#include <string>
+
+#include "app/cmdline.h"
+#include "capture/capturefile.h"
+#include "gfx/graphics.h"
+#include "graph/graph.h"
+#include "menu/menu.h"
+#include "menu/ruler.h"
+#include "platform/sysassert.h"
+
+namespace {
+
+constexpr WORD KEY_F10 = 0x4400;
+
+// Scan codes of the letters and digits, for Alt combinations: index is the
+// scan code, value the character (0 for none).
+char AltKeyCharacter(WORD wKey)
+{
+  if ((wKey & 0xFF) != 0) return 0;
+  const unsigned nScan = wKey >> 8;
+  static const char* const s_pszRowQ = "QWERTYUIOP";  // scan codes 10h..19h
+  static const char* const s_pszRowA = "ASDFGHJKL";   // 1Eh..26h
+  static const char* const s_pszRowZ = "ZXCVBNM";     // 2Ch..32h
+  if (nScan >= 0x10 && nScan <= 0x19) return s_pszRowQ[nScan - 0x10];
+  if (nScan >= 0x1E && nScan <= 0x26) return s_pszRowA[nScan - 0x1E];
+  if (nScan >= 0x2C && nScan <= 0x32) return s_pszRowZ[nScan - 0x2C];
+  if (nScan >= 0x78 && nScan <= 0x80) return static_cast<char>('1' + (nScan - 0x78));  // Alt+1..Alt+9
+  if (nScan == 0x81) return '0';
+  return 0;
+}
+
+// Command of a ruler's state after a key: Enter, Esc, or none.
+short RulerCommand(const CRuler& ruler, short nEnter, short nEsc)
+{
+  switch (ruler.GetState()) {
+    case 1: return nEnter;
+    case 2: return nEsc;
+    default: return CMD_NONE;
+  }
+}
+
+}  // namespace
+
+int RunInteractive(const char* pszFilename)
+{
+  std::string strFailure;
+  bool bOpenFailed = false;
+  {
+    CGraph cgGraph;
+    if (pszFilename != nullptr && pszFilename[0] != '\0' && !cgGraph.OpenFile(pszFilename)) {
+      bOpenFailed = true;
+      strFailure = cgGraph.GetFailure();
+    } else {
+      cgGraph.RunCommands();
+      cgGraph.Detach();
+    }
+  }
+  if (bOpenFailed) {
+    // Graphics is closed now, so the reason can be read.
+    std::fprintf(stderr, "%s\n", strFailure.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+void CGraph::PrepareMenu()
+{
+  g_menu.SetBarHeight(m_nMenuHeight);
+  g_menu.Deactivate();
+}
+
+bool CGraph::RunCommands()
+{
+  PrepareMenu();
+  Redraw();
+  bool bEnd = false;
+  while (!bEnd) bEnd = Execute(NextCommand());
+  return true;
+}
+
+short CGraph::NextCommand()
+{
+  const WORD wKey = GetKey();
+  if (m_pZoomEnd != nullptr) {
+    m_pZoomEnd->HandleKey(wKey);
+    return RulerCommand(*m_pZoomEnd, CMD_EDGE2_ENTER, CMD_EDGE2_ESC);
+  }
+  if (m_pZoomStart != nullptr) {
+    m_pZoomStart->HandleKey(wKey);
+    return RulerCommand(*m_pZoomStart, CMD_EDGE1_ENTER, CMD_EDGE1_ESC);
+  }
+  if (m_pRuler != nullptr) {
+    m_pRuler->HandleKey(wKey);
+    return RulerCommand(*m_pRuler, CMD_RULER_ENTER, CMD_RULER_ESC);
+  }
+  const WORD wMenuKey = g_menu.HandleKey(wKey);
+  const short nCommand = g_menu.GetCommand();
+  const char chAlt = AltKeyCharacter(wMenuKey);
+  if (chAlt != 0) {
+    const char szWhat[2] = {chAlt, '\0'};
+    g_menu.HotKey(szWhat);
+  } else if (wMenuKey == KEY_F10) {
+    g_menu.Activate();
+  }
+  return nCommand;
+}
+
+CRuler* CGraph::NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short))
+{
+  return new CRuler(m_nNamesWidth, static_cast<short>(m_nMenuHeight + 1), m_nMaxX,
+                    static_cast<short>(m_nMaxY - m_nBottomMargin - 1), xStart, this, pfnNotify, m_nRulerMode);
+}
+
+bool CGraph::Execute(short nCommand)
+{
+  switch (nCommand) {
+    case CMD_NONE:
+      break;
+    case CMD_OPEN:
+    case CMD_SAVE:
+    case CMD_EXPORT: {
+      // Room for the typed name, the extension and the terminator.
+      char szName[FILENAME_INPUT_LEN + 8] = {};
+      const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
+      if (!Prompt(pszPrompt, szName, FILENAME_INPUT_LEN)) break;
+      AddExtension(szName, nCommand == CMD_EXPORT ? ".ASC" : ".DAT");
+      if (nCommand == CMD_OPEN) {
+        OpenFile(szName);
+      } else if (nCommand == CMD_SAVE) {
+        SaveFile(szName);
+      } else {
+        ExportFile(szName);
+      }
+      break;
+    }
+    case CMD_COLLECT:
+      Collect();
+      break;
+    case CMD_EXIT:
+      return true;
+    case CMD_RULER:
+      if (m_pcfFile != nullptr) m_pRuler = NewRuler(m_nNamesWidth, RulerCallback);
+      break;
+    case CMD_ZOOM_IN:
+      if (m_pcfFile != nullptr) m_pZoomStart = NewRuler(m_nNamesWidth, ZoomStartCallback);
+      break;
+    case CMD_EDGE1_ENTER: {
+      short xStart = static_cast<short>(m_pZoomStart->GetX() + 2);
+      if (xStart > m_nMaxX) xStart = static_cast<short>(m_pZoomStart->GetX() - 2);
+      m_pZoomEnd = NewRuler(xStart, ZoomEndCallback);
+      break;
+    }
+    case CMD_RULER_ENTER:
+    case CMD_RULER_ESC:
+      ShowMessage(nullptr, nullptr);
+      delete m_pRuler;
+      m_pRuler = nullptr;
+      break;
+    case CMD_EDGE1_ESC:
+      ShowMessage(nullptr, nullptr);
+      delete m_pZoomStart;
+      m_pZoomStart = nullptr;
+      break;
+    case CMD_EDGE2_ENTER:
+      // A refused zoom (same time at both edges) has beeped; both edges stay.
+      if (!ZoomIn(m_pZoomStart->GetX(), m_pZoomEnd->GetX())) break;
+      [[fallthrough]];
+    case CMD_EDGE2_ESC:
+      ShowMessage(nullptr, nullptr);
+      delete m_pZoomEnd;
+      m_pZoomEnd = nullptr;
+      delete m_pZoomStart;
+      m_pZoomStart = nullptr;
+      Redraw();
+      break;
+    case CMD_NAMES:
+      if (m_pcfFile == nullptr) break;
+      m_nNamesWidth = m_nNamesWidth == 0 ? NamesWidthFor() : static_cast<short>(0);
+      Redraw();
+      break;
+    case CMD_ZOOM_OUT:
+      if (m_pcfFile == nullptr) break;
+      ZoomOut();
+      Redraw();
+      break;
+    default:
+      if (nCommand >= CMD_LINE_FIRST && nCommand <= CMD_LINE_LAST) {
+        RenameLine(static_cast<short>(nCommand - 9));
+        break;
+      }
+      std::printf("UNKNOWN nCommand %d encountered!!!\n", nCommand);
+      std::fflush(stdout);
+      SIG_ASSERT_AT(1==0, "GRAPHIC", 1325);
+  }
+  return false;
+}

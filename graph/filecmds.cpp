@@ -1,0 +1,105 @@
+// The File menu's commands: open, save and export capture files, and record a
+// new capture from the parallel port.
+#include <new>
+#include <string>
+
+#include "app/cmdline.h"
+#include "capture/capturefile.h"
+#include "capture/sampler.h"
+#include "graph/graph.h"
+#include "platform/sysassert.h"
+
+namespace {
+
+// Why a capture that loaded or recorded cannot be shown; null when it can.
+const char* Unshowable(const CCaptureFile& cf)
+{
+  if (cf.getNoOfLines() <= 0) return "no line changes in it";
+  // Every time would map to one column: there is no window to draw.
+  if (cf.getFirstTime() == cf.getLastTime()) return "all samples have the same time";
+  return nullptr;
+}
+
+}  // namespace
+
+bool CGraph::OpenFile(const char* pFilename)
+{
+  SIG_ASSERT(pFilename, "GRAPHIC");
+  m_strFailure.clear();
+  // The old capture goes first, so a failed open leaves the graph empty.
+  Detach();
+  CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
+  SIG_ASSERT(pFile, "GRAPHIC");
+  std::string strReason;
+  const char* pszUnshowable = nullptr;
+  const bool bLoaded = pFile->load(pFilename, &strReason);
+  if (bLoaded) pszUnshowable = Unshowable(*pFile);
+  if (bLoaded && pszUnshowable == nullptr) {
+    Attach(pFile);
+    Redraw();
+    return true;
+  }
+  delete pFile;
+  Attach(nullptr);
+  Redraw();
+  m_strFailure = std::string("Cannot open ") + pFilename + ": " + (bLoaded ? pszUnshowable : strReason.c_str());
+  ShowMessage(m_strFailure.c_str(), nullptr);
+  return false;
+}
+
+void CGraph::SaveFile(const char* pFilename)
+{
+  SIG_ASSERT(pFilename, "GRAPHIC");
+  m_strFailure.clear();
+  if (m_pcfFile == nullptr) return;
+  std::string strReason;
+  if (!m_pcfFile->save(pFilename, &strReason)) {
+    m_strFailure = std::string("Cannot write ") + pFilename + ": " + strReason;
+    ShowMessage(m_strFailure.c_str(), nullptr);
+  }
+}
+
+void CGraph::ExportFile(const char* pFilename)
+{
+  SIG_ASSERT(pFilename, "GRAPHIC");
+  m_strFailure.clear();
+  if (m_pcfFile == nullptr) return;
+  std::string strReason;
+  if (!m_pcfFile->exportAscii(pFilename, &strReason)) {
+    m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
+    ShowMessage(m_strFailure.c_str(), nullptr);
+  }
+}
+
+void CGraph::Collect()
+{
+  m_strFailure.clear();
+  Attach(nullptr);
+  Redraw();
+  // Without its port a recording would read nothing meaningful: say why instead.
+  std::string strMessage;
+  if (!SamplerCanRecord(strMessage)) {
+    m_strFailure = strMessage;
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return;
+  }
+  CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
+  SIG_ASSERT(pFile, "GRAPHIC");
+  ShowMessage(COLLECT_MESSAGE, nullptr);
+  pFile->record();
+  // After a key stop this is the stopping key; after a full buffer the user's answer.
+  GetKey();
+  if (Unshowable(*pFile) != nullptr) {
+    delete pFile;
+    pFile = nullptr;
+  }
+  if (pFile != nullptr) {
+    std::string strReason;
+    if (!pFile->save(COLLECT_FILENAME, &strReason))
+      m_strFailure = std::string("Cannot write ") + COLLECT_FILENAME + ": " + strReason;
+  }
+  ShowMessage(nullptr, nullptr);
+  Attach(pFile);
+  Redraw();
+  if (!m_strFailure.empty()) ShowMessage(m_strFailure.c_str(), nullptr);
+}

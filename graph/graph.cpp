@@ -1,0 +1,93 @@
+// The graph object: graphics on and off, the fixed screen layout and the
+// layout of an attached capture.
+#include "graph/graph.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/cmdline.h"
+#include "capture/capturefile.h"
+#include "gfx/graphics.h"
+#include "menu/ruler.h"
+#include "platform/sysassert.h"
+
+CGraph::CGraph()
+{
+  int nDriver = DETECT;
+  int nMode = 0;
+  initgraph(&nDriver, &nMode, "C:\\BGI");
+  const int nError = graphresult();
+  if (nError != grOk) {
+    std::printf("Graphics error: %s\n", grapherrormsg(nError));
+    std::printf("Press any key to halt:");
+    std::fflush(stdout);
+    GetKey();
+    std::exit(1);
+  }
+  setusercharsize(1, 1, 1, 1);
+  settextstyle(SMALL_FONT, HORIZ_DIR, USER_CHAR_SIZE);
+
+  m_nMaxX = static_cast<short>(getmaxx());
+  m_nMaxY = static_cast<short>(getmaxy());
+  const short nTextHeight = static_cast<short>(textheight("W"));
+  m_nMenuHeight = static_cast<short>(nTextHeight + 5);
+  m_nLineHeight = static_cast<short>(nTextHeight + 3);
+  m_nMessageHeight = static_cast<short>(2 * m_nLineHeight);
+  m_nBottomMargin = m_nMessageHeight;
+  Attach(nullptr);
+}
+
+CGraph::~CGraph()
+{
+  // The command loop ends with neither ruler nor capture; a graph given up
+  // halfway (a test, say) still releases what it holds.
+  CloseRulers();
+  Detach();
+  closegraph();
+}
+
+void CGraph::CloseRulers()
+{
+  delete m_pZoomEnd;
+  m_pZoomEnd = nullptr;
+  delete m_pZoomStart;
+  m_pZoomStart = nullptr;
+  delete m_pRuler;
+  m_pRuler = nullptr;
+}
+
+void CGraph::Detach()
+{
+  delete m_pcfFile;
+  m_pcfFile = nullptr;
+}
+
+bool CGraph::Attach(CCaptureFile* pcfFile)
+{
+  // The same pointer again is destroyed as well: callers hand over fresh captures.
+  Detach();
+  m_zsHistory.Clear();
+  m_pcfFile = pcfFile;
+  if (m_pcfFile != nullptr) Layout();
+  return true;
+}
+
+short CGraph::NamesWidthFor() const
+{
+  return static_cast<short>((m_pcfFile->getMaxNameLen() + 1) * textwidth("W"));
+}
+
+void CGraph::Layout()
+{
+  SIG_ASSERT(m_pcfFile, "GRAPHIC");
+  const short nBands = m_pcfFile->getNoOfLines();
+  SIG_ASSERT(nBands > 0, "GRAPHIC");
+  // A window of no width cannot be mapped to columns; such captures are refused earlier.
+  SIG_ASSERT(m_pcfFile->getFirstTime() != m_pcfFile->getLastTime(), "GRAPHIC");
+  m_nTracePitch = static_cast<short>((m_nMaxY - m_nMenuHeight - m_nBottomMargin) / nBands);
+  m_nHighOffset = static_cast<short>(m_nTracePitch / 4);
+  m_nLowOffset = static_cast<short>(m_nTracePitch - m_nHighOffset);
+  m_nNamesWidth = NamesWidthFor();
+  m_ttOrigin = m_pcfFile->getFirstTime();
+  SetWindow(m_pcfFile->getFirstTime(), m_pcfFile->getLastTime());
+}

@@ -1,0 +1,190 @@
+// The interactive program: the graph object that owns the graphics screen, the
+// attached capture, the visible time window with its zoom history and the
+// rulers; the command loop, the prompts, the file commands, the drawing and the
+// ruler readouts all work on it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/types.h"
+#include "timearith/word48.h"
+#include "timearith/word64.h"
+
+class CCaptureFile;
+class CRuler;
+
+inline constexpr short ZOOM_DEPTH = 20;  // windows that Zoom out can return to
+
+// Command codes besides the menu's entry indices.
+inline constexpr short CMD_NONE = -1;
+inline constexpr short CMD_OPEN = 1;
+inline constexpr short CMD_SAVE = 2;
+inline constexpr short CMD_EXPORT = 3;
+inline constexpr short CMD_COLLECT = 4;
+inline constexpr short CMD_EXIT = 6;
+inline constexpr short CMD_RULER = 9;
+inline constexpr short CMD_LINE_FIRST = 10;  // Line 1
+inline constexpr short CMD_LINE_LAST = 22;   // Line 13
+inline constexpr short CMD_NAMES = 25;
+inline constexpr short CMD_ZOOM_IN = 27;
+inline constexpr short CMD_ZOOM_OUT = 28;
+inline constexpr short CMD_RULER_ENTER = 100;
+inline constexpr short CMD_RULER_ESC = 101;
+inline constexpr short CMD_EDGE1_ENTER = 102;
+inline constexpr short CMD_EDGE1_ESC = 103;
+inline constexpr short CMD_EDGE2_ENTER = 104;
+inline constexpr short CMD_EDGE2_ESC = 105;
+
+// The prompts of the file commands and the message of a recording.
+inline constexpr const char* PROMPT_OPEN = "Enter a filename for opening: ";
+inline constexpr const char* PROMPT_SAVE = "Enter a filename for writing: ";
+inline constexpr const char* PROMPT_EXPORT = "Enter a filename for exporting: ";
+inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Press any key to continue...";
+inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
+inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
+
+// Every ruler readout is composed here before it reaches a message line.
+inline constexpr std::size_t RULER_TEXT_SIZE = 80;  // 79 characters and the terminator
+inline constexpr std::size_t TIME_TEXT_MAX = 38;    // characters of one time text at most
+extern char g_szRulerText[RULER_TEXT_SIZE];
+
+// The windows Zoom out returns to, oldest first.
+class CZoomStack {
+ public:
+  CZoomStack() = default;
+
+  void Clear() { m_nCount = 0; }
+  // Saves the window unless ZOOM_DEPTH windows are held already.
+  void Push(WORD48 ttMin, WORD48 ttMax);
+  // Takes back the most recent window; false when none is saved.
+  bool Pop(WORD48& ttMin, WORD48& ttMax);
+  short GetCount() const { return m_nCount; }
+
+ private:
+  short m_nCount = 0;              // saved windows, 0..ZOOM_DEPTH
+  WORD48 m_attMin[ZOOM_DEPTH] = {};  // left edges, ticks
+  WORD48 m_attMax[ZOOM_DEPTH] = {};  // right edges, ticks
+};
+
+class CGraph {
+ public:
+  // Starts graphics; ends the program with exit code 1 when it cannot.
+  CGraph();
+  // Closes graphics.
+  ~CGraph();
+  CGraph(const CGraph&) = delete;
+  CGraph& operator=(const CGraph&) = delete;
+
+  // --- Capture and layout (graph.cpp)
+  void Detach();
+  bool Attach(CCaptureFile* pcfFile);
+  void Layout();
+
+  // --- Command loop (commands.cpp)
+  bool RunCommands();
+  short NextCommand();
+  void PrepareMenu();
+  // Carries out one command; true when it was Exit.
+  bool Execute(short nCommand);
+
+  // --- Line input (lineinput.cpp)
+  bool Prompt(const char* pszPrompt, char* pszText, short nMaxLen);
+  bool LineInput(short x, short y, char* pszText, short nMaxLen);
+  static void AddExtension(char* pszName, const char* pszExt);
+  void RenameLine(short nLine);
+
+  // --- File and capture commands (filecmds.cpp)
+  bool OpenFile(const char* pFilename);
+  void SaveFile(const char* pFilename);
+  void ExportFile(const char* pFilename);
+  void Collect();
+  // The message of the last file command that failed; empty after a success.
+  const std::string& GetFailure() const { return m_strFailure; }
+
+  // --- Time window (view.cpp)
+  short TimeToColumn(WORD48 ttTime) const;
+  WORD48 ColumnToTime(short x) const;
+  WORD64 TicksToMicros(WORD48 ttTime) const;
+  WORD64 ColumnToMicros(short x) const;
+  short FirstVisibleSample() const;
+  bool ZoomIn(short x1, short x2);
+  void ZoomOut();
+
+  // --- Drawing (draw.cpp)
+  void Redraw();
+  void DrawTraces();
+  void ShowMessage(const char* pszLine1, const char* pszLine2);
+  void ShowMessageLine1(const char* pszText);
+  void ShowMessageLine2(const char* pszText);
+
+  // --- Ruler readouts (readout.cpp)
+  void ShowRulerPosition(short x, short nMode);
+  void ShowZoomStart(short x, short nMode);
+  void ShowZoomEnd(short x, short nMode);
+  // Writes the time text of nMode at pText, at most nRoom - 1 characters
+  // (and never more than TIME_TEXT_MAX) and the terminator.
+  void AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom = TIME_TEXT_MAX + 1);
+
+  // --- What the screen shows, for the tests and the benchmark
+  CCaptureFile* GetCapture() const { return m_pcfFile; }
+  short GetMaxX() const { return m_nMaxX; }
+  short GetMaxY() const { return m_nMaxY; }
+  short GetMenuHeight() const { return m_nMenuHeight; }
+  short GetBottomMargin() const { return m_nBottomMargin; }
+  short GetMessageHeight() const { return m_nMessageHeight; }
+  short GetLineHeight() const { return m_nLineHeight; }
+  short GetTracePitch() const { return m_nTracePitch; }
+  short GetHighOffset() const { return m_nHighOffset; }
+  short GetLowOffset() const { return m_nLowOffset; }
+  short GetNamesWidth() const { return m_nNamesWidth; }
+  WORD48 GetOrigin() const { return m_ttOrigin; }
+  WORD48 GetWindowMin() const { return ttWindowMin; }
+  WORD48 GetWindowMax() const { return ttWindowMax; }
+  WORD48 GetWindowWidth() const { return m_ttWindowWidth; }
+  WORD64 GetFirstEdge() const { return m_w64FirstEdge; }
+  short GetRulerMode() const { return m_nRulerMode; }
+  CRuler* GetRuler() const { return m_pRuler; }
+  CRuler* GetZoomStart() const { return m_pZoomStart; }
+  CRuler* GetZoomEnd() const { return m_pZoomEnd; }
+  const CZoomStack& GetHistory() const { return m_zsHistory; }
+
+ private:
+  CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
+  void CloseRulers();
+  void SetWindow(WORD48 ttMin, WORD48 ttMax);
+  short NamesWidthFor() const;
+
+  short m_nMaxX = 0;           // right-most column, from the graphics library
+  short m_nMaxY = 0;           // bottom row, from the graphics library
+  short m_nMenuHeight = 0;     // menu bar height, pixels; the trace area starts below
+  short m_nBottomMargin = 0;   // pixels kept free below the trace area
+  short m_nMessageHeight = 0;  // pixels from the first message line to the bottom row
+  short m_nLineHeight = 0;     // pixels of one message line
+  short m_nTracePitch = 0;     // band height per shown line, pixels; set by Layout
+  short m_nHighOffset = 0;     // band top to the high level, pixels; set by Layout
+  short m_nLowOffset = 0;      // band top to the low level, pixels; set by Layout
+  short m_nNamesWidth = 0;     // names column width, pixels; 0 while hidden
+  WORD48 m_ttOrigin;           // time stamp of the capture's first sample, ticks
+  WORD48 ttWindowMin;          // time at column m_nNamesWidth, ticks
+  WORD48 ttWindowMax;          // time at column m_nMaxX, ticks
+  WORD48 m_ttWindowWidth;      // ttWindowMax - ttWindowMin, ticks
+  WORD64 m_w64FirstEdge;       // first zoom edge, microseconds since m_ttOrigin; set by its readout
+  CCaptureFile* m_pcfFile = nullptr;  // the attached capture, owned; null for none
+  short m_nRulerMode = 0;      // readout mode (bit 0) of the last readout; new rulers start with it
+  CRuler* m_pRuler = nullptr;      // the measuring ruler while shown
+  CRuler* m_pZoomStart = nullptr;  // the first zoom edge while shown
+  CRuler* m_pZoomEnd = nullptr;    // the second zoom edge while shown
+  CZoomStack m_zsHistory;          // windows saved by zoom in
+  std::string m_strFailure;        // message of the last failed file command; set by the file commands
+};
+
+// The ruler callbacks: the readouts of the three rulers.
+void RulerCallback(CGraph* pcgGraph, short x, short nMode);
+void ZoomStartCallback(CGraph* pcgGraph, short x, short nMode);
+void ZoomEndCallback(CGraph* pcgGraph, short x, short nMode);
+
+// The interactive run: opens pszFilename (when not empty) exactly as given,
+// runs the command loop until Exit. Returns 0, or 2 when the file could not be
+// opened (the reason then goes to the error stream once graphics has closed).
+int RunInteractive(const char* pszFilename);

@@ -1,0 +1,125 @@
+// Editing short texts on the graphics screen: the line editor, the file-name
+// prompt on the first message line, default extensions and renaming a line.
+#include <cstring>
+
+#include "app/cmdline.h"
+#include "capture/capturefile.h"
+#include "gfx/graphics.h"
+#include "graph/graph.h"
+#include "platform/sysassert.h"
+
+namespace {
+
+constexpr WORD KEY_BACKSPACE = 8;
+constexpr WORD KEY_ENTER = 13;
+constexpr WORD KEY_ESC = 27;
+constexpr WORD KEY_HOME = 0x4700;
+constexpr WORD KEY_LEFT = 0x4B00;
+constexpr WORD KEY_RIGHT = 0x4D00;
+constexpr WORD KEY_END = 0x4F00;
+constexpr WORD KEY_INSERT = 0x5200;
+constexpr WORD KEY_DELETE = 0x5300;
+
+constexpr int WORK_SIZE = 256;  // working copy, terminator included
+
+}  // namespace
+
+bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen)
+{
+  SIG_ASSERT_AT(nMaxLen < 256, "GRAPHIC", 781);
+  SIG_ASSERT(pszText, "GRAPHIC");
+  char szWork[WORK_SIZE];
+  std::size_t nInitial = std::strlen(pszText);
+  if (nInitial > static_cast<std::size_t>(WORK_SIZE - 1)) nInitial = WORK_SIZE - 1;
+  std::memcpy(szWork, pszText, nInitial);
+  szWork[nInitial] = '\0';
+  int nLen = static_cast<int>(nInitial);
+  int nPos = nLen;
+  bool bOverwrite = false;
+
+  const int w = textwidth("W");
+  const int h = textheight("W");
+  for (;;) {
+    setfillstyle(EMPTY_FILL, WHITE);
+    bar(x, y, x + (nLen + 2) * w, y + h + 1);
+    outtextxy(x, y + 1, szWork);
+    setcolor(bOverwrite ? GREEN : WHITE);
+    line(x + nPos * w, y + h + 1, x + (nPos + 1) * w, y + h + 1);
+    setcolor(WHITE);
+
+    const WORD wKey = GetKey();
+    switch (wKey) {
+      case KEY_ENTER:
+        std::memcpy(pszText, szWork, static_cast<std::size_t>(nLen) + 1);
+        return true;
+      case KEY_ESC:
+        return false;
+      case KEY_BACKSPACE:
+        if (nPos > 0) {
+          std::memmove(szWork + nPos - 1, szWork + nPos, static_cast<std::size_t>(nLen - nPos) + 1);
+          --nPos;
+          --nLen;
+        }
+        break;
+      case KEY_HOME: nPos = 0; break;
+      case KEY_LEFT:
+        if (nPos > 0) --nPos;
+        break;
+      case KEY_RIGHT:
+        if (nPos < nLen) ++nPos;
+        break;
+      case KEY_END: nPos = nLen; break;
+      case KEY_INSERT: bOverwrite = !bOverwrite; break;
+      case KEY_DELETE:
+        if (nPos < nLen) {
+          std::memmove(szWork + nPos, szWork + nPos + 1, static_cast<std::size_t>(nLen - nPos));
+          --nLen;
+        }
+        break;
+      default:
+        if (wKey < 32 || wKey > 255 || nPos >= nMaxLen) break;
+        if (bOverwrite) {
+          szWork[nPos] = static_cast<char>(wKey);
+          if (nPos == nLen) szWork[++nLen] = '\0';
+          ++nPos;
+        } else if (nLen < nMaxLen) {
+          std::memmove(szWork + nPos + 1, szWork + nPos, static_cast<std::size_t>(nLen - nPos) + 1);
+          szWork[nPos] = static_cast<char>(wKey);
+          ++nPos;
+          ++nLen;
+        }
+        break;
+    }
+  }
+}
+
+bool CGraph::Prompt(const char* pszPrompt, char* pszText, short nMaxLen)
+{
+  SIG_ASSERT_AT(nMaxLen < 256, "GRAPHIC", 900);
+  ShowMessage(pszPrompt, nullptr);
+  const bool bOk = LineInput(static_cast<short>(textwidth(pszPrompt) + 10),
+                             static_cast<short>(m_nMaxY - m_nMessageHeight + 2), pszText, nMaxLen);
+  ShowMessage(nullptr, nullptr);
+  return bOk;
+}
+
+void CGraph::AddExtension(char* pszName, const char* pszExt)
+{
+  SIG_ASSERT(pszName, "GRAPHIC");
+  if (std::strchr(pszName, '.') == nullptr) std::strcat(pszName, pszExt);
+}
+
+void CGraph::RenameLine(short nLine)
+{
+  SIG_ASSERT(nLine >= 1, "GRAPHIC");
+  if (m_pcfFile == nullptr || nLine - 1 >= m_pcfFile->getNoOfLines()) return;
+  const short i = static_cast<short>(nLine - 1);
+  char szName[MAX_NAME_LEN + 1] = {};
+  std::strncpy(szName, m_pcfFile->getLineName(i), MAX_NAME_LEN);
+  if (LineInput(0, static_cast<short>(m_nMenuHeight + i * m_nTracePitch + m_nTracePitch / 2), szName,
+                MAX_NAME_LEN)) {
+    m_pcfFile->setLineName(i, szName);
+  }
+  m_nNamesWidth = NamesWidthFor();
+  Redraw();
+}

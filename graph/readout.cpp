@@ -1,0 +1,109 @@
+// The readouts of the measuring ruler and of the two zoom edges.
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "graph/graph.h"
+#include "platform/sysassert.h"
+#include "timearith/duration.h"
+
+char g_szRulerText[RULER_TEXT_SIZE];
+
+namespace {
+
+// Appends pszText to the readout in g_szRulerText as far as it fits.
+void AppendText(const char* pszText)
+{
+  const std::size_t nUsed = std::strlen(g_szRulerText);
+  const std::size_t nRoom = RULER_TEXT_SIZE - 1 - nUsed;
+  std::size_t nLen = std::strlen(pszText);
+  if (nLen > nRoom) nLen = nRoom;
+  std::memcpy(g_szRulerText + nUsed, pszText, nLen);
+  g_szRulerText[nUsed + nLen] = '\0';
+}
+
+// Where the next text goes and how much room, terminator included, is left.
+char* ReadoutEnd(std::size_t& nRoom)
+{
+  const std::size_t nUsed = std::strlen(g_szRulerText);
+  nRoom = RULER_TEXT_SIZE - nUsed;
+  return g_szRulerText + nUsed;
+}
+
+}  // namespace
+
+void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)
+{
+  SIG_ASSERT(pText, "GRAPHIC");
+  m_nRulerMode = static_cast<short>(nMode & 1);
+  if (nRoom == 0) return;
+  std::ostringstream os;
+  if (m_nRulerMode == 1) {
+    WriteGrouped(os, w64Time) << MICROSECOND_UNIT;
+  } else {
+    WriteDuration(os, w64Time);
+  }
+  const std::string strText = os.str();
+  std::size_t nLen = strText.size();
+  if (nLen > TIME_TEXT_MAX) nLen = TIME_TEXT_MAX;
+  if (nLen > nRoom - 1) nLen = nRoom - 1;
+  std::memcpy(pText, strText.data(), nLen);
+  pText[nLen] = '\0';
+}
+
+void CGraph::ShowRulerPosition(short x, short nMode)
+{
+  std::strcpy(g_szRulerText, "Ruler: Choose position...");
+  std::size_t nRoom;
+  char* pEnd = ReadoutEnd(nRoom);
+  AppendTime(pEnd, ColumnToMicros(x), nMode, nRoom);
+  ShowMessage(g_szRulerText, nullptr);
+}
+
+void CGraph::ShowZoomStart(short x, short nMode)
+{
+  std::strcpy(g_szRulerText, "Zoom: choose edge 1...");
+  m_w64FirstEdge = ColumnToMicros(x);
+  std::size_t nRoom;
+  char* pEnd = ReadoutEnd(nRoom);
+  AppendTime(pEnd, m_w64FirstEdge, nMode, nRoom);
+  ShowMessage(g_szRulerText, nullptr);
+}
+
+void CGraph::ShowZoomEnd(short x, short nMode)
+{
+  std::strcpy(g_szRulerText, " ---- choose edge 2...");
+  const WORD64 w64Time = ColumnToMicros(x);
+  std::size_t nRoom;
+  char* pEnd = ReadoutEnd(nRoom);
+  AppendTime(pEnd, w64Time, nMode, nRoom);
+  AppendText(", diff =");
+  WORD64 w64Diff;
+  if (w64Time > m_w64FirstEdge) {
+    w64Diff = w64Time - m_w64FirstEdge;
+  } else {
+    AppendText("-");
+    w64Diff = m_w64FirstEdge - w64Time;
+  }
+  pEnd = ReadoutEnd(nRoom);
+  AppendTime(pEnd, w64Diff, nMode, nRoom);
+  ShowMessageLine2(g_szRulerText);
+}
+
+void RulerCallback(CGraph* pcgGraph, short x, short nMode)
+{
+  SIG_ASSERT(pcgGraph, "GRAPHIC");
+  pcgGraph->ShowRulerPosition(x, nMode);
+}
+
+void ZoomStartCallback(CGraph* pcgGraph, short x, short nMode)
+{
+  SIG_ASSERT(pcgGraph, "GRAPHIC");
+  pcgGraph->ShowZoomStart(x, nMode);
+}
+
+void ZoomEndCallback(CGraph* pcgGraph, short x, short nMode)
+{
+  SIG_ASSERT(pcgGraph, "GRAPHIC");
+  pcgGraph->ShowZoomEnd(x, nMode);
+}
