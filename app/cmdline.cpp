@@ -1,0 +1,225 @@
+// The command-line options: the settings they fill, the number readers they
+// share, their messages and exit codes; and the keyboard reading of the
+// interactive parts.
+#include "app/cmdline.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+#include "app/settings.h"
+#include "platform/pc.h"
+
+DWORD g_dwFrequency = 0;
+WORD g_wPortBase = 0;
+BYTE g_bExportOnly = 0;
+char g_aszLineNames[LINE_COUNT][MAX_NAME_LEN + 1] = {
+    "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+    "D8", "D9", "D10", "D11", "D12", "D13", "D14", "D15"};
+
+namespace {
+
+// Exit codes of the option handlers.
+constexpr int EXIT_NO_PARAMETER = 1;  // option without its parameter; usage shown
+constexpr int EXIT_MALFORMED = 2;     // characters the option does not take
+constexpr int EXIT_REFUSED = 4;       // a value out of its range
+constexpr int EXIT_NO_PORT = 5;       // the process may not access the port of -o
+
+[[noreturn]] void Fail(const char* pszMessage, int nExitCode)
+{
+  std::cerr << pszMessage << "\n";
+  std::exit(nExitCode);
+}
+
+// The number syntax of ReadNumber without its 32-bit limit: -f must see
+// unsigned values up to 4294967295 and the ones beyond them.
+long long ReadWideNumber(const char* pszText, const char** ppEnd)
+{
+  char* pEnd = nullptr;
+  errno = 0;
+  long long llValue = std::strtoll(pszText, &pEnd, 0);
+  if (errno == ERANGE) {
+    llValue = llValue < 0 ? LLONG_MIN : LLONG_MAX;
+  }
+  *ppEnd = pEnd;
+  return llValue;
+}
+
+}  // namespace
+
+std::ostream& hex2(std::ostream& os) { return os << std::hex << std::setfill('0') << std::setw(2); }
+std::ostream& hex4(std::ostream& os) { return os << std::hex << std::setfill('0') << std::setw(4); }
+std::ostream& hex8(std::ostream& os) { return os << std::hex << std::setfill('0') << std::setw(8); }
+
+long ReadNumber(const char* pszText, const char** ppEnd)
+{
+  // The program's numbers are 32 bits wide, whatever width long has here.
+  const long long llValue = ReadWideNumber(pszText, ppEnd);
+  if (llValue > INT32_MAX) return INT32_MAX;
+  if (llValue < INT32_MIN) return INT32_MIN;
+  return static_cast<long>(llValue);
+}
+
+BYTE ReadByteValue(const char* pszText, const char** ppEnd)
+{
+  const DWORD dwValue = static_cast<DWORD>(ReadNumber(pszText, ppEnd));
+  if (dwValue > 0xFF) {
+    std::cerr << "Value " << hex8 << dwValue << "is too big for a BYTE, aborting..." << "\n";
+    std::exit(EXIT_REFUSED);
+  }
+  return static_cast<BYTE>(dwValue);
+}
+
+WORD ReadWordValue(const char* pszText, const char** ppEnd)
+{
+  const DWORD dwValue = static_cast<DWORD>(ReadNumber(pszText, ppEnd));
+  if (dwValue > 0xFFFF) {
+    std::cerr << "Value " << hex8 << dwValue << "is too big for a WORD, aborting..." << "\n";
+    std::exit(EXIT_REFUSED);
+  }
+  return static_cast<WORD>(dwValue);
+}
+
+bool OptionName(const char* pszText)
+{
+  const char* pEnd = nullptr;
+  const BYTE bLine = ReadByteValue(pszText, &pEnd);
+  if (*pEnd != '=') {
+    Fail("wrong format for -d", EXIT_REFUSED);
+  }
+  const char* pszName = pEnd + 1;
+  if (std::strlen(pszName) > MAX_NAME_LEN) {
+    std::cerr << "string '" << pszName << "' is too long (max. 40 chars)" << "\n";
+    std::exit(EXIT_REFUSED);
+  }
+  // A byte can name 256 lines, the table holds 16.
+  if (bLine >= LINE_COUNT) {
+    std::cerr << "line number " << std::dec << static_cast<unsigned>(bLine) << " is out of range (0.."
+              << std::dec << LINE_COUNT - 1 << ") for -d" << "\n";
+    std::exit(EXIT_REFUSED);
+  }
+  std::cerr << "processing data " << std::dec << static_cast<unsigned>(bLine) << " = " << pszName << "\n";
+  std::strcpy(g_aszLineNames[bLine], pszName);
+  return false;
+}
+
+bool OptionBase(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -b", EXIT_NO_PARAMETER);
+  }
+  const char* pEnd = nullptr;
+  g_wPortBase = ReadWordValue(pszText, &pEnd);
+  std::cerr << "setting base address to " << hex4 << g_wPortBase << "\n";
+  if (*pEnd != '\0') {
+    Fail("extra input for -b", EXIT_MALFORMED);
+  }
+  return false;
+}
+
+bool OptionOutput(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -o", EXIT_NO_PARAMETER);
+  }
+  const char* pEnd = nullptr;
+  const WORD wAddress = ReadWordValue(pszText, &pEnd);
+  bool bWellFormed = false;
+  BYTE bValue = 0;
+  if (*pEnd == ',') {
+    bValue = ReadByteValue(pEnd + 1, &pEnd);
+    bWellFormed = *pEnd == '\0';
+  }
+  if (!bWellFormed) {
+    Fail("wrong parameter for -o", EXIT_MALFORMED);
+  }
+  // 0..3 are registers of the parallel port, anything above an absolute port.
+  WORD wPort = wAddress;
+  if (wAddress <= 3) {
+    const WORD wBase = g_wPortBase != 0 ? g_wPortBase : BiosReadWord(BIOS_LPT1_BASE);
+    wPort = static_cast<WORD>(wBase + wAddress);
+  }
+  std::cerr << "setting port " << hex4 << wPort << " to " << hex2 << static_cast<unsigned>(bValue) << "\n";
+  std::string strReason;
+  if (!PortRequestAccess(wPort, 1, strReason)) {
+    std::cerr << "cannot write port " << hex4 << wPort << ": " << strReason << "\n";
+    std::exit(EXIT_NO_PORT);
+  }
+  PortOutByte(wPort, bValue);
+  return false;
+}
+
+bool OptionFrequency(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -f", EXIT_NO_PARAMETER);
+  }
+  const char* pEnd = nullptr;
+  long long llValue = ReadWideNumber(pszText, &pEnd);
+  long long llFactor = 1;
+  if (*pEnd == 'K') {
+    llFactor = 1000;
+    ++pEnd;
+  } else if (*pEnd == 'M') {
+    llFactor = 1000000;
+    ++pEnd;
+  }
+  // A frequency that does not fit the counter's 32 bits would be stored
+  // truncated and make every time of every later capture wrong.
+  if (llValue < 0 || llValue > static_cast<long long>(UINT32_MAX) / llFactor) {
+    std::cerr << "frequency " << std::string(pszText, pEnd) << " does not fit in 32 bits" << "\n";
+    std::exit(EXIT_REFUSED);
+  }
+  llValue *= llFactor;
+  g_dwFrequency = static_cast<DWORD>(llValue);
+  std::cerr << "setting frequency to " << std::dec << g_dwFrequency << "\n";
+  if (*pEnd != '\0') {
+    Fail("extra input for -f", EXIT_MALFORMED);
+  }
+  return false;
+}
+
+void WriteUsage(std::ostream& os)
+{
+  struct USAGE_LINE {
+    const char* pszOption;  // option column; empty on continuation lines
+    const char* pszText;
+  };
+  static const USAGE_LINE s_aLines[] = {
+      {"-?", "this help screen"},
+      {"-e", "just export the given file into ASCII."},
+      {"-f<freq>", "set the frequency of the measuring machine."},
+      {"", "for example: -f150000000 is 150 MHz, or -f150M"},
+      {"-b<base>", "set the base address of the parallel port to use."},
+      {"", "for example: -b0x378"},
+      {"-o<addr>,<value>", "after start, set the PP address base+<addr>"},
+      {"", "to the value <value>."},
+      {"", "for example: -o2,0xcb"},
+      {"-d<no>=<name>", "rename data bit d<no> to <name>."},
+      {"", "for example: -d0=RESET"},
+  };
+  constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
+
+  std::string strText = "\n\n\nUsage: SIGTRACE [options] [filename]\n\noptions =\n";
+  for (const USAGE_LINE& line : s_aLines) {
+    std::string strOption = line.pszOption;
+    strOption.resize(OPTION_COLUMN, ' ');
+    strText += "\t" + strOption + line.pszText + "\n";
+  }
+  os << strText;
+}
+
+WORD GetKey()
+{
+  const int nChar = ConsoleGetch();
+  if (nChar != 0) {
+    return static_cast<WORD>(nChar);
+  }
+  // An extended key: its scan code follows.
+  return static_cast<WORD>(ConsoleGetch() << 8);
+}

@@ -1,0 +1,145 @@
+// Program entry: the walk over the command line, the export-only run and the
+// hand-over to the interactive run.
+#include "app/sigtrace.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/cmdline.h"
+#include "app/settings.h"
+#include "capture/capturefile.h"
+#include "capture/sampler.h"
+#include "platform/pc.h"
+#include "platform/sysassert.h"
+
+int RunInteractive(const char* pszFilename);
+
+// Until the graph and graphics modules provide the interactive run and the
+// window, the programs link with these stand-ins, which do nothing.
+__attribute__((weak)) int RunInteractive(const char*) { return 0; }
+void GfxUseWindow();
+__attribute__((weak)) void GfxUseWindow() {}
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_REFUSED_ARGUMENT = 1;  // unknown option letter, second file name, name too long
+constexpr int EXIT_FILE_FAILED = 2;       // the capture file cannot be read or its export written
+constexpr int EXIT_USAGE = 1;
+
+// Room for an extension of four characters behind the longest file name.
+constexpr std::size_t EXTENSION_ROOM = 4;
+
+}  // namespace
+
+bool HandleOption(const char* pszArg)
+{
+  const char* pszText = pszArg[1] != '\0' ? pszArg + 2 : pszArg + 1;
+  switch (pszArg[1]) {
+    case '?':
+    case 'h':
+    case 'H':
+      WriteUsage(std::cout);
+      std::cout << std::endl;
+      std::exit(EXIT_USAGE);
+    case 'b':
+      return OptionBase(pszText);
+    case 'd':
+      return OptionName(pszText);
+    case 'e':
+      g_bExportOnly = 1;
+      return false;
+    case 'f':
+      return OptionFrequency(pszText);
+    case 'o':
+      return OptionOutput(pszText);
+    default:
+      return true;
+  }
+}
+
+bool ParseCommandLine(int argc, char** argv, char* pszFilename)
+{
+  pszFilename[0] = '\0';
+  bool bRefused = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* pszArg = argv[i];
+    if (pszArg[0] == '-' || pszArg[0] == '/') {
+      if (HandleOption(pszArg)) {
+        bRefused = true;
+      }
+    } else if (pszFilename[0] != '\0') {
+      bRefused = true;  // a second file name
+    } else if (std::strlen(pszArg) >= FILENAME_SIZE) {
+      // Linux passes longer arguments than DOS did; the buffer holds 127.
+      std::cerr << "file name '" << pszArg << "' is too long (max. " << std::dec << FILENAME_SIZE - 1
+                << " chars)" << "\n";
+      bRefused = true;
+    } else {
+      std::strcpy(pszFilename, pszArg);
+    }
+  }
+  return bRefused;
+}
+
+void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
+{
+  char* pDot = std::strchr(pszName, '.');
+  if (bCut && pDot != nullptr) {
+    *pDot = '\0';
+    pDot = nullptr;
+  }
+  if (pDot == nullptr) {
+    std::strcat(pszName, pszExt);
+  }
+}
+
+int ExportOnly(const char* pszFilename)
+{
+  char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
+
+  std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
+  SIG_ASSERT_AT(pFile, "SIGTRACE", 139);
+
+  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
+    std::cerr << "Cannot read " << pszFilename << ": file name is too long" << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  std::strcpy(aszName, pszFilename);
+  ChangeExtension(aszName, ".DAT", false);
+  std::string strReason;
+  if (!pFile->load(aszName, &strReason)) {
+    std::cerr << "Cannot read " << aszName << ": " << strReason << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  ChangeExtension(aszName, ".ASC", true);
+  if (!pFile->exportAscii(aszName, &strReason)) {
+    std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  return EXIT_OK;
+}
+
+int SigtraceMain(int argc, char** argv)
+{
+  char aszFilename[FILENAME_SIZE];
+  if (ParseCommandLine(argc, argv, aszFilename)) {
+    return EXIT_REFUSED_ARGUMENT;
+  }
+  if (!g_bExportOnly) {
+    // Ask for the recording port now, while the process may: a recording
+    // reports a refusal later.
+    std::string strReason;
+    static_cast<void>(SamplerRequestAccess(strReason));
+  }
+  // No file and no window is opened with more privilege than the ports need.
+  PortDropPrivileges();
+  if (g_bExportOnly) {
+    return ExportOnly(aszFilename);
+  }
+  return RunInteractive(aszFilename);
+}
