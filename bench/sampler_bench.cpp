@@ -23,7 +23,7 @@ struct CMemoryPort {
 
   WORD ReadWord(WORD)
   {
-    if (--m_nLeft == 0) {
+    if (--m_nLeft == 0) [[unlikely]] {
       m_nLeft = READS_PER_CHANGE;
       *m_pwWord = static_cast<WORD>(*m_pwWord ^ 1);
     }
@@ -58,6 +58,23 @@ void BM_BareWordRead(benchmark::State& state)
   SetPassCounters(state, nPasses);
 }
 BENCHMARK(BM_BareWordRead)->Unit(benchmark::kMillisecond);
+
+// For scale: the volatile load alone, without the stand-in port's countdown.
+void BM_PlainVolatileLoad(benchmark::State& state)
+{
+  volatile WORD wWord = 0x8000;
+  std::uint64_t nPasses = 0;
+  for (auto _ : state) {
+    WORD wSum = 0;
+    for (std::uint64_t i = 0; i < PASSES_PER_RECORDING; ++i) {
+      wSum = static_cast<WORD>(wSum + wWord);
+    }
+    benchmark::DoNotOptimize(wSum);
+    nPasses += PASSES_PER_RECORDING;
+  }
+  SetPassCounters(state, nPasses);
+}
+BENCHMARK(BM_PlainVolatileLoad)->Unit(benchmark::kMillisecond);
 
 void BM_SamplerSpin(benchmark::State& state)
 {

@@ -56,12 +56,12 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
     wBase = BiosReadWord(BIOS_LPT1_BASE);
     WORD wWord;
     for (;;) {
-      if (BiosReadWord(BIOS_KBD_TAIL) != BiosReadWord(BIOS_KBD_HEAD)) {
+      if (BiosReadWord(BIOS_KBD_TAIL) != BiosReadWord(BIOS_KBD_HEAD)) [[unlikely]] {
         bKeyStop = true;
         break;
       }
       wWord = port.ReadWord(wBase);
-      if (wWord != wLast) {
+      if (wWord != wLast) [[unlikely]] {  // most passes see the same word
         break;
       }
     }
