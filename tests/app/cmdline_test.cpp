@@ -1,0 +1,194 @@
+// The command line as a user sees it: sigtrace-sim run with arguments, its
+// messages, usage text, exit codes and port writes.
+//
+// Most cases end with the unknown option -x: it is refused (exit code 1, no
+// message) after every earlier option has acted, so neither run mode starts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/program_runner.h"
+
+namespace {
+
+using apptest::CTempDir;
+using apptest::RUN_RESULT;
+using apptest::RunSigtraceSim;
+
+// The usage text and the end of line written after it, byte for byte.
+const char* const USAGE_OUTPUT =
+    "\n"
+    "\n"
+    "\n"
+    "Usage: SIGTRACE [options] [filename]\n"
+    "\n"
+    "options =\n"
+    "\t-?                this help screen\n"
+    "\t-e                just export the given file into ASCII.\n"
+    "\t-f<freq>          set the frequency of the measuring machine.\n"
+    "\t                  for example: -f150000000 is 150 MHz, or -f150M\n"
+    "\t-b<base>          set the base address of the parallel port to use.\n"
+    "\t                  for example: -b0x378\n"
+    "\t-o<addr>,<value>  after start, set the PP address base+<addr>\n"
+    "\t                  to the value <value>.\n"
+    "\t                  for example: -o2,0xcb\n"
+    "\t-d<no>=<name>     rename data bit d<no> to <name>.\n"
+    "\t                  for example: -d0=RESET\n"
+    "\n";
+
+struct USAGE_CASE {
+  std::vector<std::string> aArgs;
+  const char* pszErr;  // messages of options before the help option
+};
+
+TEST(CommandLineTest, HelpShowsUsageAndEndsWithCode1)
+{
+  const USAGE_CASE aCases[] = {
+      {{"/?"}, ""},
+      {{"-?"}, ""},
+      {{"-h"}, ""},
+      {{"-H"}, ""},
+      {{"-?xyz"}, ""},
+      {{"-d3=A", "-?", "-b0x378"}, "processing data 3 = A\n"},  // later options are not reached
+  };
+  for (const USAGE_CASE& c : aCases) {
+    CTempDir dir;
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path());
+    EXPECT_EQ(r.strOut, USAGE_OUTPUT) << c.aArgs[0];
+    EXPECT_EQ(r.strErr, c.pszErr) << c.aArgs[0];
+    EXPECT_EQ(r.nExit, 1) << c.aArgs[0];
+  }
+}
+
+struct OPTION_CASE {
+  std::vector<std::string> aArgs;
+  const char* pszLpt1;  // SIGTRACE_SIM_LPT1, null: 0x378
+  std::string strErr;  // error stream
+  int nExit;
+  std::string strTrace;  // port writes
+};
+
+std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+void RunOptionCases(const std::vector<OPTION_CASE>& aCases)
+{
+  for (const OPTION_CASE& c : aCases) {
+    std::string strWhat;
+    for (const std::string& str : c.aArgs) strWhat += str + " ";
+    CTempDir dir;
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path(), c.pszLpt1);
+    EXPECT_EQ(r.strErr, c.strErr) << strWhat;
+    EXPECT_EQ(r.nExit, c.nExit) << strWhat;
+    EXPECT_EQ(r.strTrace, c.strTrace) << strWhat;
+    EXPECT_EQ(r.strOut, "") << strWhat;
+  }
+}
+
+TEST(CommandLineTest, RefusedArgumentsEndWithCode1AndNoMessage)
+{
+  RunOptionCases({
+      {{"-"}, nullptr, "", 1, ""},
+      {{"/"}, nullptr, "", 1, ""},
+      {{"-x"}, nullptr, "", 1, ""},
+      {{"-B0x378"}, nullptr, "", 1, ""},  // option letters other than h are case-sensitive
+      // A second file name: later options still act and print.
+      {{"ONE", "TWO", "-f150M", "-o2,1"}, nullptr, "setting frequency to 150000000\nsetting port 037a to 01\n", 1,
+       "out 037a 01\n"},
+      {{"-x", "-b0x278"}, nullptr, "setting base address to 0278\n", 1, ""},
+      // Longer than the 127 characters a file name may have.
+      {{Repeat('n', 128), "-f1"}, nullptr,
+       "file name '" + Repeat('n', 128) + "' is too long (max. 127 chars)\nsetting frequency to 1\n", 1, ""},
+  });
+}
+
+TEST(CommandLineTest, OptionB)
+{
+  RunOptionCases({
+      {{"-b0x378", "-x"}, nullptr, "setting base address to 0378\n", 1, ""},
+      {{"-b888", "-x"}, nullptr, "setting base address to 0378\n", 1, ""},
+      {{"-b0", "-x"}, nullptr, "setting base address to 0000\n", 1, ""},
+      {{"-b65535", "-x"}, nullptr, "setting base address to ffff\n", 1, ""},
+      {{"-bxyz"}, nullptr, "setting base address to 0000\nextra input for -b\n", 2, ""},
+      {{"-b0x378z"}, nullptr, "setting base address to 0378\nextra input for -b\n", 2, ""},
+      {{"-b"}, nullptr, "no parameter for -b\n", 1, ""},
+      {{"-b65536"}, nullptr, "Value 00010000is too big for a WORD, aborting...\n", 4, ""},
+      {{"-b-1"}, nullptr, "Value ffffffffis too big for a WORD, aborting...\n", 4, ""},
+  });
+}
+
+TEST(CommandLineTest, OptionO)
+{
+  RunOptionCases({
+      {{"-b0x378", "-o2,0xcb", "-x"}, nullptr, "setting base address to 0378\nsetting port 037a to cb\n", 1,
+       "out 037a cb\n"},
+      {{"-o2,", "-x"}, nullptr, "setting port 037a to 00\n", 1, "out 037a 00\n"},
+      {{"-o,5", "-x"}, nullptr, "setting port 0378 to 05\n", 1, "out 0378 05\n"},
+      {{"-o0x3bc,1", "-x"}, nullptr, "setting port 03bc to 01\n", 1, "out 03bc 01\n"},
+      {{"-o4,1", "-x"}, nullptr, "setting port 0004 to 01\n", 1, "out 0004 01\n"},  // above 3: absolute
+      {{"-o1,2", "-o0,0x55", "-x"}, "0x3bc", "setting port 03bd to 02\nsetting port 03bc to 55\n", 1,
+       "out 03bd 02\nout 03bc 55\n"},
+      // Before -b the BIOS base is used; after it the new base.
+      {{"-o2,1", "-b0x278", "-o2,2", "-x"}, nullptr,
+       "setting port 037a to 01\nsetting base address to 0278\nsetting port 027a to 02\n", 1,
+       "out 037a 01\nout 027a 02\n"},
+      {{"-b0xfffe", "-o3,9", "-x"}, nullptr, "setting base address to fffe\nsetting port 0001 to 09\n", 1,
+       "out 0001 09\n"},  // base + offset wraps at 65536
+      {{"-o2,256"}, nullptr, "Value 00000100is too big for a BYTE, aborting...\n", 4, ""},
+      {{"-o2,-1"}, nullptr, "Value ffffffffis too big for a BYTE, aborting...\n", 4, ""},
+      {{"-o70000"}, nullptr, "Value 00011170is too big for a WORD, aborting...\n", 4, ""},  // before the ','
+      {{"-o2"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o2,1x"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o2;1"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o"}, nullptr, "no parameter for -o\n", 1, ""},
+      {{"-o2,1", "-o2"}, nullptr, "setting port 037a to 01\nwrong parameter for -o\n", 2, "out 037a 01\n"},
+  });
+}
+
+TEST(CommandLineTest, OptionD)
+{
+  const std::string str40 = Repeat('N', 40);
+  const std::string str41 = Repeat('L', 41);
+  RunOptionCases({
+      {{"-d3=CLOCK", "-x"}, nullptr, "processing data 3 = CLOCK\n", 1, ""},
+      {{"-d3=", "-x"}, nullptr, "processing data 3 = \n", 1, ""},
+      {{"-d=X", "-x"}, nullptr, "processing data 0 = X\n", 1, ""},
+      {{"-d0x0F=A=B", "-x"}, nullptr, "processing data 15 = A=B\n", 1, ""},
+      {{"-b0x10", "-d12=X", "-x"}, nullptr, "setting base address to 0010\nprocessing data 12 = X\n", 1, ""},
+      {{"-d15=" + str40, "-x"}, nullptr, "processing data 15 = " + str40 + "\n", 1, ""},
+      {{"-d1=" + str41}, nullptr, "string '" + str41 + "' is too long (max. 40 chars)\n", 4, ""},
+      {{"-d3"}, nullptr, "wrong format for -d\n", 4, ""},
+      {{"-d3:X"}, nullptr, "wrong format for -d\n", 4, ""},
+      {{"-d"}, nullptr, "wrong format for -d\n", 4, ""},
+      {{"-d16=X"}, nullptr, "line number 16 is out of range (0..15) for -d\n", 4, ""},
+      {{"-d255=X"}, nullptr, "line number 255 is out of range (0..15) for -d\n", 4, ""},
+      {{"-d256=X"}, nullptr, "Value 00000100is too big for a BYTE, aborting...\n", 4, ""},
+  });
+}
+
+TEST(CommandLineTest, OptionF)
+{
+  RunOptionCases({
+      {{"-f150M", "-x"}, nullptr, "setting frequency to 150000000\n", 1, ""},
+      {{"-f150000000", "-x"}, nullptr, "setting frequency to 150000000\n", 1, ""},
+      {{"-f150K", "-x"}, nullptr, "setting frequency to 150000\n", 1, ""},
+      {{"-f0x8F0D180", "-x"}, nullptr, "setting frequency to 150000000\n", 1, ""},
+      {{"-f0", "-x"}, nullptr, "setting frequency to 0\n", 1, ""},
+      {{"-f4294967295", "-x"}, nullptr, "setting frequency to 4294967295\n", 1, ""},
+      {{"-f3000M", "-x"}, nullptr, "setting frequency to 3000000000\n", 1, ""},
+      {{"-b0x378", "-f150M", "-x"}, nullptr, "setting base address to 0378\nsetting frequency to 150000000\n", 1,
+       ""},
+      {{"-f150m"}, nullptr, "setting frequency to 150\nextra input for -f\n", 2, ""},
+      {{"-f150MX"}, nullptr, "setting frequency to 150000000\nextra input for -f\n", 2, ""},
+      {{"-f"}, nullptr, "no parameter for -f\n", 1, ""},
+      {{"-f5000M"}, nullptr, "frequency 5000M does not fit in 32 bits\n", 4, ""},
+      {{"-f4294967K", "-x"}, nullptr, "setting frequency to 4294967000\n", 1, ""},
+      {{"-f4294968K"}, nullptr, "frequency 4294968K does not fit in 32 bits\n", 4, ""},
+      {{"-f4294967296"}, nullptr, "frequency 4294967296 does not fit in 32 bits\n", 4, ""},
+      {{"-f99999999999999999999999"}, nullptr, "frequency 99999999999999999999999 does not fit in 32 bits\n", 4,
+       ""},
+      {{"-f-1"}, nullptr, "frequency -1 does not fit in 32 bits\n", 4, ""},
+  });
+}
+
+}  // namespace

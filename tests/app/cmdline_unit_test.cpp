@@ -1,0 +1,136 @@
+// The pieces of the command line that have no output of their own: the number
+// reader, the file name extensions, GetKey on the simulated keyboard, and -o
+// against a port the process may not access.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/cmdline.h"
+#include "app/settings.h"
+#include "app/sigtrace.h"
+#include "platform/pc.h"
+#include "platform/simpc.h"
+
+namespace {
+
+struct NUMBER_CASE {
+  const char* pszText;
+  long nValue;
+  int nStop;  // characters read
+};
+
+TEST(ReadNumberTest, ReadsLikeStrtolWithBase0On32Bits)
+{
+  static const NUMBER_CASE s_aCases[] = {
+      {"888", 888, 3},
+      {"0x378", 0x378, 5},
+      {"0X3bC", 0x3bc, 5},
+      {"010", 8, 3},            // leading 0: octal
+      {"08", 0, 1},             // 8 is no octal digit
+      {"0x", 0, 1},             // no hex digit: the 0 alone
+      {"0", 0, 1},
+      {"", 0, 0},
+      {"xyz", 0, 0},            // no digit: stop at the start
+      {"=X", 0, 0},
+      {"  12,5", 12, 4},        // leading blanks skipped
+      {"+5", 5, 2},
+      {"-1", -1, 2},
+      {"-", 0, 0},
+      {"150M", 150, 3},
+      {"2147483647", INT32_MAX, 10},
+      {"2147483648", INT32_MAX, 10},  // out of range: the largest 32-bit value
+      {"0xFFFFFFFF", INT32_MAX, 10},
+      {"99999999999999999999999", INT32_MAX, 23},
+      {"-2147483648", INT32_MIN, 11},
+      {"-2147483649", INT32_MIN, 11},
+  };
+  for (const NUMBER_CASE& c : s_aCases) {
+    const char* pEnd = nullptr;
+    EXPECT_EQ(ReadNumber(c.pszText, &pEnd), c.nValue) << '"' << c.pszText << '"';
+    EXPECT_EQ(pEnd - c.pszText, c.nStop) << '"' << c.pszText << '"';
+  }
+}
+
+struct EXTENSION_CASE {
+  const char* pszName;
+  const char* pszExt;
+  bool bCut;
+  const char* pszResult;
+};
+
+TEST(ChangeExtensionTest, CutsAtTheFirstDotAndAddsTheExtensionOnlyWithoutDot)
+{
+  static const EXTENSION_CASE s_aCases[] = {
+      {"CAPTURE", ".DAT", false, "CAPTURE.DAT"},
+      {"CAPTURE", ".ASC", true, "CAPTURE.ASC"},
+      {"CAPTURE.X", ".DAT", false, "CAPTURE.X"},
+      {"CAPTURE.X", ".ASC", true, "CAPTURE.ASC"},
+      {"CAPTURE.DAT", ".ASC", true, "CAPTURE.ASC"},
+      {"A.B.C", ".ASC", true, "A.ASC"},
+      {"..\\CAPTURE.DAT", ".ASC", true, ".ASC"},
+      {"../CAPTURE.DAT", ".DAT", false, "../CAPTURE.DAT"},
+      {"../CAPTURE.DAT", ".ASC", true, ".ASC"},
+      {"dir.d/CAPTURE", ".DAT", false, "dir.d/CAPTURE"},
+      {"", ".DAT", false, ".DAT"},
+      {".", ".ASC", true, ".ASC"},
+  };
+  for (const EXTENSION_CASE& c : s_aCases) {
+    char aszName[FILENAME_SIZE + 4] = "";
+    std::strcpy(aszName, c.pszName);
+    ChangeExtension(aszName, c.pszExt, c.bCut);
+    EXPECT_STREQ(aszName, c.pszResult) << c.pszName << " " << c.pszExt << " cut " << c.bCut;
+  }
+}
+
+TEST(ExportOnlyTest, LongestFileNameLeavesRoomForTheExtension)
+{
+  // 127 characters without a '.': ".DAT" must still fit the working copy.
+  const std::string strName = ::testing::TempDir() + std::string(FILENAME_SIZE - 1 - ::testing::TempDir().size(), 'n');
+  ASSERT_EQ(strName.size(), static_cast<std::size_t>(FILENAME_SIZE - 1));
+  EXPECT_EQ(ExportOnly(strName.c_str()), 2);
+}
+
+class SimKeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset()
+  {
+    KeyboardSetEventSource(nullptr);
+    SimPc().UseConsoleKeys(false);
+    SimPc().Reset();
+    g_wPortBase = 0;
+  }
+};
+
+TEST_F(SimKeyboardTest, GetKeyReturnsCharactersAndScanCodesTimes256)
+{
+  static const WORD s_awKeys[] = {13, 27, 8, 'a', 0xFF, 0x3B00, 0x4B00, 0x5300, 0x1E00, 0x8100};
+  for (WORD w : s_awKeys) SimPc().QueueKeys({w});
+  for (WORD w : s_awKeys) {
+    EXPECT_EQ(GetKey(), w);
+  }
+}
+
+using SimPortTest = SimKeyboardTest;
+
+TEST_F(SimPortTest, OptionOWritesTheByteThroughThePlatform)
+{
+  g_wPortBase = 0x278;
+  EXPECT_FALSE(OptionOutput("2,0xcb"));
+  ASSERT_EQ(SimPc().PortWrites().size(), 1u);
+  EXPECT_EQ(SimPc().PortWrites()[0], (PORT_WRITE{0x27A, 0xCB}));
+}
+
+TEST_F(SimPortTest, OptionOEndsWithCode5WhenThePortIsRefused)
+{
+  SimPc().DenyPortAccess("Operation not permitted");
+  EXPECT_EXIT(OptionOutput("2,1"), ::testing::ExitedWithCode(5),
+              "^setting port 037a to 01\ncannot write port 037a: Operation not permitted\n$");
+  EXPECT_TRUE(SimPc().PortWrites().empty());
+}
+
+}  // namespace

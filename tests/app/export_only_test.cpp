@@ -1,0 +1,133 @@
+// Export-only mode from outside: sigtrace-sim -e converts a capture file into
+// its text table, with the names derived from the command line's name, and
+// fails with a message and exit code 2 when it cannot read or write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "capture/capturefile.h"
+#include "tests/app/program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::CTempDir;
+using apptest::ReadWholeFile;
+using apptest::RUN_RESULT;
+using apptest::RunSigtraceSim;
+
+// 1 tick = 1 us; lines 0 and 1 change; the last sample is a stop sample.
+// Rows: 500/700 share one, 900 has its own, 499000 its own, the stop an empty one.
+const char* const EXPECTED_ASC = "D0\tD1\r\n500\t700\r\n900\t\r\n\t499000\r\n\t\r\n";
+
+void WriteCapture(const fs::path& path)
+{
+  struct POINT {
+    DWORD dwTime;  // ticks
+    WORD wLevels;  // bit b: level of line b
+  };
+  static const POINT s_aPoints[] = {{1000, 0}, {1500, 1}, {1700, 3}, {1900, 2}, {500000, 0}, {900000, 0}};
+  auto pcf = std::make_unique<CCaptureFile>();
+  pcf->m_wFormat = 1;
+  pcf->m_dwFrequency = 1000000;
+  pcf->m_nSamples = 0;
+  for (const POINT& p : s_aPoints) {
+    SAMPLE& s = pcf->m_aSamples[pcf->m_nSamples++];
+    s.m_wRaw = static_cast<WORD>(p.wLevels ^ 0x8000);  // the port presents line 15 inverted
+    s.m_ttTime = WORD48(p.dwTime, 0);
+  }
+  pcf->analyse();
+  fs::create_directories(path.parent_path());
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(path.string().c_str(), &strReason)) << strReason;
+}
+
+// Every .ASC file below dir, relative to it.
+std::set<std::string> AscFilesBelow(const fs::path& dir)
+{
+  std::set<std::string> aNames;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    const std::string strName = e.path().filename().string();  // ".ASC" has no extension to filesystem
+    if (e.is_regular_file() && strName.size() >= 4 && strName.compare(strName.size() - 4, 4, ".ASC") == 0) {
+      aNames.insert(fs::relative(e.path(), dir).generic_string());
+    }
+  }
+  return aNames;
+}
+
+struct EXPORT_CASE {
+  std::vector<std::string> aArgs;
+  const char* pszCapture;  // where the capture file lies, relative to the working directory; null: none
+  const char* pszAsc;      // the export expected, relative to the working directory; null: none
+  std::string strErr;
+  int nExit;
+};
+
+TEST(ExportOnlyTest, ReadsAndWritesTheNamesDerivedFromTheArgument)
+{
+  const EXPORT_CASE aCases[] = {
+      {{"-e", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.ASC", "", 0},
+      {{"CAPTURE", "-e"}, "CAPTURE.DAT", "CAPTURE.ASC", "", 0},
+      {{"-eXYZ", "CAPTURE.DAT"}, "CAPTURE.DAT", "CAPTURE.ASC", "", 0},
+      {{"-e", "CAPTURE.X"}, "CAPTURE.X", "CAPTURE.ASC", "", 0},
+      {{"-e", "sub/CAPTURE"}, "sub/CAPTURE.DAT", "sub/CAPTURE.ASC", "", 0},
+      // Cut at the first '.', also inside the directory part: the export lands here.
+      {{"-e", "../CAPTURE.DAT"}, "../CAPTURE.DAT", ".ASC", "", 0},
+      // The file brings its own frequency.
+      {{"-f1000", "-e", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.ASC", "setting frequency to 1000\n", 0},
+      {{"-e", "MISSING"}, nullptr, nullptr, "Cannot read MISSING.DAT: No such file or directory\n", 2},
+      {{"-e", "CAPTURE.X"}, "CAPTURE.X.DAT", nullptr, "Cannot read CAPTURE.X: No such file or directory\n", 2},
+      {{"-e"}, nullptr, nullptr, "Cannot read .DAT: No such file or directory\n", 2},
+  };
+  for (const EXPORT_CASE& c : aCases) {
+    std::string strWhat;
+    for (const std::string& str : c.aArgs) strWhat += str + " ";
+    CTempDir dirRoot;
+    const fs::path pathWork = dirRoot.Path() / "work";
+    fs::create_directories(pathWork);
+    if (c.pszCapture != nullptr) WriteCapture(pathWork / c.pszCapture);
+
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, pathWork);
+    EXPECT_EQ(r.strErr, c.strErr) << strWhat;
+    EXPECT_EQ(r.nExit, c.nExit) << strWhat;
+    EXPECT_EQ(r.strOut, "") << strWhat;
+    std::set<std::string> aExpected;
+    if (c.pszAsc != nullptr) {
+      aExpected.insert(fs::path(c.pszAsc).generic_string());
+      EXPECT_EQ(ReadWholeFile(pathWork / c.pszAsc), EXPECTED_ASC) << strWhat;
+    }
+    EXPECT_EQ(AscFilesBelow(dirRoot.Path() / "work"), aExpected) << strWhat;
+    EXPECT_EQ(AscFilesBelow(dirRoot.Path()).size(), aExpected.size()) << strWhat;
+  }
+}
+
+TEST(ExportOnlyTest, UnreadableFileOrUnwritableExportIsAFailure)
+{
+  // A capture file cut short in its header.
+  {
+    CTempDir dir;
+    std::ofstream(dir.Path() / "SHORT.DAT", std::ios::binary) << "ab";
+    const RUN_RESULT r = RunSigtraceSim({"-e", "SHORT"}, dir.Path());
+    EXPECT_EQ(r.strErr, "Cannot read SHORT.DAT: file is incomplete\n");
+    EXPECT_EQ(r.nExit, 2);
+    EXPECT_TRUE(AscFilesBelow(dir.Path()).empty());
+  }
+  // The export's name is taken by a directory.
+  {
+    CTempDir dir;
+    WriteCapture(dir.Path() / "CAPTURE.DAT");
+    fs::create_directory(dir.Path() / "CAPTURE.ASC");
+    const RUN_RESULT r = RunSigtraceSim({"-e", "CAPTURE"}, dir.Path());
+    EXPECT_EQ(r.strErr.rfind("Cannot write CAPTURE.ASC: ", 0), 0u) << r.strErr;
+    EXPECT_EQ(r.strErr.back(), '\n');
+    EXPECT_EQ(r.nExit, 2);
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "CAPTURE.ASC"));
+  }
+}
+
+}  // namespace
