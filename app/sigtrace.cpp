@@ -13,14 +13,13 @@
 #include "app/settings.h"
 #include "capture/capturefile.h"
 #include "capture/sampler.h"
+#include "graph/graph.h"
 #include "platform/pc.h"
 #include "platform/sysassert.h"
 
-int RunInteractive(const char* pszFilename);
 
-// Until the graph and graphics modules provide the interactive run and the
-// window, the programs link with these stand-ins, which do nothing.
-__attribute__((weak)) int RunInteractive(const char*) { return 0; }
+// Until the graphics module provides the window, the programs link with this
+// stand-in, which does nothing.
 void GfxUseWindow();
 __attribute__((weak)) void GfxUseWindow() {}
 
