@@ -1,0 +1,328 @@
+// The graphics operations on the framebuffer, and the choice of backend.
+#include "gfx/graphics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "gfx/font.h"
+#include "gfx/framebuffer.h"
+#include "gfx/sdl_window.h"
+
+namespace {
+
+__extension__ typedef __int128 INT128;
+
+bool g_bUseWindow = false;      // set by GfxUseWindow / GfxUseHeadless
+bool g_bWindowOpen = false;     // the window backend is open (initgraph .. closegraph)
+int g_nResult = grOk;           // result of the last initgraph
+std::string g_strFailure;       // why the last initgraph failed, for grapherrormsg
+int g_nColor = WHITE;           // drawing colour of lines, outlines and text
+int g_nFillPattern = SOLID_FILL;
+int g_nFillColor = WHITE;
+int g_nLineStyle = SOLID_LINE;
+unsigned g_wLinePattern = 0xFFFF;  // bit i: pixel i (mod 16) from a line's first end
+int g_nLineThickness = NORM_WIDTH;
+int g_nFont = 0, g_nTextDirection = HORIZ_DIR, g_nCharSize = 1;
+int g_anCharScale[4] = {1, 1, 1, 1};  // multX, divX, multY, divY as last set
+
+// The header in front of the pixels of a saved rectangle. The pixels kept are
+// the part of the rectangle that lies on the screen: the rest cannot be put
+// back anyway. dx and dy place that part relative to the rectangle's corner.
+struct IMAGE_HEADER {
+  int nWidth;   // columns kept
+  int nHeight;  // rows kept
+  int dx;       // first column kept, from the rectangle's left edge
+  int dy;       // first row kept, from the rectangle's top edge
+};
+
+// The on-screen part of a rectangle with corners in any order.
+struct CLIP {
+  int x1, y1, x2, y2;  // inclusive; empty when x1 > x2 or y1 > y2
+  bool IsEmpty() const { return x1 > x2 || y1 > y2; }
+};
+
+CLIP ClipRect(int nLeft, int nTop, int nRight, int nBottom)
+{
+  if (nLeft > nRight) std::swap(nLeft, nRight);
+  if (nTop > nBottom) std::swap(nTop, nBottom);
+  return {std::max(nLeft, 0), std::max(nTop, 0), std::min(nRight, GFX_WIDTH - 1),
+          std::min(nBottom, GFX_HEIGHT - 1)};
+}
+
+inline bool OnScreen(long long x, long long y) { return x >= 0 && y >= 0 && x < GFX_WIDTH && y < GFX_HEIGHT; }
+
+void FillRect(const CLIP& clip, int nColor)
+{
+  if (clip.IsEmpty()) return;
+  for (int y = clip.y1; y <= clip.y2; ++y)
+    std::memset(&g_abScreen[y][clip.x1], nColor & 0x0F, static_cast<size_t>(clip.x2 - clip.x1 + 1));
+  g_bScreenChanged = true;
+}
+
+// Floor division for a positive divisor.
+INT128 FloorDiv(INT128 a, INT128 b)
+{
+  INT128 q = a / b;
+  if ((a % b) != 0 && a < 0) --q;
+  return q;
+}
+
+}  // namespace
+
+// --- Start and end ---------------------------------------------------------
+
+void GfxUseWindow() { g_bUseWindow = true; }
+void GfxUseHeadless() { g_bUseWindow = false; }
+
+void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
+{
+  if (g_bWindowOpen) closegraph();
+  g_strFailure.clear();
+  if (g_bUseWindow) {
+    std::string strReason;
+    if (!SdlWindowOpen(strReason)) {
+      g_nResult = grNotDetected;
+      g_strFailure = strReason;
+      if (pnDriver != nullptr) *pnDriver = grNotDetected;
+      return;
+    }
+    g_bWindowOpen = true;
+  }
+  g_nResult = grOk;
+  if (pnDriver != nullptr) *pnDriver = 9;  // VGA
+  if (pnMode != nullptr) *pnMode = 2;      // 640x480, 16 colours
+  std::memset(g_abScreen, 0, sizeof g_abScreen);
+  g_bScreenChanged = true;
+  g_nColor = WHITE;
+  g_nFillPattern = SOLID_FILL;
+  g_nFillColor = WHITE;
+  g_nLineStyle = SOLID_LINE;
+  g_wLinePattern = 0xFFFF;
+  g_nLineThickness = NORM_WIDTH;
+  g_nFont = 0;
+  g_nTextDirection = HORIZ_DIR;
+  g_nCharSize = 1;
+}
+
+int graphresult() { return g_nResult; }
+
+const char* grapherrormsg(int nError)
+{
+  switch (nError) {
+    case grOk:
+      return "No error";
+    case grNoInitGraph:
+      return "Graphics not initialized";
+    case grNotDetected:
+      if (!g_strFailure.empty() && nError == g_nResult) return g_strFailure.c_str();
+      return "Graphics hardware not detected";
+    default:
+      return "Unknown graphics error";
+  }
+}
+
+void closegraph()
+{
+  if (g_bWindowOpen) {
+    g_bWindowOpen = false;
+    SdlWindowClose();
+  }
+}
+
+int getmaxx() { return GFX_WIDTH - 1; }
+int getmaxy() { return GFX_HEIGHT - 1; }
+
+// --- Text ------------------------------------------------------------------
+
+void setusercharsize(int nMultX, int nDivX, int nMultY, int nDivY)
+{
+  g_anCharScale[0] = nMultX;
+  g_anCharScale[1] = nDivX;
+  g_anCharScale[2] = nMultY;
+  g_anCharScale[3] = nDivY;
+}
+
+void settextstyle(int nFont, int nDirection, int nCharSize)
+{
+  g_nFont = nFont;
+  g_nTextDirection = nDirection;
+  g_nCharSize = nCharSize;
+}
+
+int textwidth(const char* pszText)
+{
+  return pszText == nullptr ? 0 : FONT_WIDTH * static_cast<int>(std::strlen(pszText));
+}
+
+int textheight(const char* /*pszText*/) { return FONT_HEIGHT; }
+
+void outtextxy(int x, int y, const char* pszText)
+{
+  if (pszText == nullptr || y >= GFX_HEIGHT || y + FONT_HEIGHT <= 0) return;
+  const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
+  long long xCell = x;
+  for (const char* p = pszText; *p != '\0' && xCell < GFX_WIDTH; ++p, xCell += FONT_WIDTH) {
+    if (xCell + FONT_WIDTH <= 0) continue;
+    const unsigned char* pbGlyph = g_abFont[static_cast<unsigned char>(*p)];
+    for (int r = 0; r < FONT_HEIGHT; ++r) {
+      const long long yPixel = static_cast<long long>(y) + r;
+      if (yPixel < 0 || yPixel >= GFX_HEIGHT || pbGlyph[r] == 0) continue;
+      for (int c = 0; c < FONT_WIDTH; ++c) {
+        const long long xPixel = xCell + c;
+        if ((pbGlyph[r] & (0x80 >> c)) != 0 && xPixel >= 0 && xPixel < GFX_WIDTH)
+          g_abScreen[yPixel][xPixel] = bColor;
+      }
+    }
+  }
+  g_bScreenChanged = true;
+}
+
+// --- Colours and styles ----------------------------------------------------
+
+void setcolor(int nColor) { g_nColor = nColor & 0x0F; }
+int getcolor() { return g_nColor; }
+
+void setfillstyle(int nPattern, int nColor)
+{
+  g_nFillPattern = nPattern;
+  g_nFillColor = nColor & 0x0F;
+}
+
+void setlinestyle(int nStyle, unsigned wPattern, int nThickness)
+{
+  g_nLineStyle = nStyle;
+  g_wLinePattern = nStyle == USERBIT_LINE ? (wPattern & 0xFFFF) : 0xFFFF;
+  g_nLineThickness = nThickness;
+}
+
+// --- Drawing -----------------------------------------------------------------
+
+void bar(int nLeft, int nTop, int nRight, int nBottom)
+{
+  FillRect(ClipRect(nLeft, nTop, nRight, nBottom), g_nFillPattern == EMPTY_FILL ? BLACK : g_nFillColor);
+}
+
+void bar3d(int nLeft, int nTop, int nRight, int nBottom, int nDepth, int nTopFlag)
+{
+  if (nLeft > nRight) std::swap(nLeft, nRight);
+  if (nTop > nBottom) std::swap(nTop, nBottom);
+  bar(nLeft, nTop, nRight, nBottom);
+  line(nLeft, nTop, nRight, nTop);
+  line(nRight, nTop, nRight, nBottom);
+  line(nRight, nBottom, nLeft, nBottom);
+  line(nLeft, nBottom, nLeft, nTop);
+  if (nDepth > 0) {
+    if (nTopFlag != 0) {
+      line(nLeft, nTop, nLeft + nDepth, nTop - nDepth);
+      line(nLeft + nDepth, nTop - nDepth, nRight + nDepth, nTop - nDepth);
+    }
+    line(nRight, nTop, nRight + nDepth, nTop - nDepth);
+    line(nRight + nDepth, nTop - nDepth, nRight + nDepth, nBottom - nDepth);
+    line(nRight, nBottom, nRight + nDepth, nBottom - nDepth);
+  }
+}
+
+// Pixel i from the first end (i = 0 .. n along the longer axis) sits at
+// major = first + i * step, minor = first + round(i * dMinor / n), halves
+// rounded away from the first end. Only the steps whose major coordinate is on
+// the screen are walked, so a line reaching far off the screen costs no more
+// than one across it, and clipping keeps the pattern's phase.
+void line(int x1, int y1, int x2, int y2)
+{
+  const long long dx = static_cast<long long>(x2) - x1;
+  const long long dy = static_cast<long long>(y2) - y1;
+  const long long adx = dx < 0 ? -dx : dx;
+  const long long ady = dy < 0 ? -dy : dy;
+  const bool bXMajor = adx >= ady;
+  const long long n = bXMajor ? adx : ady;                 // steps; n + 1 pixels
+  const long long nMajor0 = bXMajor ? x1 : y1;
+  const long long nMinor0 = bXMajor ? y1 : x1;
+  const int nMajorStep = (bXMajor ? dx : dy) < 0 ? -1 : 1;
+  const long long dMinor = bXMajor ? dy : dx;
+  const long long nMajorLimit = bXMajor ? GFX_WIDTH : GFX_HEIGHT;
+
+  // Steps with 0 <= nMajor0 + i * step < limit.
+  long long iFirst = 0, iLast = n;
+  if (nMajorStep > 0) {
+    iFirst = std::max(iFirst, -nMajor0);
+    iLast = std::min(iLast, nMajorLimit - 1 - nMajor0);
+  } else {
+    iFirst = std::max(iFirst, nMajor0 - (nMajorLimit - 1));
+    iLast = std::min(iLast, nMajor0);
+  }
+  const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
+  for (long long i = iFirst; i <= iLast; ++i) {
+    if ((g_wLinePattern & (1u << (i % 16))) == 0) continue;
+    long long nMinorOffset = 0;
+    if (n != 0) {
+      const INT128 num = static_cast<INT128>(2) * i * (dMinor < 0 ? -dMinor : dMinor) + n;
+      nMinorOffset = static_cast<long long>(FloorDiv(num, static_cast<INT128>(2) * n));
+      if (dMinor < 0) nMinorOffset = -nMinorOffset;
+    }
+    const long long nMajor = nMajor0 + i * nMajorStep;
+    const long long nMinor = nMinor0 + nMinorOffset;
+    const long long x = bXMajor ? nMajor : nMinor;
+    const long long y = bXMajor ? nMinor : nMajor;
+    if (OnScreen(x, y)) g_abScreen[y][x] = bColor;
+  }
+  g_bScreenChanged = true;
+}
+
+void putpixel(int x, int y, int nColor)
+{
+  if (!OnScreen(x, y)) return;
+  g_abScreen[y][x] = static_cast<BYTE>(nColor & 0x0F);
+  g_bScreenChanged = true;
+}
+
+int getpixel(int x, int y) { return OnScreen(x, y) ? g_abScreen[y][x] : BLACK; }
+
+// --- Saving and restoring rectangles ------------------------------------------
+
+unsigned imagesize(int nLeft, int nTop, int nRight, int nBottom)
+{
+  const CLIP clip = ClipRect(nLeft, nTop, nRight, nBottom);
+  const unsigned nPixels =
+      clip.IsEmpty() ? 0u : static_cast<unsigned>((clip.x2 - clip.x1 + 1) * (clip.y2 - clip.y1 + 1));
+  return static_cast<unsigned>(sizeof(IMAGE_HEADER)) + nPixels;
+}
+
+void getimage(int nLeft, int nTop, int nRight, int nBottom, void* pBuffer)
+{
+  if (pBuffer == nullptr) return;
+  const CLIP clip = ClipRect(nLeft, nTop, nRight, nBottom);
+  IMAGE_HEADER header = {0, 0, 0, 0};
+  if (!clip.IsEmpty()) {
+    header.nWidth = clip.x2 - clip.x1 + 1;
+    header.nHeight = clip.y2 - clip.y1 + 1;
+    header.dx = clip.x1 - std::min(nLeft, nRight);
+    header.dy = clip.y1 - std::min(nTop, nBottom);
+  }
+  BYTE* pbOut = static_cast<BYTE*>(pBuffer);
+  std::memcpy(pbOut, &header, sizeof header);
+  pbOut += sizeof header;
+  for (int r = 0; r < header.nHeight; ++r, pbOut += header.nWidth)
+    std::memcpy(pbOut, &g_abScreen[clip.y1 + r][clip.x1], static_cast<size_t>(header.nWidth));
+}
+
+void putimage(int nLeft, int nTop, const void* pBuffer, int /*nOp: only COPY_PUT is used*/)
+{
+  if (pBuffer == nullptr) return;
+  const BYTE* pbIn = static_cast<const BYTE*>(pBuffer);
+  IMAGE_HEADER header;
+  std::memcpy(&header, pbIn, sizeof header);
+  pbIn += sizeof header;
+  const long long x0 = static_cast<long long>(nLeft) + header.dx;
+  const long long y0 = static_cast<long long>(nTop) + header.dy;
+  for (int r = 0; r < header.nHeight; ++r) {
+    const long long y = y0 + r;
+    if (y < 0 || y >= GFX_HEIGHT) continue;
+    const long long xFrom = std::max(x0, 0LL);
+    const long long xTo = std::min(x0 + header.nWidth - 1, static_cast<long long>(GFX_WIDTH - 1));
+    if (xFrom <= xTo)
+      std::memcpy(&g_abScreen[y][xFrom], pbIn + static_cast<size_t>(r) * header.nWidth + (xFrom - x0),
+                  static_cast<size_t>(xTo - xFrom + 1));
+  }
+  g_bScreenChanged = true;
+}

@@ -1,0 +1,283 @@
+// The window backend on SDL2. The only file that knows SDL.
+#include "gfx/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "gfx/framebuffer.h"
+#include "gfx/graphics.h"
+#include "gfx/keymap.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int DEFAULT_SCALE = 2;        // window pixels per screen pixel, at the start
+constexpr int AUDIO_RATE = 44100;       // samples per second asked for
+constexpr Sint16 BEEP_AMPLITUDE = 4000; // of the square wave, of 32767
+
+// SDL's stand-in drivers that show nothing: they are taken only on request.
+const char* const g_apszBlindDrivers[] = {"offscreen", "dummy", "evdev"};
+
+class CSdlWindow {
+ public:
+  bool Open(std::string& strReason);
+  void Close();
+  void Pump(bool bWait);
+  void Beep(unsigned nHz, unsigned nMs);
+
+ private:
+  void Present();
+  void Handle(const SDL_Event& e);
+  void OpenAudio();
+
+  SDL_Window* m_pWindow = nullptr;
+  SDL_Renderer* m_pRenderer = nullptr;
+  SDL_Texture* m_pTexture = nullptr;     // 640x480 ARGB, streamed from the screen
+  SDL_AudioDeviceID m_devAudio = 0;      // 0: no sound
+  int m_nAudioRate = 0;                  // samples per second the device plays
+  bool m_bPresentDue = false;            // set by window events that lost the picture
+  std::vector<DWORD> m_adwPixels;        // the screen converted for upload
+};
+
+CSdlWindow g_swWindow;
+
+void PumpWindow(bool bWait) { g_swWindow.Pump(bWait); }
+void BeepWindow(unsigned nHz, unsigned nMs) { g_swWindow.Beep(nHz, nMs); }
+
+std::string WindowFailure(const char* pszWhy) { return std::string("cannot open a window: ") + pszWhy; }
+
+HostKey HostKeyFromSdl(int nScancode, int nKeycode)
+{
+  if (nScancode >= SDL_SCANCODE_F1 && nScancode <= SDL_SCANCODE_F12)
+    return static_cast<HostKey>(static_cast<int>(HostKey::F1) + nScancode - SDL_SCANCODE_F1);
+  if (nScancode >= SDL_SCANCODE_KP_1 && nScancode <= SDL_SCANCODE_KP_9)
+    return static_cast<HostKey>(static_cast<int>(HostKey::Kp1) + nScancode - SDL_SCANCODE_KP_1);
+  switch (nScancode) {
+    case SDL_SCANCODE_HOME: return HostKey::Home;
+    case SDL_SCANCODE_END: return HostKey::End;
+    case SDL_SCANCODE_PAGEUP: return HostKey::PgUp;
+    case SDL_SCANCODE_PAGEDOWN: return HostKey::PgDn;
+    case SDL_SCANCODE_UP: return HostKey::Up;
+    case SDL_SCANCODE_DOWN: return HostKey::Down;
+    case SDL_SCANCODE_LEFT: return HostKey::Left;
+    case SDL_SCANCODE_RIGHT: return HostKey::Right;
+    case SDL_SCANCODE_INSERT: return HostKey::Insert;
+    case SDL_SCANCODE_DELETE: return HostKey::Delete;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2: return HostKey::Enter;
+    case SDL_SCANCODE_ESCAPE: return HostKey::Esc;
+    case SDL_SCANCODE_BACKSPACE: return HostKey::Backspace;
+    case SDL_SCANCODE_TAB: return HostKey::Tab;
+    case SDL_SCANCODE_KP_0: return HostKey::Kp0;
+    case SDL_SCANCODE_KP_PERIOD: return HostKey::KpPeriod;
+    case SDL_SCANCODE_KP_ENTER: return HostKey::KpEnter;
+    default: break;
+  }
+  // Letters as the layout names them, so that Alt+F is File wherever F is.
+  if (nKeycode >= SDLK_a && nKeycode <= SDLK_z)
+    return static_cast<HostKey>(static_cast<int>(HostKey::A) + nKeycode - SDLK_a);
+  if (nScancode >= SDL_SCANCODE_A && nScancode <= SDL_SCANCODE_Z)
+    return static_cast<HostKey>(static_cast<int>(HostKey::A) + nScancode - SDL_SCANCODE_A);
+  // The digit row by position: some layouts need Shift for the digits.
+  if (nScancode >= SDL_SCANCODE_1 && nScancode <= SDL_SCANCODE_9)
+    return static_cast<HostKey>(static_cast<int>(HostKey::Digit1) + nScancode - SDL_SCANCODE_1);
+  if (nScancode == SDL_SCANCODE_0) return HostKey::Digit0;
+  return HostKey::Other;
+}
+
+unsigned HostModsFromSdl(unsigned nMod)
+{
+  unsigned wMods = 0;
+  if (nMod & KMOD_SHIFT) wMods |= HOSTMOD_SHIFT;
+  if (nMod & KMOD_CTRL) wMods |= HOSTMOD_CTRL;
+  if (nMod & KMOD_ALT) wMods |= HOSTMOD_ALT;
+  if (nMod & KMOD_NUM) wMods |= HOSTMOD_NUMLOCK;
+  if (nMod & KMOD_CAPS) wMods |= HOSTMOD_CAPSLOCK;
+  return wMods;
+}
+
+bool CSdlWindow::Open(std::string& strReason)
+{
+  // Keep the default signal handling: Ctrl+C in the terminal ends the program.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    strReason = WindowFailure(SDL_GetError());
+    SDL_Quit();
+    return false;
+  }
+  // With no display SDL settles for a driver that shows nothing; only take
+  // that when the user asked for a driver by name.
+  const char* pszAsked = std::getenv("SDL_VIDEODRIVER");
+  const char* pszDriver = SDL_GetCurrentVideoDriver();
+  if (pszAsked == nullptr || *pszAsked == '\0') {
+    for (const char* pszBlind : g_apszBlindDrivers) {
+      if (pszDriver != nullptr && SDL_strcasecmp(pszDriver, pszBlind) == 0) {
+        strReason = WindowFailure("no display (SDL offers only its \"") + pszDriver +
+                    "\" driver; set SDL_VIDEODRIVER to use it)";
+        SDL_Quit();
+        return false;
+      }
+    }
+  }
+
+  int nScale = DEFAULT_SCALE;
+  SDL_Rect rcUsable;
+  if (SDL_GetDisplayUsableBounds(0, &rcUsable) == 0) {
+    while (nScale > 1 && (GFX_WIDTH * nScale > rcUsable.w || GFX_HEIGHT * nScale > rcUsable.h)) --nScale;
+  }
+  m_pWindow = SDL_CreateWindow("SIGTRACE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_WIDTH * nScale,
+                               GFX_HEIGHT * nScale, SDL_WINDOW_RESIZABLE);
+  if (m_pWindow == nullptr) {
+    strReason = WindowFailure(SDL_GetError());
+    Close();
+    return false;
+  }
+  m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_ACCELERATED);
+  if (m_pRenderer == nullptr) m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
+  if (m_pRenderer == nullptr) {
+    strReason = WindowFailure(SDL_GetError());
+    Close();
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Whole-number scaling of the 640x480 picture, black bars around it.
+  SDL_RenderSetLogicalSize(m_pRenderer, GFX_WIDTH, GFX_HEIGHT);
+  SDL_RenderSetIntegerScale(m_pRenderer, SDL_TRUE);
+  m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GFX_WIDTH,
+                                 GFX_HEIGHT);
+  if (m_pTexture == nullptr) {
+    strReason = WindowFailure(SDL_GetError());
+    Close();
+    return false;
+  }
+  m_adwPixels.assign(static_cast<size_t>(GFX_WIDTH) * GFX_HEIGHT, 0);
+  m_bPresentDue = true;
+  g_bScreenChanged = true;
+  SDL_StartTextInput();
+  OpenAudio();
+  KeyboardSetEventSource(PumpWindow);
+  return true;
+}
+
+void CSdlWindow::OpenAudio()
+{
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the beep stays silent
+  SDL_AudioSpec asWant;
+  SDL_AudioSpec asHave;
+  SDL_zero(asWant);
+  SDL_zero(asHave);
+  asWant.freq = AUDIO_RATE;
+  asWant.format = AUDIO_S16SYS;
+  asWant.channels = 1;
+  asWant.samples = 512;
+  m_devAudio = SDL_OpenAudioDevice(nullptr, 0, &asWant, &asHave, 0);
+  if (m_devAudio == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  m_nAudioRate = asHave.freq;
+  SDL_PauseAudioDevice(m_devAudio, 0);
+  SpeakerSetOutput(BeepWindow);
+}
+
+void CSdlWindow::Close()
+{
+  if (KeyboardEventSource() == PumpWindow) KeyboardSetEventSource(nullptr);
+  if (m_devAudio != 0) {
+    SpeakerSetOutput(nullptr);
+    SDL_CloseAudioDevice(m_devAudio);
+    m_devAudio = 0;
+  }
+  if (m_pTexture != nullptr) SDL_DestroyTexture(m_pTexture);
+  if (m_pRenderer != nullptr) SDL_DestroyRenderer(m_pRenderer);
+  if (m_pWindow != nullptr) SDL_DestroyWindow(m_pWindow);
+  m_pTexture = nullptr;
+  m_pRenderer = nullptr;
+  m_pWindow = nullptr;
+  m_adwPixels.clear();
+  SDL_Quit();
+}
+
+void CSdlWindow::Present()
+{
+  if (m_pTexture == nullptr) return;
+  if (g_bScreenChanged) {
+    GfxConvertFrame(m_adwPixels.data());
+    SDL_UpdateTexture(m_pTexture, nullptr, m_adwPixels.data(), GFX_WIDTH * static_cast<int>(sizeof(DWORD)));
+    g_bScreenChanged = false;
+    m_bPresentDue = true;
+  }
+  if (!m_bPresentDue) return;
+  SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
+  SDL_RenderClear(m_pRenderer);
+  SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
+  SDL_RenderPresent(m_pRenderer);
+  m_bPresentDue = false;
+}
+
+void CSdlWindow::Handle(const SDL_Event& e)
+{
+  switch (e.type) {
+    case SDL_QUIT:
+      // The window closed: the program ends as File, Exit ends it.
+      closegraph();
+      std::exit(0);
+    case SDL_WINDOWEVENT:
+      m_bPresentDue = true;  // shown, exposed, resized: draw the picture again
+      break;
+    case SDL_KEYDOWN: {
+      BYTE bScan = 0, bChar = 0;
+      if (SdlTranslateKey(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, &bScan, &bChar))
+        KeyboardPutKey(bScan, bChar);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      // With Ctrl or Alt held the key-down event already said what it meant.
+      if ((SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0) break;
+      // Scan code 0: a typed character, even one that shares its code with
+      // the extended-key prefix E0h.
+      for (char c : Cp437FromUtf8(e.text.text)) KeyboardPutKey(0, static_cast<BYTE>(c));
+      break;
+    default:
+      break;
+  }
+}
+
+void CSdlWindow::Pump(bool bWait)
+{
+  Present();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(e);
+  while (bWait && !KeyboardHit()) {
+    Present();
+    if (SDL_WaitEvent(&e)) Handle(e);
+  }
+  Present();
+}
+
+void CSdlWindow::Beep(unsigned nHz, unsigned nMs)
+{
+  if (m_devAudio != 0 && nHz > 0 && m_nAudioRate > 0) {
+    const size_t nSamples = static_cast<size_t>(m_nAudioRate) * nMs / 1000;
+    const double dHalfPeriod = m_nAudioRate / (2.0 * nHz);  // samples per half wave
+    std::vector<Sint16> anWave(nSamples);
+    for (size_t i = 0; i < nSamples; ++i)
+      anWave[i] = (static_cast<long>(i / dHalfPeriod) % 2 == 0) ? BEEP_AMPLITUDE : static_cast<Sint16>(-BEEP_AMPLITUDE);
+    SDL_QueueAudio(m_devAudio, anWave.data(), static_cast<Uint32>(nSamples * sizeof(Sint16)));
+  }
+  SDL_Delay(nMs);  // the speaker sounded while the program waited
+}
+
+}  // namespace
+
+bool SdlWindowOpen(std::string& strReason) { return g_swWindow.Open(strReason); }
+
+void SdlWindowClose() { g_swWindow.Close(); }
+
+bool SdlTranslateKey(int nScancode, int nKeycode, unsigned nMod, BYTE* pbScan, BYTE* pbChar)
+{
+  return TranslateHostKey(HostKeyFromSdl(nScancode, nKeycode), HostModsFromSdl(nMod), pbScan, pbChar);
+}
