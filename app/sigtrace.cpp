@@ -17,12 +17,6 @@
 #include "platform/pc.h"
 #include "platform/sysassert.h"
 
-
-// Until the graphics module provides the window, the programs link with this
-// stand-in, which does nothing.
-void GfxUseWindow();
-__attribute__((weak)) void GfxUseWindow() {}
-
 namespace {
 
 constexpr int EXIT_OK = 0;

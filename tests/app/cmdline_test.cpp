@@ -132,6 +132,8 @@ TEST(CommandLineTest, OptionO)
       {{"-o2,1", "-b0x278", "-o2,2", "-x"}, nullptr,
        "setting port 037a to 01\nsetting base address to 0278\nsetting port 027a to 02\n", 1,
        "out 037a 01\nout 027a 02\n"},
+      {{"-b0", "-o2,1", "-x"}, nullptr, "setting base address to 0000\nsetting port 037a to 01\n", 1,
+       "out 037a 01\n"},  // base 0: the BIOS base again
       {{"-b0xfffe", "-o3,9", "-x"}, nullptr, "setting base address to fffe\nsetting port 0001 to 09\n", 1,
        "out 0001 09\n"},  // base + offset wraps at 65536
       {{"-o2,256"}, nullptr, "Value 00000100is too big for a BYTE, aborting...\n", 4, ""},
