@@ -136,6 +136,7 @@ TEST(CommandLineTest, OptionO)
        "out 037a 01\n"},  // base 0: the BIOS base again
       {{"-b0xfffe", "-o3,9", "-x"}, nullptr, "setting base address to fffe\nsetting port 0001 to 09\n", 1,
        "out 0001 09\n"},  // base + offset wraps at 65536
+      {{"-o2,255", "-x"}, nullptr, "setting port 037a to ff\n", 1, "out 037a ff\n"},
       {{"-o2,256"}, nullptr, "Value 00000100is too big for a BYTE, aborting...\n", 4, ""},
       {{"-o2,-1"}, nullptr, "Value ffffffffis too big for a BYTE, aborting...\n", 4, ""},
       {{"-o70000"}, nullptr, "Value 00011170is too big for a WORD, aborting...\n", 4, ""},  // before the ','
