@@ -13,12 +13,15 @@ std::ostream& hex2(std::ostream& os);
 std::ostream& hex4(std::ostream& os);
 std::ostream& hex8(std::ostream& os);
 
-// strtol with base 0; *ppEnd gets the stop position (the start when no digit).
+// strtol with base 0 on 32 bits (out of range: INT32_MIN or INT32_MAX); *ppEnd
+// gets the stop position (the start when no digit).
 long ReadNumber(const char* pszText, const char** ppEnd);
 BYTE ReadByteValue(const char* pszText, const char** ppEnd);  // ends the program above 255
 WORD ReadWordValue(const char* pszText, const char** ppEnd);  // ends the program above 65535
 
-// Each returns false on success and ends the program on every failure.
+// Each returns false on success and ends the program on every failure: exit
+// code 1 without a parameter, 2 for malformed text, 4 for a value out of range,
+// 5 when -o may not access its port.
 bool OptionName(const char* pszText);       // -d<no>=<name>
 bool OptionBase(const char* pszText);       // -b<base>
 bool OptionOutput(const char* pszText);     // -o<addr>,<value>
