@@ -1,0 +1,414 @@
+// The command loop with scripted keys: the file commands through their
+// prompts, rulers and zoom, names, the menu's hot keys, Collect and the run
+// from start to Exit.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "graph_test_util.h"
+
+using namespace graphtest;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+  std::ifstream is(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>());
+}
+
+void SaveStandard(const char* pszName)
+{
+  std::unique_ptr<CCaptureFile> pcf(NewStandardCapture());
+  ASSERT_TRUE(pcf->save(pszName));
+}
+
+}  // namespace
+
+using CommandTest = GraphTest;
+
+TEST_F(CommandTest, OpenAddsDatToANameWithoutDotAndShowsTheCapture)
+{
+  SaveStandard("CAPTURE.DAT");
+  Run(Keys({{KEY_F3}, Typed("CAPTURE"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 2);
+  EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW) << "drawn at once";
+  EXPECT_EQ(MessageLine1(), "") << "the prompt is cleared";
+  // A name with a dot is used as typed.
+  std::filesystem::rename("CAPTURE.DAT", "CAPTURE.BIN");
+  Run(Keys({{KEY_F3}, Typed("CAPTURE.BIN"), {KEY_ENTER}}));
+  EXPECT_NE(Graph().GetCapture(), nullptr);
+}
+
+TEST_F(CommandTest, OpenOfAMissingNameSaysWhyOnTheFirstMessageLine)
+{
+  Run(Keys({{KEY_F3}, Typed("NOPE"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1(), "Cannot open NOPE.DAT: No such file or directory");
+  EXPECT_EQ(Graph().GetFailure(), "Cannot open NOPE.DAT: No such file or directory");
+}
+
+TEST_F(CommandTest, EscOnThePromptKeepsTheCapture)
+{
+  AttachStandard();
+  CCaptureFile* pBefore = Graph().GetCapture();
+  Run(Keys({{KEY_F3}, Typed("OTHER"), {KEY_ESC}}));
+  EXPECT_EQ(Graph().GetCapture(), pBefore);
+  EXPECT_EQ(MessageLine1(), "");
+}
+
+TEST_F(CommandTest, FailedOpenLeavesTheGraphEmpty)
+{
+  struct Case {
+    const char* pszName;
+    std::string strContent;  // written first unless empty
+    const char* pszMessage;
+  };
+  // Two samples of one word: nothing changes. Two words at one time: no width.
+  std::string strNoChange(8 + 16, '\0'), strNoWidth(8 + 16, '\0');
+  for (std::string* p : {&strNoChange, &strNoWidth}) {
+    (*p)[0] = 1;
+    (*p)[2] = 0x40;  // 0x40 Hz
+    (*p)[6] = 2;
+  }
+  strNoWidth[8 + 8] = 1;  // second word differs, same (zero) time
+  const Case aCases[] = {
+      {"MISSING.DAT", "", "Cannot open MISSING.DAT: No such file or directory"},
+      {"SHORT.DAT", std::string("\x01\x00\x00", 3), "Cannot open SHORT.DAT: file is incomplete"},
+      {"SAME.DAT", strNoChange, "Cannot open SAME.DAT: no line changes in it"},
+      {"FLAT.DAT", strNoWidth, "Cannot open FLAT.DAT: all samples have the same time"},
+  };
+  for (const Case& c : aCases) {
+    if (!c.strContent.empty()) std::ofstream(c.pszName, std::ios::binary) << c.strContent;
+    AttachStandard();
+    EXPECT_FALSE(Graph().OpenFile(c.pszName)) << c.pszName;
+    EXPECT_EQ(Graph().GetCapture(), nullptr) << c.pszName;
+    EXPECT_EQ(MessageLine1(), c.pszMessage);
+    EXPECT_EQ(Pixels(0, MENU_HEIGHT + 1, MAX_X, MESSAGE_TOP - 1),
+              std::vector<int>((MAX_X + 1) * (MESSAGE_TOP - MENU_HEIGHT - 1), BLACK))
+        << c.pszName << ": the old traces are gone";
+  }
+}
+
+TEST_F(CommandTest, SaveAndReopenShowTheSameTracesNamesAndRange)
+{
+  AttachStandard();
+  Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER}}));
+  ASSERT_TRUE(Graph().ZoomIn(124, 324));
+  Graph().Redraw();
+  Run(Keys({{KEY_F2}, Typed("KEPT"), {KEY_ENTER}}));
+  ASSERT_TRUE(Exists("KEPT.DAT"));
+  Run({KEY_F7});  // the whole capture again
+  const std::vector<int> anBefore = TraceArea();
+  const WORD48 ttMin = Graph().GetWindowMin(), ttMax = Graph().GetWindowMax();
+  Graph().Detach();
+  Graph().Redraw();
+  Run(Keys({{KEY_F3}, Typed("KEPT"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK");
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(1), "D2");
+  EXPECT_EQ(Graph().GetWindowMin(), ttMin);
+  EXPECT_EQ(Graph().GetWindowMax(), ttMax);
+  EXPECT_EQ(TraceArea(), anBefore);
+}
+
+TEST_F(CommandTest, SaveAndExportWithoutCaptureWriteNothing)
+{
+  Run(Keys({{KEY_F2}, Typed("NONE"), {KEY_ENTER}}));
+  Run(Keys({{KEY_ALT_F, 'p'}, Typed("NONE"), {KEY_ENTER}}));
+  EXPECT_TRUE(std::filesystem::is_empty(m_pathDir));
+  EXPECT_EQ(MessageLine1(), "");
+}
+
+TEST_F(CommandTest, ExportAddsAscAndWritesTheTable)
+{
+  AttachStandard();
+  Run(Keys({{KEY_ALT_F, 'p'}, Typed("TABLE"), {KEY_ENTER}}));
+  ASSERT_TRUE(Exists("TABLE.ASC"));
+  std::string strExpected;
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewStandardCapture());
+    ASSERT_TRUE(pcf->exportAscii("REF.ASC"));
+  }
+  EXPECT_EQ(ReadFile(m_pathDir / "TABLE.ASC"), ReadFile(m_pathDir / "REF.ASC"));
+  EXPECT_NE(Graph().GetCapture(), nullptr);
+}
+
+TEST_F(CommandTest, FailedSaveAndExportSayWhyAndKeepTheOldFile)
+{
+  AttachStandard();
+  std::ofstream("OLD.DAT", std::ios::binary) << "old";
+  Run(Keys({{KEY_F2}, Typed("NODIR/X"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1().rfind("Cannot write NODIR/X.DAT: ", 0), 0u) << MessageLine1();
+  Run(Keys({{KEY_ALT_F, 'p'}, Typed("NODIR/X"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1().rfind("Cannot export NODIR/X.ASC: ", 0), 0u) << MessageLine1();
+  // A directory in the place of the file: the save fails, nothing is lost.
+  std::filesystem::create_directory("D.DAT");
+  Run(Keys({{KEY_F2}, Typed("D"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1().rfind("Cannot write D.DAT: ", 0), 0u) << MessageLine1();
+  EXPECT_TRUE(std::filesystem::is_directory("D.DAT"));
+  EXPECT_EQ(ReadFile(m_pathDir / "OLD.DAT"), "old");
+  EXPECT_NE(Graph().GetCapture(), nullptr);
+}
+
+TEST_F(CommandTest, ZoomWithTwoEdgesAndBackOut)
+{
+  AttachStandard();
+  // F6, Enter, Enter: first edge at the left bound, second two columns right.
+  Run({KEY_F6, KEY_ENTER, KEY_ENTER});
+  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
+  EXPECT_EQ(Graph().GetWindowMin(), WORD48(BASE));
+  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 2000));
+  EXPECT_EQ(MessageLine1(), "");
+  EXPECT_EQ(MessageLine2(), "");
+  Run({KEY_F7});
+  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 615000));
+  Run({KEY_F7});  // empty history: only a redraw
+  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 615000));
+}
+
+TEST_F(CommandTest, SecondEdgeStartsLeftOfAFirstEdgeAtTheRightBound)
+{
+  AttachStandard();
+  Run({KEY_F6, KEY_END, KEY_ENTER});
+  ASSERT_NE(Graph().GetZoomEnd(), nullptr);
+  EXPECT_EQ(Graph().GetZoomStart()->GetX(), MAX_X);
+  EXPECT_EQ(Graph().GetZoomEnd()->GetX(), MAX_X - 2);
+  Run({KEY_ENTER});
+  EXPECT_EQ(Graph().GetWindowMin(), WORD48(BASE + 613000));
+  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 615000));
+}
+
+TEST_F(CommandTest, ZoomOnOneColumnIsRefusedAndTheEdgesStay)
+{
+  AttachStandard();
+  SimPc().ClearLogs();
+  Run({KEY_F6, KEY_ENTER, KEY_LEFT, KEY_LEFT, KEY_ENTER});
+  EXPECT_EQ(SimPc().Beeps(), (std::vector<SIM_BEEP>{{900, 50}}));
+  ASSERT_NE(Graph().GetZoomStart(), nullptr);
+  ASSERT_NE(Graph().GetZoomEnd(), nullptr);
+  EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
+  // Keys still go to the second edge: move it and zoom.
+  Run({KEY_RIGHT, KEY_ENTER});
+  EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
+  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 1000));
+}
+
+TEST_F(CommandTest, EscOnTheEdgesRestoresTheScreen)
+{
+  AttachStandard();
+  const std::vector<int> anScreen = Pixels(0, 0, MAX_X, MAX_Y);
+  putpixel(300, 100, GREEN);  // a redraw would clear it
+  Run({KEY_F6, KEY_RIGHT, KEY_ESC});
+  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(getpixel(300, 100), GREEN) << "no redraw after Esc on the first edge";
+  putpixel(300, 100, BLACK);
+  EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anScreen);
+  putpixel(300, 100, GREEN);
+  Run({KEY_F6, KEY_ENTER, KEY_ESC});
+  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
+  EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anScreen) << "Esc on the second edge redraws";
+  EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
+}
+
+TEST_F(CommandTest, MeasuringRulerEndsWithoutRedraw)
+{
+  AttachStandard();
+  const std::vector<int> anScreen = Pixels(0, 0, MAX_X, MAX_Y);
+  Run({KEY_F8, KEY_RIGHT, KEY_RIGHT});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 26);
+  EXPECT_NE(Pixels(0, 0, MAX_X, MAX_Y), anScreen);
+  Run({KEY_ENTER});
+  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anScreen);
+}
+
+TEST_F(CommandTest, TwentyOneZoomsThroughTheLoop)
+{
+  Graph().Attach(NewCapture({{0x8000, 0}, {0x8001, 300000000}, {0x8001, 615000000}}, ONE_MHZ));
+  Graph().Redraw();
+  std::vector<std::pair<WORD48, WORD48>> aWindows;
+  for (int k = 0; k < 21; ++k) {
+    aWindows.emplace_back(Graph().GetWindowMin(), Graph().GetWindowMax());
+    Run({KEY_F6, KEY_RIGHT, KEY_ENTER, KEY_END, KEY_ENTER});
+    ASSERT_NE(Graph().GetWindowMin(), aWindows.back().first) << "zoom " << k;
+  }
+  for (int k = 19; k >= 0; --k) {
+    Run({KEY_F7});
+    EXPECT_EQ(Graph().GetWindowMin(), aWindows[k].first) << k;
+    EXPECT_EQ(Graph().GetWindowMax(), aWindows[k].second) << k;
+  }
+  putpixel(300, 100, GREEN);
+  Run({KEY_F7});
+  EXPECT_EQ(Graph().GetWindowMin(), aWindows[0].first);
+  EXPECT_NE(getpixel(300, 100), GREEN) << "the 21st zoom out redraws";
+}
+
+TEST_F(CommandTest, CommandsThatNeedACaptureDoNothingWithout)
+{
+  putpixel(300, 100, GREEN);
+  Run({KEY_F8, KEY_F6, KEY_F7, KEY_F9, KEY_ALT_1});
+  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(getpixel(300, 100), GREEN);
+}
+
+TEST_F(CommandTest, MenuHotKeys)
+{
+  Run({KEY_ALT_F});
+  EXPECT_EQ(g_menu.GetItem(), 1) << "File opens at Open...";
+  Run({KEY_ESC});
+  EXPECT_FALSE(g_menu.IsActive());
+  Run({KEY_ALT_Q});
+  EXPECT_FALSE(g_menu.IsActive());
+  Run({KEY_F10});
+  EXPECT_TRUE(g_menu.IsActive());
+  EXPECT_EQ(g_menu.GetItem(), -1);
+  SimPc().QueueKeys({KEY_ENTER});
+  EXPECT_EQ(Graph().NextCommand(), -1);
+  EXPECT_FALSE(g_menu.IsActive());
+  // The separator under Collect: Enter on it is no command.
+  SimPc().QueueKeys({KEY_ALT_F, 0x5000, 0x5000, 0x5000, 0x5000, KEY_ENTER});
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(Graph().NextCommand(), -1);
+  EXPECT_EQ(Graph().NextCommand(), -1);
+  // Alt+X exits at once, from the closed bar.
+  EXPECT_TRUE(Run({KEY_ALT_X}));
+  // With File open, Alt+X only moves to Exit; the letter x chooses it.
+  SimPc().QueueKeys({KEY_ALT_F, KEY_ALT_X, 'x'});
+  EXPECT_EQ(Graph().NextCommand(), -1);
+  EXPECT_EQ(Graph().NextCommand(), -1);
+  EXPECT_EQ(Graph().NextCommand(), CMD_EXIT);
+}
+
+TEST_F(CommandTest, UnknownCommandIsAnInternalError)
+{
+  EXPECT_EXIT(Graph().Execute(7), ::testing::ExitedWithCode(3), "Assertion failed: 1==0, file GRAPHIC, line 1325");
+}
+
+TEST_F(CommandTest, UnknownCommandIsReportedOnStandardOutput)
+{
+  EXPECT_EXIT(
+      {
+        std::freopen("unknown.txt", "w", stdout);
+        Graph().Execute(50);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(ReadFile(m_pathDir / "unknown.txt"), "UNKNOWN nCommand 50 encountered!!!\n");
+}
+
+// --- Collect
+
+TEST_F(CommandTest, CollectStoppedByAKeyShowsAndKeepsTheRecording)
+{
+  SimPc().UseGenerator("clock", 1504);
+  AttachStandard();
+  SimPc().QueueKeys({KEY_ALT_F});
+  ASSERT_EQ(Graph().NextCommand(), -1);
+  SimPc().QueueKeys({'c'});
+  const short nCommand = Graph().NextCommand();
+  ASSERT_EQ(nCommand, CMD_COLLECT);
+  SimPc().QueueKeyAfterPolls(' ', 10000);
+  Graph().Execute(nCommand);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  const CCaptureFile& cf = *Graph().GetCapture();
+  EXPECT_GT(cf.getNoOfInfoLines(), 2);
+  EXPECT_LT(cf.getNoOfInfoLines(), MAX_SAMPLES);
+  EXPECT_EQ(cf.getSample(cf.getNoOfInfoLines() - 1).m_wRaw, cf.getSample(cf.getNoOfInfoLines() - 2).m_wRaw)
+      << "a key stop ends with the stop sample";
+  EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the stopping key was read";
+  EXPECT_EQ(MessageLine1(), "");
+  ASSERT_TRUE(Exists(COLLECT_FILENAME));
+  CCaptureFile cfCopy;
+  ASSERT_TRUE(cfCopy.load(COLLECT_FILENAME));
+  EXPECT_EQ(cfCopy.getNoOfInfoLines(), cf.getNoOfInfoLines());
+  EXPECT_EQ(cfCopy.getLastTime(), cf.getLastTime());
+  EXPECT_EQ(Graph().GetWindowMin(), cf.getFirstTime());
+}
+
+TEST_F(CommandTest, CollectWithAKeyWaitingGivesAnEmptyGraphAndNoCopy)
+{
+  AttachStandard();
+  // Nothing scheduled: the next queued key counts as pressed at once.
+  SimPc().QueueKeys({' '});
+  Graph().Execute(CMD_COLLECT);
+  EXPECT_EQ(Graph().GetCapture(), nullptr);
+  EXPECT_FALSE(Exists(COLLECT_FILENAME));
+  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(Pixels(0, MENU_HEIGHT + 1, MAX_X, MESSAGE_TOP - 1),
+            std::vector<int>((MAX_X + 1) * (MESSAGE_TOP - MENU_HEIGHT - 1), BLACK));
+}
+
+TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
+{
+  SimPc().UseGenerator("clock", 30);
+  SimPc().QueueKeyAfterPolls(' ', 100000000);
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
+  EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the key after the full buffer was read";
+  EXPECT_TRUE(Exists(COLLECT_FILENAME));
+}
+
+TEST_F(CommandTest, CollectWithoutThePortSaysSoAndRecordsNothing)
+{
+  AttachStandard();
+  SimPc().DenyPortAccess("no access to the printer port");
+  const std::uint64_t nPolls = SimPc().Polls();
+  Graph().Execute(CMD_COLLECT);
+  EXPECT_EQ(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(SimPc().Polls(), nPolls);
+  EXPECT_FALSE(Exists(COLLECT_FILENAME));
+  EXPECT_EQ(MessageLine1(), "no access to the printer port");
+  SimPc().DenyPortAccess("");
+}
+
+TEST_F(CommandTest, CollectWhoseCopyCannotBeWrittenStillShowsTheCapture)
+{
+  std::filesystem::create_directory(COLLECT_FILENAME);
+  SimPc().UseGenerator("clock", 1504);
+  SimPc().QueueKeyAfterPolls(' ', 10000);
+  Graph().Execute(CMD_COLLECT);
+  EXPECT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(MessageLine1().rfind("Cannot write _tmp.dat: ", 0), 0u) << MessageLine1();
+}
+
+// --- The whole run
+
+TEST_F(CommandTest, RunCommandsShowsTheMenuBarAndEndsOnExit)
+{
+  SaveStandard("DEMO.DAT");
+  SimPc().QueueKeys(Keys({{KEY_F3}, Typed("DEMO"), {KEY_ENTER, KEY_F8, KEY_RIGHT, KEY_ESC, KEY_ALT_X}}));
+  EXPECT_TRUE(Graph().RunCommands());
+  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_NE(Graph().GetCapture(), nullptr);
+  int nWhite = 0;
+  for (int y = 0; y < MENU_HEIGHT; ++y)
+    for (int x = 0; x < 200; ++x) nWhite += getpixel(x, y) == WHITE;
+  EXPECT_GT(nWhite, 0) << "the menu bar is drawn";
+}
+
+using RunInteractiveTest = GraphTest;
+
+TEST_F(RunInteractiveTest, EndsWithZeroAfterExit)
+{
+  m_pGraph.reset();
+  SaveStandard("GOOD");
+  SimPc().QueueKeys({KEY_F9, KEY_ALT_X});
+  EXPECT_EQ(RunInteractive("GOOD"), 0);
+  SimPc().QueueKeys({KEY_ALT_X});
+  EXPECT_EQ(RunInteractive(""), 0);
+  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+}
+
+TEST_F(RunInteractiveTest, NameThatCannotBeOpenedEndsWithTwoAndItsReason)
+{
+  m_pGraph.reset();
+  SaveStandard("CAPTURE.DAT");
+  // The name is taken exactly: no extension is added.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunInteractive("CAPTURE"), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open CAPTURE: No such file or directory\n");
+}
