@@ -2,7 +2,6 @@
 // hot-letter underlines and the screen under a box put back exactly.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
