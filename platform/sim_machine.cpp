@@ -317,7 +317,8 @@ void CSimulatedPc::PollKeyboardScript()
     return;
   }
   // A recording with nothing scheduled: a queued key counts as pressed now.
-  if (!TypeScriptedKey() && !KeyboardHit()) {
+  // With no key at all, only a window or the console can still end it.
+  if (!TypeScriptedKey() && !KeyboardHit() && KeyboardEventSource() == nullptr && !m_bConsoleKeys) {
     NoMoreKeys();
   }
 }
@@ -362,7 +363,8 @@ WORD CSimulatedPc::RunMasked(PFN_MASKED_RUN pfnRun, void* pContext)
     return nResult;
   }
   WORD nResult = 0;
-  std::atomic<bool> bDone{false};
+  alignas(64) std::atomic<bool> bDone{false};
+  m_bInRecording = true;  // the key script belongs to the loop's thread meanwhile
   std::thread thLoop([&] {
     nResult = pfnRun(pContext);
     bDone.store(true, std::memory_order_release);
@@ -372,6 +374,7 @@ WORD CSimulatedPc::RunMasked(PFN_MASKED_RUN pfnRun, void* pContext)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   thLoop.join();
+  m_bInRecording = false;
   return nResult;
 }
 

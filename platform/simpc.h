@@ -157,7 +157,7 @@ class CSimulatedPc : public CPcMachine {
   WORD m_wPollKey = 0;                  // its code
   std::uint64_t m_nPollKeyAt = 0;       // m_nPolls value at which it is pressed
   bool m_bConsoleKeys = false;          // fall back to the console; UseConsoleKeys
-  bool m_bInRecording = false;          // inside RunMasked without another thread
+  bool m_bInRecording = false;          // inside RunMasked: the loop polls the key script
 
   std::vector<PORT_WRITE> m_aWrites;
   std::vector<SIM_BEEP> m_aBeeps;

@@ -176,6 +176,18 @@ TEST_F(SamplerTest, WithAWindowTheLoopRunsBesideTheKeyPump)
   EXPECT_EQ(SimPc().PicMask(), PIC_MASK_AT_BOOT);
 }
 
+void PumpNothing(bool) {}
+
+TEST_F(SamplerTest, WithAWindowAQueuedKeyStillStopsTheRecording)
+{
+  KeyboardSetEventSource(PumpNothing);
+  SimPc().SetPortWord(0x8000);
+  SimPc().QueueKeys({'k'});
+  m_pcf->record();
+  EXPECT_EQ(m_pcf->getNoOfInfoLines(), 2);
+  EXPECT_EQ(ConsoleGetch(), 'k');
+}
+
 TEST_F(SamplerTest, CanRecordOnlyWithAPortThatIsReachable)
 {
   struct CASE {
