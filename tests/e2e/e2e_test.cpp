@@ -111,8 +111,8 @@ bool WaitForFile(const fs::path& p, std::chrono::milliseconds timeout)
   return false;
 }
 
-// Counts the pixels of one colour in an XWD screen dump (32 bits per pixel,
-// as Xvfb writes them at depth 24).
+// Counts the pixels of one colour in an XWD screen dump of a true-colour
+// screen (Xvfb at depth 24 stores 4 bytes a pixel, whatever bits_per_pixel says).
 long CountPixels(const std::string& xwd, unsigned char r, unsigned char g, unsigned char b)
 {
   auto be32 = [&](size_t i) {
@@ -125,7 +125,7 @@ long CountPixels(const std::string& xwd, unsigned char r, unsigned char g, unsig
   const unsigned nHeaderSize = be32(0), nWidth = be32(16), nHeight = be32(20), nByteOrder = be32(28);
   const unsigned nBitsPerPixel = be32(44), nBytesPerLine = be32(48), nColors = be32(76);
   const unsigned nRedMask = be32(56), nGreenMask = be32(60), nBlueMask = be32(64);
-  if (nBitsPerPixel != 32) return -1;
+  if (nWidth == 0 || nBytesPerLine / nWidth != 4 || nBitsPerPixel < 24) return -1;
   const size_t nData = nHeaderSize + static_cast<size_t>(nColors) * 12;
   if (xwd.size() < nData + static_cast<size_t>(nBytesPerLine) * nHeight) return -1;
   auto channel = [](unsigned px, unsigned mask) {
