@@ -1,0 +1,65 @@
+// Redraw of a full capture (6000 samples, 16 lines) over the whole window and
+// over a narrow one, and one step of the measuring ruler with its readout.
+#include <benchmark/benchmark.h>
+
+#include "capture/capturefile.h"
+#include "graph/graph.h"
+#include "menu/ruler.h"
+
+namespace {
+
+constexpr WORD KEY_LEFT = 0x4B00;
+constexpr WORD KEY_RIGHT = 0x4D00;
+
+// Every line changes often: the words of a 16-bit pseudo-random sequence.
+CCaptureFile* NewFullCapture()
+{
+  auto* pcf = new CCaptureFile;
+  DWORD dwState = 12345;
+  for (int i = 0; i < MAX_SAMPLES; ++i) {
+    dwState = dwState * 1103515245u + 12345u;
+    SAMPLE& s = pcf->m_aSamples[i];
+    s.m_wRaw = static_cast<WORD>(dwState >> 16);
+    s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * 1504);
+  }
+  pcf->m_nSamples = MAX_SAMPLES;
+  pcf->analyse();
+  return pcf;
+}
+
+void BM_RedrawWholeWindow(benchmark::State& state)
+{
+  CGraph g;
+  g.Attach(NewFullCapture());
+  for (auto _ : state) g.Redraw();
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+}
+BENCHMARK(BM_RedrawWholeWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_RedrawNarrowWindow(benchmark::State& state)
+{
+  CGraph g;
+  g.Attach(NewFullCapture());
+  // About 30 samples in the middle of the capture.
+  const short xMid = static_cast<short>((g.GetNamesWidth() + g.GetMaxX()) / 2);
+  g.ZoomIn(xMid, static_cast<short>(xMid + 3));
+  for (auto _ : state) g.Redraw();
+}
+BENCHMARK(BM_RedrawNarrowWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_RulerStep(benchmark::State& state)
+{
+  CGraph g;
+  g.Attach(NewFullCapture());
+  g.Redraw();
+  CRuler ruler(g.GetNamesWidth(), static_cast<short>(g.GetMenuHeight() + 1), g.GetMaxX(),
+               static_cast<short>(g.GetMaxY() - g.GetBottomMargin() - 1), 300, &g, RulerCallback, 0);
+  bool bRight = true;
+  for (auto _ : state) {
+    ruler.HandleKey(bRight ? KEY_RIGHT : KEY_LEFT);
+    bRight = !bRight;
+  }
+}
+BENCHMARK(BM_RulerStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
