@@ -141,3 +141,30 @@ TEST(ConsoleDecodeTest, EscapeSequencesBecomeScanCodes)
 }
 
 }  // namespace
+
+#include "app/cmdline.h"
+
+namespace {
+
+TEST_F(KeyboardTest, GetKeyJoinsTheZeroAndTheScanCode)
+{
+  struct CASE {
+    BYTE bScan;
+    BYTE bChar;
+    WORD wKey;
+  };
+  const CASE aCases[] = {{0x1C, 13, 13},     {0x01, 27, 27},     {0x0E, 8, 8},       {0x39, ' ', ' '},
+                         {0x44, 0, 0x4400},  {0x4B, 0xE0, 0x4B00}, {0x78, 0, 0x7800}, {0x81, 0, 0x8100},
+                         {0x00, 0xE0, 0xE0}, {0x2D, 0, 0x2D00}};
+  for (const CASE& c : aCases) {
+    KeyboardPutKey(c.bScan, c.bChar);
+  }
+  for (const CASE& c : aCases) {
+    EXPECT_EQ(GetKey(), c.wKey) << "scan " << int{c.bScan};
+  }
+  SimPc().QueueKeys({0x4700, 'z'});  // scripted codes come back as they were given
+  EXPECT_EQ(GetKey(), 0x4700);
+  EXPECT_EQ(GetKey(), 'z');
+}
+
+}  // namespace
