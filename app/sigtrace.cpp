@@ -55,13 +55,21 @@ bool HandleOption(const char* pszArg)
   }
 }
 
+// Options begin with '-' or, as on DOS, '/'. On Linux '/' also begins every
+// absolute path, so a word with a second '/' is a file name ("/?" and "/e" stay
+// options).
+static bool IsOptionWord(const char* pszArg)
+{
+  return pszArg[0] == '-' || (pszArg[0] == '/' && std::strchr(pszArg + 1, '/') == nullptr);
+}
+
 bool ParseCommandLine(int argc, char** argv, char* pszFilename)
 {
   pszFilename[0] = '\0';
   bool bRefused = false;
   for (int i = 1; i < argc; ++i) {
     const char* pszArg = argv[i];
-    if (pszArg[0] == '-' || pszArg[0] == '/') {
+    if (IsOptionWord(pszArg)) {
       if (HandleOption(pszArg)) {
         bRefused = true;
       }

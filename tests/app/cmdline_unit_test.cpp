@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/cmdline.h"
 #include "app/settings.h"
@@ -83,6 +84,30 @@ TEST(ChangeExtensionTest, CutsAtTheFirstDotAndAddsTheExtensionOnlyWithoutDot)
     ChangeExtension(aszName, c.pszExt, c.bCut);
     EXPECT_STREQ(aszName, c.pszResult) << c.pszName << " " << c.pszExt << " cut " << c.bCut;
   }
+}
+
+TEST(ParseCommandLineTest, AbsolutePathIsAFileNameWhileSlashLettersStayOptions)
+{
+  struct CASE {
+    std::vector<std::string> args;
+    bool bRefused;
+    const char* pszFilename;
+  };
+  const CASE aCases[] = {
+      {{"/home/user/CAPTURE.DAT"}, false, "/home/user/CAPTURE.DAT"},
+      {{"-e", "/tmp/x/y.dat"}, false, "/tmp/x/y.dat"},
+      {{"/x"}, true, ""},            // an option letter of nobody's
+      {{"/x", "/a/b"}, true, "/a/b"},
+  };
+  for (const CASE& c : aCases) {
+    std::vector<char*> argv{const_cast<char*>("sigtrace")};
+    for (const std::string& s : c.args) argv.push_back(const_cast<char*>(s.c_str()));
+    char szName[FILENAME_SIZE];
+    g_bExportOnly = 0;
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), szName), c.bRefused) << c.args[0];
+    EXPECT_STREQ(szName, c.pszFilename) << c.args[0];
+  }
+  g_bExportOnly = 0;
 }
 
 TEST(ExportOnlyTest, LongestFileNameLeavesRoomForTheExtension)
