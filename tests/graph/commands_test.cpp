@@ -412,3 +412,22 @@ TEST_F(RunInteractiveTest, NameThatCannotBeOpenedEndsWithTwoAndItsReason)
   EXPECT_EQ(RunInteractive("CAPTURE"), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open CAPTURE: No such file or directory\n");
 }
+
+TEST_F(RunInteractiveTest, GraphicsThatCannotStartEndTheProgramAfterAKey)
+{
+  m_pGraph.reset();
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        std::freopen("graphics.txt", "w", stdout);
+        GfxUseWindow();
+        SimPc().QueueKeys({' '});
+        CGraph g;
+      },
+      ::testing::ExitedWithCode(1), "");
+  const std::string strOut = ReadFile(m_pathDir / "graphics.txt");
+  EXPECT_EQ(strOut.rfind("Graphics error: ", 0), 0u) << strOut;
+  const std::string strTail = "\nPress any key to halt:";
+  ASSERT_GE(strOut.size(), strTail.size());
+  EXPECT_EQ(strOut.substr(strOut.size() - strTail.size()), strTail) << strOut;
+}
