@@ -64,8 +64,8 @@ void CGraph::Detach()
 
 bool CGraph::Attach(CCaptureFile* pcfFile)
 {
-  // The same pointer again is destroyed as well: callers hand over fresh captures.
-  Detach();
+  // Attaching the capture already held must not destroy it under our feet.
+  if (pcfFile != m_pcfFile) Detach();
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
   if (m_pcfFile != nullptr) Layout();

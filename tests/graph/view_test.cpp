@@ -143,3 +143,15 @@ TEST_F(ViewTest, MicrosecondsCountFromTheFirstSampleAtTheCapturesFrequency)
   EXPECT_EQ(Graph().TicksToMicros(WORD48::FromNative(0xFFFFFFF00000ull + 150400)), WORD64(1000));
   EXPECT_EQ(Graph().ColumnToMicros(MAX_X), WORD64(1000));
 }
+
+TEST_F(ViewTest, AttachingTheHeldCaptureAgainKeepsItAndLaysItOutAfresh)
+{
+  AttachStandard();
+  CCaptureFile* pcf = Graph().GetCapture();
+  ASSERT_TRUE(Graph().ZoomIn(124, 324));
+  Graph().Attach(pcf);
+  ASSERT_EQ(Graph().GetCapture(), pcf);
+  EXPECT_EQ(pcf->getNoOfLines(), 2);
+  EXPECT_EQ(Graph().GetWindowMin(), WORD48(BASE));
+  EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
+}
