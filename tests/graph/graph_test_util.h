@@ -62,16 +62,16 @@ inline std::vector<WORD> Keys(std::initializer_list<std::vector<WORD>> aParts)
   return aKeys;
 }
 
-struct SampleSpec {
+struct SampleRow {
   WORD wRaw;            // port word as read (bit 15 inverted by getLines)
   std::uint64_t ticks;  // time stamp
 };
 
-inline CCaptureFile* NewCapture(const std::vector<SampleSpec>& aSamples, DWORD dwFrequency)
+inline CCaptureFile* NewCapture(const std::vector<SampleRow>& aSamples, DWORD dwFrequency)
 {
   auto* pcf = new CCaptureFile;
   pcf->m_dwFrequency = dwFrequency;
-  for (const SampleSpec& s : aSamples) {
+  for (const SampleRow& s : aSamples) {
     SAMPLE& sample = pcf->m_aSamples[pcf->m_nSamples++];
     sample.m_wRaw = s.wRaw;
     sample.m_ttTime = WORD48::FromNative(s.ticks);
