@@ -60,14 +60,6 @@ void FillRect(const CLIP& clip, int nColor)
   g_bScreenChanged = true;
 }
 
-// Floor division for a positive divisor.
-INT128 FloorDiv(INT128 a, INT128 b)
-{
-  INT128 q = a / b;
-  if ((a % b) != 0 && a < 0) --q;
-  return q;
-}
-
 }  // namespace
 
 // --- Start and end ---------------------------------------------------------
@@ -251,20 +243,33 @@ void line(int x1, int y1, int x2, int y2)
     iFirst = std::max(iFirst, nMajor0 - (nMajorLimit - 1));
     iLast = std::min(iLast, nMajor0);
   }
+  if (iFirst > iLast) return;
+  // Minor offset of step i: k = num / (2n) with num = 2 * i * |dMinor| + n;
+  // worked out once for the first step on the screen, then carried along.
+  const long long nAbsMinor = dMinor < 0 ? -dMinor : dMinor;
+  const long long nTwoN = 2 * n;
+  long long k = 0, r = 0;  // quotient and remainder of num
+  if (n != 0) {
+    const INT128 num = static_cast<INT128>(2) * iFirst * nAbsMinor + n;
+    k = static_cast<long long>(num / nTwoN);
+    r = static_cast<long long>(num % nTwoN);
+  }
+  const int nMinorStep = dMinor < 0 ? -1 : 1;
   const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
+  const unsigned wPattern = g_wLinePattern;
   for (long long i = iFirst; i <= iLast; ++i) {
-    if ((g_wLinePattern & (1u << (i % 16))) == 0) continue;
-    long long nMinorOffset = 0;
-    if (n != 0) {
-      const INT128 num = static_cast<INT128>(2) * i * (dMinor < 0 ? -dMinor : dMinor) + n;
-      nMinorOffset = static_cast<long long>(FloorDiv(num, static_cast<INT128>(2) * n));
-      if (dMinor < 0) nMinorOffset = -nMinorOffset;
+    if ((wPattern & (1u << (i & 15))) != 0) {
+      const long long nMajor = nMajor0 + i * nMajorStep;
+      const long long nMinor = nMinor0 + k * nMinorStep;
+      const long long x = bXMajor ? nMajor : nMinor;
+      const long long y = bXMajor ? nMinor : nMajor;
+      if (OnScreen(x, y)) g_abScreen[y][x] = bColor;
     }
-    const long long nMajor = nMajor0 + i * nMajorStep;
-    const long long nMinor = nMinor0 + nMinorOffset;
-    const long long x = bXMajor ? nMajor : nMinor;
-    const long long y = bXMajor ? nMinor : nMajor;
-    if (OnScreen(x, y)) g_abScreen[y][x] = bColor;
+    r += 2 * nAbsMinor;  // |dMinor| <= n: at most one carry per step
+    if (r >= nTwoN && nTwoN != 0) {
+      r -= nTwoN;
+      ++k;
+    }
   }
   g_bScreenChanged = true;
 }

@@ -135,7 +135,12 @@ bool CSdlWindow::Open(std::string& strReason)
     Close();
     return false;
   }
-  m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_ACCELERATED);
+  // A 16-colour 640x480 picture needs no graphics processor: the software
+  // renderer, without GL behind the window surface, starts fast everywhere
+  // and loads no GL driver. SDL_RENDER_DRIVER in the environment still wins.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
   if (m_pRenderer == nullptr) m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
   if (m_pRenderer == nullptr) {
     strReason = WindowFailure(SDL_GetError());

@@ -99,6 +99,38 @@ TEST_F(GfxTest, LinesIncludeBothEnds)
   }
 }
 
+TEST_F(GfxTest, ClippedLinesKeepTheirPixels)
+{
+  // Each line, once reaching off the screen and once moved wholly onto it:
+  // the part on the screen must be the same pixels, moved.
+  struct {
+    int x1, y1, x2, y2;
+  } const aCases[] = {{-50, 10, 150, 63}, {30, -70, 41, 90}, {150, 63, -50, 10}, {-37, 100, 20, -13}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+    const int dx = 200, dy = 200;
+    setfillstyle(EMPTY_FILL, 0);
+    bar(0, 0, getmaxx(), getmaxy());
+    setcolor(WHITE);
+    line(c.x1, c.y1, c.x2, c.y2);
+    setcolor(YELLOW);
+    line(c.x1 + dx, c.y1 + dy, c.x2 + dx, c.y2 + dy);
+    int nWhite = 0;
+    for (int y = 0; y < dy; ++y) {
+      for (int x = 0; x < dx; ++x) {
+        if (getpixel(x, y) != WHITE) continue;
+        ++nWhite;
+        ASSERT_EQ(getpixel(x + dx, y + dy), YELLOW) << x << "," << y;
+      }
+    }
+    int nYellowOnScreenPart = 0;
+    for (int y = dy; y < 2 * dy; ++y)
+      for (int x = dx; x < 2 * dx; ++x) nYellowOnScreenPart += getpixel(x, y) == YELLOW;
+    EXPECT_EQ(nWhite, nYellowOnScreenPart);
+    EXPECT_GT(nWhite, 10);
+  }
+}
+
 // Pixels along a line as '#' (drawn) and '.' (left out).
 std::string Dashes(int x1, int y1, int x2, int y2)
 {
