@@ -2,14 +2,12 @@
 // over a narrow one, and one step of the measuring ruler with its readout.
 #include <benchmark/benchmark.h>
 
+#include "app/keys.h"
 #include "capture/capturefile.h"
 #include "graph/graph.h"
 #include "menu/ruler.h"
 
 namespace {
-
-constexpr WORD KEY_LEFT = 0x4B00;
-constexpr WORD KEY_RIGHT = 0x4D00;
 
 // Every line changes often: the words of a 16-bit pseudo-random sequence.
 CCaptureFile* NewFullCapture()

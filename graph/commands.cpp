@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cmdline.h"
+#include "app/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
@@ -12,8 +13,6 @@
 #include "platform/sysassert.h"
 
 namespace {
-
-constexpr WORD KEY_F10 = 0x4400;
 
 // Scan codes of the letters and digits, for Alt combinations: index is the
 // scan code, value the character (0 for none).

@@ -3,22 +3,13 @@
 #include <cstring>
 
 #include "app/cmdline.h"
+#include "app/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "platform/sysassert.h"
 
 namespace {
-
-constexpr WORD KEY_BACKSPACE = 8;
-constexpr WORD KEY_ENTER = 13;
-constexpr WORD KEY_ESC = 27;
-constexpr WORD KEY_HOME = 0x4700;
-constexpr WORD KEY_LEFT = 0x4B00;
-constexpr WORD KEY_RIGHT = 0x4D00;
-constexpr WORD KEY_END = 0x4F00;
-constexpr WORD KEY_INSERT = 0x5200;
-constexpr WORD KEY_DELETE = 0x5300;
 
 constexpr int WORK_SIZE = 256;  // working copy, terminator included
 

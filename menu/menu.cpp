@@ -1,4 +1,5 @@
 // The menu bar: titles, pull-down boxes, hot letters and accelerator keys.
+#include "app/keys.h"
 #include "menu/menu.h"
 
 #include <cctype>
@@ -15,12 +16,6 @@ namespace {
 const char g_chSeparatorMark = 0;
 constexpr const char* SEPARATOR_MARK = &g_chSeparatorMark;
 
-constexpr WORD KEY_ENTER = 13;
-constexpr WORD KEY_ESC = 27;
-constexpr WORD KEY_UP = 0x4800;
-constexpr WORD KEY_LEFT = 0x4B00;
-constexpr WORD KEY_RIGHT = 0x4D00;
-constexpr WORD KEY_DOWN = 0x5000;
 constexpr WORD ACCEL_END = 0xFFFF;
 
 constexpr int ITEM_TEXT_SIZE = 80;  // characters of the shared text buffer, end mark included

@@ -1,4 +1,5 @@
 // The ruler: a dotted vertical line that keeps the pixel column under it.
+#include "app/keys.h"
 #include "menu/ruler.h"
 
 #include <cstdlib>
@@ -8,20 +9,6 @@
 #include "platform/sysassert.h"
 
 namespace {
-
-constexpr WORD KEY_ENTER = 0x000D;
-constexpr WORD KEY_ESC = 0x001B;
-constexpr WORD KEY_LEFT = 0x4B00;
-constexpr WORD KEY_RIGHT = 0x4D00;
-constexpr WORD KEY_CTRL_LEFT = 0x7300;
-constexpr WORD KEY_CTRL_RIGHT = 0x7400;
-constexpr WORD KEY_ALT_LEFT = 0x9B00;
-constexpr WORD KEY_ALT_RIGHT = 0x9D00;
-constexpr WORD KEY_PGUP = 0x4900;
-constexpr WORD KEY_PGDN = 0x5100;
-constexpr WORD KEY_HOME = 0x4700;
-constexpr WORD KEY_END = 0x4F00;
-constexpr WORD KEY_INSERT = 0x5200;
 
 constexpr unsigned DOTTED_PATTERN = 0x00FF;  // 8 pixels drawn, 8 left out
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
@@ -76,11 +77,6 @@ void Press(CGraph& g, WORD wKey, int nTimes = 1)
     g.Execute(g.NextCommand());
   }
 }
-
-constexpr WORD KEY_ENTER = 13;
-constexpr WORD KEY_RIGHT = 0x4D00;
-constexpr WORD KEY_F6 = 0x4000;
-constexpr WORD KEY_F8 = 0x4200;
 
 bool WritePicture(const char* pszCapture, const char* pszPicture)
 {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/font.h"
 #include "gfx/graphics.h"
@@ -21,31 +22,6 @@
 #include "platform/simpc.h"
 
 namespace graphtest {
-
-// GetKey codes.
-inline constexpr WORD KEY_BACKSPACE = 8;
-inline constexpr WORD KEY_TAB = 9;
-inline constexpr WORD KEY_ENTER = 13;
-inline constexpr WORD KEY_ESC = 27;
-inline constexpr WORD KEY_F2 = 0x3C00;
-inline constexpr WORD KEY_F3 = 0x3D00;
-inline constexpr WORD KEY_F6 = 0x4000;
-inline constexpr WORD KEY_F7 = 0x4100;
-inline constexpr WORD KEY_F8 = 0x4200;
-inline constexpr WORD KEY_F9 = 0x4300;
-inline constexpr WORD KEY_F10 = 0x4400;
-inline constexpr WORD KEY_HOME = 0x4700;
-inline constexpr WORD KEY_LEFT = 0x4B00;
-inline constexpr WORD KEY_RIGHT = 0x4D00;
-inline constexpr WORD KEY_END = 0x4F00;
-inline constexpr WORD KEY_INSERT = 0x5200;
-inline constexpr WORD KEY_DELETE = 0x5300;
-inline constexpr WORD KEY_ALT_X = 0x2D00;
-inline constexpr WORD KEY_ALT_F = 0x2100;
-inline constexpr WORD KEY_ALT_Q = 0x1000;
-inline constexpr WORD KEY_ALT_1 = 0x7800;
-inline constexpr WORD KEY_ALT_2 = 0x7900;
-inline constexpr WORD KEY_ALT_N = 0x3100;
 
 // The keys that type a text.
 inline std::vector<WORD> Typed(const std::string& str)
