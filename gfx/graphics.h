@@ -33,9 +33,16 @@ inline constexpr int LIGHTGRAY = 7;
 inline constexpr int YELLOW = 14;
 inline constexpr int WHITE = 15;
 
+// Starts graphics on the chosen backend: a black screen, drawing and fill
+// colour 15, solid fill and line. The path is accepted and not needed. With
+// the window backend it fails when no real display can be opened.
 void initgraph(int* pnDriver, int* pnMode, const char* pszPath);
-int graphresult();
+int graphresult();  // result of the last initgraph: grOk, or why it failed
+// The text for a result; for the failure of the last initgraph its reason,
+// e.g. "cannot open a window: ...".
 const char* grapherrormsg(int nError);
+// Ends graphics: closes the window (keys come from the console again). The
+// headless screen keeps its pixels for inspection.
 void closegraph();
 
 int getmaxx();
@@ -43,28 +50,49 @@ int getmaxy();
 
 void setusercharsize(int nMultX, int nDivX, int nMultY, int nDivY);
 void settextstyle(int nFont, int nDirection, int nCharSize);
-int textwidth(const char* pszText);
-int textheight(const char* pszText);
-void outtextxy(int x, int y, const char* pszText);  // top-left at (x, y), code page 437
+// One 8x14 font whatever the style: the styles are recorded only.
+int textwidth(const char* pszText);   // 8 pixels per character
+int textheight(const char* pszText);  // 14 for every text
+// Top-left at (x, y), code page 437 bytes; the glyph's pixels in the drawing
+// colour, the others left as they are.
+void outtextxy(int x, int y, const char* pszText);
 
 void setcolor(int nColor);
 int getcolor();
+// EMPTY_FILL fills with the background colour 0 whatever nColor says; every
+// other pattern fills solid in nColor.
 void setfillstyle(int nPattern, int nColor);
+// USERBIT_LINE: bit i of wPattern (bit 0 first) decides pixel i, i mod 16,
+// counted from the line's first end, so 0x00FF draws 8 pixels and leaves 8
+// out. Every other style is solid. The thickness is recorded only.
 void setlinestyle(int nStyle, unsigned wPattern, int nThickness);
 
+// Everything is clipped to the screen; corners may come in either order.
+// bar: the rectangle, corners included, in the fill; no outline.
 void bar(int nLeft, int nTop, int nRight, int nBottom);
+// bar3d: bar, then its outline as lines in the drawing colour and line style.
 void bar3d(int nLeft, int nTop, int nRight, int nBottom, int nDepth, int nTopFlag);
+// Both ends included, in the drawing colour and line style.
 void line(int x1, int y1, int x2, int y2);
 void putpixel(int x, int y, int nColor);
 int getpixel(int x, int y);
 
+// A saved rectangle: a small header, then the pixels of the part that lies
+// on the screen (so never more than the screen). imagesize gives the bytes
+// getimage writes for the same rectangle; putimage with the same corner puts
+// back exactly those pixels (COPY_PUT), clipped again.
 unsigned imagesize(int nLeft, int nTop, int nRight, int nBottom);
 void getimage(int nLeft, int nTop, int nRight, int nBottom, void* pBuffer);
 void putimage(int nLeft, int nTop, const void* pBuffer, int nOp);
 
 // --- Backend choice and debugging aids (not graphics-library operations) ---
 // The window backend (SDL) for the programs; tests keep the headless default.
+// From initgraph to closegraph the window is the key source: each time the
+// program waits for a key (or starts a recording) it shows the picture and
+// moves the window's keys into the BIOS keyboard buffer. Closing the window
+// ends the program as File, Exit does: closegraph, exit code 0.
 void GfxUseWindow();
 void GfxUseHeadless();
-// Writes the framebuffer as a PNG in the 16-colour VGA palette.
+// Writes the framebuffer as a PNG in the 16-colour VGA palette. false, with
+// the reason if asked for, when the file cannot be written.
 bool GfxSavePng(const char* pszPath, std::string* pstrReason = nullptr);

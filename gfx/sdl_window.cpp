@@ -140,6 +140,7 @@ bool CSdlWindow::Open(std::string& strReason)
   // and loads no GL driver. SDL_RENDER_DRIVER in the environment still wins.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  SDL_SetWindowMinimumSize(m_pWindow, GFX_WIDTH, GFX_HEIGHT);  // never less than one pixel per pixel
   m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
   if (m_pRenderer == nullptr) m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
   if (m_pRenderer == nullptr) {
