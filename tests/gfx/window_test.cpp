@@ -221,18 +221,25 @@ TEST_F(WindowTest, BeepSoundsThroughTheAudioDevice)
   StartGraphics();
   ASSERT_EQ(graphresult(), grOk) << grapherrormsg(graphresult());
   SpeakerBeep(900, 50);
-  SDL_Delay(150);  // let the device write what it played
+  // 16-bit samples: count the loud ones (the wave is +-4000, silence 0). The
+  // device writes what it plays at its own pace: wait for all 50 ms of it.
+  auto CountLoud = [&strRaw] {
+    std::ifstream in(strRaw, std::ios::binary);
+    const std::vector<char> ab{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int n = 0;
+    for (size_t i = 0; i + 1 < ab.size(); i += 2) {
+      const int nSample =
+          static_cast<short>((static_cast<unsigned char>(ab[i + 1]) << 8) | static_cast<unsigned char>(ab[i]));
+      n += nSample > 2000 || nSample < -2000;
+    }
+    return n;
+  };
+  for (int nWaited = 0; nWaited < 5000 && CountLoud() < 44100 * 50 / 1000; nWaited += 20) SDL_Delay(20);
+  SDL_Delay(50);  // and a little longer: nothing more may follow
   closegraph();
-  std::ifstream in(strRaw, std::ios::binary);
-  const std::vector<char> ab{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const int nLoud = CountLoud();
   std::remove(strRaw.c_str());
-  // 16-bit samples: count the loud ones, half a wave of 900 Hz is about 24.5 at 44.1 kHz.
-  int nLoud = 0;
-  for (size_t i = 0; i + 1 < ab.size(); i += 2) {
-    const int n = static_cast<short>((static_cast<unsigned char>(ab[i + 1]) << 8) | static_cast<unsigned char>(ab[i]));
-    nLoud += n > 2000 || n < -2000;
-  }
-  EXPECT_GT(nLoud, 44100 * 40 / 1000) << ab.size() << " bytes written";
+  EXPECT_GT(nLoud, 44100 * 40 / 1000);
   EXPECT_LT(nLoud, 44100 * 60 / 1000);
 }
 
