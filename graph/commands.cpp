@@ -14,8 +14,8 @@
 
 namespace {
 
-// Scan codes of the letters and digits, for Alt combinations: index is the
-// scan code, value the character (0 for none).
+// The letter or digit of an Alt combination (the key's scan code * 256), for
+// the menu's hot letters; 0 for any other key.
 char AltKeyCharacter(WORD wKey)
 {
   if ((wKey & 0xFF) != 0) return 0;
