@@ -33,7 +33,10 @@ CRuler::CRuler(short xLeft, short yTop, short xRight, short yBottom, short xStar
       m_pcgGraph(pcgGraph),
       m_nMode(nMode)
 {
-  m_pBuffer = std::malloc(imagesize(xLeft, yTop, xLeft, yBottom));
+  // A saved column holds only its on-screen rows, the same for every column on
+  // the screen: size the buffer for one there, which a left bound off the
+  // screen would not give.
+  m_pBuffer = std::malloc(imagesize(0, yTop, 0, yBottom));
   SIG_ASSERT(m_pBuffer, "RULER");
   MoveTo(xStart < 0 ? xLeft : xStart);
 }

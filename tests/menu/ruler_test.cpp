@@ -250,4 +250,18 @@ TEST_F(RulerTest, WithoutGraphOrCallbackItMovesAndCallsNothing)
   EXPECT_TRUE(g_aNotified.empty());
 }
 
+TEST_F(RulerTest, LeftBoundOffTheScreenStillSavesEveryColumnOnIt)
+{
+  // The column buffer must hold any column the line can reach, not just the
+  // left bound's on-screen part (none here).
+  const std::vector<int> anBefore = testscreen::Snapshot();
+  {
+    CRuler ruler(-20, TOP, 100, BOTTOM, 10, OWNER, RecordNotify, 0);
+    EXPECT_TRUE(IsDotted(10, getcolor(), 0) || IsDotted(10, getcolor(), 1));
+    ruler.HandleKey(RIGHT);
+    for (int y = TOP; y <= BOTTOM; ++y) ASSERT_EQ(getpixel(10, y), testscreen::PatternColor(10, y));
+  }
+  EXPECT_EQ(testscreen::CountDifferences(anBefore, testscreen::Snapshot()), 0);
+}
+
 }  // namespace
