@@ -17,6 +17,9 @@ const char* Unshowable(const CCaptureFile& cf)
   if (cf.getNoOfLines() <= 0) return "no line changes in it";
   // Every time would map to one column: there is no window to draw.
   if (cf.getFirstTime() == cf.getLastTime()) return "all samples have the same time";
+  // The window runs from the first time to the last: a last time before the
+  // first (stamps wrapped past 48 bits, or a damaged file) gives no window.
+  if (cf.getLastTime() < cf.getFirstTime()) return "the last sample's time is before the first one's";
   return nullptr;
 }
 

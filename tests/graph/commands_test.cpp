@@ -73,11 +73,15 @@ TEST_F(CommandTest, FailedOpenLeavesTheGraphEmpty)
     (*p)[6] = 2;
   }
   strNoWidth[8 + 8] = 1;  // second word differs, same (zero) time
+  // A line changes, but the last sample's time lies before the first one's.
+  std::string strBackwards = strNoWidth;
+  strBackwards[8 + 2] = 5;
   const Case aCases[] = {
       {"MISSING.DAT", "", "Cannot open MISSING.DAT: No such file or directory"},
       {"SHORT.DAT", std::string("\x01\x00\x00", 3), "Cannot open SHORT.DAT: file is incomplete"},
       {"SAME.DAT", strNoChange, "Cannot open SAME.DAT: no line changes in it"},
       {"FLAT.DAT", strNoWidth, "Cannot open FLAT.DAT: all samples have the same time"},
+      {"BACK.DAT", strBackwards, "Cannot open BACK.DAT: the last sample's time is before the first one's"},
   };
   for (const Case& c : aCases) {
     if (!c.strContent.empty()) std::ofstream(c.pszName, std::ios::binary) << c.strContent;
@@ -339,6 +343,16 @@ TEST_F(CommandTest, CollectWithAKeyWaitingGivesAnEmptyGraphAndNoCopy)
   EXPECT_EQ(SimPc().PendingKeys(), 0u);
   EXPECT_EQ(Pixels(0, MENU_HEIGHT + 1, MAX_X, MESSAGE_TOP - 1),
             std::vector<int>((MAX_X + 1) * (MESSAGE_TOP - MENU_HEIGHT - 1), BLACK));
+}
+
+TEST_F(CommandTest, CollectWhoseStampsPassTheCountersTopIsDiscarded)
+{
+  SimPc().AdvanceTicks((std::uint64_t{1} << 48) - 100 * SIM_TICKS_PER_POLL);
+  SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
+  SimPc().QueueKeyAfterPolls(' ', 1000);
+  Graph().Execute(CMD_COLLECT);
+  EXPECT_EQ(Graph().GetCapture(), nullptr);
+  EXPECT_FALSE(Exists(COLLECT_FILENAME));
 }
 
 TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
