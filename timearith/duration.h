@@ -10,7 +10,8 @@
 // The micro sign of code page 437 followed by 's'.
 inline constexpr const char* MICROSECOND_UNIT = "\xE6s";
 
-// floor(ticks * 1000000 / dwFrequency), exact for every 48-bit tick count.
+// floor(ticks * 1000000 / dwFrequency), exact for every 48-bit tick count
+// from 16 Hz up; below that a result beyond 2^64 - 1 keeps its low 64 bits.
 // dwFrequency must not be 0.
 WORD64 MicrosFromTicks(WORD48 ttTicks, DWORD dwFrequency);
 

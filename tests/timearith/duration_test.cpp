@@ -68,6 +68,8 @@ const MicrosCase g_aMicros[] = {
     {18446744073710u, 150400000, 122651223894u},
     {MAX48, 150400000, 1871509153661u},
     {MAX48, 3000000000u, 93824992236u},
+    {MAX48, 16, 17592186044415937500u},  // the lowest frequency whose results all fit 64 bits
+    {MAX48, 15, 318254373667448384u},    // below it the low 64 bits remain
 };
 
 TEST(MicrosFromTicks, ExactFloorForEvery48BitCount)
