@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -43,8 +44,9 @@ bool OnPath(const char* pszTool)
 // A started child process with its own environment.
 class CChild {
  public:
+  // nFd3: a descriptor the child gets as its fd 3, or -1.
   CChild(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd,
-         const fs::path& log)
+         const fs::path& log, int nFd3 = -1)
   {
     std::vector<char*> argv, envp;
     for (const auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
@@ -56,6 +58,7 @@ class CChild {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    if (nFd3 >= 0) posix_spawn_file_actions_adddup2(&fa, nFd3, 3);
     const fs::path old = fs::current_path();
     fs::current_path(cwd);
     if (posix_spawn(&m_pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
@@ -162,22 +165,25 @@ class EndToEnd : public ::testing::Test {
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
-    // A display number nobody uses; another test may take the same one at the
-    // same moment, so a server that does not come up is tried again elsewhere.
-    for (int n = 90 + (getpid() % 50), nTries = 0; nTries < 8 && n < 250; ++n) {
-      const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists(socket)) continue;
-      ++nTries;
-      m_strDisplay = ":" + std::to_string(n);
-      m_pXvfb = std::make_unique<CChild>(
-          std::vector<std::string>{"/usr/bin/Xvfb", m_strDisplay, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"},
-          std::vector<std::string>{}, m_dir, m_dir / "xvfb.log");
-      for (int i = 0; i < 100 && !fs::exists(socket) && m_pXvfb->Wait(0ms) == -1; ++i)
-        std::this_thread::sleep_for(100ms);
-      if (fs::exists(socket) && m_pXvfb->Wait(0ms) == -1) return;
-      m_pXvfb.reset();
+    // Xvfb picks a free display itself and tells its number on fd 3: tests
+    // that run at the same time never share a screen.
+    int anPipe[2];
+    ASSERT_EQ(pipe2(anPipe, O_CLOEXEC), 0);
+    m_pXvfb = std::make_unique<CChild>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1400x1100x24", "-nolisten", "tcp"},
+        std::vector<std::string>{}, m_dir, m_dir / "xvfb.log", anPipe[1]);
+    close(anPipe[1]);
+    std::string strNumber;
+    pollfd pfd{anPipe[0], POLLIN, 0};
+    while (strNumber.find('\n') == std::string::npos && poll(&pfd, 1, 20000) == 1) {
+      char ach[16];
+      const ssize_t n = read(anPipe[0], ach, sizeof ach);
+      if (n <= 0) break;
+      strNumber.append(ach, static_cast<size_t>(n));
     }
-    FAIL() << "Xvfb did not start: " << ReadFile(m_dir / "xvfb.log");
+    close(anPipe[0]);
+    ASSERT_NE(strNumber.find('\n'), std::string::npos) << "Xvfb did not start: " << ReadFile(m_dir / "xvfb.log");
+    m_strDisplay = ":" + strNumber.substr(0, strNumber.find('\n'));
   }
 
   void TearDown() override
