@@ -65,24 +65,25 @@ long ReadNumber(const char* pszText, const char** ppEnd)
   return static_cast<long>(llValue);
 }
 
-BYTE ReadByteValue(const char* pszText, const char** ppEnd)
+// The value read must fit a BYTE or a WORD; the program ends when it does not.
+static DWORD ReadLimitedValue(const char* pszText, const char** ppEnd, DWORD dwLimit, const char* pszType)
 {
   const DWORD dwValue = static_cast<DWORD>(ReadNumber(pszText, ppEnd));
-  if (dwValue > 0xFF) {
-    std::cerr << "Value " << hex8 << dwValue << "is too big for a BYTE, aborting..." << "\n";
+  if (dwValue > dwLimit) {
+    std::cerr << "Value " << hex8 << dwValue << "is too big for a " << pszType << ", aborting..." << "\n";
     std::exit(EXIT_REFUSED);
   }
-  return static_cast<BYTE>(dwValue);
+  return dwValue;
+}
+
+BYTE ReadByteValue(const char* pszText, const char** ppEnd)
+{
+  return static_cast<BYTE>(ReadLimitedValue(pszText, ppEnd, 0xFF, "BYTE"));
 }
 
 WORD ReadWordValue(const char* pszText, const char** ppEnd)
 {
-  const DWORD dwValue = static_cast<DWORD>(ReadNumber(pszText, ppEnd));
-  if (dwValue > 0xFFFF) {
-    std::cerr << "Value " << hex8 << dwValue << "is too big for a WORD, aborting..." << "\n";
-    std::exit(EXIT_REFUSED);
-  }
-  return static_cast<WORD>(dwValue);
+  return static_cast<WORD>(ReadLimitedValue(pszText, ppEnd, 0xFFFF, "WORD"));
 }
 
 bool OptionName(const char* pszText)

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr const char* NO_PORT_MESSAGE = "No parallel port: none found and no -b given";
+
 // The recording as PcRunMasked runs it: on a thread of its own on the real PC.
 WORD SampleIntoCapture(void* pContext)
 {
@@ -22,7 +24,7 @@ bool SamplerCanRecord(std::string& strMessage)
   const WORD wBase = SamplerPortBase();
   if (wBase == 0) {
     // Port 0 is the DMA controller: never read it as a printer port.
-    strMessage = "No parallel port: none found and no -b given";
+    strMessage = NO_PORT_MESSAGE;
     return false;
   }
   std::string strReason;
@@ -38,7 +40,7 @@ bool SamplerRequestAccess(std::string& strReason)
 {
   const WORD wBase = SamplerPortBase();
   if (wBase == 0) {
-    strReason = "No parallel port: none found and no -b given";
+    strReason = NO_PORT_MESSAGE;
     return false;
   }
   return PortRequestAccess(wBase, LPT_CONTROL + 1, strReason);
