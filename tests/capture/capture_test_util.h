@@ -21,28 +21,12 @@
 
 #include "app/settings.h"
 #include "capture/capturefile.h"
+#include "tests/support/capture_builder.h"
 
 namespace captest {
 
-struct SampleSpec {
-  WORD wRaw;           // port word as read (bit 15 inverted by getLines)
-  std::uint64_t ticks; // time stamp, low 48 bits kept
-};
-
-// An analysed capture holding exactly these samples.
-inline std::unique_ptr<CCaptureFile> MakeCapture(const std::vector<SampleSpec>& aSamples,
-                                                 DWORD dwFrequency = DEFAULT_FREQUENCY)
-{
-  auto pcf = std::make_unique<CCaptureFile>();
-  pcf->m_dwFrequency = dwFrequency;
-  for (const SampleSpec& s : aSamples) {
-    SAMPLE& sample = pcf->m_aSamples[pcf->m_nSamples++];
-    sample.m_wRaw = s.wRaw;
-    sample.m_ttTime = WORD48::FromNative(s.ticks);
-  }
-  pcf->analyse();
-  return pcf;
-}
+using ::SampleSpec;
+using ::MakeCapture;
 
 // "01 00 EC" -> the bytes 0x01 0x00 0xEC.
 inline std::string Hex(const char* pszHex)

@@ -20,6 +20,7 @@
 #include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/simpc.h"
+#include "tests/support/capture_builder.h"
 
 namespace graphtest {
 
@@ -38,22 +39,10 @@ inline std::vector<WORD> Keys(std::initializer_list<std::vector<WORD>> aParts)
   return aKeys;
 }
 
-struct SampleRow {
-  WORD wRaw;            // port word as read (bit 15 inverted by getLines)
-  std::uint64_t ticks;  // time stamp
-};
-
-inline CCaptureFile* NewCapture(const std::vector<SampleRow>& aSamples, DWORD dwFrequency)
+// An analysed capture of these samples for Attach, which takes it over.
+inline CCaptureFile* NewCapture(const std::vector<SampleSpec>& aSamples, DWORD dwFrequency)
 {
-  auto* pcf = new CCaptureFile;
-  pcf->m_dwFrequency = dwFrequency;
-  for (const SampleRow& s : aSamples) {
-    SAMPLE& sample = pcf->m_aSamples[pcf->m_nSamples++];
-    sample.m_wRaw = s.wRaw;
-    sample.m_ttTime = WORD48::FromNative(s.ticks);
-  }
-  pcf->analyse();
-  return pcf;
+  return MakeCapture(aSamples, dwFrequency).release();
 }
 
 // The screen geometry every test relies on (640x480, 8x14 font).
