@@ -153,6 +153,8 @@ class CGraph {
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
+  // AppendTime at the end of g_szRulerText, within its room.
+  void AppendReadoutTime(WORD64 w64Time, short nMode);
   short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library

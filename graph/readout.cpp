@@ -22,15 +22,13 @@ void AppendText(const char* pszText)
   g_szRulerText[nUsed + nLen] = '\0';
 }
 
-// Where the next text goes and how much room, terminator included, is left.
-char* ReadoutEnd(std::size_t& nRoom)
+}  // namespace
+
+void CGraph::AppendReadoutTime(WORD64 w64Time, short nMode)
 {
   const std::size_t nUsed = std::strlen(g_szRulerText);
-  nRoom = RULER_TEXT_SIZE - nUsed;
-  return g_szRulerText + nUsed;
+  AppendTime(g_szRulerText + nUsed, w64Time, nMode, RULER_TEXT_SIZE - nUsed);
 }
-
-}  // namespace
 
 void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)
 {
@@ -54,9 +52,7 @@ void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nR
 void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
-  std::size_t nRoom;
-  char* pEnd = ReadoutEnd(nRoom);
-  AppendTime(pEnd, ColumnToMicros(x), nMode, nRoom);
+  AppendReadoutTime(ColumnToMicros(x), nMode);
   ShowMessage(g_szRulerText, nullptr);
 }
 
@@ -64,9 +60,7 @@ void CGraph::ShowZoomStart(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Zoom: choose edge 1...");
   m_w64FirstEdge = ColumnToMicros(x);
-  std::size_t nRoom;
-  char* pEnd = ReadoutEnd(nRoom);
-  AppendTime(pEnd, m_w64FirstEdge, nMode, nRoom);
+  AppendReadoutTime(m_w64FirstEdge, nMode);
   ShowMessage(g_szRulerText, nullptr);
 }
 
@@ -74,9 +68,7 @@ void CGraph::ShowZoomEnd(short x, short nMode)
 {
   std::strcpy(g_szRulerText, " ---- choose edge 2...");
   const WORD64 w64Time = ColumnToMicros(x);
-  std::size_t nRoom;
-  char* pEnd = ReadoutEnd(nRoom);
-  AppendTime(pEnd, w64Time, nMode, nRoom);
+  AppendReadoutTime(w64Time, nMode);
   AppendText(", diff =");
   WORD64 w64Diff;
   if (w64Time > m_w64FirstEdge) {
@@ -85,8 +77,7 @@ void CGraph::ShowZoomEnd(short x, short nMode)
     AppendText("-");
     w64Diff = m_w64FirstEdge - w64Time;
   }
-  pEnd = ReadoutEnd(nRoom);
-  AppendTime(pEnd, w64Diff, nMode, nRoom);
+  AppendReadoutTime(w64Diff, nMode);
   ShowMessageLine2(g_szRulerText);
 }
 
