@@ -12,15 +12,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/settings.h"
+#include "capture/settings.h"
 #include "platform/pc.h"
-
-DWORD g_dwFrequency = 0;
-WORD g_wPortBase = 0;
-BYTE g_bExportOnly = 0;
-char g_aszLineNames[LINE_COUNT][MAX_NAME_LEN + 1] = {
-    "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
-    "D8", "D9", "D10", "D11", "D12", "D13", "D14", "D15"};
 
 namespace {
 
@@ -213,14 +206,4 @@ void WriteUsage(std::ostream& os)
     strText += "\t" + strOption + line.pszText + "\n";
   }
   os << strText;
-}
-
-WORD GetKey()
-{
-  const int nChar = ConsoleGetch();
-  if (nChar != 0) {
-    return static_cast<WORD>(nChar);
-  }
-  // An extended key: its scan code follows.
-  return static_cast<WORD>(ConsoleGetch() << 8);
 }

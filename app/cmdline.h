@@ -1,5 +1,4 @@
-// The option handlers of the command line, the number readers they share, and
-// the keyboard reading used everywhere.
+// The option handlers of the command line and the number readers they share.
 #pragma once
 
 #include <ios>
@@ -28,6 +27,3 @@ bool OptionOutput(const char* pszText);     // -o<addr>,<value>
 bool OptionFrequency(const char* pszText);  // -f<freq>
 
 void WriteUsage(std::ostream& os);
-
-// Waits for a key: the character code, or the scan code * 256 for extended keys.
-WORD GetKey();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/cmdline.h"
-#include "app/settings.h"
+#include "capture/settings.h"
 #include "capture/capturefile.h"
 #include "capture/sampler.h"
 #include "graph/graph.h"

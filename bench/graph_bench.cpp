@@ -2,7 +2,7 @@
 // over a narrow one, and one step of the measuring ruler with its readout.
 #include <benchmark/benchmark.h>
 
-#include "app/keys.h"
+#include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "graph/graph.h"
 #include "menu/ruler.h"

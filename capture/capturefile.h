@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "capture/settings.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
 

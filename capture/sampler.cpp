@@ -1,7 +1,7 @@
 // Recording from the parallel port.
 #include "capture/sampler.h"
 
-#include "app/settings.h"
+#include "capture/settings.h"
 #include "platform/sysassert.h"
 
 namespace {

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/cmdline.h"
-#include "app/keys.h"
+#include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"

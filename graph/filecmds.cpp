@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "app/cmdline.h"
+#include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "capture/sampler.h"
 #include "graph/graph.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/cmdline.h"
+#include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "menu/ruler.h"

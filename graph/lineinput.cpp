@@ -2,8 +2,7 @@
 // prompt on the first message line, default extensions and renaming a line.
 #include <cstring>
 
-#include "app/cmdline.h"
-#include "app/keys.h"
+#include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"

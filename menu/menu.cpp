@@ -1,5 +1,5 @@
 // The menu bar: titles, pull-down boxes, hot letters and accelerator keys.
-#include "app/keys.h"
+#include "platform/keys.h"
 #include "menu/menu.h"
 
 #include <cctype>

@@ -1,5 +1,5 @@
 // The ruler: a dotted vertical line that keeps the pixel column under it.
-#include "app/keys.h"
+#include "platform/keys.h"
 #include "menu/ruler.h"
 
 #include <cstdlib>

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/keys.h"
+#include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/cmdline.h"
-#include "app/settings.h"
+#include "capture/settings.h"
 #include "app/sigtrace.h"
 #include "platform/pc.h"
 #include "platform/simpc.h"

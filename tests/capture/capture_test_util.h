@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "capture/settings.h"
 #include "capture/capturefile.h"
 #include "tests/support/capture_builder.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/keys.h"
+#include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/font.h"
 #include "gfx/graphics.h"

@@ -142,7 +142,7 @@ TEST(ConsoleDecodeTest, EscapeSequencesBecomeScanCodes)
 
 }  // namespace
 
-#include "app/cmdline.h"
+#include "platform/keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "capture/settings.h"
 #include "platform/pc.h"
 #include "platform/simpc.h"
 

@@ -1,5 +1,6 @@
-// Global settings filled by the command-line options, read by the rest of the
-// program. Set once while the command line is walked, never changed afterwards.
+// Global settings filled by the command-line options (app/), read by the capture
+// and the graph below it. Set once while the command line is walked, never
+// changed afterwards.
 #pragma once
 
 #include "platform/types.h"

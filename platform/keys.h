@@ -42,3 +42,6 @@ inline constexpr WORD KEY_ALT_N = 0x3100;
 inline constexpr WORD KEY_ALT_1 = 0x7800;
 inline constexpr WORD KEY_ALT_2 = 0x7900;
 inline constexpr WORD KEY_ALT_0 = 0x8100;
+
+// Waits for a key: the character code, or the scan code * 256 for extended keys.
+WORD GetKey();
