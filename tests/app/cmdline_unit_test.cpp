@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "platform/keys.h"
 #include "capture/settings.h"
 #include "app/sigtrace.h"
 #include "platform/pc.h"
