@@ -196,6 +196,8 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -o2,0xcb"},
       {"-d<no>=<name>", "rename data bit d<no> to <name>."},
       {"", "for example: -d0=RESET"},
+      {"-p", "just draw the given file into a PNG picture."},
+      {"-c", "record into the given file without a window."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/cmdline.h"
+#include "app/picture.h"
+#include "app/record.h"
 #include "capture/settings.h"
 #include "capture/capturefile.h"
 #include "capture/sampler.h"
@@ -43,6 +45,9 @@ bool HandleOption(const char* pszArg)
       return OptionBase(pszText);
     case 'd':
       return OptionName(pszText);
+    case 'c':
+      g_bRecordOnly = 1;
+      return false;
     case 'e':
       g_bExportOnly = 1;
       return false;
@@ -50,6 +55,9 @@ bool HandleOption(const char* pszArg)
       return OptionFrequency(pszText);
     case 'o':
       return OptionOutput(pszText);
+    case 'p':
+      g_bPictureOnly = 1;
+      return false;
     default:
       return true;
   }
@@ -131,7 +139,16 @@ int SigtraceMain(int argc, char** argv)
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (!g_bExportOnly) {
+  // Each of these ends the program after its one job: two cannot both run.
+  if (g_bExportOnly + g_bPictureOnly + g_bRecordOnly > 1) {
+    std::cerr << "-e, -p and -c cannot be combined" << "\n";
+    return EXIT_REFUSED_ARGUMENT;
+  }
+  if (g_bRecordOnly && aszFilename[0] == '\0') {
+    std::cerr << "-c needs the name of the file to record into" << "\n";
+    return EXIT_REFUSED_ARGUMENT;
+  }
+  if (!g_bExportOnly && !g_bPictureOnly) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
     std::string strReason;
@@ -141,6 +158,12 @@ int SigtraceMain(int argc, char** argv)
   PortDropPrivileges();
   if (g_bExportOnly) {
     return ExportOnly(aszFilename);
+  }
+  if (g_bPictureOnly) {
+    return PictureOnly(aszFilename);
+  }
+  if (g_bRecordOnly) {
+    return RecordOnly(aszFilename);
   }
   return RunInteractive(aszFilename);
 }

@@ -17,6 +17,8 @@ WORD SampleIntoCapture(void* pContext)
 
 }  // namespace
 
+std::atomic<WORD> g_nSamplesStored{0};
+
 WORD SamplerPortBase() { return g_wPortBase != 0 ? g_wPortBase : BiosReadWord(BIOS_LPT1_BASE); }
 
 bool SamplerCanRecord(std::string& strMessage)

@@ -1,6 +1,7 @@
 // The parallel-port sampler behind CCaptureFile::record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,10 @@ bool SamplerCanRecord(std::string& strMessage);
 // command line is read and before privileges are dropped. false with the
 // reason when there is no port or no access (recording then shows that).
 bool SamplerRequestAccess(std::string& strReason);
+// Samples the recording under way has stored so far; written by the polling
+// loop after each sample, read by progress displays on other threads.
+extern std::atomic<WORD> g_nSamplesStored;
+
 // Polls the port into aSamples until a key is waiting or the capture is full;
 // returns the number of samples stored.
 WORD samplePort(CCaptureFile& cf, SAMPLE* aSamples);
@@ -50,6 +55,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
   pSample->m_ttTime = WORD48::FromNative(port.ReadCounter());
   ++pSample;
   --nRemaining;
+  g_nSamplesStored.store(1, std::memory_order_relaxed);
   // 6. One keyboard test, one port read and one comparison per pass.
   bool bKeyStop = false;
   while (nRemaining != 0) {
@@ -73,6 +79,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
     pSample->m_ttTime = WORD48::FromNative(port.ReadCounter());
     ++pSample;
     --nRemaining;
+    g_nSamplesStored.store(static_cast<WORD>(MAX_SAMPLES - nRemaining), std::memory_order_relaxed);
   }
   // 7. The stop sample: the last level lasts until the key. The key stays
   // in the buffer for the caller.
