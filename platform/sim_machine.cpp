@@ -1,9 +1,11 @@
 // The simulated PC (see platform/simpc.h) and sigtrace-sim's installation of it.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/console.h"
@@ -399,6 +401,25 @@ void PcInstallSimulatorFromEnvironment()
   if (const char* pszTrace = std::getenv("SIGTRACE_SIM_TRACE"); pszTrace != nullptr && *pszTrace != '\0') {
     if (!pc.OpenTrace(pszTrace)) {
       std::fprintf(stderr, "SIGTRACE_SIM_TRACE: cannot append to %s\n", pszTrace);
+    }
+  }
+  // NAME or NAME:TICKS, a generator of UseGenerator in place of the demo.
+  if (const char* pszSignals = std::getenv("SIGTRACE_SIM_SIGNALS"); pszSignals != nullptr && *pszSignals != '\0') {
+    const std::string strValue = pszSignals;
+    const std::size_t nColon = strValue.find(':');
+    DWORD dwTicks = 1504;
+    bool bValid = true;
+    if (nColon != std::string::npos) {
+      const std::string strTicks = strValue.substr(nColon + 1);
+      char* pEnd = nullptr;
+      errno = 0;
+      const unsigned long long ullTicks = std::strtoull(strTicks.c_str(), &pEnd, 0);
+      bValid = !strTicks.empty() && *pEnd == '\0' && errno == 0 && ullTicks >= 1 && ullTicks <= 0xFFFFFFFFull;
+      dwTicks = static_cast<DWORD>(ullTicks);
+    }
+    if (!bValid || !pc.UseGenerator(strValue.substr(0, nColon), dwTicks)) {
+      std::fprintf(stderr, "SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): %s\n",
+                   pszSignals);
     }
   }
   pc.UseConsoleKeys(true);

@@ -35,6 +35,8 @@ const char* const USAGE_OUTPUT =
     "\t                  for example: -o2,0xcb\n"
     "\t-d<no>=<name>     rename data bit d<no> to <name>.\n"
     "\t                  for example: -d0=RESET\n"
+    "\t-p                just draw the given file into a PNG picture.\n"
+    "\t-c                record into the given file without a window.\n"
     "\n";
 
 struct USAGE_CASE {
