@@ -196,4 +196,16 @@ TEST(CommandLineTest, OptionF)
   });
 }
 
+// -e, -p and -c each end the program after their one job.
+TEST(CommandLineTest, RunModesExcludeEachOtherAndRecordingNeedsAName)
+{
+  RunOptionCases({
+      {{"-e", "-p", "X"}, nullptr, "-e, -p and -c cannot be combined\n", 1, ""},
+      {{"-c", "X", "-p"}, nullptr, "-e, -p and -c cannot be combined\n", 1, ""},
+      {{"-e", "-c", "X"}, nullptr, "-e, -p and -c cannot be combined\n", 1, ""},
+      {{"-c"}, nullptr, "-c needs the name of the file to record into\n", 1, ""},
+      {{"-cX", "-f1M"}, nullptr, "setting frequency to 1000000\n-c needs the name of the file to record into\n", 1, ""},
+  });
+}
+
 }  // namespace
