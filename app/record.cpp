@@ -95,8 +95,8 @@ class CRawInput {
   CRawInput& operator=(const CRawInput&) = delete;
 
  private:
+  termios m_tSaved{};  // its settings before; declared first, as m_bActive's initializer fills it
   bool m_bActive;      // standard input is a terminal we switched
-  termios m_tSaved{};  // its settings before
 };
 
 // The samples so far on the error stream, when that is a terminal.

@@ -1,0 +1,348 @@
+// -c from outside: sigtrace-sim records its simulated signals without a window
+// until a key arrives on standard input (a byte, its end, a key typed on a
+// terminal) or SIGINT/SIGTERM, saves everything recorded so far and prints the
+// summary; a terminal is read raw and given back as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capturefile.h"
+#include "platform/simpc.h"
+#include "tests/app/program_runner.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using apptest::CTempDir;
+using apptest::ReadWholeFile;
+using apptest::RUN_RESULT;
+using apptest::RunSigtraceSim;
+
+// Line 0 toggles every 100 ms of simulated time: a few changes a second, far
+// from the 6000 samples that would end the recording by themselves.
+constexpr DWORD SLOW_PERIOD = 15040000;  // ticks
+const std::string SLOW_CLOCK = "clock:" + std::to_string(SLOW_PERIOD);
+
+enum INPUT { INPUT_NULL, INPUT_PIPE, INPUT_TERMINAL };
+
+// sigtrace-sim -c run as a child with standard input from /dev/null, a pipe or
+// a terminal (the terminal is then also its output and error stream).
+class CRecording {
+ public:
+  CRecording(const std::vector<std::string>& aArgs, const fs::path& pathWork, INPUT eInput,
+             const std::string& strSignals = "")
+      : m_eInput(eInput), m_pathOut(pathWork.parent_path() / (pathWork.filename().string() + ".out")),
+        m_pathErr(pathWork.parent_path() / (pathWork.filename().string() + ".err"))
+  {
+    std::vector<std::string> aEnv;
+    for (char** pp = environ; *pp != nullptr; ++pp) {
+      const std::string strVar = *pp;
+      if (strVar.rfind("DISPLAY=", 0) == 0 || strVar.rfind("SIGTRACE_SIM_", 0) == 0) continue;
+      aEnv.push_back(strVar);
+    }
+    if (!strSignals.empty()) aEnv.push_back("SIGTRACE_SIM_SIGNALS=" + strSignals);
+    std::vector<std::string> aArgv = {std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim"};
+    aArgv.insert(aArgv.end(), aArgs.begin(), aArgs.end());
+    std::vector<char*> apArgv, apEnvp;
+    for (std::string& str : aArgv) apArgv.push_back(str.data());
+    apArgv.push_back(nullptr);
+    for (std::string& str : aEnv) apEnvp.push_back(str.data());
+    apEnvp.push_back(nullptr);
+
+    int anPipe[2] = {-1, -1};
+    if (eInput == INPUT_PIPE) {
+      EXPECT_EQ(pipe2(anPipe, O_CLOEXEC), 0);
+    }
+    if (eInput == INPUT_TERMINAL) {
+      EXPECT_EQ(openpty(&m_fdMaster, &m_fdSlave, nullptr, nullptr, nullptr), 0);
+      EXPECT_EQ(tcgetattr(m_fdSlave, &m_tBefore), 0);
+    }
+    const std::string strWork = pathWork.string();
+    m_pid = fork();
+    if (m_pid == 0) {
+      int fdIn = -1, fdOut = -1, fdErr = -1;
+      if (eInput == INPUT_TERMINAL) {
+        // Not made the controlling terminal: its session ending with the
+        // child would hang it up before its settings can be read back.
+        fdIn = fdOut = fdErr = m_fdSlave;
+      } else {
+        fdIn = eInput == INPUT_PIPE ? anPipe[0] : open("/dev/null", O_RDONLY);
+        fdOut = open(m_pathOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        fdErr = open(m_pathErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      }
+      if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0 ||
+          chdir(strWork.c_str()) != 0)
+        _exit(126);
+      execve(apArgv[0], apArgv.data(), apEnvp.data());
+      _exit(127);
+    }
+    EXPECT_GT(m_pid, 0);
+    if (eInput == INPUT_PIPE) {
+      close(anPipe[0]);
+      m_fdInput = anPipe[1];
+    }
+    if (eInput == INPUT_TERMINAL) m_fdInput = m_fdMaster;
+  }
+  ~CRecording()
+  {
+    if (m_pid > 0 && m_nExit == -2) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_eInput == INPUT_PIPE && m_fdInput >= 0) close(m_fdInput);
+    if (m_fdMaster >= 0) close(m_fdMaster);
+    if (m_fdSlave >= 0) close(m_fdSlave);
+    std::error_code ec;
+    fs::remove(m_pathOut, ec);
+    fs::remove(m_pathErr, ec);
+  }
+  CRecording(const CRecording&) = delete;
+  CRecording& operator=(const CRecording&) = delete;
+
+  void Type(const std::string& str) { ASSERT_EQ(write(m_fdInput, str.data(), str.size()), static_cast<ssize_t>(str.size())); }
+  void CloseInput()
+  {
+    close(m_fdInput);
+    m_fdInput = -1;
+  }
+  void Signal(int nSignal) { kill(m_pid, nSignal); }
+
+  // Reads the terminal until strText has come nTimes, or nothing more comes for
+  // a while; true when it came.
+  bool TerminalShows(const std::string& strText, int nTimes = 1)
+  {
+    const auto tEnd = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < tEnd) {
+      int n = 0;
+      for (std::size_t i = m_strTerminal.find(strText); i != std::string::npos; i = m_strTerminal.find(strText, i + 1))
+        ++n;
+      if (n >= nTimes) return true;
+      if (!ReadTerminal(100)) std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  // Waits for the end; the exit code, or -1 when killed by a signal or too slow.
+  int Wait()
+  {
+    const auto tEnd = std::chrono::steady_clock::now() + 30s;
+    int nStatus = 0;
+    for (;;) {
+      if (m_fdMaster >= 0) ReadTerminal(0);
+      if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) break;
+      if (std::chrono::steady_clock::now() > tEnd) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &nStatus, 0);
+        ADD_FAILURE() << "sigtrace-sim -c did not end";
+        break;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    while (m_fdMaster >= 0 && ReadTerminal(50)) {
+    }
+    m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return m_nExit;
+  }
+
+  std::string Out() const { return ReadWholeFile(m_pathOut); }
+  std::string Err() const { return ReadWholeFile(m_pathErr); }
+  const std::string& Terminal() const { return m_strTerminal; }
+  const termios& TerminalBefore() const { return m_tBefore; }
+  int TerminalFd() const { return m_fdSlave; }
+
+ private:
+  bool ReadTerminal(int nTimeoutMs)
+  {
+    pollfd pfd{m_fdMaster, POLLIN, 0};
+    if (poll(&pfd, 1, nTimeoutMs) != 1) return false;
+    char ach[4096];
+    const ssize_t n = read(m_fdMaster, ach, sizeof ach);
+    if (n <= 0) return false;
+    m_strTerminal.append(ach, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  INPUT m_eInput;
+  fs::path m_pathOut, m_pathErr;  // standard output and error when not a terminal
+  pid_t m_pid = -1;
+  int m_nExit = -2;               // -2 while running
+  int m_fdInput = -1;             // our end of the child's standard input
+  int m_fdMaster = -1, m_fdSlave = -1;  // the terminal
+  termios m_tBefore{};            // its settings before the child ran
+  std::string m_strTerminal;      // everything the child wrote to the terminal
+};
+
+std::unique_ptr<CCaptureFile> Load(const fs::path& path)
+{
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  EXPECT_TRUE(pcf->load(path.string().c_str(), &strReason)) << strReason;
+  return pcf;
+}
+
+// A recording of the slow clock that ended by a key or signal: every toggle
+// one period after the one before (none lost) and the stop sample at the end.
+void ExpectWholeSlowClock(const CCaptureFile& cf)
+{
+  const int n = cf.getNoOfInfoLines();
+  ASSERT_GE(n, 2);
+  ASSERT_LT(n, MAX_SAMPLES);
+  for (int i = 1; i + 1 < n; ++i) {
+    EXPECT_EQ(CCaptureFile::getLines(cf.getSample(i)) ^ CCaptureFile::getLines(cf.getSample(i - 1)), 1) << i;
+    const long long llStep = static_cast<long long>(CCaptureFile::getTime(cf.getSample(i)).AsNative()) -
+                             static_cast<long long>(CCaptureFile::getTime(cf.getSample(i - 1)).AsNative());
+    if (i > 1) {
+      EXPECT_LE(std::llabs(llStep - SLOW_PERIOD), SIM_TICKS_PER_POLL) << i;
+    }
+  }
+  EXPECT_EQ(cf.getSample(n - 1).m_wRaw, cf.getSample(n - 2).m_wRaw) << "the stop sample";
+}
+
+// The number at the start of the summary line.
+int SummarySamples(const std::string& strOut) { return std::atoi(strOut.c_str()); }
+
+TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
+{
+  CTempDir dir;
+  CRecording rec({"-d0=CLOCK", "-c", "DEMO"}, dir.Path(), INPUT_PIPE);
+  EXPECT_EQ(rec.Wait(), 0);
+  EXPECT_EQ(rec.Err(), "processing data 0 = CLOCK\n");
+  EXPECT_EQ(rec.Out(), "6000 samples in 181ms 466\xC2\xB5s; lines changed: CLOCK, D1, D2, D3, D4, D7, D14, D15\n");
+
+  // The same recording made here on the simulated PC, sample for sample.
+  SimPc().Reset();
+  SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+  auto pcfHere = std::make_unique<CCaptureFile>();
+  pcfHere->record();
+  pcfHere->setLineName(0, "CLOCK");
+  ASSERT_TRUE(pcfHere->save((dir.Path() / "HERE.DAT").c_str()));
+  SimPc().Reset();
+  EXPECT_TRUE(ReadWholeFile(dir.Path() / "DEMO.DAT") == ReadWholeFile(dir.Path() / "HERE.DAT"));
+}
+
+TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
+{
+  struct CASE {
+    INPUT eInput;
+    const char* pszTypedFirst;  // written before the start; null: nothing
+    bool bCloseLater;           // close the input after a while, else write a byte
+  };
+  const CASE aCases[] = {
+      {INPUT_NULL, nullptr, false},
+      {INPUT_PIPE, "x", false},
+      {INPUT_PIPE, nullptr, false},
+      {INPUT_PIPE, nullptr, true},
+  };
+  for (const CASE& c : aCases) {
+    CTempDir dir;
+    CRecording rec({"-c", "REC.X"}, dir.Path(), c.eInput, SLOW_CLOCK);
+    if (c.pszTypedFirst != nullptr) rec.Type(c.pszTypedFirst);
+    const bool bAtOnce = c.eInput == INPUT_NULL || c.pszTypedFirst != nullptr;
+    if (!bAtOnce) {
+      std::this_thread::sleep_for(400ms);
+      if (c.bCloseLater) {
+        rec.CloseInput();
+      } else {
+        rec.Type("q");
+      }
+    }
+    EXPECT_EQ(rec.Wait(), 0);
+    EXPECT_EQ(rec.Err(), "");
+    const auto pcf = Load(dir.Path() / "REC.X");  // a name with '.' is kept
+    ExpectWholeSlowClock(*pcf);
+    EXPECT_EQ(SummarySamples(rec.Out()), pcf->getNoOfInfoLines()) << rec.Out();
+    // Stopped before the loop saw a change: the start and the stop sample.
+    if (bAtOnce) {
+      EXPECT_EQ(rec.Out(), "2 samples in 0\xC2\xB5s; lines changed: none\n");
+    }
+  }
+}
+
+TEST(RecordOnlyTest, SigintAndSigtermStopTheRecordingAndKeepEverySample)
+{
+  for (const int nSignal : {SIGINT, SIGTERM}) {
+    CTempDir dir;
+    CRecording rec({"-c", "REC"}, dir.Path(), INPUT_PIPE, SLOW_CLOCK);
+    std::this_thread::sleep_for(400ms);
+    rec.Signal(nSignal);
+    EXPECT_EQ(rec.Wait(), 0) << nSignal;
+    const auto pcf = Load(dir.Path() / "REC.DAT");
+    ExpectWholeSlowClock(*pcf);
+    EXPECT_EQ(SummarySamples(rec.Out()), pcf->getNoOfInfoLines()) << rec.Out();
+    EXPECT_NE(rec.Out().find("; lines changed: D0"), std::string::npos) << rec.Out();
+  }
+}
+
+TEST(RecordOnlyTest, ATerminalIsReadRawShowsTheProgressAndIsGivenBack)
+{
+  for (const char* pszKey : {"x", "\x03"}) {  // Ctrl+C is a key like any other here
+    CTempDir dir;
+    CRecording rec({"-c", "REC"}, dir.Path(), INPUT_TERMINAL, SLOW_CLOCK);
+    // The samples so far, shown again and again.
+    ASSERT_TRUE(rec.TerminalShows("Recording into REC.DAT: ", 2)) << rec.Terminal();
+    // One byte without a line end: only a raw terminal hands it over.
+    rec.Type(pszKey);
+    EXPECT_EQ(rec.Wait(), 0) << rec.Terminal();
+    const auto pcf = Load(dir.Path() / "REC.DAT");
+    ExpectWholeSlowClock(*pcf);
+    const std::string strSummary = std::to_string(pcf->getNoOfInfoLines()) + " samples in ";
+    EXPECT_NE(rec.Terminal().find(strSummary), std::string::npos) << rec.Terminal();
+    EXPECT_EQ(rec.Terminal().find(pszKey), std::string::npos) << "no echo";
+    termios tAfter{};
+    ASSERT_EQ(tcgetattr(rec.TerminalFd(), &tAfter), 0);
+    const termios& tBefore = rec.TerminalBefore();
+    EXPECT_EQ(tAfter.c_lflag, tBefore.c_lflag);
+    EXPECT_EQ(tAfter.c_iflag, tBefore.c_iflag);
+    EXPECT_EQ(tAfter.c_oflag, tBefore.c_oflag);
+    EXPECT_EQ(tAfter.c_cc[VMIN], tBefore.c_cc[VMIN]);
+    EXPECT_EQ(tAfter.c_cc[VTIME], tBefore.c_cc[VTIME]);
+  }
+}
+
+TEST(RecordOnlyTest, NoPortOrNoWritableFileEndsBeforeRecording)
+{
+  struct CASE {
+    std::vector<std::string> aArgs;
+    const char* pszLpt1;      // SIGTRACE_SIM_LPT1; null: the default
+    bool bTargetIsADirectory;  // REC.DAT is taken by a directory
+    const char* pszErr;
+    int nExit;
+  };
+  const CASE aCases[] = {
+      {{"-c", "REC"}, "0", false, "No parallel port: none found and no -b given\n", 5},
+      {{"-c", "nodir/REC"}, nullptr, false, "Cannot write nodir/REC.DAT: No such file or directory\n", 2},
+      {{"-c", "REC"}, nullptr, true, "Cannot write REC.DAT: Is a directory\n", 2},
+  };
+  for (const CASE& c : aCases) {
+    CTempDir dir;
+    if (c.bTargetIsADirectory) fs::create_directory(dir.Path() / "REC.DAT");
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path(), c.pszLpt1);
+    EXPECT_EQ(r.strErr, c.pszErr);
+    EXPECT_EQ(r.nExit, c.nExit) << c.pszErr;
+    EXPECT_EQ(r.strOut, "") << c.pszErr;
+    std::vector<std::string> aLeft;
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path())) aLeft.push_back(e.path().filename().string());
+    EXPECT_EQ(aLeft, c.bTargetIsADirectory ? std::vector<std::string>{"REC.DAT"} : std::vector<std::string>{})
+        << c.pszErr;
+  }
+}
+
+}  // namespace
