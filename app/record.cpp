@@ -23,6 +23,7 @@
 #include "capture/capturefile.h"
 #include "capture/replacefile.h"
 #include "capture/sampler.h"
+#include "gfx/codepage.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
@@ -171,11 +172,8 @@ std::string DurationText(WORD64 w64Micros)
 {
   std::ostringstream os;
   WriteDuration(os, w64Micros);
-  std::string str = os.str();
-  if (!str.empty() && str[0] == ' ') str.erase(0, 1);
-  for (std::size_t i = str.find('\xE6'); i != std::string::npos; i = str.find('\xE6', i + 2))
-    str.replace(i, 1, "\xC2\xB5");
-  return str;
+  const std::string str = os.str();
+  return Utf8FromCp437(str.c_str() + (str.empty() || str[0] != ' ' ? 0 : 1));
 }
 
 }  // namespace
@@ -188,6 +186,7 @@ std::string RecordingSummary(const CCaptureFile& cf)
   os << "; lines changed: ";
   if (cf.getNoOfLines() == 0) os << "none";
   for (int j = 0; j < cf.getNoOfLines(); ++j) os << (j > 0 ? ", " : "") << cf.getLineName(j);
+  os << "; " << Utf8FromCp437(GapReportText(cf.m_report, cf.getFrequency()).c_str());
   return os.str();
 }
 
@@ -208,9 +207,13 @@ int RecordOnly(const char* pszFilename)
   }
   // Found out now, not after an hour of recording.
   if (!CanWrite(aszName, strMessage)) {
+    SamplerReleasePort();
     std::cerr << "Cannot write " << aszName << ": " << strMessage << "\n";
     return EXIT_FILE_FAILED;
   }
+  // What keeps this recording from being faithful, as Collect tells it.
+  const std::string strNotice = PcTakeRecordingNotice();
+  if (!strNotice.empty()) std::cerr << Utf8FromCp437(strNotice.c_str()) << "\n";
 
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT(pFile, "SIGTRACE");
@@ -227,6 +230,8 @@ int RecordOnly(const char* pszFilename)
     g_pProgress = nullptr;
     progress.Finish();
   }
+  if (pFile->m_report.bEndedAtWrap)
+    std::cerr << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str()) << "\n";
   if (!pFile->save(aszName, &strMessage)) {
     std::cerr << "Cannot write " << aszName << ": " << strMessage << "\n";
     return EXIT_FILE_FAILED;

@@ -16,5 +16,6 @@ class CCaptureFile;
 int RecordOnly(const char* pszFilename);
 
 // The summary of a recording: samples, time span, the lines that changed by
-// name and the longest gap between two reads of the port, in UTF-8.
+// name and the gap report (the longest gap between two reads of the port), with
+// the micro sign in UTF-8.
 std::string RecordingSummary(const CCaptureFile& cf);

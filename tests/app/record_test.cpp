@@ -21,9 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/record.h"
 #include "capture/capturefile.h"
 #include "platform/simpc.h"
 #include "tests/app/program_runner.h"
+#include "tests/support/capture_builder.h"
 
 extern char** environ;
 
@@ -225,7 +227,8 @@ TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
   CRecording rec({"-d0=CLOCK", "-c", "DEMO"}, dir.Path(), INPUT_PIPE);
   EXPECT_EQ(rec.Wait(), 0);
   EXPECT_EQ(rec.Err(), "processing data 0 = CLOCK\n");
-  EXPECT_EQ(rec.Out(), "6000 samples in 181ms 466\xC2\xB5s; lines changed: CLOCK, D1, D2, D3, D4, D7, D14, D15\n");
+  EXPECT_EQ(rec.Out(), "6000 samples in 181ms 466\xC2\xB5s; lines changed: CLOCK, D1, D2, D3, D4, D7, D14, D15; "
+            "longest gap between reads 0\xC2\xB5s, 0 gaps over 50\xC2\xB5s\n");
 
   // The same recording made here on the simulated PC, sample for sample.
   SimPc().Reset();
@@ -271,7 +274,7 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
     EXPECT_EQ(SummarySamples(rec.Out()), pcf->getNoOfInfoLines()) << rec.Out();
     // Stopped before the loop saw a change: the start and the stop sample.
     if (bAtOnce) {
-      EXPECT_EQ(rec.Out(), "2 samples in 0\xC2\xB5s; lines changed: none\n");
+      EXPECT_EQ(rec.Out(), "2 samples in 0\xC2\xB5s; lines changed: none; longest gap between reads 0\xC2\xB5s, 0 gaps over 50\xC2\xB5s\n");
     }
   }
 }
@@ -314,6 +317,30 @@ TEST(RecordOnlyTest, ATerminalIsReadRawShowsTheProgressAndIsGivenBack)
     EXPECT_EQ(tAfter.c_oflag, tBefore.c_oflag);
     EXPECT_EQ(tAfter.c_cc[VMIN], tBefore.c_cc[VMIN]);
     EXPECT_EQ(tAfter.c_cc[VTIME], tBefore.c_cc[VTIME]);
+  }
+}
+
+TEST(RecordOnlyTest, TheSummaryTellsSamplesSpanChangedLinesAndGaps)
+{
+  struct CASE {
+    std::vector<SampleSpec> aSamples;  // at 1 MHz: one tick is 1 us
+    RECORDING_REPORT report;
+    const char* pszSummary;
+  };
+  const CASE aCases[] = {
+      {{{0x8000, 0}, {0x8001, 1000}, {0x8009, 1200000}, {0x8009, 1500000}},
+       {2500, 3, false},
+       "4 samples in 1\" 500ms; lines changed: D0, D3; longest gap between reads 2ms 500\xC2\xB5s, 3 gaps over "
+       "50\xC2\xB5s"},
+      {{{0x0000, 7}, {0x0000, 90061000014}},
+       {1, 1, false},
+       "2 samples in 1d 1h 1' 1\" 7\xC2\xB5s; lines changed: none; longest gap between reads 1\xC2\xB5s, 1 gap over "
+       "50\xC2\xB5s"},
+  };
+  for (const CASE& c : aCases) {
+    auto pcf = MakeCapture(c.aSamples, 1000000);
+    pcf->m_report = c.report;
+    EXPECT_EQ(RecordingSummary(*pcf), c.pszSummary);
   }
 }
 
