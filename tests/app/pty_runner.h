@@ -93,13 +93,16 @@ class CPtyRun {
   {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m_strOutput.find(strText) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > tEnd || !ReadSome(100)) {
-        if (std::chrono::steady_clock::now() > tEnd) return false;
-      }
+      if (std::chrono::steady_clock::now() > tEnd) return false;
+      ReadSome(100);
     }
     return true;
   }
-  void Type(const std::string& strKeys) { EXPECT_EQ(write(m_fdMaster, strKeys.data(), strKeys.size()), static_cast<ssize_t>(strKeys.size())); }
+  // Types at the terminal: the bytes a keyboard would send.
+  void Type(const std::string& strKeys)
+  {
+    EXPECT_EQ(write(m_fdMaster, strKeys.data(), strKeys.size()), static_cast<ssize_t>(strKeys.size()));
+  }
   void Signal(int nSignal) { kill(m_pid, nSignal); }
 
   // Waits for the end (at most 20 s, then kills): the wait status.
