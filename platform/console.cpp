@@ -133,7 +133,7 @@ WORD ConsoleDecodeKey(const BYTE* pb, std::size_t n, std::size_t* pnUsed)
 
 namespace {
 
-// Reads what the terminal has in raw mode into abIn (64 bytes): the count,
+// Reads what the terminal has in raw mode into abIn (nSize bytes): the count,
 // 0 at end of input, -1 when nothing arrived.
 ssize_t ReadRaw(bool bWait, BYTE* abIn, std::size_t nSize)
 {
