@@ -27,6 +27,7 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
+#include "platform/shutdown.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
@@ -42,13 +43,14 @@ constexpr std::size_t EXTENSION_ROOM = 4;
 // How often the samples so far are shown.
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL(500);
 
-// Set by the handler of SIGINT and SIGTERM; read by the key pump.
+// Set by the handler of the stop signals; read by the key pump.
 volatile std::sig_atomic_t g_bStopSignal = 0;
 
 void OnStopSignal(int) { g_bStopSignal = 1; }
 
-// SIGINT and SIGTERM end the recording instead of the program while the
-// object lives.
+// SIGINT, SIGTERM and SIGHUP (the line or the SSH session that went away)
+// end the recording instead of the program while the object lives, so that
+// it is saved. A signal ignored by whoever started us stays ignored.
 class CStopSignals {
  public:
   CStopSignals()
@@ -58,20 +60,24 @@ class CStopSignals {
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;  // a file being written is not disturbed
-    sigaction(SIGINT, &sa, &m_saInt);
-    sigaction(SIGTERM, &sa, &m_saTerm);
+    for (int i = 0; i < SIGNAL_COUNT; ++i) {
+      m_abCaught[i] = sigaction(STOP_SIGNALS[i], nullptr, &m_asaBefore[i]) == 0 && m_asaBefore[i].sa_handler != SIG_IGN;
+      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &sa, nullptr);
+    }
   }
   ~CStopSignals()
   {
-    sigaction(SIGINT, &m_saInt, nullptr);
-    sigaction(SIGTERM, &m_saTerm, nullptr);
+    for (int i = 0; i < SIGNAL_COUNT; ++i)
+      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &m_asaBefore[i], nullptr);
   }
   CStopSignals(const CStopSignals&) = delete;
   CStopSignals& operator=(const CStopSignals&) = delete;
 
  private:
-  struct sigaction m_saInt {};   // the handlers before
-  struct sigaction m_saTerm {};
+  static constexpr int SIGNAL_COUNT = 3;
+  static constexpr int STOP_SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction m_asaBefore[SIGNAL_COUNT] {};  // the handlers before
+  bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
 };
 
 // Standard input, when it is a terminal, in raw mode while the object lives:
@@ -81,6 +87,7 @@ class CRawInput {
   CRawInput() : m_bActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_tSaved) == 0)
   {
     if (!m_bActive) return;
+    ShutdownKeepTerminal(m_tSaved);
     termios tRaw = m_tSaved;
     tRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     tRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
@@ -90,7 +97,15 @@ class CRawInput {
   }
   ~CRawInput()
   {
-    if (m_bActive) tcsetattr(STDIN_FILENO, TCSANOW, &m_tSaved);
+    if (!m_bActive) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &m_tSaved);
+    ShutdownForgetTerminal();
+  }
+  // Tells the program's shutdown again what to put back: a read of the
+  // console keeps and forgets its own settings.
+  void KeepForShutdown() const
+  {
+    if (m_bActive) ShutdownKeepTerminal(m_tSaved);
   }
   CRawInput(const CRawInput&) = delete;
   CRawInput& operator=(const CRawInput&) = delete;
@@ -143,7 +158,9 @@ class CProgress {
   }
 };
 
-CProgress* g_pProgress = nullptr;  // the recording's progress while it runs; RecordOnly
+// What the key pump works with while the recording runs; set by RecordOnly.
+CProgress* g_pProgress = nullptr;
+const CRawInput* g_pRawInput = nullptr;
 
 // The key source during the recording: a stop signal, standard input, and the
 // progress shown while the loop runs.
@@ -151,6 +168,7 @@ void RecordPump(bool bWait)
 {
   if (g_bStopSignal && !KeyboardHit()) KeyboardPutCode(KEY_ESC);
   ConsolePumpKeys(bWait && !g_bStopSignal);
+  if (g_pRawInput != nullptr) g_pRawInput->KeepForShutdown();
   if (g_pProgress != nullptr) g_pProgress->Tick();
 }
 
@@ -223,11 +241,13 @@ int RecordOnly(const char* pszFilename)
     const CRawInput raw;
     CProgress progress(aszName);
     g_pProgress = &progress;
+    g_pRawInput = &raw;
     const PFN_EVENT_PUMP pfnBefore = KeyboardEventSource();
     KeyboardSetEventSource(RecordPump);
     pFile->record();
     KeyboardSetEventSource(pfnBefore);
     g_pProgress = nullptr;
+    g_pRawInput = nullptr;
     progress.Finish();
   }
   if (pFile->m_report.bEndedAtWrap)

@@ -6,8 +6,8 @@
 class CCaptureFile;
 
 // Records as File, Collect does until a key arrives on standard input (any
-// byte or the end of a pipe or file; a terminal is read raw), SIGINT or
-// SIGTERM arrives, or the capture is full; then saves the recording to
+// byte or the end of a pipe or file; a terminal is read raw), SIGINT, SIGTERM
+// or SIGHUP arrives, or the capture is full; then saves the recording to
 // pszFilename (".DAT" added to a name without '.') and prints the summary
 // line to standard output. While it runs the samples so far are shown on the
 // error stream when that is a terminal. Returns the exit code: 0 saved, 2 the

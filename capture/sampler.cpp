@@ -106,6 +106,7 @@ void CCaptureFile::record()
   // Without -f the counter's own frequency, which the machine knows.
   m_dwFrequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
   m_report = RECORDING_REPORT{};
+  g_nSamplesStored.store(0, std::memory_order_relaxed);
   m_nSamples = 0;
   m_nSamples = PcRunMasked(SampleIntoCapture, this, sizeof *this);
   if (g_wPortBase != 0) {

@@ -1,12 +1,10 @@
 // -c from outside: sigtrace-sim records its simulated signals without a window
 // until a key arrives on standard input (a byte, its end, a key typed on a
-// terminal) or SIGINT/SIGTERM, saves everything recorded so far and prints the
+// terminal) or SIGINT/SIGTERM/SIGHUP, saves everything recorded so far and prints the
 // summary; a terminal is read raw and given back as it was.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -25,6 +23,7 @@
 #include "capture/capturefile.h"
 #include "platform/simpc.h"
 #include "tests/app/program_runner.h"
+#include "tests/app/pty_runner.h"
 #include "tests/support/capture_builder.h"
 
 extern char** environ;
@@ -33,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using apptest::CPtyRun;
 using apptest::CTempDir;
 using apptest::ReadWholeFile;
 using apptest::RUN_RESULT;
@@ -43,15 +43,15 @@ using apptest::RunSigtraceSim;
 constexpr DWORD SLOW_PERIOD = 15040000;  // ticks
 const std::string SLOW_CLOCK = "clock:" + std::to_string(SLOW_PERIOD);
 
-enum INPUT { INPUT_NULL, INPUT_PIPE, INPUT_TERMINAL };
+enum INPUT { INPUT_NULL, INPUT_PIPE };
 
-// sigtrace-sim -c run as a child with standard input from /dev/null, a pipe or
-// a terminal (the terminal is then also its output and error stream).
+// sigtrace-sim -c run as a child with standard input from /dev/null or a pipe,
+// its output and error stream into files.
 class CRecording {
  public:
   CRecording(const std::vector<std::string>& aArgs, const fs::path& pathWork, INPUT eInput,
              const std::string& strSignals = "")
-      : m_eInput(eInput), m_pathOut(pathWork.parent_path() / (pathWork.filename().string() + ".out")),
+      : m_pathOut(pathWork.parent_path() / (pathWork.filename().string() + ".out")),
         m_pathErr(pathWork.parent_path() / (pathWork.filename().string() + ".err"))
   {
     std::vector<std::string> aEnv;
@@ -73,23 +73,12 @@ class CRecording {
     if (eInput == INPUT_PIPE) {
       EXPECT_EQ(pipe2(anPipe, O_CLOEXEC), 0);
     }
-    if (eInput == INPUT_TERMINAL) {
-      EXPECT_EQ(openpty(&m_fdMaster, &m_fdSlave, nullptr, nullptr, nullptr), 0);
-      EXPECT_EQ(tcgetattr(m_fdSlave, &m_tBefore), 0);
-    }
     const std::string strWork = pathWork.string();
     m_pid = fork();
     if (m_pid == 0) {
-      int fdIn = -1, fdOut = -1, fdErr = -1;
-      if (eInput == INPUT_TERMINAL) {
-        // Not made the controlling terminal: its session ending with the
-        // child would hang it up before its settings can be read back.
-        fdIn = fdOut = fdErr = m_fdSlave;
-      } else {
-        fdIn = eInput == INPUT_PIPE ? anPipe[0] : open("/dev/null", O_RDONLY);
-        fdOut = open(m_pathOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        fdErr = open(m_pathErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      }
+      const int fdIn = eInput == INPUT_PIPE ? anPipe[0] : open("/dev/null", O_RDONLY);
+      const int fdOut = open(m_pathOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int fdErr = open(m_pathErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0 ||
           chdir(strWork.c_str()) != 0)
         _exit(126);
@@ -101,7 +90,6 @@ class CRecording {
       close(anPipe[0]);
       m_fdInput = anPipe[1];
     }
-    if (eInput == INPUT_TERMINAL) m_fdInput = m_fdMaster;
   }
   ~CRecording()
   {
@@ -109,9 +97,7 @@ class CRecording {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
-    if (m_eInput == INPUT_PIPE && m_fdInput >= 0) close(m_fdInput);
-    if (m_fdMaster >= 0) close(m_fdMaster);
-    if (m_fdSlave >= 0) close(m_fdSlave);
+    if (m_fdInput >= 0) close(m_fdInput);
     std::error_code ec;
     fs::remove(m_pathOut, ec);
     fs::remove(m_pathErr, ec);
@@ -127,28 +113,12 @@ class CRecording {
   }
   void Signal(int nSignal) { kill(m_pid, nSignal); }
 
-  // Reads the terminal until strText has come nTimes, or nothing more comes for
-  // a while; true when it came.
-  bool TerminalShows(const std::string& strText, int nTimes = 1)
-  {
-    const auto tEnd = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < tEnd) {
-      int n = 0;
-      for (std::size_t i = m_strTerminal.find(strText); i != std::string::npos; i = m_strTerminal.find(strText, i + 1))
-        ++n;
-      if (n >= nTimes) return true;
-      if (!ReadTerminal(100)) std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
   // Waits for the end; the exit code, or -1 when killed by a signal or too slow.
   int Wait()
   {
     const auto tEnd = std::chrono::steady_clock::now() + 30s;
     int nStatus = 0;
     for (;;) {
-      if (m_fdMaster >= 0) ReadTerminal(0);
       if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) break;
       if (std::chrono::steady_clock::now() > tEnd) {
         kill(m_pid, SIGKILL);
@@ -158,38 +128,18 @@ class CRecording {
       }
       std::this_thread::sleep_for(5ms);
     }
-    while (m_fdMaster >= 0 && ReadTerminal(50)) {
-    }
     m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     return m_nExit;
   }
 
   std::string Out() const { return ReadWholeFile(m_pathOut); }
   std::string Err() const { return ReadWholeFile(m_pathErr); }
-  const std::string& Terminal() const { return m_strTerminal; }
-  const termios& TerminalBefore() const { return m_tBefore; }
-  int TerminalFd() const { return m_fdSlave; }
 
  private:
-  bool ReadTerminal(int nTimeoutMs)
-  {
-    pollfd pfd{m_fdMaster, POLLIN, 0};
-    if (poll(&pfd, 1, nTimeoutMs) != 1) return false;
-    char ach[4096];
-    const ssize_t n = read(m_fdMaster, ach, sizeof ach);
-    if (n <= 0) return false;
-    m_strTerminal.append(ach, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  INPUT m_eInput;
-  fs::path m_pathOut, m_pathErr;  // standard output and error when not a terminal
+  fs::path m_pathOut, m_pathErr;  // files of its standard output and error
   pid_t m_pid = -1;
   int m_nExit = -2;               // -2 while running
-  int m_fdInput = -1;             // our end of the child's standard input
-  int m_fdMaster = -1, m_fdSlave = -1;  // the terminal
-  termios m_tBefore{};            // its settings before the child ran
-  std::string m_strTerminal;      // everything the child wrote to the terminal
+  int m_fdInput = -1;             // our end of the pipe to its standard input; -1: none
 };
 
 std::unique_ptr<CCaptureFile> Load(const fs::path& path)
@@ -279,9 +229,9 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
   }
 }
 
-TEST(RecordOnlyTest, SigintAndSigtermStopTheRecordingAndKeepEverySample)
+TEST(RecordOnlyTest, SigintSigtermAndSighupStopTheRecordingAndKeepEverySample)
 {
-  for (const int nSignal : {SIGINT, SIGTERM}) {
+  for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
     CTempDir dir;
     CRecording rec({"-c", "REC"}, dir.Path(), INPUT_PIPE, SLOW_CLOCK);
     std::this_thread::sleep_for(400ms);
@@ -298,25 +248,25 @@ TEST(RecordOnlyTest, ATerminalIsReadRawShowsTheProgressAndIsGivenBack)
 {
   for (const char* pszKey : {"x", "\x03"}) {  // Ctrl+C is a key like any other here
     CTempDir dir;
-    CRecording rec({"-c", "REC"}, dir.Path(), INPUT_TERMINAL, SLOW_CLOCK);
+    CPtyRun run({"-c", "REC"}, dir.Path(), 0, {"SIGTRACE_SIM_SIGNALS=" + SLOW_CLOCK});
     // The samples so far, shown again and again.
-    ASSERT_TRUE(rec.TerminalShows("Recording into REC.DAT: ", 2)) << rec.Terminal();
+    ASSERT_TRUE(run.WaitFor("Recording into REC.DAT: ", 3)) << run.Output();
     // One byte without a line end: only a raw terminal hands it over.
-    rec.Type(pszKey);
-    EXPECT_EQ(rec.Wait(), 0) << rec.Terminal();
+    run.Type(pszKey);
+    const int nStatus = run.Wait();
+    ASSERT_TRUE(WIFEXITED(nStatus)) << "status " << nStatus;
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << run.Output();
     const auto pcf = Load(dir.Path() / "REC.DAT");
     ExpectWholeSlowClock(*pcf);
     const std::string strSummary = std::to_string(pcf->getNoOfInfoLines()) + " samples in ";
-    EXPECT_NE(rec.Terminal().find(strSummary), std::string::npos) << rec.Terminal();
-    EXPECT_EQ(rec.Terminal().find(pszKey), std::string::npos) << "no echo";
-    termios tAfter{};
-    ASSERT_EQ(tcgetattr(rec.TerminalFd(), &tAfter), 0);
-    const termios& tBefore = rec.TerminalBefore();
-    EXPECT_EQ(tAfter.c_lflag, tBefore.c_lflag);
-    EXPECT_EQ(tAfter.c_iflag, tBefore.c_iflag);
-    EXPECT_EQ(tAfter.c_oflag, tBefore.c_oflag);
-    EXPECT_EQ(tAfter.c_cc[VMIN], tBefore.c_cc[VMIN]);
-    EXPECT_EQ(tAfter.c_cc[VTIME], tBefore.c_cc[VTIME]);
+    EXPECT_NE(run.Output().find(strSummary), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Output().find(pszKey), std::string::npos) << "no echo";
+    const termios tAfter = run.Now();
+    EXPECT_EQ(tAfter.c_lflag, run.Before().c_lflag);
+    EXPECT_EQ(tAfter.c_iflag, run.Before().c_iflag);
+    EXPECT_EQ(tAfter.c_oflag, run.Before().c_oflag);
+    EXPECT_EQ(tAfter.c_cc[VMIN], run.Before().c_cc[VMIN]);
+    EXPECT_EQ(tAfter.c_cc[VTIME], run.Before().c_cc[VTIME]);
   }
 }
 
