@@ -172,6 +172,13 @@ void RecordPump(bool bWait)
   if (g_pProgress != nullptr) g_pProgress->Tick();
 }
 
+// A notice of the machine about the recording, on the error stream.
+void TellRecordingNotice()
+{
+  const std::string strNotice = PcTakeRecordingNotice();
+  if (!strNotice.empty()) std::cerr << Utf8FromCp437(strNotice.c_str()) << "\n";
+}
+
 // Why the recording's file could not be written, before anything is recorded.
 bool CanWrite(const char* pszFilename, std::string& strReason)
 {
@@ -230,8 +237,7 @@ int RecordOnly(const char* pszFilename)
     return EXIT_FILE_FAILED;
   }
   // What keeps this recording from being faithful, as Collect tells it.
-  const std::string strNotice = PcTakeRecordingNotice();
-  if (!strNotice.empty()) std::cerr << Utf8FromCp437(strNotice.c_str()) << "\n";
+  TellRecordingNotice();
 
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT(pFile, "SIGTRACE");
@@ -250,6 +256,8 @@ int RecordOnly(const char* pszFilename)
     g_pRawInput = nullptr;
     progress.Finish();
   }
+  // Found out while the loop ran.
+  TellRecordingNotice();
   if (pFile->m_report.bEndedAtWrap)
     std::cerr << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str()) << "\n";
   if (!pFile->save(aszName, &strMessage)) {
