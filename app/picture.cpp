@@ -3,6 +3,7 @@
 #include "app/picture.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -44,6 +45,12 @@ int PictureOnly(const char* pszFilename)
   char aszPicture[FILENAME_SIZE + EXTENSION_ROOM] = "";
   std::strcpy(aszPicture, pszFilename);
   ChangeExtension(aszPicture, ".PNG", true);
+  // "-p CAPTURE.PNG" must not draw over the capture it drew.
+  std::error_code ec;
+  if (std::filesystem::equivalent(pszFilename, aszPicture, ec)) {
+    std::cerr << "Cannot write " << aszPicture << ": it is the file being read" << "\n";
+    return EXIT_FILE_FAILED;
+  }
   std::string strReason;
   if (!WriteScreenPicture(aszPicture, strReason)) {
     std::cerr << "Cannot write " << aszPicture << ": " << strReason << "\n";

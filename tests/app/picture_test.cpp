@@ -100,4 +100,15 @@ TEST(PictureOnlyTest, ACaptureThatCannotBeShownOrAPictureThatCannotBeWrittenIsAF
   }
 }
 
+TEST(PictureOnlyTest, ACaptureNamedLikeItsPictureIsNotDrawnOver)
+{
+  CTempDir dir;
+  WriteCapture(dir.Path() / "CAPTURE.PNG", TWO_LINES);
+  const std::string strCapture = ReadWholeFile(dir.Path() / "CAPTURE.PNG");
+  const RUN_RESULT r = RunSigtraceSim({"-p", "CAPTURE.PNG"}, dir.Path());
+  EXPECT_EQ(r.strErr, "Cannot write CAPTURE.PNG: it is the file being read\n");
+  EXPECT_EQ(r.nExit, 2);
+  EXPECT_TRUE(ReadWholeFile(dir.Path() / "CAPTURE.PNG") == strCapture);
+}
+
 }  // namespace
