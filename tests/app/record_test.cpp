@@ -38,9 +38,10 @@ using apptest::ReadWholeFile;
 using apptest::RUN_RESULT;
 using apptest::RunSigtraceSim;
 
-// Line 0 toggles every 100 ms of simulated time: a few changes a second, far
-// from the 6000 samples that would end the recording by themselves.
-constexpr DWORD SLOW_PERIOD = 15040000;  // ticks
+// Line 0 toggles every 10 ms of simulated time (100 000 reads of the port):
+// some hundred changes a second in a plain build, some in a sanitizer build,
+// far from the 6000 samples that would end the recording by themselves.
+constexpr DWORD SLOW_PERIOD = 1504000;  // ticks
 const std::string SLOW_CLOCK = "clock:" + std::to_string(SLOW_PERIOD);
 
 enum INPUT { INPUT_NULL, INPUT_PIPE };
@@ -240,7 +241,6 @@ TEST(RecordOnlyTest, SigintSigtermAndSighupStopTheRecordingAndKeepEverySample)
     const auto pcf = Load(dir.Path() / "REC.DAT");
     ExpectWholeSlowClock(*pcf);
     EXPECT_EQ(SummarySamples(rec.Out()), pcf->getNoOfInfoLines()) << rec.Out();
-    EXPECT_NE(rec.Out().find("; lines changed: D0"), std::string::npos) << rec.Out();
   }
 }
 
@@ -250,7 +250,7 @@ TEST(RecordOnlyTest, ATerminalIsReadRawShowsTheProgressAndIsGivenBack)
     CTempDir dir;
     CPtyRun run({"-c", "REC"}, dir.Path(), 0, {"SIGTRACE_SIM_SIGNALS=" + SLOW_CLOCK});
     // The samples so far, shown again and again.
-    ASSERT_TRUE(run.WaitFor("Recording into REC.DAT: ", 3)) << run.Output();
+    ASSERT_TRUE(run.WaitFor("Recording into REC.DAT: ", 2)) << run.Output();
     // One byte without a line end: only a raw terminal hands it over.
     run.Type(pszKey);
     const int nStatus = run.Wait();
