@@ -89,7 +89,11 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
 
 void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
 {
-  char* pDot = std::strchr(pszName, '.');
+  // Only the file's own name has an extension: a '.' in a directory (v1.2/,
+  // ./, ../) must neither stop the extension nor move the output elsewhere.
+  char* pszOwnName = std::strrchr(pszName, '/');
+  pszOwnName = pszOwnName != nullptr ? pszOwnName + 1 : pszName;
+  char* pDot = std::strchr(pszOwnName, '.');
   if (bCut && pDot != nullptr) {
     *pDot = '\0';
     pDot = nullptr;
