@@ -50,6 +50,9 @@ bool HandleOption(const char* pszArg)
       return OptionFrequency(pszText);
     case 'o':
       return OptionOutput(pszText);
+    case 'v':
+      g_bExportVcd = 1;
+      return false;
     default:
       return true;
   }
@@ -121,10 +124,23 @@ int ExportOnly(const char* pszFilename)
     std::cerr << "Cannot read " << aszName << ": " << strReason << "\n";
     return EXIT_FILE_FAILED;
   }
-  ChangeExtension(aszName, ".ASC", true);
-  if (!pFile->exportAscii(aszName, &strReason)) {
-    std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
-    return EXIT_FILE_FAILED;
+  // -e and -v each write their file beside the input, both when both are given.
+  struct EXPORT {
+    bool bWanted;
+    const char* pszExt;
+    bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const;
+  };
+  const EXPORT aExports[] = {
+      {g_bExportOnly != 0 || g_bExportVcd == 0, ".ASC", &CCaptureFile::exportAscii},
+      {g_bExportVcd != 0, ".VCD", &CCaptureFile::exportVcd},
+  };
+  for (const EXPORT& e : aExports) {
+    if (!e.bWanted) continue;
+    ChangeExtension(aszName, e.pszExt, true);
+    if (!((*pFile).*e.pfnWrite)(aszName, &strReason)) {
+      std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
+      return EXIT_FILE_FAILED;
+    }
   }
   return EXIT_OK;
 }
@@ -135,7 +151,8 @@ int SigtraceMain(int argc, char** argv)
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (!g_bExportOnly) {
+  const bool bNoWindow = g_bExportOnly != 0 || g_bExportVcd != 0;
+  if (!bNoWindow) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
     std::string strReason;
@@ -143,7 +160,7 @@ int SigtraceMain(int argc, char** argv)
   }
   // No file and no window is opened with more privilege than the ports need.
   PortDropPrivileges();
-  if (g_bExportOnly) {
+  if (bNoWindow) {
     return ExportOnly(aszFilename);
   }
   return RunInteractive(aszFilename);
