@@ -126,16 +126,18 @@ class CVcdReader {
   std::uint64_t m_w64FirstTicks = 0;    // ticks of sample 0
   WORD m_wLevels = 0;                   // bit k: level of variable k now
   bool m_bStarted = false;              // a time or a value was seen: the current time counts
+  int m_nTimeLine = 1;                  // line of the current time's "#"
 
   bool Fail(const std::string& strReason)
   {
     m_strReason = strReason;
     return false;
   }
-  bool FailAtLine(const std::string& strWhat)
+  bool FailAtLine(const std::string& strWhat, int nLine)
   {
-    return Fail(strWhat + " at line " + std::to_string(m_words.Line()));
+    return Fail(strWhat + " at line " + std::to_string(nLine));
   }
+  bool FailAtLine(const std::string& strWhat) { return FailAtLine(strWhat, m_words.Line()); }
   // Collects the words up to "$end" (not included); false at the end of the dump.
   bool WordsToEnd(std::string_view svKeyword, std::vector<std::string_view>& aWords);
   bool ReadHeader();
@@ -202,32 +204,38 @@ bool CVcdReader::ReadHeader()
 
 bool CVcdReader::TicksOf(std::uint64_t w64Time, std::uint64_t& w64Ticks)
 {
-  if (w64Time > UINT64_MAX / m_ts.w64Multiply) return FailAtLine("time beyond 2^48 ticks");
+  if (w64Time > UINT64_MAX / m_ts.w64Multiply) return FailAtLine("time beyond 2^48 ticks", m_nTimeLine);
   w64Ticks = w64Time * m_ts.w64Multiply / m_ts.w64Divide;
   return true;
 }
 
 // Stores the levels at the current time as a sample when they differ from the
 // last sample's (or bAlways, for the end of the span); false when they cannot
-// be held.
+// be held. Times finer than a tick can meet in one tick: the last levels of a
+// tick stand for it, as a dump written at 1 ns would have them.
 bool CVcdReader::StoreSample(bool bAlways)
 {
   std::uint64_t w64Ticks = 0;
   if (!TicksOf(m_w64Time, w64Ticks)) return false;
   const WORD nSamples = m_cf.m_nSamples;
-  if (nSamples == 0) {
-    m_w64FirstTicks = w64Ticks;
-  } else {
-    const SAMPLE& last = m_cf.m_aSamples[nSamples - 1];
-    const bool bChanged = CCaptureFile::getLines(last) != m_wLevels;
-    const bool bLater = WORD48::FromNative(w64Ticks - m_w64FirstTicks) != CCaptureFile::getTime(last);
-    if (!bChanged && !(bAlways && bLater)) return true;
+  if (nSamples == 0) m_w64FirstTicks = w64Ticks;
+  if (w64Ticks - m_w64FirstTicks > SPAN_LIMIT) return FailAtLine("span beyond 2^48 ticks", m_nTimeLine);
+  const WORD48 ttTime = WORD48::FromNative(w64Ticks - m_w64FirstTicks);
+  if (nSamples > 0) {
+    SAMPLE& last = m_cf.m_aSamples[nSamples - 1];
+    if (CCaptureFile::getTime(last) == ttTime) {
+      last.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);
+      // Back to the levels before: the tick changed nothing.
+      if (nSamples > 1 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 2]) == m_wLevels)
+        m_cf.m_nSamples = static_cast<WORD>(nSamples - 1);
+      return true;
+    }
+    if (CCaptureFile::getLines(last) == m_wLevels && !bAlways) return true;
   }
-  if (w64Ticks - m_w64FirstTicks > SPAN_LIMIT) return FailAtLine("span beyond 2^48 ticks");
-  if (nSamples == MAX_SAMPLES) return FailAtLine("more than 6000 changes");
+  if (nSamples == MAX_SAMPLES) return FailAtLine("more than 6000 changes", m_nTimeLine);
   SAMPLE& s = m_cf.m_aSamples[nSamples];
   s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // as the port presents line 15
-  s.m_ttTime = WORD48::FromNative(w64Ticks - m_w64FirstTicks);
+  s.m_ttTime = ttTime;
   m_cf.m_nSamples = static_cast<WORD>(nSamples + 1);
   return true;
 }
@@ -271,6 +279,7 @@ bool CVcdReader::ReadChanges()
       if (w64Time < m_w64Time) return FailAtLine("time going backwards");
       if (w64Time > m_w64Time && m_bStarted && !StoreSample(false)) return false;
       m_w64Time = w64Time;
+      m_nTimeLine = m_words.Line();
       m_bStarted = true;
     } else if (ch == '$') {
       if (sv == "$comment") {
