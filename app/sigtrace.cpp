@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -134,9 +135,16 @@ int ExportOnly(const char* pszFilename)
       {g_bExportOnly != 0 || g_bExportVcd == 0, ".ASC", &CCaptureFile::exportAscii},
       {g_bExportVcd != 0, ".VCD", &CCaptureFile::exportVcd},
   };
+  const std::string strInput = aszName;
   for (const EXPORT& e : aExports) {
     if (!e.bWanted) continue;
     ChangeExtension(aszName, e.pszExt, true);
+    // "-v TRACE.VCD" must not replace another tool's dump with ours.
+    std::error_code ec;
+    if (std::filesystem::equivalent(strInput, aszName, ec)) {
+      std::cerr << "Cannot write " << aszName << ": it is the file being read" << "\n";
+      return EXIT_FILE_FAILED;
+    }
     if (!((*pFile).*e.pfnWrite)(aszName, &strReason)) {
       std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
       return EXIT_FILE_FAILED;
