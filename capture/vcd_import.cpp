@@ -232,7 +232,7 @@ bool CVcdReader::StoreSample(bool bAlways)
     }
     if (CCaptureFile::getLines(last) == m_wLevels && !bAlways) return true;
   }
-  if (nSamples == MAX_SAMPLES) return FailAtLine("more than 6000 changes", m_nTimeLine);
+  if (nSamples == MAX_SAMPLES) return FailAtLine("more than 6000 samples", m_nTimeLine);
   SAMPLE& s = m_cf.m_aSamples[nSamples];
   s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // as the port presents line 15
   s.m_ttTime = ttTime;
