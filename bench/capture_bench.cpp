@@ -1,4 +1,5 @@
-// Export and load of a full capture: 6000 samples, all 16 lines changing.
+// Export and load of a full capture: 6000 samples, all 16 lines changing; as
+// a table, a capture file and a value change dump.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "capture/capturefile.h"
+#include "capture/vcd.h"
 
 namespace {
 
@@ -93,5 +95,45 @@ void BM_Load(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+
+// The dump in memory: what -v and File, Export do besides the file writing.
+void BM_VcdFromCapture(benchmark::State& state)
+{
+  const auto pcf = MakeFullCapture();
+  std::string strVcd;
+  for (auto _ : state) {
+    if (!VcdFromCapture(*pcf, "", strVcd)) {
+      state.SkipWithError("export failed");
+      break;
+    }
+    benchmark::DoNotOptimize(strVcd.data());
+  }
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strVcd.size()));
+}
+BENCHMARK(BM_VcdFromCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptureFromVcd(benchmark::State& state)
+{
+  std::string strVcd;
+  if (!VcdFromCapture(*MakeFullCapture(), "", strVcd)) {
+    state.SkipWithError("cannot make the dump");
+    return;
+  }
+  auto pcf = std::make_unique<CCaptureFile>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    pcf = std::make_unique<CCaptureFile>();
+    state.ResumeTiming();
+    if (!CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf)) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(pcf->getNoOfLines());
+  }
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strVcd.size()));
+}
+BENCHMARK(BM_CaptureFromVcd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
