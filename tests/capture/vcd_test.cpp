@@ -165,7 +165,7 @@ TEST_F(VcdTest, ChangeTimesAreExactAndRoundHalfUp)
   }
 }
 
-TEST_F(VcdTest, CaptureWhoseTimesGoBackIsNotWritten)
+TEST_F(VcdTest, CaptureWhoseTimesGoBackOrWithoutFrequencyIsNotWritten)
 {
   auto pcf = MakeCapture({{0x8000, 0}, {0x8001, 100}, {0x8000, 50}, {0x8001, 200}}, 1000000000);
   std::string strVcd, strReason;
@@ -173,6 +173,10 @@ TEST_F(VcdTest, CaptureWhoseTimesGoBackIsNotWritten)
   EXPECT_EQ(strReason, "sample 2's time is before the one before it");
   EXPECT_FALSE(pcf->exportVcd(Path("BACK.VCD").c_str(), &strReason));
   EXPECT_TRUE(DirEntries(m_strDir).empty());
+  // Nor one without a frequency to convert its ticks with.
+  auto pcfNoFrequency = MakeCapture({{0x8000, 0}, {0x8001, 100}}, 0);
+  EXPECT_FALSE(VcdFromCapture(*pcfNoFrequency, "DATE", strVcd, &strReason));
+  EXPECT_EQ(strReason, "frequency is 0");
 }
 
 TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
