@@ -210,6 +210,9 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
        "$var wire 1 ! second $end\n$upscope $end\n$var wire 1 \" other $end\n$upscope $end\n"
        "$enddefinitions $end\n#0 0! 0\"\n#4 1!\n#6 1\"\n",
        {{0, 0}, {4, 1}, {6, 3}}, {"first", "other"}},
+      {"identifier codes of several characters beside one of one",
+       "$var wire 1 !! long $end\n$var wire 1 ! short $end\n$enddefinitions $end\n#0 0!! 0!\n#3 1!!\n#4 1!\n",
+       {{0, 0}, {3, 1}, {4, 3}}, {"long", "short"}},
       {"values before the first time belong to time 0",
        Declarations({"a"}) + "$dumpvars 1! $end\n#100 0!\n#150\n", {{0, 1}, {100, 0}, {150, 0}}, {"a"}},
       {"times count from the first one", Declarations({"a"}) + "#100 1!\n#150 0!\n#200\n",
