@@ -72,6 +72,24 @@ void BM_ExportAscii(benchmark::State& state)
 }
 BENCHMARK(BM_ExportAscii)->Unit(benchmark::kMicrosecond);
 
+// Times Load into a fresh capture per iteration, as Open and -e use one.
+template <class TLoad>
+void TimeLoads(benchmark::State& state, TLoad Load)
+{
+  auto pcf = std::make_unique<CCaptureFile>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    pcf = std::make_unique<CCaptureFile>();
+    state.ResumeTiming();
+    if (!Load(*pcf)) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(pcf->getNoOfLines());
+  }
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+}
+
 void BM_Load(benchmark::State& state)
 {
   CBenchDir dir;
@@ -80,19 +98,7 @@ void BM_Load(benchmark::State& state)
     state.SkipWithError("cannot write the capture file");
     return;
   }
-  auto pcf = std::make_unique<CCaptureFile>();
-  for (auto _ : state) {
-    // A fresh object per load, as Open and -e use it.
-    state.PauseTiming();
-    pcf = std::make_unique<CCaptureFile>();
-    state.ResumeTiming();
-    if (!pcf->load(strFile.c_str())) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    benchmark::DoNotOptimize(pcf->getNoOfLines());
-  }
-  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+  TimeLoads(state, [&strFile](CCaptureFile& cf) { return cf.load(strFile.c_str()); });
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
 
@@ -120,18 +126,7 @@ void BM_CaptureFromVcd(benchmark::State& state)
     state.SkipWithError("cannot make the dump");
     return;
   }
-  auto pcf = std::make_unique<CCaptureFile>();
-  for (auto _ : state) {
-    state.PauseTiming();
-    pcf = std::make_unique<CCaptureFile>();
-    state.ResumeTiming();
-    if (!CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf)) {
-      state.SkipWithError("read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(pcf->getNoOfLines());
-  }
-  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+  TimeLoads(state, [&strVcd](CCaptureFile& cf) { return CaptureFromVcd(strVcd.data(), strVcd.size(), cf); });
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strVcd.size()));
 }
 BENCHMARK(BM_CaptureFromVcd)->Unit(benchmark::kMicrosecond);
