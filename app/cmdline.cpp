@@ -196,6 +196,7 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -o2,0xcb"},
       {"-d<no>=<name>", "rename data bit d<no> to <name>."},
       {"", "for example: -d0=RESET"},
+      {"-v", "just export the given file as a value change dump (VCD)."},
       {"-p", "just draw the given file into a PNG picture."},
       {"-c", "record into the given file without a window."},
   };

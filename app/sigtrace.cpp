@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -56,6 +57,9 @@ bool HandleOption(const char* pszArg)
       return OptionFrequency(pszText);
     case 'o':
       return OptionOutput(pszText);
+    case 'v':
+      g_bExportVcd = 1;
+      return false;
     case 'p':
       g_bPictureOnly = 1;
       return false;
@@ -112,7 +116,10 @@ void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
   }
 }
 
-int ExportOnly(const char* pszFilename)
+// Reads the file as -e reads it and writes it with pfnWrite beside it, under
+// its stem plus pszExt. Returns the exit code.
+static int ConvertOnly(const char* pszFilename, const char* pszExt,
+                       bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
 
@@ -130,12 +137,44 @@ int ExportOnly(const char* pszFilename)
     std::cerr << "Cannot read " << aszName << ": " << strReason << "\n";
     return EXIT_FILE_FAILED;
   }
-  ChangeExtension(aszName, ".ASC", true);
-  if (!pFile->exportAscii(aszName, &strReason)) {
+  const std::string strInput = aszName;
+  ChangeExtension(aszName, pszExt, true);
+  // "-v TRACE.VCD" must not replace another tool's dump with ours.
+  std::error_code ec;
+  if (std::filesystem::equivalent(strInput, aszName, ec)) {
+    std::cerr << "Cannot write " << aszName << ": it is the file being read" << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  if (!((*pFile).*pfnWrite)(aszName, &strReason)) {
     std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
     return EXIT_FILE_FAILED;
   }
   return EXIT_OK;
+}
+
+int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
+
+int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
+
+// -e, -v, -p and -c each end the program after their one job: two cannot
+// both run. True, after saying which two, when they were asked for.
+static bool TwoRunModesChosen()
+{
+  struct RUN_MODE {
+    BYTE bChosen;
+    const char* pszOption;
+  };
+  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"}};
+  const char* pszFirst = nullptr;
+  for (const RUN_MODE& mode : aModes) {
+    if (!mode.bChosen) continue;
+    if (pszFirst != nullptr) {
+      std::cerr << pszFirst << " and " << mode.pszOption << " cannot be combined" << "\n";
+      return true;
+    }
+    pszFirst = mode.pszOption;
+  }
+  return false;
 }
 
 int SigtraceMain(int argc, char** argv)
@@ -146,16 +185,14 @@ int SigtraceMain(int argc, char** argv)
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  // Each of these ends the program after its one job: two cannot both run.
-  if (g_bExportOnly + g_bPictureOnly + g_bRecordOnly > 1) {
-    std::cerr << "-e, -p and -c cannot be combined" << "\n";
+  if (TwoRunModesChosen()) {
     return EXIT_REFUSED_ARGUMENT;
   }
   if (g_bRecordOnly && aszFilename[0] == '\0') {
     std::cerr << "-c needs the name of the file to record into" << "\n";
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (!g_bExportOnly && !g_bPictureOnly) {
+  if (!g_bExportOnly && !g_bExportVcd && !g_bPictureOnly) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
     std::string strReason;
@@ -165,6 +202,9 @@ int SigtraceMain(int argc, char** argv)
   PortDropPrivileges();
   if (g_bExportOnly) {
     return ExportOnly(aszFilename);
+  }
+  if (g_bExportVcd) {
+    return ExportVcdOnly(aszFilename);
   }
   if (g_bPictureOnly) {
     return PictureOnly(aszFilename);

@@ -4,6 +4,7 @@
 DWORD g_dwFrequency = 0;
 WORD g_wPortBase = 0;
 BYTE g_bExportOnly = 0;
+BYTE g_bExportVcd = 0;
 BYTE g_bPictureOnly = 0;
 BYTE g_bRecordOnly = 0;
 char g_aszLineNames[LINE_COUNT][MAX_NAME_LEN + 1] = {

@@ -35,6 +35,7 @@ const char* const USAGE_OUTPUT =
     "\t                  for example: -o2,0xcb\n"
     "\t-d<no>=<name>     rename data bit d<no> to <name>.\n"
     "\t                  for example: -d0=RESET\n"
+    "\t-v                just export the given file as a value change dump (VCD).\n"
     "\t-p                just draw the given file into a PNG picture.\n"
     "\t-c                record into the given file without a window.\n"
     "\n";
@@ -196,13 +197,15 @@ TEST(CommandLineTest, OptionF)
   });
 }
 
-// -e, -p and -c each end the program after their one job.
+// -e, -v, -p and -c each end the program after their one job.
 TEST(CommandLineTest, RunModesExcludeEachOtherAndRecordingNeedsAName)
 {
   RunOptionCases({
-      {{"-e", "-p", "X"}, nullptr, "-e, -p and -c cannot be combined\n", 1, ""},
-      {{"-c", "X", "-p"}, nullptr, "-e, -p and -c cannot be combined\n", 1, ""},
-      {{"-e", "-c", "X"}, nullptr, "-e, -p and -c cannot be combined\n", 1, ""},
+      {{"-e", "-p", "X"}, nullptr, "-e and -p cannot be combined\n", 1, ""},
+      {{"-c", "X", "-p"}, nullptr, "-p and -c cannot be combined\n", 1, ""},
+      {{"-e", "-c", "X"}, nullptr, "-e and -c cannot be combined\n", 1, ""},
+      {{"-p", "-v", "X"}, nullptr, "-v and -p cannot be combined\n", 1, ""},
+      {{"-c", "-v", "-p", "X"}, nullptr, "-v and -p cannot be combined\n", 1, ""},
       {{"-c"}, nullptr, "-c needs the name of the file to record into\n", 1, ""},
       {{"-cX", "-f1M"}, nullptr, "setting frequency to 1000000\n-c needs the name of the file to record into\n", 1, ""},
   });

@@ -100,6 +100,19 @@ TEST(PictureOnlyTest, ACaptureThatCannotBeShownOrAPictureThatCannotBeWrittenIsAF
   }
 }
 
+TEST(PictureOnlyTest, AValueChangeDumpIsDrawnAsTheWindowShowsIt)
+{
+  CTempDir dir;
+  std::ofstream(dir.Path() / "trace.vcd") << "$timescale 1 ns $end\n$scope module top $end\n"
+                                             "$var wire 1 ! CLK $end\n$var wire 1 # EN $end\n$upscope $end\n"
+                                             "$enddefinitions $end\n#0\n$dumpvars\n0!\n1#\n$end\n"
+                                             "#100\n1!\n#250\n0!\n0#\n#400\n";
+  const RUN_RESULT r = RunSigtraceSim({"-p", "trace.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_TRUE(ReadWholeFile(dir.Path() / "trace.PNG") == FirstScreen(dir.Path() / "trace.vcd"));
+}
+
 TEST(PictureOnlyTest, ACaptureNamedLikeItsPictureIsNotDrawnOver)
 {
   CTempDir dir;
