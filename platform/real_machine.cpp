@@ -43,7 +43,6 @@
 #define SIGTRACE_RAW_PORT_IO 1
 #include <cpuid.h>
 #include <sys/io.h>
-#include <x86intrin.h>
 #else
 #define SIGTRACE_RAW_PORT_IO 0
 #endif
@@ -54,6 +53,7 @@
 #include "platform/real_counter.h"
 #include "platform/real_parport.h"
 #include "platform/real_process.h"
+#include "platform/tsc.h"
 
 namespace {
 
@@ -495,10 +495,7 @@ void CRealPc::DropPrivileges()
 std::uint64_t CRealPc::ReadCounter()
 {
 #if SIGTRACE_RAW_PORT_IO
-  // RDTSC does not wait for the instructions before it: the fence makes the
-  // stamp follow the port read it belongs to.
-  _mm_lfence();
-  return __rdtsc();
+  return ReadTscAfterPrevious();
 #else
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_tpStart).count());
