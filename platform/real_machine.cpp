@@ -458,6 +458,15 @@ void SetCapabilities(std::uint64_t w64Keep)
   syscall(SYS_capset, &hdr, aData);
 }
 
+// Keeps only the capabilities in w64Keep for the calling thread, and lets
+// nothing it starts gain any.
+void DropThreadCapabilities(std::uint64_t w64Keep)
+{
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  SetCapabilities(w64Keep);
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+}
+
 void CRealPc::DropPrivileges()
 {
   // What needs privileges later is arranged first: the recording thread gets
@@ -485,9 +494,7 @@ void CRealPc::DropPrivileges()
       std::_Exit(1);
     }
   }
-  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-  SetCapabilities(plan.w64KeepCaps);
-  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  DropThreadCapabilities(plan.w64KeepCaps);
 }
 
 // --- Counter ------------------------------------------------------------------
@@ -575,6 +582,7 @@ DWORD CRealPc::CounterFrequency()
 
 std::string CRealPc::TakeRecordingNotice()
 {
+  CounterFrequency();  // what finding it out has to say belongs to this recording
   std::string strNotice;
   strNotice.swap(m_strNotice);
   return strNotice;
@@ -645,6 +653,10 @@ void CRealPc::StartLoopThread()
 
 void CRealPc::LoopThread()
 {
+  // Capabilities belong to each thread: this one, made before the process
+  // gave them up, gives up its own at once (its scheduling was set from the
+  // main thread).
+  DropThreadCapabilities(0);
   std::unique_lock<std::mutex> lock(m_mx);
   for (;;) {
     m_cv.wait(lock, [this] { return m_bQuit || m_pfnJob != nullptr; });
