@@ -35,7 +35,7 @@ chmod 666 /dev/input/event* 2>/dev/null
 
 # --- helpers ---------------------------------------------------------------
 RESULT_FAILS=""
-pass() { echo "VMRESULT $SCEN PASS $*"; }
+pass() { echo "VMINFO $SCEN checked at $(cut -d' ' -f1 /proc/uptime) s"; echo "VMRESULT $SCEN PASS $*"; }
 fail() { echo "VMRESULT $SCEN FAIL $*"; RESULT_FAILS="$RESULT_FAILS $SCEN"; }
 now_ms() { awk '{ printf "%d", $1 * 1000 }' /proc/uptime; }
 
@@ -52,11 +52,13 @@ AS_LPUSER="$VMTOOL as 1001 1001 7"
 
 # Starts the window program in the current directory: start_window RUNNER ARGS...
 # (RUNNER: a command prefix such as $AS_USER, or "" for root). Sets PROG.
+# The window counts as open when SDL saved its first frame; with
+# FRAMES_OPTIONAL=1 a program still running after 8 s without one also does.
 start_window() {
   local runner="$1"
   shift
   rm -f SDL_window*.bmp
-  SDL_VIDEODRIVER=evdev SDL_VIDEO_DUMMY_SAVE_FRAMES=1 $runner "$@" > program.log 2>&1 &
+  SDL_VIDEODRIVER=evdev SDL_AUDIODRIVER=dummy SDL_VIDEO_DUMMY_SAVE_FRAMES=1 $runner "$@" > program.log 2>&1 &
   PROG=$!
   local n=0
   while ! ls SDL_window*.bmp > /dev/null 2>&1 && [ $n -lt 160 ]; do
@@ -66,8 +68,9 @@ start_window() {
   done
   # No frames but still running: the program may not write where it started
   # (which its scenario then reports); go on without the screen.
-  ls SDL_window*.bmp > /dev/null 2>&1 || kill -0 $PROG 2>/dev/null || return 1
+  ls SDL_window*.bmp > /dev/null 2>&1 || { [ "${FRAMES_OPTIONAL:-0}" = 1 ] && kill -0 $PROG 2>/dev/null; } || return 1
   sleep 0.3
+  echo "VMINFO $SCEN window up at $(cut -d' ' -f1 /proc/uptime) s"
   return 0
 }
 
@@ -109,6 +112,7 @@ collect_strobed() {
   sleep 1.5
   key space
   wait_file _tmp.dat 50
+  echo "VMINFO $SCEN recorded at $(cut -d' ' -f1 /proc/uptime) s"
   GAPS=$(screen_text "longest gap" 20)
   kill $strober 2>/dev/null
   wait $strober 2>/dev/null
@@ -163,7 +167,10 @@ scenario_root() {
 scenario_sudo() {
   new_dir /tmp/home-user user
   chmod 755 /tmp/home-user
-  start_window "" $SIGTRACE demo.dat || { fail "the window did not open: $(cat program.log)"; return; }
+  # Without write access here the program cannot save its frames either.
+  FRAMES_OPTIONAL=1
+  start_window "" $SIGTRACE demo.dat || { FRAMES_OPTIONAL=0; fail "the window did not open: $(cat program.log)"; return; }
+  FRAMES_OPTIONAL=0
   collect_strobed
   key F2
   key type saved
@@ -232,7 +239,7 @@ scenario_busy() {
   while ! grep -q claimed claim.log && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
   grep -q claimed claim.log || { fail "the second process could not claim the port: $(cat claim.log)"; kill $holder; return; }
   start_window "$AS_LPUSER" $SIGTRACE demo.dat ||
-    { fail "the program did not start while another process held the port: $(cat program.log)"; kill $holder; return; }
+    { fail "no window within 8 s while another process held the port: $(cat program.log)"; kill -9 $PROG; kill $holder; return; }
   local t0 text t1
   t0=$(now_ms)
   key alt+f c
@@ -307,7 +314,8 @@ for SCEN in $SCENARIOS; do
 done
 echo "VMDONE $(cut -d' ' -f1 /proc/uptime)"
 exec 9>&-
-sync
 [ -z "$RESULT_FAILS" ] && code=0 || code=1
-$VMTOOL exit $code 2>/dev/null
+echo VMEXIT $code
+$VMTOOL exit $code
+echo "VMINFO no exit device"
 poweroff -f

@@ -85,6 +85,16 @@ boot() {
 
 boots=$(echo "$SCENARIOS" | awk -v only="$only" 'NF && (only == "" || $1 == only) { print $2 }' | sort -u)
 for b in $boots; do boot "$b"; done
+# A guest that has printed its results gets 5 s to end by itself.
+for b in $boots; do
+  pid=$(cat "$work/$b/pid")
+  while kill -0 "$pid" 2> /dev/null && ! grep -qa '^VMDONE' "$work/$b/console.log"; do sleep 0.2; done
+  for _ in $(seq 25); do kill -0 "$pid" 2> /dev/null || break; sleep 0.2; done
+  if kill -0 "$pid" 2> /dev/null; then
+    echo "vm test: the $b guest did not end after its results; stopped" > "$work/$b/stopped"
+    kill "$pid" 2> /dev/null  # timeout passes it on to QEMU
+  fi
+done
 for b in $boots; do
   wait "$(cat "$work/$b/pid")"
   echo "$?" > "$work/$b/rc"
@@ -122,6 +132,7 @@ done <<< "$SCENARIOS"
 for b in $boots; do
   booted=$(tr -d '\r' < "$work/$b/console.log" | awk '$1 == "VMBOOTED" { print $2 }')
   done_at=$(tr -d '\r' < "$work/$b/console.log" | awk '$1 == "VMDONE" { print $2 }')
+  [ -f "$work/$b/stopped" ] && cat "$work/$b/stopped"
   echo "boot $b: init at ${booted:-?} s, scenarios done at ${done_at:-?} s of guest uptime; QEMU exit $(cat "$work/$b/rc")"
 done
 echo "whole run $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }') s (logs in $work)"
