@@ -102,11 +102,11 @@ wait_file() {  # file, tenths of a second
   [ -s "$1" ]
 }
 
-# A recording of the strobed port: Collect, about 1.5 s of 2 ms pulses, a key
-# stops it. Leaves _tmp.dat and sets GAPS to the gap report seen on screen.
+# A recording of the strobed port: Collect, 1.5 s of the 2 s of 2 ms pulses,
+# a key stops it. Leaves _tmp.dat and sets GAPS to the gap report on screen.
 PERIOD_US=2000
 collect_strobed() {
-  $VMTOOL strobe $BASE $PERIOD_US 4 > strobe.log 2>&1 &
+  $VMTOOL strobe $BASE $PERIOD_US 2 > strobe.log 2>&1 &
   local strober=$!
   key alt+f c
   sleep 1.5
@@ -114,7 +114,6 @@ collect_strobed() {
   wait_file _tmp.dat 50
   echo "VMINFO $SCEN recorded at $(cut -d' ' -f1 /proc/uptime) s"
   GAPS=$(screen_text "longest gap" 20)
-  kill $strober 2>/dev/null
   wait $strober 2>/dev/null
 }
 
