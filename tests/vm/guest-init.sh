@@ -284,8 +284,13 @@ scenario_lockdown() {
 
 scenario_noport() {
   new_dir /tmp/noport
+  # Port 0 is the DMA controller's: a write there would show in its register.
+  $VMTOOL dma0 set 0x1234
   $SIGTRACE -o0,0x41 -e demo.dat > o.log 2>&1
   local rc=$?
+  local dma
+  dma=$($VMTOOL dma0 get)
+  [ "$dma" = 0x1234 ] || { fail "-o without a port wrote to the DMA controller (channel 0 address $dma, was 0x1234)"; return; }
   [ $rc -eq 5 ] || { fail "-o without a port ended with $rc, not 5: $(cat o.log)"; return; }
   [ ! -e demo.ASC ] || { fail "-o without a port went on to export"; return; }
   grep -q "no parallel port" o.log || { fail "-o without a port: message \"$(cat o.log)\""; return; }
@@ -295,7 +300,7 @@ scenario_noport() {
   text=$(screen_text "No parallel port" 30)
   stop_window
   [ -n "$text" ] || { fail "Collect did not say that there is no port"; return; }
-  pass "-o: exit 5 \"$(head -1 o.log)\"; Collect: \"$text\""
+  pass "-o: exit 5 \"$(head -1 o.log)\", DMA channel 0 untouched; Collect: \"$text\""
 }
 
 case "$vmboot" in

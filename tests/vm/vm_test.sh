@@ -88,7 +88,7 @@ for b in $boots; do boot "$b"; done
 # A guest that has printed its results gets 5 s to end by itself.
 for b in $boots; do
   pid=$(cat "$work/$b/pid")
-  while kill -0 "$pid" 2> /dev/null && ! grep -qa '^VMDONE' "$work/$b/console.log"; do sleep 0.2; done
+  while kill -0 "$pid" 2> /dev/null && ! grep -qa '^VMDONE' "$work/$b/console.log" 2> /dev/null; do sleep 0.2; done
   for _ in $(seq 25); do kill -0 "$pid" 2> /dev/null || break; sleep 0.2; done
   if kill -0 "$pid" 2> /dev/null; then
     echo "vm test: the $b guest did not end after its results; stopped" > "$work/$b/stopped"

@@ -168,3 +168,21 @@ int VmAs(const ARGS& aArgs)
   std::fprintf(stderr, "as: %s: %s\n", apszArgv[0], std::strerror(errno));
   return 127;
 }
+
+int VmDma0(const ARGS& aArgs)
+{
+  // Channel 0's address register of the DMA controller (ports 0 and 0x0c):
+  // set to a known word, or printed, so that a write to port 0 shows.
+  if (aArgs.empty() || ioperm(0x00, 1, 1) != 0 || ioperm(0x0C, 1, 1) != 0) return 2;
+  outb(0, 0x0C);  // byte flip-flop to the low byte
+  if (aArgs[0] == "set" && aArgs.size() == 2) {
+    const long l = VmNumber(aArgs[1]);
+    outb(static_cast<unsigned char>(l), 0x00);
+    outb(static_cast<unsigned char>(l >> 8), 0x00);
+    return 0;
+  }
+  const int nLow = inb(0x00);
+  const int nHigh = inb(0x00);
+  std::printf("0x%04x\n", nLow | (nHigh << 8));
+  return 0;
+}

@@ -18,6 +18,7 @@ const COMMAND g_aCommands[] = {
     {"claim", VmClaim, "claim DEVICE SECONDS      hold DEVICE claimed (prints \"claimed\")"},
     {"rawprobe", VmRawProbe, "rawprobe BASE             exit 0 when raw port I/O to BASE is allowed"},
     {"as", VmAs, "as UID GID GROUPS|- PROGRAM ARGS...   exec PROGRAM with those IDs"},
+    {"dma0", VmDma0, "dma0 set WORD | dma0 get     DMA channel 0's address register"},
     {"exit", VmExit, "exit CODE                 end the virtual PC (isa-debug-exit at 0xf4)"},
     {"period", VmPeriod, "period FILE LINE          median period of LINE in a capture file"},
     {"screen", VmScreen, "screen BMP PREFIX         the text from PREFIX to the end of its line"},
