@@ -128,7 +128,7 @@ check_periods() {
       return 1
     fi
     us=${out%% us*}
-    PERIODS="$PERIODS line $line: $out;"
+    PERIODS="${PERIODS:+$PERIODS, }line $line $out"
     if ! awk -v p="$us" -v want=$PERIOD_US 'BEGIN { exit !(p >= want * 0.8 && p <= want * 1.2) }'; then
       fail "$1: line $line period $us us, not within 20% of $PERIOD_US us ($out)"
       return 1
@@ -160,7 +160,7 @@ scenario_root() {
   $SIGTRACE -e _tmp.dat > e.log 2>&1 || { fail "-e _tmp.dat failed: $(cat e.log)"; return; }
   [ -s _tmp.ASC ] || { fail "-e wrote no _tmp.ASC"; return; }
   [ -n "$GAPS" ] || { fail "no gap report on the screen after Collect ($PERIODS)"; return; }
-  pass "$PERIODS gap report \"$GAPS\"; $(cat strobe.log)"
+  pass "$PERIODS; gap report \"$GAPS\"; $(cat strobe.log)"
 }
 
 scenario_sudo() {
@@ -227,7 +227,7 @@ scenario_lp() {
   stop_window
   [ -s _tmp.dat ] || { fail "Collect through ppdev wrote no _tmp.dat: $(cat program.log)"; return; }
   check_periods _tmp.dat || return
-  pass "$PERIODS -o0x80: exit 5 \"$(head -1 o80.log)\""
+  pass "$PERIODS; -o0x80: exit 5 \"$(head -1 o80.log)\""
 }
 
 scenario_busy() {
@@ -254,7 +254,7 @@ scenario_busy() {
   [ -n "$text" ] || { fail "Collect showed no \"parallel port busy\" message in 3 s: $(cat program.log)"; return; }
   local ms=$((t1 - t0))
   [ $ms -le 1500 ] || { fail "the busy port was reported after $ms ms"; return; }
-  [ -s kept.DAT ] || { fail "the shown capture was not kept: Save wrote nothing"; return; }
+  [ -s kept.DAT ] || { fail "busy reported after $ms ms, but the shown capture was not kept: Save wrote nothing"; return; }
   $SIGTRACE -e kept.DAT > /dev/null 2>&1 && $SIGTRACE -e demo.dat > /dev/null 2>&1
   cmp -s kept.ASC demo.ASC || { fail "the capture shown after Collect differs from the opened one"; return; }
   pass "\"$text\" seen $ms ms after the Collect key; shown capture kept"

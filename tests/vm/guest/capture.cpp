@@ -19,7 +19,7 @@ int VmPeriod(const ARGS& aArgs)
   const int nLine = static_cast<int>(VmNumber(aArgs[1]));
   const WORD wMask = static_cast<WORD>(1u << nLine);
   std::vector<double> adPeriods;
-  long lEdges = 0;
+  long lEdges = 0;  // rising edges seen
   std::uint64_t w64Last = 0;
   for (int i = 1; i < cf.getNoOfInfoLines(); ++i) {
     const SAMPLE& sPrev = cf.getSample(i - 1);
@@ -34,8 +34,7 @@ int VmPeriod(const ARGS& aArgs)
     return 1;
   }
   std::sort(adPeriods.begin(), adPeriods.end());
-  std::printf("%.1f us median over %ld rising edges, %d samples, frequency %lu Hz\n",
-              adPeriods[adPeriods.size() / 2], lEdges, cf.getNoOfInfoLines(),
-              static_cast<unsigned long>(cf.getFrequency()));
+  std::printf("%.1f us (median of %zu periods; %d samples at %lu Hz)\n", adPeriods[adPeriods.size() / 2],
+              adPeriods.size(), cf.getNoOfInfoLines(), static_cast<unsigned long>(cf.getFrequency()));
   return 0;
 }
