@@ -6,6 +6,7 @@
 
 #include "capture/capturefile.h"
 #include "platform/pc.h"
+#include "platform/shutdown.h"
 
 // The port base a recording would read: g_wPortBase, else the BIOS's first
 // printer port (0 when there is none).
@@ -61,6 +62,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
   // What the register held comes back at the end.
   const WORD wControl = static_cast<WORD>(wBase + LPT_CONTROL);
   const BYTE bSavedControl = PortInByte(wControl);
+  ShutdownKeepPortByte(wControl, bSavedControl);  // a kill meanwhile puts it back
   PortOutByte(wControl, static_cast<BYTE>(bSavedControl | LPT_CONTROL_INPUT));
   // 5. The starting state, stored before any key can end the recording.
   // Every port read is followed by a counter read: its stamp, and the end of
@@ -133,6 +135,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
   cf.m_report.bEndedAtWrap = bWrapStop;
   // 8. The control register as it was, then the mask.
   PortOutByte(wControl, bSavedControl);
+  ShutdownForgetPortByte();
   PortOutByte(PORT_PIC1_MASK, bSavedMask);
   return static_cast<WORD>(MAX_SAMPLES - nRemaining);
 }
