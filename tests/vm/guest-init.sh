@@ -227,7 +227,7 @@ scenario_lp() {
   stop_window
   [ -s _tmp.dat ] || { fail "Collect through ppdev wrote no _tmp.dat: $(cat program.log)"; return; }
   check_periods _tmp.dat || return
-  pass "$PERIODS; -o0x80: exit 5 \"$(head -1 o80.log)\""
+  pass "$PERIODS; -o0x80: exit 5 \"$(tail -1 o80.log)\""
 }
 
 scenario_busy() {
@@ -300,7 +300,7 @@ scenario_noport() {
   text=$(screen_text "No parallel port" 30)
   stop_window
   [ -n "$text" ] || { fail "Collect did not say that there is no port"; return; }
-  pass "-o: exit 5 \"$(head -1 o.log)\", DMA channel 0 untouched; Collect: \"$text\""
+  pass "-o: exit 5 \"$(tail -1 o.log)\", DMA channel 0 untouched; Collect: \"$text\""
 }
 
 case "$vmboot" in
