@@ -11,7 +11,17 @@ cache="${1:-$root/.cache/vm}"
 mkdir -p "$cache"
 
 # The versioned package that the meta package currently points to.
-package="$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -1)"
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -1
+}
+package="$(kernel_package)"
+if [ -z "$package" ]; then
+  # A machine whose package lists were never fetched (or were cleaned).
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq || true
+  package="$(kernel_package)"
+fi
 if [ -z "$package" ]; then
   echo "fetch-kernel: cannot tell which kernel linux-image-amd64 depends on (run apt-get update?)" >&2
   exit 1
