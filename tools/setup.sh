@@ -37,9 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The virtual PC's kernel and modules, into .cache/vm/ (only the normal build
-# runs that test).
-if [ "$build_dir" = build ]; then
+# The virtual PC's kernel and modules, into .cache/vm/, when the tests run
+# (only the normal build runs that test).
+if [ "$run_tests" -eq 1 ] && [ "$build_dir" = build ]; then
   bash tools/vm/fetch-kernel.sh
 fi
 
