@@ -103,13 +103,25 @@ wait_file() {  # file, tenths of a second
 }
 
 # A recording of the strobed port: Collect, 1.5 s of the 2 s of 2 ms pulses,
-# a key stops it. Leaves _tmp.dat and sets GAPS to the gap report on screen.
+# a key stops it. Leaves _tmp.dat and sets GAPS to the gap report on screen,
+# RTSTATE to the recording's scheduling and NOTICE to a real-time refusal.
 PERIOD_US=2000
 collect_strobed() {
   $VMTOOL strobe $BASE $PERIOD_US 2 > strobe.log 2>&1 &
   local strober=$!
+  local t0
+  t0=$(now_ms)
   key alt+f c
-  sleep 1.5
+  sleep 0.5
+  # While it records: how its threads are scheduled, what it has locked, and
+  # what the message line says about that.
+  local fifo=0 task
+  for task in /proc/$PROG/task/*; do
+    [ "$(awk '{ print $41 }' $task/stat 2>/dev/null)" = 1 ] && fifo=$((fifo + 1))
+  done
+  RTSTATE="$fifo SCHED_FIFO thread(s), $(awk '/^VmLck/ { print $2 " " $3 }' /proc/$PROG/status) locked"
+  NOTICE=$(screen_text "recording without" 3)
+  while [ $(( $(now_ms) - t0 )) -lt 1500 ]; do sleep 0.05; done
   key space
   wait_file _tmp.dat 50
   echo "VMINFO $SCEN recorded at $(cut -d' ' -f1 /proc/uptime) s"
@@ -160,7 +172,11 @@ scenario_root() {
   $SIGTRACE -e _tmp.dat > e.log 2>&1 || { fail "-e _tmp.dat failed: $(cat e.log)"; return; }
   [ -s _tmp.ASC ] || { fail "-e wrote no _tmp.ASC"; return; }
   [ -n "$GAPS" ] || { fail "no gap report on the screen after Collect ($PERIODS)"; return; }
-  pass "$PERIODS; gap report \"$GAPS\"; $(cat strobe.log)"
+  case "$RTSTATE" in
+    0\ *|*" 0 kB locked") fail "root's recording is not real-time with locked memory: $RTSTATE; \"$NOTICE\""; return ;;
+  esac
+  [ -z "$NOTICE" ] || { fail "root's recording says \"$NOTICE\""; return; }
+  pass "$PERIODS; gap report \"$GAPS\"; while recording $RTSTATE; $(cat strobe.log)"
 }
 
 scenario_sudo() {
@@ -227,7 +243,8 @@ scenario_lp() {
   stop_window
   [ -s _tmp.dat ] || { fail "Collect through ppdev wrote no _tmp.dat: $(cat program.log)"; return; }
   check_periods _tmp.dat || return
-  pass "$PERIODS; -o0x80: exit 5 \"$(tail -1 o80.log)\""
+  [ -n "$NOTICE" ] || { fail "no \"recording without real-time priority\" notice for an ordinary user ($RTSTATE)"; return; }
+  pass "$PERIODS; while recording $RTSTATE, \"$NOTICE\"; -o0x80: exit 5 \"$(tail -1 o80.log)\""
 }
 
 scenario_busy() {
