@@ -154,7 +154,7 @@ new_dir() {  # directory for a scenario, owned by $2 (default root)
   mkdir -p "$1"
   cp /usr/share/sigtrace/demo.dat "$1/"
   chown -R "${2:-root}" "$1"
-  cd "$1"
+  cd "$1" || return
 }
 
 # --- scenarios -------------------------------------------------------------

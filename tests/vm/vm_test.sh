@@ -51,6 +51,9 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work"
+# Unix socket paths are short (108 bytes): the monitor's lives in /tmp.
+sockets="$(mktemp -d /tmp/sigtrace-vm.XXXXXX)"
+trap 'rm -rf "$sockets"' EXIT
 t0=$(date +%s.%N)
 bash "$here/mkinitramfs.sh" "$build" "$cache" "$work/initrd.cpio" || { echo "vm test: FAILED: cannot build the initramfs"; exit 1; }
 
@@ -69,7 +72,7 @@ boot() {
   esac
   if [ "$name" = lockdown ]; then
     append="$append lockdown=integrity"
-    devices+=(-monitor "unix:$dir/monitor.sock,server=on,wait=off")
+    devices+=(-monitor "unix:$sockets/$name.sock,server=on,wait=off")
   fi
   timeout 150 qemu-system-x86_64 -nodefaults -no-user-config -machine pc "${accel[@]}" -smp 2 -m 768 \
     -display none -no-reboot -kernel "$cache/vmlinux" -initrd "$work/initrd.cpio" -append "$append" \
@@ -78,7 +81,7 @@ boot() {
   echo $! > "$dir/pid"
   if [ "$name" = lockdown ]; then
     # Nothing in a locked-down guest may write the port: the host strobes it.
-    "$build/sigtrace-vmtool" monitor-strobe "$dir/monitor.sock" 0x378 2000 > "$dir/strobe.log" 2>&1 &
+    "$build/sigtrace-vmtool" monitor-strobe "$sockets/$name.sock" 0x378 2000 > "$dir/strobe.log" 2>&1 &
     echo $! > "$dir/strober.pid"
   fi
 }
