@@ -61,14 +61,17 @@ class CCaptureFile {
   void analyse();
   // Records from the parallel port until a key is pressed or the capture is full.
   void record();
-  // Reads a capture file into this fresh object; false (and a short reason)
-  // when the header or samples are incomplete or the file cannot be held.
+  // Reads a capture file, or a value change dump (told by its content), into
+  // this fresh object; false (and a short reason) when the header or samples
+  // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
   // Writes the capture file atomically; false (and a short reason) on failure,
   // in which case an existing file of that name is left untouched.
   bool save(const char* pFilename, std::string* pstrReason = nullptr) const;
   // Writes the tab-separated table of change times; false on failure.
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // Writes the value change dump of the shown lines; false on failure.
+  bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
 
   // Filled by record() and load(); used by the sampler and by tests that build
   // captures directly.

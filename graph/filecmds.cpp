@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "capture/sampler.h"
+#include "capture/vcd.h"
 #include "graph/graph.h"
 #include "platform/sysassert.h"
 
@@ -68,7 +69,10 @@ void CGraph::ExportFile(const char* pFilename)
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  if (!m_pcfFile->exportAscii(pFilename, &strReason)) {
+  // A name ending in ".VCD" asks for a value change dump, any other the table.
+  const bool bExported = HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
+                                                    : m_pcfFile->exportAscii(pFilename, &strReason);
+  if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
   }

@@ -25,6 +25,8 @@ done
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
           console-setup-linux xvfb xdotool x11-apps
           qemu-system-x86 busybox-static cpio xz-utils libcap2-bin)
+# sigrok-cli and GTKWave's vcd2fst/fst2vcd judge the value change dumps in the tests.
+packages+=(sigrok-cli gtkwave)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
