@@ -99,7 +99,7 @@ void CCaptureFile::record()
     BiosWriteWord(BIOS_LPT1_BASE, g_wPortBase);
   }
   // A caller that did not ask SamplerCanRecord first gets the claim here.
-  if (g_wClaimedBase == 0 || g_wClaimedBase != SamplerPortBase()) {
+  if (g_wClaimedBase != SamplerPortBase()) {
     std::string strIgnored;
     static_cast<void>(SamplerCanRecord(strIgnored));
   }

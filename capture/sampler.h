@@ -73,15 +73,18 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
   // Every port read is followed by a counter read: its stamp, and the end of
   // the interval since the read before.
   const std::uint64_t w64Origin = port.ReadCounter();
+  // Counter value at which the stamps run out (never beyond the counter's range).
+  const std::uint64_t w64End =
+      w64Origin <= UINT64_MAX - RECORDING_TICKS_MAX ? w64Origin + RECORDING_TICKS_MAX : UINT64_MAX;
   const std::uint64_t w64GapLimit = GapLimitTicks(cf.m_dwFrequency);
   std::uint64_t w64Longest = 0;
   std::uint64_t w64Watch = 0;  // min(longest, limit): a longer interval needs a look
   DWORD dwGapsOver = 0;
   SAMPLE* pSample = aSamples;
   WORD wLast = port.ReadWord(wBase);
-  std::uint64_t w64Prev = port.ReadCounter() - w64Origin;
+  std::uint64_t w64Prev = port.ReadCounter();  // counter after the last read
   pSample->m_wRaw = wLast;
-  pSample->m_ttTime = WORD48::FromNative(w64Prev);
+  pSample->m_ttTime = WORD48::FromNative(w64Prev - w64Origin);
   ++pSample;
   --nRemaining;
   g_nSamplesStored.store(1, std::memory_order_relaxed);
@@ -99,7 +102,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
         break;
       }
       wWord = port.ReadWord(wBase);
-      w64Now = port.ReadCounter() - w64Origin;
+      w64Now = port.ReadCounter();
       const std::uint64_t w64Gap = w64Now - w64Prev;
       w64Prev = w64Now;
       if (w64Gap > w64Watch) [[unlikely]] {
@@ -107,7 +110,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
         if (w64Gap > w64GapLimit) ++dwGapsOver;
         w64Watch = w64Longest < w64GapLimit ? w64Longest : w64GapLimit;
       }
-      if (w64Now >= RECORDING_TICKS_MAX) [[unlikely]] {
+      if (w64Now >= w64End) [[unlikely]] {
         bWrapStop = true;  // this read's stamp no longer fits
         break;
       }
@@ -120,7 +123,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
     }
     wLast = wWord;
     pSample->m_wRaw = wWord;
-    pSample->m_ttTime = WORD48::FromNative(w64Now);
+    pSample->m_ttTime = WORD48::FromNative(w64Now - w64Origin);
     ++pSample;
     --nRemaining;
     g_nSamplesStored.store(static_cast<WORD>(MAX_SAMPLES - nRemaining), std::memory_order_relaxed);

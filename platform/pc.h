@@ -90,13 +90,12 @@ void KeyboardPumpEvents(bool bWait);
 // --- The masked recording ------------------------------------------------
 // Runs pfnRun(pContext), the polling loop that masks the interrupt controller
 // while it runs, and returns its result. The loop owns a processor meanwhile:
-// on the real PC it runs on a thread of its own, pinned to one CPU (with
-// SCHED_FIFO and locked memory while the mask is 0xFD, where the process may),
-// and this thread keeps moving key events into the BIOS buffer, as the
-// keyboard interrupt did, until the loop returns. The picture is presented once
-// before the loop starts.
-// pContext points to the nContextBytes that the loop writes (the real PC
-// keeps them in memory, with its stack and code, while it runs).
+// on the real PC it runs on a thread of its own (SCHED_FIFO where the process
+// was allowed it at start), pinned to a CPU off this thread's core, with the
+// memory it touches locked, and this thread keeps moving key events into the
+// BIOS buffer, as the keyboard interrupt did, until the loop returns. The
+// picture is presented once before the loop starts. pContext points to the
+// nContextBytes that the loop writes.
 typedef WORD (*PFN_MASKED_RUN)(void* pContext);
 WORD PcRunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes);
 

@@ -43,7 +43,6 @@
 #define SIGTRACE_RAW_PORT_IO 1
 #include <cpuid.h>
 #include <sys/io.h>
-#include <x86intrin.h>
 #else
 #define SIGTRACE_RAW_PORT_IO 0
 #endif
@@ -54,6 +53,7 @@
 #include "platform/real_counter.h"
 #include "platform/real_parport.h"
 #include "platform/real_process.h"
+#include "platform/tsc.h"
 
 namespace {
 
@@ -458,6 +458,15 @@ void SetCapabilities(std::uint64_t w64Keep)
   syscall(SYS_capset, &hdr, aData);
 }
 
+// Keeps only the capabilities in w64Keep for the calling thread, and lets
+// nothing it starts gain any.
+void DropThreadCapabilities(std::uint64_t w64Keep)
+{
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  SetCapabilities(w64Keep);
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+}
+
 void CRealPc::DropPrivileges()
 {
   // What needs privileges later is arranged first: the recording thread gets
@@ -485,9 +494,7 @@ void CRealPc::DropPrivileges()
       std::_Exit(1);
     }
   }
-  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-  SetCapabilities(plan.w64KeepCaps);
-  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  DropThreadCapabilities(plan.w64KeepCaps);
 }
 
 // --- Counter ------------------------------------------------------------------
@@ -495,10 +502,7 @@ void CRealPc::DropPrivileges()
 std::uint64_t CRealPc::ReadCounter()
 {
 #if SIGTRACE_RAW_PORT_IO
-  // RDTSC does not wait for the instructions before it: the fence makes the
-  // stamp follow the port read it belongs to.
-  _mm_lfence();
-  return __rdtsc();
+  return ReadTscAfterPrevious();
 #else
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_tpStart).count());
@@ -578,6 +582,7 @@ DWORD CRealPc::CounterFrequency()
 
 std::string CRealPc::TakeRecordingNotice()
 {
+  CounterFrequency();  // what finding it out has to say belongs to this recording
   std::string strNotice;
   strNotice.swap(m_strNotice);
   return strNotice;
@@ -648,6 +653,10 @@ void CRealPc::StartLoopThread()
 
 void CRealPc::LoopThread()
 {
+  // Capabilities belong to each thread: this one, made before the process
+  // gave them up, gives up its own at once (its scheduling was set from the
+  // main thread).
+  DropThreadCapabilities(0);
   std::unique_lock<std::mutex> lock(m_mx);
   for (;;) {
     m_cv.wait(lock, [this] { return m_bQuit || m_pfnJob != nullptr; });

@@ -480,17 +480,31 @@ TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
 
 TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)
 {
-  AttachStandard();
-  CCaptureFile* pBefore = Graph().GetCapture();
-  SimPc().DenyPortAccess("no access to the printer port");
-  const std::uint64_t nPolls = SimPc().Polls();
-  Graph().Execute(CMD_COLLECT);
-  EXPECT_EQ(Graph().GetCapture(), pBefore);
-  EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW) << "still drawn";
-  EXPECT_EQ(SimPc().Polls(), nPolls);
-  EXPECT_FALSE(Exists(COLLECT_FILENAME));
-  EXPECT_EQ(MessageLine1(), "no access to the printer port");
-  SimPc().DenyPortAccess("");
+  struct CASE {
+    const char* pszDeny;
+    const char* pszBusy;
+    const char* pszMessage;
+  };
+  const CASE aCases[] = {
+      {"no access to the printer port", "", "no access to the printer port"},
+      {"", "parallel port busy: /dev/parport0 is held by ppdev0", "parallel port busy: /dev/parport0 is held by ppdev0"},
+  };
+  for (const CASE& c : aCases) {
+    AttachStandard();
+    CCaptureFile* pBefore = Graph().GetCapture();
+    SimPc().DenyPortAccess(c.pszDeny);
+    SimPc().SetPortBusy(c.pszBusy);
+    const std::uint64_t nPolls = SimPc().Polls();
+    Graph().Execute(CMD_COLLECT);
+    EXPECT_EQ(Graph().GetCapture(), pBefore);
+    EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW) << "still drawn";
+    EXPECT_EQ(SimPc().Polls(), nPolls);
+    EXPECT_FALSE(Exists(COLLECT_FILENAME));
+    EXPECT_EQ(MessageLine1(), c.pszMessage);
+    EXPECT_EQ(SimPc().OpenClaims(), 0);
+    SimPc().DenyPortAccess("");
+    SimPc().SetPortBusy("");
+  }
 }
 
 TEST_F(CommandTest, CollectWhoseCopyCannotBeWrittenStillShowsTheCapture)
