@@ -2,6 +2,7 @@
 #include "gfx/graphics.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -215,6 +216,42 @@ void bar3d(int nLeft, int nTop, int nRight, int nBottom, int nDepth, int nTopFla
   }
 }
 
+namespace {
+
+// A line along a row or a column: pixel i from the first end takes bit
+// i mod 16 of the pattern, as in the general case below.
+void HorizontalLine(int x1, int x2, int y)
+{
+  if (y < 0 || y >= GFX_HEIGHT) return;
+  const int xFrom = std::max(std::min(x1, x2), 0);
+  const int xTo = std::min(std::max(x1, x2), GFX_WIDTH - 1);
+  if (xFrom > xTo) return;
+  const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
+  BYTE* pbRow = g_abScreen[y];
+  if (g_wLinePattern == 0xFFFF) {
+    std::memset(pbRow + xFrom, bColor, static_cast<size_t>(xTo - xFrom + 1));
+  } else {
+    for (int x = xFrom; x <= xTo; ++x)
+      if ((g_wLinePattern & (1u << (std::llabs(static_cast<long long>(x) - x1) & 15))) != 0) pbRow[x] = bColor;
+  }
+  g_bScreenChanged = true;
+}
+
+void VerticalLine(int x, int y1, int y2)
+{
+  if (x < 0 || x >= GFX_WIDTH) return;
+  const int yFrom = std::max(std::min(y1, y2), 0);
+  const int yTo = std::min(std::max(y1, y2), GFX_HEIGHT - 1);
+  if (yFrom > yTo) return;
+  const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
+  const bool bSolid = g_wLinePattern == 0xFFFF;
+  for (int y = yFrom; y <= yTo; ++y)
+    if (bSolid || (g_wLinePattern & (1u << (std::llabs(static_cast<long long>(y) - y1) & 15))) != 0) g_abScreen[y][x] = bColor;
+  g_bScreenChanged = true;
+}
+
+}  // namespace
+
 // Pixel i from the first end (i = 0 .. n along the longer axis) sits at
 // major = first + i * step, minor = first + round(i * dMinor / n), halves
 // rounded away from the first end. Only the steps whose major coordinate is on
@@ -222,6 +259,14 @@ void bar3d(int nLeft, int nTop, int nRight, int nBottom, int nDepth, int nTopFla
 // than one across it, and clipping keeps the pattern's phase.
 void line(int x1, int y1, int x2, int y2)
 {
+  if (y1 == y2) {
+    HorizontalLine(x1, x2, y1);
+    return;
+  }
+  if (x1 == x2) {
+    VerticalLine(x1, y1, y2);
+    return;
+  }
   const long long dx = static_cast<long long>(x2) - x1;
   const long long dy = static_cast<long long>(y2) - y1;
   const long long adx = dx < 0 ? -dx : dx;
