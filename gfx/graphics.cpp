@@ -6,9 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "gfx/font.h"
 #include "gfx/framebuffer.h"
-#include "gfx/sdl_window.h"
+#include "gfx/window_backend.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -53,6 +57,64 @@ CLIP ClipRect(int nLeft, int nTop, int nRight, int nBottom)
 
 inline bool OnScreen(long long x, long long y) { return x >= 0 && y >= 0 && x < GFX_WIDTH && y < GFX_HEIGHT; }
 
+// --- The window backend, loaded when the first window opens -----------------
+
+const GFX_WINDOW_BACKEND* g_pBackend = nullptr;  // set by LoadBackend, kept to the end
+
+// The directory of the running program, with a trailing '/'.
+std::string ProgramDirectory()
+{
+  char acPath[4096];
+  const ssize_t n = readlink("/proc/self/exe", acPath, sizeof acPath - 1);
+  if (n <= 0) return "./";
+  const std::string strPath(acPath, static_cast<size_t>(n));
+  return strPath.substr(0, strPath.rfind('/') + 1);
+}
+
+// false, with the reason, when the module or the window library it needs
+// cannot be loaded.
+bool LoadBackend(std::string& strReason)
+{
+  if (g_pBackend != nullptr) return true;
+  const std::string strDir = ProgramDirectory();
+  const std::string astrPaths[] = {strDir + GFX_WINDOW_MODULE, strDir + "../lib/sigtrace/" GFX_WINDOW_MODULE};
+  std::string strFailures;
+  for (const std::string& strPath : astrPaths) {
+    if (access(strPath.c_str(), F_OK) != 0) continue;
+    void* pModule = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (pModule == nullptr) {
+      strFailures += std::string(strFailures.empty() ? "" : "; ") + dlerror();
+      continue;
+    }
+    auto pfnEntry = reinterpret_cast<PFN_WINDOW_BACKEND_ENTRY>(dlsym(pModule, GFX_WINDOW_BACKEND_ENTRY));
+    if (pfnEntry != nullptr) g_pBackend = pfnEntry();
+    if (g_pBackend != nullptr) return true;
+    strFailures += std::string(strFailures.empty() ? "" : "; ") + strPath + " is not a window module";
+  }
+  if (strFailures.empty()) strFailures = GFX_WINDOW_MODULE " is missing beside the program (" + strDir + ")";
+  strReason = "cannot open a window: " + strFailures + " (SDL 2, Debian's libsdl2-2.0-0, must be installed)";
+  return false;
+}
+
+bool TakeFrame(DWORD* pdwPixels)
+{
+  if (!g_bScreenChanged) return false;
+  GfxConvertFrame(pdwPixels);
+  g_bScreenChanged = false;
+  return true;
+}
+
+void WindowClosed()
+{
+  closegraph();
+  std::exit(0);
+}
+
+const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey, KeyboardHit, TakeFrame, WindowClosed};
+
+void PumpWindow(bool bWait) { g_pBackend->pfnPump(bWait); }
+void BeepWindow(unsigned nHz, unsigned nMs) { g_pBackend->pfnBeep(nHz, nMs); }
+
 void FillRect(const CLIP& clip, int nColor)
 {
   if (clip.IsEmpty()) return;
@@ -74,13 +136,21 @@ void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
   g_strFailure.clear();
   if (g_bUseWindow) {
     std::string strReason;
-    if (!SdlWindowOpen(strReason)) {
+    bool bOpen = LoadBackend(strReason);
+    if (bOpen) {
+      char acReason[512] = "";
+      bOpen = g_pBackend->pfnOpen(&g_whHost, acReason, sizeof acReason);
+      strReason = acReason;
+    }
+    if (!bOpen) {
       g_nResult = grNotDetected;
       g_strFailure = strReason;
       if (pnDriver != nullptr) *pnDriver = grNotDetected;
       return;
     }
     g_bWindowOpen = true;
+    KeyboardSetEventSource(PumpWindow);
+    SpeakerSetOutput(BeepWindow);
   }
   g_nResult = grOk;
   if (pnDriver != nullptr) *pnDriver = 9;  // VGA
@@ -119,7 +189,9 @@ void closegraph()
 {
   if (g_bWindowOpen) {
     g_bWindowOpen = false;
-    SdlWindowClose();
+    if (KeyboardEventSource() == PumpWindow) KeyboardSetEventSource(nullptr);
+    SpeakerSetOutput(nullptr);
+    g_pBackend->pfnClose();
   }
 }
 

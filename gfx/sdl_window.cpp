@@ -1,19 +1,23 @@
-// The window backend on SDL2. The only file that knows SDL.
+// The window backend on SDL2, built as the module sigtrace-sdl.so. The only
+// file that knows SDL; it reaches the program only through the host's table.
 #include "gfx/sdl_window.h"
 
 #include <SDL.h>
+#include <glob.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "gfx/framebuffer.h"
-#include "gfx/graphics.h"
 #include "gfx/keymap.h"
-#include "platform/pc.h"
+#include "gfx/window_backend.h"
 
 namespace {
 
+constexpr int GFX_WIDTH = 640;          // the screen's pixels per row
+constexpr int GFX_HEIGHT = 480;         // and rows
 constexpr int DEFAULT_SCALE = 2;        // window pixels per screen pixel, at the start
 constexpr int AUDIO_RATE = 44100;       // samples per second asked for
 constexpr Sint16 BEEP_AMPLITUDE = 4000; // of the square wave, of 32767
@@ -23,7 +27,7 @@ const char* const g_apszBlindDrivers[] = {"offscreen", "dummy", "evdev"};
 
 class CSdlWindow {
  public:
-  bool Open(std::string& strReason);
+  bool Open(const GFX_WINDOW_HOST* pHost, std::string& strReason);
   void Close();
   void Pump(bool bWait);
   void Beep(unsigned nHz, unsigned nMs);
@@ -33,21 +37,31 @@ class CSdlWindow {
   void Handle(const SDL_Event& e);
   void OpenAudio();
 
+  const GFX_WINDOW_HOST* m_pHost = nullptr;  // the program's side; set by Open
   SDL_Window* m_pWindow = nullptr;
   SDL_Renderer* m_pRenderer = nullptr;
   SDL_Texture* m_pTexture = nullptr;     // 640x480 ARGB, streamed from the screen
   SDL_AudioDeviceID m_devAudio = 0;      // 0: no sound
+  const char* m_pszAudioDriver = nullptr;  // the driver opened by OpenAudio; null: none
+  bool m_bAudioTried = false;            // OpenAudio ran (on the first beep)
   int m_nAudioRate = 0;                  // samples per second the device plays
   bool m_bPresentDue = false;            // set by window events that lost the picture
+  // Whether the text of the last key press may be typed: decided from the
+  // modifiers of its key-down event, set by each key-down that is not a
+  // modifier itself and spent by the text it brought.
+  bool m_bTextAllowed = true;
   std::vector<DWORD> m_adwPixels;        // the screen converted for upload
 };
 
 CSdlWindow g_swWindow;
 
-void PumpWindow(bool bWait) { g_swWindow.Pump(bWait); }
-void BeepWindow(unsigned nHz, unsigned nMs) { g_swWindow.Beep(nHz, nMs); }
-
 std::string WindowFailure(const char* pszWhy) { return std::string("cannot open a window: ") + pszWhy; }
+
+bool IsModifierKey(SDL_Scancode sc)
+{
+  return (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_MODE ||
+         sc == SDL_SCANCODE_CAPSLOCK || sc == SDL_SCANCODE_NUMLOCKCLEAR || sc == SDL_SCANCODE_SCROLLLOCK;
+}
 
 HostKey HostKeyFromSdl(int nScancode, int nKeycode)
 {
@@ -99,8 +113,9 @@ unsigned HostModsFromSdl(unsigned nMod)
   return wMods;
 }
 
-bool CSdlWindow::Open(std::string& strReason)
+bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
 {
+  m_pHost = pHost;
   // Keep the default signal handling: Ctrl+C in the terminal ends the program.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -161,42 +176,77 @@ bool CSdlWindow::Open(std::string& strReason)
   }
   m_adwPixels.assign(static_cast<size_t>(GFX_WIDTH) * GFX_HEIGHT, 0);
   m_bPresentDue = true;
-  g_bScreenChanged = true;
+  m_bTextAllowed = true;
   SDL_StartTextInput();
-  OpenAudio();
-  KeyboardSetEventSource(PumpWindow);
   return true;
+}
+
+// The sound drivers worth trying here, best first. Asked without a device,
+// ALSA's library writes its complaints to the terminal, so ALSA is tried
+// only where the kernel has a playback device, and a sound server only
+// where its socket is.
+std::vector<const char*> AudioDriversPresent()
+{
+  std::vector<const char*> apsz;
+  const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  const bool bPulse = std::getenv("PULSE_SERVER") != nullptr ||
+                      (pszRuntime != nullptr && stat((std::string(pszRuntime) + "/pulse/native").c_str(), &st) == 0);
+  if (bPulse) apsz.push_back("pulseaudio");
+  if (pszRuntime != nullptr && stat((std::string(pszRuntime) + "/pipewire-0").c_str(), &st) == 0)
+    apsz.push_back("pipewire");
+  glob_t gl;
+  if (glob("/dev/snd/pcmC*D*p", 0, nullptr, &gl) == 0) apsz.push_back("alsa");
+  globfree(&gl);
+  return apsz;
+}
+
+bool OpenAudioDriver(const char* pszDriver)
+{
+  if (pszDriver == nullptr) return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;  // as SDL_AUDIODRIVER says
+  return SDL_AudioInit(pszDriver) == 0;
 }
 
 void CSdlWindow::OpenAudio()
 {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the beep stays silent
-  SDL_AudioSpec asWant;
-  SDL_AudioSpec asHave;
-  SDL_zero(asWant);
-  SDL_zero(asHave);
-  asWant.freq = AUDIO_RATE;
-  asWant.format = AUDIO_S16SYS;
-  asWant.channels = 1;
-  asWant.samples = 512;
-  m_devAudio = SDL_OpenAudioDevice(nullptr, 0, &asWant, &asHave, 0);
-  if (m_devAudio == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+  m_bAudioTried = true;
+  std::vector<const char*> apszDrivers;
+  const char* pszAsked = std::getenv("SDL_AUDIODRIVER");
+  if (pszAsked != nullptr && *pszAsked != '\0') apszDrivers.push_back(nullptr);
+  else apszDrivers = AudioDriversPresent();
+  for (const char* pszDriver : apszDrivers) {
+    if (!OpenAudioDriver(pszDriver)) continue;
+    SDL_AudioSpec asWant;
+    SDL_AudioSpec asHave;
+    SDL_zero(asWant);
+    SDL_zero(asHave);
+    asWant.freq = AUDIO_RATE;
+    asWant.format = AUDIO_S16SYS;
+    asWant.channels = 1;
+    asWant.samples = 512;
+    m_devAudio = SDL_OpenAudioDevice(nullptr, 0, &asWant, &asHave, 0);
+    if (m_devAudio != 0) {
+      m_pszAudioDriver = pszDriver == nullptr ? "" : pszDriver;
+      m_nAudioRate = asHave.freq;
+      SDL_PauseAudioDevice(m_devAudio, 0);
+      return;
+    }
+    if (pszDriver == nullptr) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else SDL_AudioQuit();
   }
-  m_nAudioRate = asHave.freq;
-  SDL_PauseAudioDevice(m_devAudio, 0);
-  SpeakerSetOutput(BeepWindow);
+  // No sound: the beep stays silent.
 }
 
 void CSdlWindow::Close()
 {
-  if (KeyboardEventSource() == PumpWindow) KeyboardSetEventSource(nullptr);
   if (m_devAudio != 0) {
-    SpeakerSetOutput(nullptr);
     SDL_CloseAudioDevice(m_devAudio);
     m_devAudio = 0;
+    if (*m_pszAudioDriver == '\0') SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else SDL_AudioQuit();
   }
+  m_pszAudioDriver = nullptr;
+  m_bAudioTried = false;
   if (m_pTexture != nullptr) SDL_DestroyTexture(m_pTexture);
   if (m_pRenderer != nullptr) SDL_DestroyRenderer(m_pRenderer);
   if (m_pWindow != nullptr) SDL_DestroyWindow(m_pWindow);
@@ -210,10 +260,8 @@ void CSdlWindow::Close()
 void CSdlWindow::Present()
 {
   if (m_pTexture == nullptr) return;
-  if (g_bScreenChanged) {
-    GfxConvertFrame(m_adwPixels.data());
+  if (m_pHost->pfnTakeFrame(m_adwPixels.data())) {
     SDL_UpdateTexture(m_pTexture, nullptr, m_adwPixels.data(), GFX_WIDTH * static_cast<int>(sizeof(DWORD)));
-    g_bScreenChanged = false;
     m_bPresentDue = true;
   }
   if (!m_bPresentDue) return;
@@ -229,24 +277,31 @@ void CSdlWindow::Handle(const SDL_Event& e)
   switch (e.type) {
     case SDL_QUIT:
       // The window closed: the program ends as File, Exit ends it.
-      closegraph();
-      std::exit(0);
+      m_pHost->pfnWindowClosed();
+      break;
     case SDL_WINDOWEVENT:
       m_bPresentDue = true;  // shown, exposed, resized: draw the picture again
       break;
     case SDL_KEYDOWN: {
+      // With Ctrl or Alt held at the press the key-down event says what the
+      // press meant, and the text it brings is not typed. The modifiers of
+      // the press decide, not those held when the events are handled: a
+      // busy program handles a press and the release of Alt in one batch.
+      if (!IsModifierKey(e.key.keysym.scancode)) m_bTextAllowed = (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0;
       BYTE bScan = 0, bChar = 0;
       if (SdlTranslateKey(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, &bScan, &bChar))
-        KeyboardPutKey(bScan, bChar);
+        m_pHost->pfnPutKey(bScan, bChar);
       break;
     }
-    case SDL_TEXTINPUT:
-      // With Ctrl or Alt held the key-down event already said what it meant.
-      if ((SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0) break;
+    case SDL_TEXTINPUT: {
+      const bool bAllowed = m_bTextAllowed;
+      m_bTextAllowed = true;  // text that comes without a key press (an input method) is typed
+      if (!bAllowed) break;
       // Scan code 0: a typed character, even one that shares its code with
       // the extended-key prefix E0h.
-      for (char c : Cp437FromUtf8(e.text.text)) KeyboardPutKey(0, static_cast<BYTE>(c));
+      for (char c : Cp437FromUtf8(e.text.text)) m_pHost->pfnPutKey(0, static_cast<BYTE>(c));
       break;
+    }
     default:
       break;
   }
@@ -257,7 +312,7 @@ void CSdlWindow::Pump(bool bWait)
   Present();
   SDL_Event e;
   while (SDL_PollEvent(&e)) Handle(e);
-  while (bWait && !KeyboardHit()) {
+  while (bWait && !m_pHost->pfnKeyHit()) {
     Present();
     if (SDL_WaitEvent(&e)) Handle(e);
   }
@@ -266,6 +321,7 @@ void CSdlWindow::Pump(bool bWait)
 
 void CSdlWindow::Beep(unsigned nHz, unsigned nMs)
 {
+  if (!m_bAudioTried) OpenAudio();
   if (m_devAudio != 0 && nHz > 0 && m_nAudioRate > 0) {
     const size_t nSamples = static_cast<size_t>(m_nAudioRate) * nMs / 1000;
     const double dHalfPeriod = m_nAudioRate / (2.0 * nHz);  // samples per half wave
@@ -277,11 +333,26 @@ void CSdlWindow::Beep(unsigned nHz, unsigned nMs)
   SDL_Delay(nMs);  // the speaker sounded while the program waited
 }
 
+bool OpenWindow(const GFX_WINDOW_HOST* pHost, char* pszReason, std::size_t nReasonSize)
+{
+  std::string strReason;
+  if (g_swWindow.Open(pHost, strReason)) return true;
+  if (nReasonSize > 0) {
+    std::strncpy(pszReason, strReason.c_str(), nReasonSize - 1);
+    pszReason[nReasonSize - 1] = '\0';
+  }
+  return false;
+}
+
+void CloseWindow() { g_swWindow.Close(); }
+void PumpWindow(bool bWait) { g_swWindow.Pump(bWait); }
+void BeepWindow(unsigned nHz, unsigned nMs) { g_swWindow.Beep(nHz, nMs); }
+
+const GFX_WINDOW_BACKEND g_wbSdl = {OpenWindow, CloseWindow, PumpWindow, BeepWindow};
+
 }  // namespace
 
-bool SdlWindowOpen(std::string& strReason) { return g_swWindow.Open(strReason); }
-
-void SdlWindowClose() { g_swWindow.Close(); }
+extern "C" const GFX_WINDOW_BACKEND* SigtraceWindowBackend() { return &g_wbSdl; }
 
 bool SdlTranslateKey(int nScancode, int nKeycode, unsigned nMod, BYTE* pbScan, BYTE* pbChar)
 {
