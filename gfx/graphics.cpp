@@ -96,12 +96,11 @@ bool LoadBackend(std::string& strReason)
   return false;
 }
 
-bool TakeFrame(DWORD* pdwPixels)
+bool TakeChange()
 {
-  if (!g_bScreenChanged) return false;
-  GfxConvertFrame(pdwPixels);
+  const bool bChanged = g_bScreenChanged;
   g_bScreenChanged = false;
-  return true;
+  return bChanged;
 }
 
 void WindowClosed()
@@ -110,7 +109,8 @@ void WindowClosed()
   std::exit(0);
 }
 
-const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey, KeyboardHit, TakeFrame, WindowClosed};
+const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey, KeyboardHit, &g_abScreen[0][0], g_adwVgaPalette, TakeChange,
+                                  WindowClosed};
 
 void PumpWindow(bool bWait) { g_pBackend->pfnPump(bWait); }
 void BeepWindow(unsigned nHz, unsigned nMs) { g_pBackend->pfnBeep(nHz, nMs); }

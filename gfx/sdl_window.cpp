@@ -6,6 +6,7 @@
 #include <glob.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,8 +40,9 @@ class CSdlWindow {
 
   const GFX_WINDOW_HOST* m_pHost = nullptr;  // the program's side; set by Open
   SDL_Window* m_pWindow = nullptr;
-  SDL_Renderer* m_pRenderer = nullptr;
-  SDL_Texture* m_pTexture = nullptr;     // 640x480 ARGB, streamed from the screen
+  SDL_Surface* m_pScreen = nullptr;      // the host's screen as an 8-bit surface, its pixels not copied
+  int m_nSurfaceWidth = 0;               // size of the window surface last drawn, pixels;
+  int m_nSurfaceHeight = 0;              // 0: draw the black bars again
   SDL_AudioDeviceID m_devAudio = 0;      // 0: no sound
   const char* m_pszAudioDriver = nullptr;  // the driver opened by OpenAudio; null: none
   bool m_bAudioTried = false;            // OpenAudio ran (on the first beep)
@@ -50,7 +52,6 @@ class CSdlWindow {
   // modifiers of its key-down event, set by each key-down that is not a
   // modifier itself and spent by the text it brought.
   bool m_bTextAllowed = true;
-  std::vector<DWORD> m_adwPixels;        // the screen converted for upload
 };
 
 CSdlWindow g_swWindow;
@@ -143,6 +144,10 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
   if (SDL_GetDisplayUsableBounds(0, &rcUsable) == 0) {
     while (nScale > 1 && (GFX_WIDTH * nScale > rcUsable.w || GFX_HEIGHT * nScale > rcUsable.h)) --nScale;
   }
+  // A 16-colour 640x480 picture needs no graphics processor: it goes
+  // straight into the window's own surface (shared memory on X11), loading
+  // no GL driver and keeping no texture or renderer.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   m_pWindow = SDL_CreateWindow("SIGTRACE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_WIDTH * nScale,
                                GFX_HEIGHT * nScale, SDL_WINDOW_RESIZABLE);
   if (m_pWindow == nullptr) {
@@ -150,31 +155,20 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
     Close();
     return false;
   }
-  // A 16-colour 640x480 picture needs no graphics processor: the software
-  // renderer, without GL behind the window surface, starts fast everywhere
-  // and loads no GL driver. SDL_RENDER_DRIVER in the environment still wins.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_SetWindowMinimumSize(m_pWindow, GFX_WIDTH, GFX_HEIGHT);  // never less than one pixel per pixel
-  m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
-  if (m_pRenderer == nullptr) m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
-  if (m_pRenderer == nullptr) {
+  m_pScreen = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(pHost->pbScreen), GFX_WIDTH, GFX_HEIGHT, 8,
+                                                 GFX_WIDTH, SDL_PIXELFORMAT_INDEX8);
+  if (m_pScreen == nullptr) {
     strReason = WindowFailure(SDL_GetError());
     Close();
     return false;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // Whole-number scaling of the 640x480 picture, black bars around it.
-  SDL_RenderSetLogicalSize(m_pRenderer, GFX_WIDTH, GFX_HEIGHT);
-  SDL_RenderSetIntegerScale(m_pRenderer, SDL_TRUE);
-  m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GFX_WIDTH,
-                                 GFX_HEIGHT);
-  if (m_pTexture == nullptr) {
-    strReason = WindowFailure(SDL_GetError());
-    Close();
-    return false;
-  }
-  m_adwPixels.assign(static_cast<size_t>(GFX_WIDTH) * GFX_HEIGHT, 0);
+  SDL_Color acolPalette[16];
+  for (int i = 0; i < 16; ++i)
+    acolPalette[i] = {static_cast<Uint8>(pHost->pdwPalette[i] >> 16), static_cast<Uint8>(pHost->pdwPalette[i] >> 8),
+                      static_cast<Uint8>(pHost->pdwPalette[i]), 255};
+  SDL_SetPaletteColors(m_pScreen->format->palette, acolPalette, 0, 16);
+  m_nSurfaceWidth = m_nSurfaceHeight = 0;
   m_bPresentDue = true;
   m_bTextAllowed = true;
   SDL_StartTextInput();
@@ -247,28 +241,54 @@ void CSdlWindow::Close()
   }
   m_pszAudioDriver = nullptr;
   m_bAudioTried = false;
-  if (m_pTexture != nullptr) SDL_DestroyTexture(m_pTexture);
-  if (m_pRenderer != nullptr) SDL_DestroyRenderer(m_pRenderer);
+  if (m_pScreen != nullptr) SDL_FreeSurface(m_pScreen);
   if (m_pWindow != nullptr) SDL_DestroyWindow(m_pWindow);
-  m_pTexture = nullptr;
-  m_pRenderer = nullptr;
+  m_pScreen = nullptr;
   m_pWindow = nullptr;
-  m_adwPixels.clear();
   SDL_Quit();
 }
 
+// The picture scaled by the largest whole number that fits the window,
+// centred, black bars around it.
 void CSdlWindow::Present()
 {
-  if (m_pTexture == nullptr) return;
-  if (m_pHost->pfnTakeFrame(m_adwPixels.data())) {
-    SDL_UpdateTexture(m_pTexture, nullptr, m_adwPixels.data(), GFX_WIDTH * static_cast<int>(sizeof(DWORD)));
-    m_bPresentDue = true;
-  }
+  if (m_pScreen == nullptr) return;
+  if (m_pHost->pfnTakeChange()) m_bPresentDue = true;
   if (!m_bPresentDue) return;
-  SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(m_pRenderer);
-  SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
-  SDL_RenderPresent(m_pRenderer);
+  SDL_Surface* pSurface = SDL_GetWindowSurface(m_pWindow);
+  if (pSurface == nullptr) return;
+  const int nScale = std::max(1, std::min(pSurface->w / GFX_WIDTH, pSurface->h / GFX_HEIGHT));
+  SDL_Rect rcPicture = {(pSurface->w - GFX_WIDTH * nScale) / 2, (pSurface->h - GFX_HEIGHT * nScale) / 2,
+                        GFX_WIDTH * nScale, GFX_HEIGHT * nScale};
+  if (pSurface->w != m_nSurfaceWidth || pSurface->h != m_nSurfaceHeight) {
+    SDL_FillRect(pSurface, nullptr, SDL_MapRGB(pSurface->format, 0, 0, 0));
+    m_nSurfaceWidth = pSurface->w;
+    m_nSurfaceHeight = pSurface->h;
+  }
+  if (pSurface->format->BytesPerPixel == 4 && rcPicture.x >= 0 && rcPicture.y >= 0 && SDL_LockSurface(pSurface) == 0) {
+    // Each row's pixels mapped and widened once, then copied to the rows below.
+    Uint32 adwColor[16];
+    for (int i = 0; i < 16; ++i) {
+      const SDL_Color& col = m_pScreen->format->palette->colors[i];
+      adwColor[i] = SDL_MapRGB(pSurface->format, col.r, col.g, col.b);
+    }
+    const BYTE* pbRow = m_pHost->pbScreen;
+    BYTE* pbOut = static_cast<BYTE*>(pSurface->pixels) + static_cast<size_t>(rcPicture.y) * pSurface->pitch +
+                  static_cast<size_t>(rcPicture.x) * 4;
+    for (int y = 0; y < GFX_HEIGHT; ++y, pbRow += GFX_WIDTH) {
+      Uint32* pdw = reinterpret_cast<Uint32*>(pbOut);
+      for (int x = 0; x < GFX_WIDTH; ++x)
+        for (int k = 0; k < nScale; ++k) *pdw++ = adwColor[pbRow[x] & 0x0F];
+      BYTE* pbFirst = pbOut;
+      pbOut += pSurface->pitch;
+      for (int k = 1; k < nScale; ++k, pbOut += pSurface->pitch)
+        std::memcpy(pbOut, pbFirst, static_cast<size_t>(GFX_WIDTH) * nScale * 4);
+    }
+    SDL_UnlockSurface(pSurface);
+  } else {
+    SDL_BlitScaled(m_pScreen, nullptr, pSurface, &rcPicture);  // any other pixel format: SDL converts
+  }
+  SDL_UpdateWindowSurface(m_pWindow);
   m_bPresentDue = false;
 }
 
@@ -281,6 +301,7 @@ void CSdlWindow::Handle(const SDL_Event& e)
       break;
     case SDL_WINDOWEVENT:
       m_bPresentDue = true;  // shown, exposed, resized: draw the picture again
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m_nSurfaceWidth = 0;  // and the bars
       break;
     case SDL_KEYDOWN: {
       // With Ctrl or Alt held at the press the key-down event says what the

@@ -14,9 +14,12 @@
 struct GFX_WINDOW_HOST {
   void (*pfnPutKey)(BYTE bScan, BYTE bChar);  // into the BIOS keyboard buffer
   bool (*pfnKeyHit)();                        // a key waits in that buffer
-  // Converts the screen for upload when it changed since the last call
-  // (pdwPixels: 640 * 480 pixels 0xAARRGGBB); false when it did not.
-  bool (*pfnTakeFrame)(DWORD* pdwPixels);
+  // The screen: 640 * 480 palette indices 0..15, row after row, and the
+  // 16 colours as 0x00RRGGBB.
+  const BYTE* pbScreen;
+  const DWORD* pdwPalette;
+  bool (*pfnTakeChange)();  // the screen changed since the last call
+
   void (*pfnWindowClosed)();  // the user closed the window; does not return
 };
 
