@@ -8,8 +8,10 @@
 //       time from exec until the program has ended
 //   sigtrace_benchrun frame RUNS -- CMD1 ARGS -- CMD2 ARGS ...
 //       time from exec until the program's windows on $DISPLAY show their
-//       first complete picture: the last change of their pixels before they
-//       stand still for 300 ms; the program is then ended with SIGTERM
+//       first complete picture: the last change of their pixels (three rows
+//       and a column across each window, looked at every half millisecond)
+//       before they stand still for 300 ms; the program is then ended with
+//       SIGTERM
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -72,23 +74,33 @@ bool RunToExit(const std::vector<char*>& apszArgv, RUN_RESULT& rr)
   return bOk;
 }
 
-// A digest of the window's picture; 0 while it is not viewable.
+// A digest of the window's picture, 0 while it is not viewable or all black.
+// Three rows and one column across the whole window stand for the picture:
+// reading all of it on every look would keep the X server itself busy.
 unsigned long long PictureDigest(Display* pDisplay, Window w)
 {
   XWindowAttributes wa;
   if (!XGetWindowAttributes(pDisplay, w, &wa) || wa.map_state != IsViewable) return 0;
-  XImage* pImage = XGetImage(pDisplay, w, 0, 0, static_cast<unsigned>(wa.width), static_cast<unsigned>(wa.height),
-                             AllPlanes, ZPixmap);
-  if (pImage == nullptr) return 0;
+  struct STRIP {
+    int x, y;
+    unsigned nWidth, nHeight;
+  };
+  const unsigned nW = static_cast<unsigned>(wa.width), nH = static_cast<unsigned>(wa.height);
+  const STRIP aStrips[] = {{0, wa.height / 4, nW, 1}, {0, wa.height / 2, nW, 1}, {0, wa.height * 3 / 4, nW, 1},
+                           {wa.width / 2, 0, 1, nH}};
   unsigned long long w64Digest = 14695981039346656037ull;
   bool bAllBlack = true;
-  for (int y = 0; y < wa.height; ++y)
-    for (int x = 0; x < wa.width; ++x) {
-      const unsigned long nPixel = XGetPixel(pImage, x, y) & 0xFFFFFF;
-      bAllBlack = bAllBlack && nPixel == 0;
-      w64Digest = (w64Digest ^ nPixel) * 1099511628211ull;
-    }
-  XDestroyImage(pImage);
+  for (const STRIP& st : aStrips) {
+    XImage* pImage = XGetImage(pDisplay, w, st.x, st.y, st.nWidth, st.nHeight, AllPlanes, ZPixmap);
+    if (pImage == nullptr) return 0;
+    for (unsigned y = 0; y < st.nHeight; ++y)
+      for (unsigned x = 0; x < st.nWidth; ++x) {
+        const unsigned long nPixel = XGetPixel(pImage, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+        bAllBlack = bAllBlack && nPixel == 0;
+        w64Digest = (w64Digest ^ nPixel) * 1099511628211ull;
+      }
+    XDestroyImage(pImage);
+  }
   return bAllBlack ? 0 : w64Digest;
 }
 
@@ -125,7 +137,7 @@ bool RunToFrame(Display* pDisplay, const std::vector<char*>& apszArgv, RUN_RESUL
         if (w64 != 0) dLastChange = dNow;
       }
     }
-    usleep(200);
+    usleep(500);
   }
   rr.dMs = dLastChange - dStart;
   XSelectInput(pDisplay, wRoot, NoEventMask);
