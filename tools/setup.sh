@@ -21,7 +21,7 @@ done
 # the console fonts the screen font is made from, and Xvfb + xdotool for the
 # end-to-end tests (xwd from x11-apps captures the screen).
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-          console-setup-linux xvfb xdotool x11-apps)
+          libpng-dev console-setup-linux xvfb xdotool x11-apps)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
