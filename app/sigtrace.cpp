@@ -15,6 +15,7 @@
 #include "capture/sampler.h"
 #include "graph/graph.h"
 #include "platform/pc.h"
+#include "platform/shutdown.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -89,7 +90,11 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
 
 void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
 {
-  char* pDot = std::strchr(pszName, '.');
+  // Only the file's own name has an extension: a '.' in a directory (v1.2/,
+  // ./, ../) must neither stop the extension nor move the output elsewhere.
+  char* pszOwnName = std::strrchr(pszName, '/');
+  pszOwnName = pszOwnName != nullptr ? pszOwnName + 1 : pszName;
+  char* pDot = std::strchr(pszOwnName, '.');
   if (bCut && pDot != nullptr) {
     *pDot = '\0';
     pDot = nullptr;
@@ -127,6 +132,8 @@ int ExportOnly(const char* pszFilename)
 
 int SigtraceMain(int argc, char** argv)
 {
+  // First of all: an option may already write a port or end the program.
+  ShutdownInstall();
   char aszFilename[FILENAME_SIZE];
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;

@@ -41,7 +41,12 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   for (int j = 0; j < nLines; ++j) {
     awMask[j] = getLineMask(j);
     wShown = static_cast<WORD>(wShown | awMask[j]);
-    strHeader += getLineName(j);
+    // A TAB, CR or LF in a name would add columns or rows to the table: every
+    // control character goes out as a space (the capture keeps the name).
+    for (const char* p = getLineName(j); *p != '\0'; ++p) {
+      const unsigned char ch = static_cast<unsigned char>(*p);
+      strHeader += ch < 0x20 || ch == 0x7F ? ' ' : *p;
+    }
     strHeader += j + 1 < nLines ? "\t" : "\r\n";
   }
   file.Write(strHeader.data(), strHeader.size());

@@ -77,15 +77,16 @@ void CGraph::ExportFile(const char* pFilename)
 void CGraph::Collect()
 {
   m_strFailure.clear();
-  Attach(nullptr);
-  Redraw();
-  // Without its port a recording would read nothing meaningful: say why instead.
+  // Every reason a recording cannot start is found here, before the shown
+  // capture is given up: a refused Collect loses nothing.
   std::string strMessage;
   if (!SamplerCanRecord(strMessage)) {
     m_strFailure = strMessage;
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
   }
+  Attach(nullptr);
+  Redraw();
   CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
   SIG_ASSERT(pFile, "GRAPHIC");
   ShowMessage(COLLECT_MESSAGE, nullptr);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/shutdown.h"
+
 void SysAssertFail(const char* pszExpr, const char* pszModule, int nLine)
 {
   std::fflush(stdout);
@@ -10,5 +12,7 @@ void SysAssertFail(const char* pszExpr, const char* pszModule, int nLine)
   // The DOS runtime wrote this line in binary mode, hence the explicit CR LF.
   std::fputs("Abnormal program termination\r\n", stderr);
   std::fflush(stderr);
+  // The terminal, the port and temporary files are put back; graphics is not.
+  ShutdownRestore();
   std::_Exit(3);
 }

@@ -94,6 +94,25 @@ TEST_F(CaptureTest, ExportHeaderUsesTheNamesOfTheShownLines)
   EXPECT_EQ(ReadAll(strFile), "D0\tbusy line\tD15\r\n1000\t1000\t1000\r\n2000\t2000\t2000\r\n");
 }
 
+// TAB, CR and LF in a name would shift the table's columns and rows; every
+// control character becomes a space in the export, while the capture file
+// keeps the name byte for byte.
+TEST_F(CaptureTest, ExportWritesControlCharactersOfNamesAsSpaces)
+{
+  const auto pcf = MakeCapture({{0x0000, 0}, {0x0007, 1000}}, 1000000);
+  const std::string astrNames[] = {"a\tb", "c\r\nd", std::string("\x01x\x1f\x7f\xe6s", 6)};
+  for (int j = 0; j < 3; ++j) pcf->setLineName(j, astrNames[j].c_str());
+  const std::string strFile = Path("out.asc");
+  ASSERT_TRUE(pcf->exportAscii(strFile.c_str()));
+  EXPECT_EQ(ReadAll(strFile), std::string("a b\tc  d\t x  \xe6s\r\n1000\t1000\t1000\r\n"));
+
+  const std::string strCapture = Path("names.dat");
+  ASSERT_TRUE(pcf->save(strCapture.c_str()));
+  CCaptureFile cfLoaded;
+  ASSERT_TRUE(cfLoaded.load(strCapture.c_str()));
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(cfLoaded.getLineName(j), astrNames[j]) << j;
+}
+
 using CaptureDeathTest = CaptureTest;
 
 // Below 5 Hz the window is 0 ticks; every change must still be written, one
