@@ -131,10 +131,13 @@ void CGraph::DrawTraces()
     for (WORD wChanged = static_cast<WORD>((wCur ^ wPrev) & wShown); wChanged != 0;
          wChanged = static_cast<WORD>(wChanged & (wChanged - 1))) {
       const int r = anBandOfBit[std::countr_zero(wChanged)];
+      wUncovered = static_cast<WORD>(wUncovered | awMask[r]);
+      // A level that covered only the column of the band's edge there adds
+      // no pixel: the edge spans both level rows.
+      if (alr[r].xEdge == x && alr[r].xLo == x && alr[r].xHi == x) continue;
       const bool bHigh = (wPrev & awMask[r]) != 0;
       arsRows[r][bHigh].Add(alr[r].xLo, alr[r].xHi, bHigh ? ayHigh[r] : ayLow[r]);
       alr[r].xLo = alr[r].xHi = x;
-      wUncovered = static_cast<WORD>(wUncovered | awMask[r]);
       if (bEdges && alr[r].xEdge != x) {
         line(x, ayHigh[r], x, ayLow[r]);
         alr[r].xEdge = x;
