@@ -290,35 +290,25 @@ void bar3d(int nLeft, int nTop, int nRight, int nBottom, int nDepth, int nTopFla
 
 namespace {
 
-// A line along a row or a column: pixel i from the first end takes bit
-// i mod 16 of the pattern, as in the general case below.
-void HorizontalLine(int x1, int x2, int y)
+// A line along a row (bRow, at row nAt from column n1 to n2) or a column (at
+// column nAt from row n1 to n2): pixel i from the first end takes bit i mod
+// 16 of the pattern, as in the general case below.
+void AxisLine(bool bRow, int nAt, int n1, int n2)
 {
-  if (y < 0 || y >= GFX_HEIGHT) return;
-  const int xFrom = std::max(std::min(x1, x2), 0);
-  const int xTo = std::min(std::max(x1, x2), GFX_WIDTH - 1);
-  if (xFrom > xTo) return;
+  if (nAt < 0 || nAt >= (bRow ? GFX_HEIGHT : GFX_WIDTH)) return;
+  const int nFrom = std::max(std::min(n1, n2), 0);
+  const int nTo = std::min(std::max(n1, n2), (bRow ? GFX_WIDTH : GFX_HEIGHT) - 1);
+  if (nFrom > nTo) return;
   const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
-  BYTE* pbRow = g_abScreen[y];
-  if (g_wLinePattern == 0xFFFF) {
-    std::memset(pbRow + xFrom, bColor, static_cast<size_t>(xTo - xFrom + 1));
+  BYTE* pbFirst = bRow ? &g_abScreen[nAt][0] : &g_abScreen[0][nAt];
+  const size_t nStride = bRow ? 1 : GFX_WIDTH;
+  if (bRow && g_wLinePattern == 0xFFFF) {
+    std::memset(pbFirst + nFrom, bColor, static_cast<size_t>(nTo - nFrom + 1));
   } else {
-    for (int x = xFrom; x <= xTo; ++x)
-      if ((g_wLinePattern & (1u << (std::llabs(static_cast<long long>(x) - x1) & 15))) != 0) pbRow[x] = bColor;
+    for (int n = nFrom; n <= nTo; ++n)
+      if ((g_wLinePattern & (1u << (std::llabs(static_cast<long long>(n) - n1) & 15))) != 0)
+        pbFirst[static_cast<size_t>(n) * nStride] = bColor;
   }
-  g_bScreenChanged = true;
-}
-
-void VerticalLine(int x, int y1, int y2)
-{
-  if (x < 0 || x >= GFX_WIDTH) return;
-  const int yFrom = std::max(std::min(y1, y2), 0);
-  const int yTo = std::min(std::max(y1, y2), GFX_HEIGHT - 1);
-  if (yFrom > yTo) return;
-  const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
-  const bool bSolid = g_wLinePattern == 0xFFFF;
-  for (int y = yFrom; y <= yTo; ++y)
-    if (bSolid || (g_wLinePattern & (1u << (std::llabs(static_cast<long long>(y) - y1) & 15))) != 0) g_abScreen[y][x] = bColor;
   g_bScreenChanged = true;
 }
 
@@ -331,12 +321,8 @@ void VerticalLine(int x, int y1, int y2)
 // than one across it, and clipping keeps the pattern's phase.
 void line(int x1, int y1, int x2, int y2)
 {
-  if (y1 == y2) {
-    HorizontalLine(x1, x2, y1);
-    return;
-  }
-  if (x1 == x2) {
-    VerticalLine(x1, y1, y2);
+  if (y1 == y2 || x1 == x2) {
+    AxisLine(y1 == y2, y1 == y2 ? y1 : x1, y1 == y2 ? x1 : y1, y1 == y2 ? x2 : y2);
     return;
   }
   const long long dx = static_cast<long long>(x2) - x1;

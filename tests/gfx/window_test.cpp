@@ -72,6 +72,18 @@ class WindowTest : public ::testing::Test {
     m_env.Set("SDL_VIDEODRIVER", "offscreen");
     m_env.Set("SDL_AUDIODRIVER", "dummy");
   }
+  // Graphics in a window on the offscreen driver; its key source, with what
+  // the opening brought already taken, or null when it did not open.
+  PFN_EVENT_PUMP StartOffscreenWindow()
+  {
+    UseOffscreen();
+    GfxUseWindow();
+    StartGraphics();
+    if (graphresult() != grOk) return nullptr;
+    PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
+    if (pfnPump != nullptr) pfnPump(false);
+    return pfnPump;
+  }
   static void PushKeyDown(SDL_Scancode sc, SDL_Keycode sym, Uint16 nMod)
   {
     SDL_Event e;
@@ -184,12 +196,8 @@ TEST_F(WindowTest, OffscreenWindowFeedsTheKeyboardBuffer)
 // event, whatever is held when the batch is handled.
 TEST_F(WindowTest, EachPressTypesItsTextByTheModifiersAtThePress)
 {
-  UseOffscreen();
-  GfxUseWindow();
-  StartGraphics();
-  ASSERT_EQ(graphresult(), grOk) << grapherrormsg(graphresult());
-  PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
-  pfnPump(false);
+  PFN_EVENT_PUMP pfnPump = StartOffscreenWindow();
+  ASSERT_NE(pfnPump, nullptr) << grapherrormsg(graphresult());
 
   // Alt+X, and Alt released before the batch is handled: Exit's key only,
   // no "x" typed.
