@@ -72,6 +72,14 @@ class WindowTest : public ::testing::Test {
     m_env.Set("SDL_VIDEODRIVER", "offscreen");
     m_env.Set("SDL_AUDIODRIVER", "dummy");
   }
+  // The offscreen driver, and sound written to strRaw as SDL plays it.
+  void UseOffscreenWithDiskAudio(const std::string& strRaw)
+  {
+    m_env.Set("SDL_VIDEODRIVER", "offscreen");
+    m_env.Set("SDL_AUDIODRIVER", "disk");
+    m_env.Set("SDL_DISKAUDIOFILE", strRaw.c_str());
+    m_env.Set("SDL_DISKAUDIODELAY", "1");
+  }
   // Graphics in a window on the offscreen driver; its key source, with what
   // the opening brought already taken, or null when it did not open.
   PFN_EVENT_PUMP StartOffscreenWindow()
@@ -235,10 +243,7 @@ TEST_F(WindowTest, SoundOpensOnTheFirstBeepNotWithTheWindow)
 {
   const std::string strRaw = ::testing::TempDir() + "gfx_lazy_" + std::to_string(getpid()) + ".raw";
   std::remove(strRaw.c_str());
-  m_env.Set("SDL_VIDEODRIVER", "offscreen");
-  m_env.Set("SDL_AUDIODRIVER", "disk");
-  m_env.Set("SDL_DISKAUDIOFILE", strRaw.c_str());
-  m_env.Set("SDL_DISKAUDIODELAY", "1");
+  UseOffscreenWithDiskAudio(strRaw);
   GfxUseWindow();
   StartGraphics();
   ASSERT_EQ(graphresult(), grOk) << grapherrormsg(graphresult());
@@ -310,10 +315,7 @@ TEST(FrameConversion, PaletteIndicesBecomeOpaqueVgaColours)
 TEST_F(WindowTest, BeepSoundsThroughTheAudioDevice)
 {
   const std::string strRaw = ::testing::TempDir() + "gfx_beep_" + std::to_string(getpid()) + ".raw";
-  m_env.Set("SDL_VIDEODRIVER", "offscreen");
-  m_env.Set("SDL_AUDIODRIVER", "disk");
-  m_env.Set("SDL_DISKAUDIOFILE", strRaw.c_str());
-  m_env.Set("SDL_DISKAUDIODELAY", "1");
+  UseOffscreenWithDiskAudio(strRaw);
   GfxUseWindow();
   StartGraphics();
   ASSERT_EQ(graphresult(), grOk) << grapherrormsg(graphresult());
