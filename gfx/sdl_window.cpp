@@ -119,6 +119,15 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
   m_pHost = pHost;
   // Keep the default signal handling: Ctrl+C in the terminal ends the program.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL asks the session's message bus for input methods and the screen
+  // saver. With no session bus at all, the bus library would start a
+  // process to launch one, which such a new bus could not answer anyway:
+  // say there is none, and the window opens that much sooner.
+  const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr &&
+      (pszRuntime == nullptr || stat((std::string(pszRuntime) + "/bus").c_str(), &st) != 0))
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     strReason = WindowFailure(SDL_GetError());
     SDL_Quit();
