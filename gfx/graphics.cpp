@@ -81,7 +81,9 @@ bool LoadBackend(std::string& strReason)
   std::string strFailures;
   for (const std::string& strPath : astrPaths) {
     if (access(strPath.c_str(), F_OK) != 0) continue;
-    void* pModule = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding: of the many functions of SDL and its libraries the
+    // window calls few, so most are never looked up.
+    void* pModule = dlopen(strPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (pModule == nullptr) {
       strFailures += std::string(strFailures.empty() ? "" : "; ") + dlerror();
       continue;

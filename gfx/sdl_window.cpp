@@ -270,7 +270,16 @@ void CSdlWindow::Present()
   SDL_Rect rcPicture = {(pSurface->w - GFX_WIDTH * nScale) / 2, (pSurface->h - GFX_HEIGHT * nScale) / 2,
                         GFX_WIDTH * nScale, GFX_HEIGHT * nScale};
   if (pSurface->w != m_nSurfaceWidth || pSurface->h != m_nSurfaceHeight) {
-    SDL_FillRect(pSurface, nullptr, SDL_MapRGB(pSurface->format, 0, 0, 0));
+    // The bars only: the picture covers the rest, and touching all of a
+    // fresh surface twice costs its first frame a pass over memory.
+    const Uint32 dwBlack = SDL_MapRGB(pSurface->format, 0, 0, 0);
+    const SDL_Rect arcBars[] = {{0, 0, pSurface->w, rcPicture.y},
+                                {0, rcPicture.y + rcPicture.h, pSurface->w, pSurface->h - rcPicture.y - rcPicture.h},
+                                {0, rcPicture.y, rcPicture.x, rcPicture.h},
+                                {rcPicture.x + rcPicture.w, rcPicture.y, pSurface->w - rcPicture.x - rcPicture.w,
+                                 rcPicture.h}};
+    for (const SDL_Rect& rc : arcBars)
+      if (rc.w > 0 && rc.h > 0) SDL_FillRect(pSurface, &rc, dwBlack);
     m_nSurfaceWidth = pSurface->w;
     m_nSurfaceHeight = pSurface->h;
   }
