@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture/capturefile.h"
 #include "capture/replacefile.h"
@@ -63,9 +64,11 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     char aachTime[LINE_COUNT + 1][TIME_COPY] = {};  // texts of the row's samples, then the empty one
     std::size_t anTimeLen[LINE_COUNT + 1] = {};
     int anCellTime[LINE_COUNT];  // text index of line j's cell
-    // Rows collect in a block that goes to the file whole when it fills up.
-    constexpr std::size_t BLOCK_BYTES = 32768;
-    char achBlock[BLOCK_BYTES];
+    // Rows collect in a block that goes to the file whole when it fills up:
+    // a full capture's table takes one or two writes.
+    constexpr std::size_t BLOCK_BYTES = 256 * 1024;
+    std::vector<char> abBlock(BLOCK_BYTES);
+    char* const achBlock = abBlock.data();
     std::size_t nBlock = 0;
     int i = 1;
     while (i < m_nSamples) {
