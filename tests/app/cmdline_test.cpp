@@ -35,6 +35,7 @@ const char* const USAGE_OUTPUT =
     "\t                  for example: -o2,0xcb\n"
     "\t-d<no>=<name>     rename data bit d<no> to <name>.\n"
     "\t                  for example: -d0=RESET\n"
+    "\t-v                just export the given file as a value change dump (VCD).\n"
     "\n";
 
 struct USAGE_CASE {
@@ -134,8 +135,10 @@ TEST(CommandLineTest, OptionO)
        "out 037a 01\nout 027a 02\n"},
       {{"-b0", "-o2,1", "-x"}, nullptr, "setting base address to 0000\nsetting port 037a to 01\n", 1,
        "out 037a 01\n"},  // base 0: the BIOS base again
-      {{"-b0xfffe", "-o3,9", "-x"}, nullptr, "setting base address to fffe\nsetting port 0001 to 09\n", 1,
-       "out 0001 09\n"},  // base + offset wraps at 65536
+      {{"-b0xfffe", "-o3,9", "-x"}, nullptr,
+       "setting base address to fffe\ncannot write port 0001: it lies beyond the last port\n", 5,
+       ""},  // base + offset would wrap to the DMA controller's ports
+      {{"-o2,1"}, "0", "cannot write port 0002: no parallel port (none found and no -b given)\n", 5, ""},
       {{"-o2,255", "-x"}, nullptr, "setting port 037a to ff\n", 1, "out 037a ff\n"},
       {{"-o2,256"}, nullptr, "Value 00000100is too big for a BYTE, aborting...\n", 4, ""},
       {{"-o2,-1"}, nullptr, "Value ffffffffis too big for a BYTE, aborting...\n", 4, ""},
