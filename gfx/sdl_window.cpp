@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "gfx/framebuffer.h"  // the screen's size only: its pixels come through the host
 #include "gfx/keymap.h"
 #include "gfx/window_backend.h"
 
 namespace {
 
-constexpr int GFX_WIDTH = 640;          // the screen's pixels per row
-constexpr int GFX_HEIGHT = 480;         // and rows
 constexpr int DEFAULT_SCALE = 2;        // window pixels per screen pixel, at the start
 constexpr int AUDIO_RATE = 44100;       // samples per second asked for
 constexpr Sint16 BEEP_AMPLITUDE = 4000; // of the square wave, of 32767
@@ -44,7 +43,8 @@ class CSdlWindow {
   int m_nSurfaceWidth = 0;               // size of the window surface last drawn, pixels;
   int m_nSurfaceHeight = 0;              // 0: draw the black bars again
   SDL_AudioDeviceID m_devAudio = 0;      // 0: no sound
-  const char* m_pszAudioDriver = nullptr;  // the driver opened by OpenAudio; null: none
+  // The driver OpenAudio opened: "" when SDL_AUDIODRIVER chose it; null: none.
+  const char* m_pszAudioDriver = nullptr;
   bool m_bAudioTried = false;            // OpenAudio ran (on the first beep)
   int m_nAudioRate = 0;                  // samples per second the device plays
   bool m_bPresentDue = false;            // set by window events that lost the picture
