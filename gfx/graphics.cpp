@@ -85,7 +85,9 @@ bool LoadBackend(std::string& strReason)
     // window calls few, so most are never looked up.
     void* pModule = dlopen(strPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (pModule == nullptr) {
-      strFailures += std::string(strFailures.empty() ? "" : "; ") + dlerror();
+      // Most likely SDL itself or a library it needs is missing.
+      strFailures += std::string(strFailures.empty() ? "" : "; ") + dlerror() +
+                     " (the window needs SDL 2: Debian's libsdl2-2.0-0)";
       continue;
     }
     auto pfnEntry = reinterpret_cast<PFN_WINDOW_BACKEND_ENTRY>(dlsym(pModule, GFX_WINDOW_BACKEND_ENTRY));
@@ -93,8 +95,10 @@ bool LoadBackend(std::string& strReason)
     if (g_pBackend != nullptr) return true;
     strFailures += std::string(strFailures.empty() ? "" : "; ") + strPath + " is not a window module";
   }
-  if (strFailures.empty()) strFailures = GFX_WINDOW_MODULE " is missing beside the program (" + strDir + ")";
-  strReason = "cannot open a window: " + strFailures + " (SDL 2, Debian's libsdl2-2.0-0, must be installed)";
+  if (strFailures.empty())
+    strFailures = GFX_WINDOW_MODULE " is missing beside the program (" + strDir + ") and in " + strDir +
+                  "../lib/sigtrace/";
+  strReason = "cannot open a window: " + strFailures;
   return false;
 }
 
