@@ -23,7 +23,7 @@ done
 # busybox, cpio, xz and setcap for the virtual-PC test, which boots Debian's
 # own kernel (fetched below, never installed) and runs sigtrace inside it.
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-          console-setup-linux xvfb xdotool x11-apps
+          libpng-dev console-setup-linux xvfb xdotool x11-apps
           qemu-system-x86 busybox-static cpio xz-utils libcap2-bin)
 # sigrok-cli and GTKWave's vcd2fst/fst2vcd judge the value change dumps in the tests.
 packages+=(sigrok-cli gtkwave)

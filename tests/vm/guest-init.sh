@@ -205,6 +205,7 @@ scenario_sudo() {
 scenario_setcap() {
   mkdir -p /tmp/capbin
   cp $SIGTRACE /tmp/capbin/sigtrace
+  cp "$(dirname $SIGTRACE)/sigtrace-sdl.so" /tmp/capbin/  # the window module goes with it
   setcap cap_sys_rawio+ep /tmp/capbin/sigtrace || { fail "setcap failed"; return; }
   new_dir /tmp/user user
   # Port 0x80 lies outside the printer port: only raw port I/O reaches it.

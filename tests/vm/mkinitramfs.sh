@@ -38,6 +38,8 @@ GROUPS
 progs="$root/progs"
 mkdir -p "$progs/usr/bin" "$progs/usr/sbin" "$progs/usr/share/sigtrace"
 cp "$build/sigtrace" "$build/sigtrace-vmtool" "$progs/usr/bin/"
+# The window module, found beside the program, and what it loads.
+cp "$build/sigtrace-sdl.so" "$progs/usr/bin/"
 cp "$(command -v setcap)" "$progs/usr/sbin/setcap"
 cp "$build/demo.dat" "$progs/usr/share/sigtrace/demo.dat"
 multiarch="$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)"
@@ -53,7 +55,7 @@ copy_with_libs() {
   done
 }
 # SDL loads libudev when it starts, to find the keyboard.
-copy_with_libs "$build/sigtrace" "$build/sigtrace-vmtool" "$(command -v setcap)" ${libudev:+"$libudev"}
+copy_with_libs "$build/sigtrace" "$build/sigtrace-sdl.so" "$build/sigtrace-vmtool" "$(command -v setcap)" ${libudev:+"$libudev"}
 if [ -n "$libudev" ]; then
   mkdir -p "$progs$(dirname "$libudev")"
   cp -L "$libudev" "$progs$libudev"

@@ -39,7 +39,7 @@ command -v cpio > /dev/null || missing "cpio not found"
 command -v setcap > /dev/null || missing "setcap not found (package libcap2-bin)"
 [ -f "$cache/vmlinux" ] && ls "$cache"/modules/*.ko > /dev/null 2>&1 ||
   missing "no guest kernel in $cache (tools/vm/fetch-kernel.sh fetches it)"
-for f in sigtrace sigtrace-vmtool demo.dat; do
+for f in sigtrace sigtrace-sdl.so sigtrace-vmtool demo.dat; do
   [ -e "$build/$f" ] || missing "$build/$f not built"
 done
 
