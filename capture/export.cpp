@@ -2,8 +2,8 @@
 // sample 0, one column per shown line, CR LF line ends.
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "capture/capturefile.h"
 #include "capture/replacefile.h"
@@ -36,7 +36,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
 
   const int nLines = getNoOfLines();
-  WORD awMask[LINE_COUNT];  // mask of shown line j
+  WORD awMask[LINE_COUNT] = {};  // mask of shown line j, 0 past the shown lines
   WORD wShown = 0;          // masks of all shown lines
   std::string strHeader;
   for (int j = 0; j < nLines; ++j) {
@@ -64,11 +64,13 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     char aachTime[LINE_COUNT + 1][TIME_COPY] = {};  // texts of the row's samples, then the empty one
     std::size_t anTimeLen[LINE_COUNT + 1] = {};
     int anCellTime[LINE_COUNT];  // text index of line j's cell
-    // Rows collect in a block that goes to the file whole when it fills up:
-    // a full capture's table takes one or two writes.
-    constexpr std::size_t BLOCK_BYTES = 256 * 1024;
-    std::vector<char> abBlock(BLOCK_BYTES);
-    char* const achBlock = abBlock.data();
+    // Rows collect in a block that goes to the file whole when it fills up.
+    // Each new page of it costs a page fault, each write a system call: a
+    // full capture's table (about 330 KiB) takes six writes of this size.
+    // Left uninitialised: only what the rows filled is written.
+    constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+    const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
+    char* const achBlock = pBlock.get();
     std::size_t nBlock = 0;
     int i = 1;
     while (i < m_nSamples) {
@@ -88,8 +90,13 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
           anTimeLen[nTimes] = static_cast<std::size_t>(
               std::to_chars(aachTime[nTimes], aachTime[nTimes] + TIME_COPY, w64Micros.AsNative()).ptr -
               aachTime[nTimes]);
-          for (int j = 0; j < nLines; ++j)
-            if (wChanged & awMask[j]) anCellTime[j] = nTimes;
+          // Masks instead of a branch per line: which lines change is as good
+          // as random, and mispredicted branches would cost more than the
+          // whole row's text.
+          for (int j = 0; j < LINE_COUNT; ++j) {
+            const int nTake = -static_cast<int>((wChanged & awMask[j]) != 0);  // all ones or 0
+            anCellTime[j] = (nTimes & nTake) | (anCellTime[j] & ~nTake);
+          }
           ++nTimes;
           wFilled = static_cast<WORD>(wFilled | wChanged);
         }
