@@ -192,14 +192,15 @@ int SigtraceMain(int argc, char** argv)
     std::cerr << "-c needs the name of the file to record into" << "\n";
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (!g_bExportOnly && !g_bExportVcd && !g_bPictureOnly) {
+  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly;
+  if (bRecordingFollows) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
     std::string strReason;
     static_cast<void>(SamplerRequestAccess(strReason));
   }
   // No file and no window is opened with more privilege than the ports need.
-  PortDropPrivileges();
+  PortDropPrivileges(bRecordingFollows);
   if (g_bExportOnly) {
     return ExportOnly(aszFilename);
   }

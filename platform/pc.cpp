@@ -111,7 +111,7 @@ bool PortClaim(WORD wFirst, WORD nCount, std::string& strReason)
 
 void PortRelease(WORD wFirst, WORD nCount) { PcMachine().Release(wFirst, nCount); }
 
-void PortDropPrivileges() { PcMachine().DropPrivileges(); }
+void PortDropPrivileges(bool bRecordingFollows) { PcMachine().DropPrivileges(bRecordingFollows); }
 
 // --- BIOS data area --------------------------------------------------------------
 

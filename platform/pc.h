@@ -39,9 +39,11 @@ bool PortClaim(WORD wFirst, WORD nCount, std::string& strReason);
 void PortRelease(WORD wFirst, WORD nCount);
 
 // Gives up every privilege that port access needed; called before graphics
-// starts or a file is opened. Whatever the recording needs later (its
-// real-time thread) is prepared first.
-void PortDropPrivileges();
+// starts or a file is opened. With bRecordingFollows (a run that may record)
+// whatever the recording needs later (its real-time thread, the kernel's
+// calibration of the counter) is prepared first; a run that records nothing
+// (-e, -v, -p) spends no time on it.
+void PortDropPrivileges(bool bRecordingFollows);
 
 // --- BIOS data area (segment 0040h) ---------------------------------------
 inline constexpr WORD BIOS_LPT1_BASE = 0x08;  // I/O base of the first printer port

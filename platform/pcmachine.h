@@ -23,7 +23,7 @@ class CPcMachine {
   virtual void PicMaskWritten(BYTE bOld, BYTE bNew) = 0;
   virtual bool Claim(WORD wFirst, WORD nCount, std::string& strReason) = 0;
   virtual void Release(WORD wFirst, WORD nCount) = 0;
-  virtual void DropPrivileges() = 0;
+  virtual void DropPrivileges(bool bRecordingFollows) = 0;
   virtual std::uint64_t ReadCounter() = 0;
   virtual DWORD CounterFrequency() = 0;
   virtual std::string TakeRecordingNotice() = 0;

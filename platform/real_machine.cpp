@@ -103,17 +103,13 @@ class CRealPc : public CPcMachine {
   void PicMaskWritten(BYTE, BYTE) override {}
   bool Claim(WORD wFirst, WORD nCount, std::string& strReason) override;
   void Release(WORD wFirst, WORD nCount) override;
-  void DropPrivileges() override;
+  void DropPrivileges(bool bRecordingFollows) override;
   std::uint64_t ReadCounter() override;
   DWORD CounterFrequency() override;
   std::string TakeRecordingNotice() override;
   void Beep(unsigned nHz, unsigned nMs, PFN_BEEP pfnOutput) override;
   void PumpEvents(bool bWait, PFN_EVENT_PUMP pfnSource) override;
   WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes) override;
-
-  // Reads what only a privileged process may (the kernel log's counter
-  // calibration); called once at installation.
-  void ReadPrivilegedFacts();
 
  private:
   struct PPDEV_PORT {
@@ -155,6 +151,7 @@ class CRealPc : public CPcMachine {
   bool OpenPpdev(WORD wFirst, WORD nCount, PORT_ACCESS_FACTS& facts);
   bool ClaimPpdev(PPDEV_PORT& pp, std::string& strReason);
   void AddNotice(const std::string& strNotice);
+  void ReadPrivilegedFacts();  // what only a privileged process may read: the kernel log's counter calibration
   void StartLoopThread();
   void LoopThread();
   void RunJob();
@@ -467,16 +464,21 @@ void DropThreadCapabilities(std::uint64_t w64Keep)
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 }
 
-void CRealPc::DropPrivileges()
+void CRealPc::DropPrivileges(bool bRecordingFollows)
 {
-  // What needs privileges later is arranged first: the recording thread gets
-  // SCHED_FIFO now and keeps it, and the soft limit of locked memory is raised
-  // to the hard one (the recording locks what it touches).
-  StartLoopThread();
-  rlimit rl{};
-  if (getrlimit(RLIMIT_MEMLOCK, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
-    rl.rlim_cur = rl.rlim_max;
-    setrlimit(RLIMIT_MEMLOCK, &rl);
+  // What a recording needs privileges for later is arranged first: the
+  // kernel log is read, the recording thread gets SCHED_FIFO now and keeps
+  // it, and the soft limit of locked memory is raised to the hard one (the
+  // recording locks what it touches). A run that records nothing skips it:
+  // the thread alone costs more than a whole export.
+  if (bRecordingFollows) {
+    ReadPrivilegedFacts();
+    StartLoopThread();
+    rlimit rl{};
+    if (getrlimit(RLIMIT_MEMLOCK, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+      rl.rlim_cur = rl.rlim_max;
+      setrlimit(RLIMIT_MEMLOCK, &rl);
+    }
   }
   // Granted ioperm permissions and open ppdev descriptors stay usable.
   const PRIVILEGE_PLAN plan = PrivilegePlanFor(getuid(), geteuid());
@@ -756,6 +758,5 @@ WORD CRealPc::RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nCont
 void PcInstallReal()
 {
   static CRealPc s_pc;
-  s_pc.ReadPrivilegedFacts();
   PcInstallMachine(&s_pc, KernelParportBase(0));
 }

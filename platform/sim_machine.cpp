@@ -109,6 +109,7 @@ void CSimulatedPc::Reset()
   m_bPollKey = false;
   m_bInRecording = false;
   m_bDropped = false;
+  m_bRecordingPrepared = false;
   ClearLogs();
   if (PcInstalledMachine() == this) {
     PcResetShared(m_wLptBase);

@@ -129,6 +129,7 @@ class CSimulatedPc : public CPcMachine {
   const std::vector<SIM_BEEP>& Beeps() const { return m_aBeeps; }
   const std::vector<SIM_ACCESS_REQUEST>& AccessRequests() const { return m_aRequests; }
   bool PrivilegesDropped() const { return m_bDropped; }
+  bool RecordingPrepared() const { return m_bRecordingPrepared; }
   void ClearLogs();
   // Appends "out PPPP VV" per port write to the file (null: no trace).
   bool OpenTrace(const char* pszFilename);
@@ -142,7 +143,11 @@ class CSimulatedPc : public CPcMachine {
   void PicMaskWritten(BYTE bOld, BYTE bNew) override;
   bool Claim(WORD wFirst, WORD nCount, std::string& strReason) override;
   void Release(WORD wFirst, WORD nCount) override;
-  void DropPrivileges() override { m_bDropped = true; }
+  void DropPrivileges(bool bRecordingFollows) override
+  {
+    m_bDropped = true;
+    m_bRecordingPrepared = m_bRecordingPrepared || bRecordingFollows;
+  }
   std::uint64_t ReadCounter() override { return m_w64Now; }
   DWORD CounterFrequency() override { return SIM_COUNTER_HZ; }
   std::string TakeRecordingNotice() override;
@@ -187,6 +192,7 @@ class CSimulatedPc : public CPcMachine {
   std::vector<SIM_BEEP> m_aBeeps;
   std::vector<SIM_ACCESS_REQUEST> m_aRequests;
   bool m_bDropped = false;              // PortDropPrivileges was called
+  bool m_bRecordingPrepared = false;    // ... and told that a recording may follow
   std::FILE* m_pTrace = nullptr;        // SIGTRACE_SIM_TRACE file, or null
 
   void LogWrite(WORD wPort, BYTE bValue);

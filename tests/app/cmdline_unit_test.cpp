@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/sigtrace.h"
 #include "platform/pc.h"
 #include "platform/simpc.h"
+#include "tests/support/capture_builder.h"
 
 namespace {
 
@@ -123,6 +125,26 @@ TEST(ExportOnlyTest, LongestFileNameLeavesRoomForTheExtension)
   const std::string strName = ::testing::TempDir() + std::string(FILENAME_SIZE - 1 - ::testing::TempDir().size(), 'n');
   ASSERT_EQ(strName.size(), static_cast<std::size_t>(FILENAME_SIZE - 1));
   EXPECT_EQ(ExportOnly(strName.c_str()), 2);
+}
+
+// A run that records nothing gives up its privileges without preparing a
+// recording (on the real PC: no kernel-log read, no real-time thread).
+TEST(RunModeTest, ConversionsGiveUpPrivilegesWithoutPreparingARecording)
+{
+  const std::string strCapture = ::testing::TempDir() + "runmode.dat";
+  ASSERT_TRUE(MakeCapture({{0x8000, 1000}, {0x8001, 2000}})->save(strCapture.c_str()));
+  for (const char* pszOption : {"-e", "-v", "-p"}) {
+    SCOPED_TRACE(pszOption);
+    const auto Run = [&] {
+      SimPc().Reset();
+      std::vector<char*> argv{const_cast<char*>("sigtrace"), const_cast<char*>(pszOption),
+                              const_cast<char*>(strCapture.c_str())};
+      const int nExit = SigtraceMain(static_cast<int>(argv.size()), argv.data());
+      std::_Exit(nExit != 0 ? 10 + nExit : !SimPc().PrivilegesDropped() ? 2 : SimPc().RecordingPrepared() ? 3 : 0);
+    };
+    EXPECT_EXIT(Run(),
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 class SimKeyboardTest : public ::testing::Test {

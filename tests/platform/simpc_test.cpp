@@ -115,7 +115,7 @@ TEST_F(SimulatedPcTest, ResetRestoresThePowerOnState)
   KeyboardPutKey(0, 'k');
   SimPc().QueueKeys({'z'});
   SimPc().DenyPortAccess("denied");
-  PortDropPrivileges();
+  PortDropPrivileges(true);
   SimPc().Reset();
   EXPECT_EQ(BiosReadWord(BIOS_LPT1_BASE), SIM_DEFAULT_LPT1);
   EXPECT_EQ(SimPc().PicMask(), PIC_MASK_AT_BOOT);
@@ -123,6 +123,7 @@ TEST_F(SimulatedPcTest, ResetRestoresThePowerOnState)
   EXPECT_EQ(SimPc().PendingKeys(), 0u);
   EXPECT_TRUE(SimPc().PortWrites().empty());
   EXPECT_FALSE(SimPc().PrivilegesDropped());
+  EXPECT_FALSE(SimPc().RecordingPrepared());
   EXPECT_EQ(PortInByte(0x37A), SIM_CONTROL_AT_RESET);
   std::string strReason;
   EXPECT_TRUE(PortRequestAccess(0x378, 3, strReason));
