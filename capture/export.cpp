@@ -14,11 +14,13 @@ namespace {
 // Longest data row: 16 cells of up to 20 digits, each with its TAB or CR LF.
 constexpr std::size_t ROW_BYTES = LINE_COUNT * 21 + 1;
 
-// A cell's text is copied as this many bytes whatever its length, which the
-// compiler turns into a few moves; the bytes past its end are overwritten by
-// what follows or lie beyond the row.
-constexpr std::size_t TIME_COPY = 24;
-static_assert(TIME_COPY >= 20, "2^64 - 1 has 20 digits");
+// A cell's text with its TAB is copied as CELL_COPY bytes whatever its
+// length, one move of the processor's; the bytes past its end are overwritten
+// by what follows or lie beyond the row. Longer texts (above 10^14 us, three
+// years) take a second copy of the rest of their CELL_BYTES.
+constexpr std::size_t CELL_COPY = 16;
+constexpr std::size_t CELL_BYTES = 24;
+static_assert(CELL_BYTES >= 21, "2^64 - 1 has 20 digits, and the TAB follows");
 
 }  // namespace
 
@@ -61,8 +63,10 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     // The cells of a row take the time text of the sample that filled them;
     // a sample's text is made once however many cells it fills.
     constexpr int EMPTY = LINE_COUNT;  // index of the empty text
-    char aachTime[LINE_COUNT + 1][TIME_COPY] = {};  // texts of the row's samples, then the empty one
-    std::size_t anTimeLen[LINE_COUNT + 1] = {};
+    char aachTime[LINE_COUNT + 1][CELL_BYTES] = {};  // texts of the row's samples with their TAB, then the empty one
+    std::size_t anTimeLen[LINE_COUNT + 1] = {};      // their lengths with the TAB
+    aachTime[EMPTY][0] = '\t';
+    anTimeLen[EMPTY] = 1;
     int anCellTime[LINE_COUNT];  // text index of line j's cell
     // Rows collect in a block that goes to the file whole when it fills up.
     // Each new page of it costs a page fault, each write a system call: a
@@ -87,9 +91,9 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
         if ((wChanged & wFilled) != 0) break;  // a second change: the sample starts the next row
         if (wChanged != 0) {
           const WORD64 w64Micros = MicrosFromTicks(getTime(m_aSamples[i]) - t0, m_dwFrequency);
-          anTimeLen[nTimes] = static_cast<std::size_t>(
-              std::to_chars(aachTime[nTimes], aachTime[nTimes] + TIME_COPY, w64Micros.AsNative()).ptr -
-              aachTime[nTimes]);
+          char* const pEnd = std::to_chars(aachTime[nTimes], aachTime[nTimes] + CELL_BYTES, w64Micros.AsNative()).ptr;
+          *pEnd = '\t';
+          anTimeLen[nTimes] = static_cast<std::size_t>(pEnd + 1 - aachTime[nTimes]);
           // Masks instead of a branch per line: which lines change is as good
           // as random, and mispredicted branches would cost more than the
           // whole row's text.
@@ -104,7 +108,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
         ++i;
       }
 
-      if (nBlock + ROW_BYTES + TIME_COPY > BLOCK_BYTES) {
+      if (nBlock + ROW_BYTES + CELL_BYTES > BLOCK_BYTES) {
         file.Write(achBlock, nBlock);
         nBlock = 0;
       }
@@ -114,9 +118,9 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
       char* p = achBlock + nBlock;
       for (int j = 0; j < nLines; ++j) {
         const int nTime = anCellTime[j];
-        std::memcpy(p, aachTime[nTime], TIME_COPY);
+        std::memcpy(p, aachTime[nTime], CELL_COPY);
+        if (anTimeLen[nTime] > CELL_COPY) std::memcpy(p + CELL_COPY, aachTime[nTime] + CELL_COPY, CELL_BYTES - CELL_COPY);
         p += anTimeLen[nTime];
-        *p++ = '\t';
       }
       p[-1] = '\r';
       *p++ = '\n';
