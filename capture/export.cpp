@@ -6,6 +6,7 @@
 
 #include "capture/capturefile.h"
 #include "capture/replacefile.h"
+#include "platform/sysassert.h"
 #include "timearith/duration.h"
 
 namespace {
@@ -42,17 +43,25 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
+  std::string strText;
+  exportAsciiText(strText);
+  file.Write(strText.data(), strText.size());
+  // The table can be made again from the capture, so no waiting for the disk.
+  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
+  return true;
+}
 
+void CCaptureFile::exportAsciiText(std::string& strText) const
+{
+  SIG_ASSERT(m_dwFrequency != 0, "FILE");
+  strText.clear();
   const int nLines = getNoOfLines();
   WORD awMask[LINE_COUNT];  // mask of shown line j
-  std::string strHeader;
   for (int j = 0; j < nLines; ++j) {
     awMask[j] = getLineMask(j);
-    strHeader += getLineName(j);
-    strHeader += j + 1 < nLines ? "\t" : "\r\n";
+    strText += getLineName(j);
+    strText += j + 1 < nLines ? "\t" : "\r\n";
   }
-  file.Write(strHeader.data(), strHeader.size());
-
   if (m_nSamples > 0) {
     const WORD48 t0 = getTime(m_aSamples[0]);
     WORD wPrevious = getLines(m_aSamples[0]);
@@ -95,11 +104,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
               std::to_chars(achCell, achCell + sizeof achCell, aw64Cell[j].AsNative()).ptr - achCell);
         p = PutItem(p, achCell, nLen, j + 1 == nLines);
       }
-      file.Write(achRow, static_cast<std::size_t>(p - achRow));
+      strText.append(achRow, static_cast<std::size_t>(p - achRow));
     }
   }
-
-  // The table can be made again from the capture, so no waiting for the disk.
-  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
-  return true;
 }
