@@ -59,7 +59,10 @@ void CCaptureFile::exportAsciiText(std::string& strText) const
   WORD awMask[LINE_COUNT];  // mask of shown line j
   for (int j = 0; j < nLines; ++j) {
     awMask[j] = getLineMask(j);
-    strText += getLineName(j);
+    // A name from a file may hold any byte; a TAB or line break in it would
+    // shift the table's columns, so control characters go out as blanks.
+    for (const char* p = getLineName(j); *p != '\0'; ++p)
+      strText += static_cast<unsigned char>(*p) < 32 ? ' ' : *p;
     strText += j + 1 < nLines ? "\t" : "\r\n";
   }
   if (m_nSamples > 0) {

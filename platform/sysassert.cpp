@@ -10,5 +10,11 @@ void SysAssertFail(const char* pszExpr, const char* pszModule, int nLine)
   // The DOS runtime wrote this line in binary mode, hence the explicit CR LF.
   std::fputs("Abnormal program termination\r\n", stderr);
   std::fflush(stderr);
+#ifdef SIGTRACE_ASSERT_ABORTS
+  // The fuzzing build: an abort is a crash the fuzzer keeps the input of,
+  // while a plain exit would only end the run.
+  std::abort();
+#else
   std::_Exit(3);
+#endif
 }

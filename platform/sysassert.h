@@ -4,6 +4,7 @@
 // "Abnormal program termination" to the error stream and ends the process with
 // exit code 3, as the DOS runtime did. Graphics is deliberately left as it is.
 // The checks stay on in every build: they guard against internal faults only.
+// The fuzzing build (SIGTRACE_ASSERT_ABORTS) aborts after the report instead.
 #pragma once
 
 [[noreturn]] void SysAssertFail(const char* pszExpr, const char* pszModule, int nLine);

@@ -11,8 +11,10 @@ namespace {
 
 using captest::CaptureTest;
 using captest::DirEntries;
+using captest::Hex;
 using captest::LimitFileSize;
 using captest::MakeCapture;
+using captest::NameField;
 using captest::ReadAll;
 using captest::SampleSpec;
 using captest::WriteAll;
@@ -92,6 +94,31 @@ TEST_F(CaptureTest, ExportHeaderUsesTheNamesOfTheShownLines)
   // Raw bit 15 low after high: line 15 changes too. The way back is a second
   // change of each line, hence a row of its own.
   EXPECT_EQ(ReadAll(strFile), "D0\tbusy line\tD15\r\n1000\t1000\t1000\r\n2000\t2000\t2000\r\n");
+}
+
+TEST_F(CaptureTest, ExportHeaderWritesControlCharactersInNamesAsBlanks)
+{
+  // Names as a capture file may hold them: a TAB or a line break must not
+  // add a column or a row to the table.
+  const struct {
+    const char* pszName;
+    const char* pszCell;
+  } aCases[] = {
+      {"tab\there", "tab here"},
+      {"cr\r\nlf", "cr  lf"},
+      {"\x01start and end\x1f", " start and end "},
+      {"\x7f\x80 high bytes \xff", "\x7f\x80 high bytes \xff"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszCell);
+    const std::string strFile = Path("names.dat");
+    WriteAll(strFile, Hex("01 00  40 42 0F 00  02 00  00 00 00 00 00 00 00 00  01 00 D0 07 00 00 00 00") +
+                          NameField(c.pszName));
+    CCaptureFile cf;
+    ASSERT_TRUE(cf.load(strFile.c_str()));
+    ASSERT_TRUE(cf.exportAscii(Path("names.asc").c_str()));
+    EXPECT_EQ(ReadAll(Path("names.asc")), std::string(c.pszCell) + "\r\n2000\r\n");
+  }
 }
 
 using CaptureDeathTest = CaptureTest;
