@@ -196,6 +196,7 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -o2,0xcb"},
       {"-d<no>=<name>", "rename data bit d<no> to <name>."},
       {"", "for example: -d0=RESET"},
+      {"-v", "just export the given file as a value change dump (VCD)."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

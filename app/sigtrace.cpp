@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -50,6 +51,9 @@ bool HandleOption(const char* pszArg)
       return OptionFrequency(pszText);
     case 'o':
       return OptionOutput(pszText);
+    case 'v':
+      g_bExportVcd = 1;
+      return false;
     default:
       return true;
   }
@@ -89,7 +93,11 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
 
 void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
 {
-  char* pDot = std::strchr(pszName, '.');
+  // Only the file's own name has an extension: a '.' in a directory (v1.2/,
+  // ./, ../) must neither stop the extension nor move the output elsewhere.
+  char* pszOwnName = std::strrchr(pszName, '/');
+  pszOwnName = pszOwnName != nullptr ? pszOwnName + 1 : pszName;
+  char* pDot = std::strchr(pszOwnName, '.');
   if (bCut && pDot != nullptr) {
     *pDot = '\0';
     pDot = nullptr;
@@ -117,10 +125,30 @@ int ExportOnly(const char* pszFilename)
     std::cerr << "Cannot read " << aszName << ": " << strReason << "\n";
     return EXIT_FILE_FAILED;
   }
-  ChangeExtension(aszName, ".ASC", true);
-  if (!pFile->exportAscii(aszName, &strReason)) {
-    std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
-    return EXIT_FILE_FAILED;
+  // -e and -v each write their file beside the input, both when both are given.
+  struct EXPORT {
+    bool bWanted;
+    const char* pszExt;
+    bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const;
+  };
+  const EXPORT aExports[] = {
+      {g_bExportOnly != 0 || g_bExportVcd == 0, ".ASC", &CCaptureFile::exportAscii},
+      {g_bExportVcd != 0, ".VCD", &CCaptureFile::exportVcd},
+  };
+  const std::string strInput = aszName;
+  for (const EXPORT& e : aExports) {
+    if (!e.bWanted) continue;
+    ChangeExtension(aszName, e.pszExt, true);
+    // "-v TRACE.VCD" must not replace another tool's dump with ours.
+    std::error_code ec;
+    if (std::filesystem::equivalent(strInput, aszName, ec)) {
+      std::cerr << "Cannot write " << aszName << ": it is the file being read" << "\n";
+      return EXIT_FILE_FAILED;
+    }
+    if (!((*pFile).*e.pfnWrite)(aszName, &strReason)) {
+      std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
+      return EXIT_FILE_FAILED;
+    }
   }
   return EXIT_OK;
 }
@@ -131,7 +159,8 @@ int SigtraceMain(int argc, char** argv)
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (!g_bExportOnly) {
+  const bool bNoWindow = g_bExportOnly != 0 || g_bExportVcd != 0;
+  if (!bNoWindow) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
     std::string strReason;
@@ -139,7 +168,7 @@ int SigtraceMain(int argc, char** argv)
   }
   // No file and no window is opened with more privilege than the ports need.
   PortDropPrivileges();
-  if (g_bExportOnly) {
+  if (bNoWindow) {
     return ExportOnly(aszFilename);
   }
   return RunInteractive(aszFilename);

@@ -51,8 +51,9 @@ class CCaptureFile {
   void analyse();
   // Records from the parallel port until a key is pressed or the capture is full.
   void record();
-  // Reads a capture file into this fresh object; false (and a short reason)
-  // when the header or samples are incomplete or the file cannot be held.
+  // Reads a capture file, or a value change dump (told by its content), into
+  // this fresh object; false (and a short reason) when the header or samples
+  // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
   // The same from the nBytes of a file's contents at pbData.
   bool loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason = nullptr);
@@ -65,6 +66,8 @@ class CCaptureFile {
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
   // The text exportAscii writes, into strText; the frequency must not be 0.
   void exportAsciiText(std::string& strText) const;
+  // Writes the value change dump of the shown lines; false on failure.
+  bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
 
   // Filled by record() and load(); used by the sampler and by tests that build
   // captures directly.

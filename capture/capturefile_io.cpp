@@ -1,6 +1,7 @@
 // Capture files: the header, the samples and the names of the shown lines, all
 // little-endian and written field by field so the layout does not depend on the
 // compiler or the machine.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "capture/capturefile.h"
 #include "capture/replacefile.h"
+#include "capture/vcd.h"
 
 namespace {
 
@@ -54,6 +56,17 @@ class CInputFile {
     const bool bRead = std::fread(pData, 1, nBytes, m_pFile) == nBytes;
     if (!bRead && std::ferror(m_pFile)) m_nErrno = errno != 0 ? errno : EIO;
     return bRead;
+  }
+  // True when the first non-blank character is '$': the file is a value change
+  // dump. Reading starts over from the beginning afterwards.
+  bool IsVcd()
+  {
+    int ch = 0;
+    do {
+      ch = std::fgetc(m_pFile);
+    } while (ch != EOF && std::isspace(ch));
+    std::rewind(m_pFile);
+    return ch == '$';
   }
   // Why the last short read came up short: a read error, or the end of the file.
   const char* ShortReadReason() const { return m_nErrno != 0 ? std::strerror(m_nErrno) : "file is incomplete"; }
@@ -145,11 +158,14 @@ bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
     SetReason(pstrReason, std::strerror(errno));
     return false;
   }
+  if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
   return LoadFrom(*this, file, pstrReason);
 }
 
 bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason)
 {
+  if (pbData != nullptr && LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes))
+    return CaptureFromVcd(reinterpret_cast<const char*>(pbData), nBytes, *this, pstrReason);
   CInputBytes input(pbData, nBytes);
   return LoadFrom(*this, input, pstrReason);
 }

@@ -59,10 +59,12 @@ void CCaptureFile::exportAsciiText(std::string& strText) const
   WORD awMask[LINE_COUNT];  // mask of shown line j
   for (int j = 0; j < nLines; ++j) {
     awMask[j] = getLineMask(j);
-    // A name from a file may hold any byte; a TAB or line break in it would
-    // shift the table's columns, so control characters go out as blanks.
-    for (const char* p = getLineName(j); *p != '\0'; ++p)
-      strText += static_cast<unsigned char>(*p) < 32 ? ' ' : *p;
+    // A TAB, CR or LF in a name would add columns or rows to the table: every
+    // control character goes out as a space (the capture keeps the name).
+    for (const char* p = getLineName(j); *p != '\0'; ++p) {
+      const unsigned char ch = static_cast<unsigned char>(*p);
+      strText += ch < 0x20 || ch == 0x7F ? ' ' : *p;
+    }
     strText += j + 1 < nLines ? "\t" : "\r\n";
   }
   if (m_nSamples > 0) {

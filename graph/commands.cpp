@@ -1,10 +1,15 @@
 // The interactive run and its command loop: keys to the shown ruler or the
 // menu, command codes to actions.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
+#include "gfx/codepage.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "menu/menu.h"
@@ -28,6 +33,18 @@ char AltKeyCharacter(WORD wKey)
   if (nScan >= 0x78 && nScan <= 0x80) return static_cast<char>('1' + (nScan - 0x78));  // Alt+1..Alt+9
   if (nScan == 0x81) return '0';
   return 0;
+}
+
+// The capture file File, Open means by strName, a typed name with ".DAT"
+// added: the program's own files ("_tmp.dat", the demo) end in ".dat", which a
+// case-sensitive file system tells apart. So when only the ".dat" file is
+// there, that one.
+std::string CaptureNameToOpen(const std::string& strName)
+{
+  struct stat st;
+  if (stat(strName.c_str(), &st) == 0 || errno != ENOENT) return strName;
+  const std::string strLower = strName.substr(0, strName.size() - 4) + ".dat";
+  return stat(strLower.c_str(), &st) == 0 ? strLower : strName;
 }
 
 // Command of a ruler's state after a key: Enter, Esc, or none.
@@ -124,13 +141,16 @@ bool CGraph::Execute(short nCommand)
       char szName[FILENAME_INPUT_LEN + 8] = {};
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
       if (!Prompt(pszPrompt, szName, FILENAME_INPUT_LEN)) break;
+      const bool bTypedExtension = std::strchr(szName, '.') != nullptr;
       AddExtension(szName, nCommand == CMD_EXPORT ? ".ASC" : ".DAT");
+      // Typed in code page 437; Linux and the shell name files in UTF-8.
+      const std::string strName = Utf8FromCp437(szName);
       if (nCommand == CMD_OPEN) {
-        OpenFile(szName);
+        OpenFile(bTypedExtension ? strName.c_str() : CaptureNameToOpen(strName).c_str());
       } else if (nCommand == CMD_SAVE) {
-        SaveFile(szName);
+        SaveFile(strName.c_str());
       } else {
-        ExportFile(szName);
+        ExportFile(strName.c_str());
       }
       break;
     }

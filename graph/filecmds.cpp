@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "capture/sampler.h"
+#include "capture/vcd.h"
 #include "graph/graph.h"
 #include "platform/sysassert.h"
 
@@ -68,7 +69,10 @@ void CGraph::ExportFile(const char* pFilename)
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  if (!m_pcfFile->exportAscii(pFilename, &strReason)) {
+  // A name ending in ".VCD" asks for a value change dump, any other the table.
+  const bool bExported = HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
+                                                    : m_pcfFile->exportAscii(pFilename, &strReason);
+  if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
   }
@@ -77,15 +81,16 @@ void CGraph::ExportFile(const char* pFilename)
 void CGraph::Collect()
 {
   m_strFailure.clear();
-  Attach(nullptr);
-  Redraw();
-  // Without its port a recording would read nothing meaningful: say why instead.
+  // Every reason a recording cannot start is found here, before the shown
+  // capture is given up: a refused Collect loses nothing.
   std::string strMessage;
   if (!SamplerCanRecord(strMessage)) {
     m_strFailure = strMessage;
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
   }
+  Attach(nullptr);
+  Redraw();
   CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
   SIG_ASSERT(pFile, "GRAPHIC");
   ShowMessage(COLLECT_MESSAGE, nullptr);

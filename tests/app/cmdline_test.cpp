@@ -35,6 +35,7 @@ const char* const USAGE_OUTPUT =
     "\t                  for example: -o2,0xcb\n"
     "\t-d<no>=<name>     rename data bit d<no> to <name>.\n"
     "\t                  for example: -d0=RESET\n"
+    "\t-v                just export the given file as a value change dump (VCD).\n"
     "\n";
 
 struct USAGE_CASE {

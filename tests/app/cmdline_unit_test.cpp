@@ -63,7 +63,7 @@ struct EXTENSION_CASE {
   const char* pszResult;
 };
 
-TEST(ChangeExtensionTest, CutsAtTheFirstDotAndAddsTheExtensionOnlyWithoutDot)
+TEST(ChangeExtensionTest, CutsTheOwnNameAtItsFirstDotAndAddsTheExtensionOnlyWithoutDot)
 {
   static const EXTENSION_CASE s_aCases[] = {
       {"CAPTURE", ".DAT", false, "CAPTURE.DAT"},
@@ -72,10 +72,16 @@ TEST(ChangeExtensionTest, CutsAtTheFirstDotAndAddsTheExtensionOnlyWithoutDot)
       {"CAPTURE.X", ".ASC", true, "CAPTURE.ASC"},
       {"CAPTURE.DAT", ".ASC", true, "CAPTURE.ASC"},
       {"A.B.C", ".ASC", true, "A.ASC"},
-      {"..\\CAPTURE.DAT", ".ASC", true, ".ASC"},
+      {"..\\CAPTURE.DAT", ".ASC", true, ".ASC"},  // '\\' separates nothing on Linux
       {"../CAPTURE.DAT", ".DAT", false, "../CAPTURE.DAT"},
-      {"../CAPTURE.DAT", ".ASC", true, ".ASC"},
-      {"dir.d/CAPTURE", ".DAT", false, "dir.d/CAPTURE"},
+      {"../CAPTURE.DAT", ".ASC", true, "../CAPTURE.ASC"},
+      {"./CAPTURE.DAT", ".ASC", true, "./CAPTURE.ASC"},
+      {"/x/v1.2/CAP.DAT", ".ASC", true, "/x/v1.2/CAP.ASC"},
+      {"/x/v1.2/CAP", ".ASC", true, "/x/v1.2/CAP.ASC"},
+      {"/x/v1.2/a.b.c", ".VCD", true, "/x/v1.2/a.VCD"},
+      {"dir.d/CAPTURE", ".DAT", false, "dir.d/CAPTURE.DAT"},
+      {"dir.d/.hidden", ".ASC", true, "dir.d/.ASC"},
+      {"dir/", ".ASC", true, "dir/.ASC"},
       {"", ".DAT", false, ".DAT"},
       {".", ".ASC", true, ".ASC"},
   };

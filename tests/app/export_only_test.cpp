@@ -76,8 +76,12 @@ TEST(ExportOnlyTest, ReadsAndWritesTheNamesDerivedFromTheArgument)
       {{"-eXYZ", "CAPTURE.DAT"}, "CAPTURE.DAT", "CAPTURE.ASC", "", 0},
       {{"-e", "CAPTURE.X"}, "CAPTURE.X", "CAPTURE.ASC", "", 0},
       {{"-e", "sub/CAPTURE"}, "sub/CAPTURE.DAT", "sub/CAPTURE.ASC", "", 0},
-      // Cut at the first '.', also inside the directory part: the export lands here.
-      {{"-e", "../CAPTURE.DAT"}, "../CAPTURE.DAT", ".ASC", "", 0},
+      // A '.' in a directory is no extension: the export lands beside its input.
+      {{"-e", "../CAPTURE.DAT"}, "../CAPTURE.DAT", "../CAPTURE.ASC", "", 0},
+      {{"-e", "./CAPTURE.DAT"}, "CAPTURE.DAT", "CAPTURE.ASC", "", 0},
+      {{"-e", "v1.2/CAP.DAT"}, "v1.2/CAP.DAT", "v1.2/CAP.ASC", "", 0},
+      {{"-e", "v1.2/CAP"}, "v1.2/CAP.DAT", "v1.2/CAP.ASC", "", 0},
+      {{"-e", "A.B.C"}, "A.B.C", "A.ASC", "", 0},
       // The file brings its own frequency.
       {{"-f1000", "-e", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.ASC", "setting frequency to 1000\n", 0},
       {{"-e", "MISSING"}, nullptr, nullptr, "Cannot read MISSING.DAT: No such file or directory\n", 2},
@@ -98,11 +102,10 @@ TEST(ExportOnlyTest, ReadsAndWritesTheNamesDerivedFromTheArgument)
     EXPECT_EQ(r.strOut, "") << strWhat;
     std::set<std::string> aExpected;
     if (c.pszAsc != nullptr) {
-      aExpected.insert(fs::path(c.pszAsc).generic_string());
+      aExpected.insert((fs::path("work") / c.pszAsc).lexically_normal().generic_string());
       EXPECT_EQ(ReadWholeFile(pathWork / c.pszAsc), EXPECTED_ASC) << strWhat;
     }
-    EXPECT_EQ(AscFilesBelow(dirRoot.Path() / "work"), aExpected) << strWhat;
-    EXPECT_EQ(AscFilesBelow(dirRoot.Path()).size(), aExpected.size()) << strWhat;
+    EXPECT_EQ(AscFilesBelow(dirRoot.Path()), aExpected) << strWhat;
   }
 }
 

@@ -11,10 +11,8 @@ namespace {
 
 using captest::CaptureTest;
 using captest::DirEntries;
-using captest::Hex;
 using captest::LimitFileSize;
 using captest::MakeCapture;
-using captest::NameField;
 using captest::ReadAll;
 using captest::SampleSpec;
 using captest::WriteAll;
@@ -96,29 +94,23 @@ TEST_F(CaptureTest, ExportHeaderUsesTheNamesOfTheShownLines)
   EXPECT_EQ(ReadAll(strFile), "D0\tbusy line\tD15\r\n1000\t1000\t1000\r\n2000\t2000\t2000\r\n");
 }
 
-TEST_F(CaptureTest, ExportHeaderWritesControlCharactersInNamesAsBlanks)
+// TAB, CR and LF in a name would shift the table's columns and rows; every
+// control character becomes a space in the export, while the capture file
+// keeps the name byte for byte.
+TEST_F(CaptureTest, ExportWritesControlCharactersOfNamesAsSpaces)
 {
-  // Names as a capture file may hold them: a TAB or a line break must not
-  // add a column or a row to the table.
-  const struct {
-    const char* pszName;
-    const char* pszCell;
-  } aCases[] = {
-      {"tab\there", "tab here"},
-      {"cr\r\nlf", "cr  lf"},
-      {"\x01start and end\x1f", " start and end "},
-      {"\x7f\x80 high bytes \xff", "\x7f\x80 high bytes \xff"},
-  };
-  for (const auto& c : aCases) {
-    SCOPED_TRACE(c.pszCell);
-    const std::string strFile = Path("names.dat");
-    WriteAll(strFile, Hex("01 00  40 42 0F 00  02 00  00 00 00 00 00 00 00 00  01 00 D0 07 00 00 00 00") +
-                          NameField(c.pszName));
-    CCaptureFile cf;
-    ASSERT_TRUE(cf.load(strFile.c_str()));
-    ASSERT_TRUE(cf.exportAscii(Path("names.asc").c_str()));
-    EXPECT_EQ(ReadAll(Path("names.asc")), std::string(c.pszCell) + "\r\n2000\r\n");
-  }
+  const auto pcf = MakeCapture({{0x0000, 0}, {0x0007, 1000}}, 1000000);
+  const std::string astrNames[] = {"a\tb", "c\r\nd", std::string("\x01x\x1f\x7f\xe6s", 6)};
+  for (int j = 0; j < 3; ++j) pcf->setLineName(j, astrNames[j].c_str());
+  const std::string strFile = Path("out.asc");
+  ASSERT_TRUE(pcf->exportAscii(strFile.c_str()));
+  EXPECT_EQ(ReadAll(strFile), std::string("a b\tc  d\t x  \xe6s\r\n1000\t1000\t1000\r\n"));
+
+  const std::string strCapture = Path("names.dat");
+  ASSERT_TRUE(pcf->save(strCapture.c_str()));
+  CCaptureFile cfLoaded;
+  ASSERT_TRUE(cfLoaded.load(strCapture.c_str()));
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(cfLoaded.getLineName(j), astrNames[j]) << j;
 }
 
 using CaptureDeathTest = CaptureTest;

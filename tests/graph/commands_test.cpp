@@ -42,6 +42,69 @@ TEST_F(CommandTest, OpenAddsDatToANameWithoutDotAndShowsTheCapture)
   EXPECT_NE(Graph().GetCapture(), nullptr);
 }
 
+// The program writes "_tmp.dat" and ships "demo.dat": a typed name without
+// extension finds those too, while an existing ".DAT" file and a typed
+// extension are taken as they are.
+TEST_F(CommandTest, OpenOfANameWithoutDotFallsBackToLowerCaseDat)
+{
+  struct CASE {
+    std::vector<const char*> apszFiles;  // the standard capture under these names
+    const char* pszTyped;
+    int nLines;           // lines of the capture shown; 0: none
+    const char* pszFailure;
+  };
+  const CASE aCases[] = {
+      {{"demo.dat"}, "demo", 2, ""},
+      {{"_tmp.dat"}, "_tmp", 2, ""},
+      {{"sub/demo.dat"}, "sub/demo", 2, ""},
+      {{"demo.DAT", "demo.dat"}, "demo", 1, ""},  // demo.DAT holds the one-line capture
+      {{"demo.dat"}, "demo.DAT", 0, "Cannot open demo.DAT: No such file or directory"},
+      {{"demo.dat"}, "DEMO", 0, "Cannot open DEMO.DAT: No such file or directory"},
+      {{}, "demo", 0, "Cannot open demo.DAT: No such file or directory"},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszTyped);
+    std::filesystem::remove_all("sub");
+    std::filesystem::remove("demo.DAT");
+    std::filesystem::remove("demo.dat");
+    std::filesystem::remove("_tmp.dat");
+    std::filesystem::create_directory("sub");
+    for (const char* pszFile : c.apszFiles) {
+      if (std::strcmp(pszFile, "demo.DAT") == 0) {
+        ASSERT_TRUE(MakeCapture({{0x8000, 0}, {0x8001, 1000}, {0x8000, 2000}}, ONE_MHZ)->save(pszFile));
+      } else {
+        SaveStandard(pszFile);
+      }
+    }
+    Run(Keys({{KEY_F3}, Typed(c.pszTyped), {KEY_ENTER}}));
+    if (c.nLines == 0) {
+      EXPECT_EQ(Graph().GetCapture(), nullptr);
+    } else {
+      ASSERT_NE(Graph().GetCapture(), nullptr);
+      EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), c.nLines);
+    }
+    EXPECT_EQ(Graph().GetFailure(), c.pszFailure);
+  }
+}
+
+// A name typed in the window is code page 437 (0x82 is "é"); Linux gets the
+// UTF-8 name a shell would give, for every file command.
+TEST_F(CommandTest, TypedNamesReachTheFileSystemInUtf8)
+{
+  AttachStandard();
+  Run(Keys({{KEY_F2}, Typed("caf\x82"), {KEY_ENTER}}));
+  EXPECT_TRUE(Exists("caf\xC3\xA9.DAT"));
+  EXPECT_FALSE(Exists("caf\x82.DAT"));
+  Run(Keys({{KEY_ALT_F, 'p'}, Typed("caf\x82"), {KEY_ENTER}}));
+  EXPECT_TRUE(Exists("caf\xC3\xA9.ASC"));
+  EXPECT_FALSE(Exists("caf\x82.ASC"));
+  Graph().Attach(nullptr);
+  std::filesystem::rename("caf\xC3\xA9.DAT", "\xC2\xB5s.dat");
+  Run(Keys({{KEY_F3}, Typed("\xE6s"), {KEY_ENTER}}));  // "µs", found as ".dat"
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetFailure(), "");
+}
+
 TEST_F(CommandTest, OpenOfAMissingNameSaysWhyOnTheFirstMessageLine)
 {
   Run(Keys({{KEY_F3}, Typed("NOPE"), {KEY_ENTER}}));
@@ -366,13 +429,15 @@ TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
   EXPECT_TRUE(Exists(COLLECT_FILENAME));
 }
 
-TEST_F(CommandTest, CollectWithoutThePortSaysSoAndRecordsNothing)
+TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)
 {
   AttachStandard();
+  CCaptureFile* pBefore = Graph().GetCapture();
   SimPc().DenyPortAccess("no access to the printer port");
   const std::uint64_t nPolls = SimPc().Polls();
   Graph().Execute(CMD_COLLECT);
-  EXPECT_EQ(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture(), pBefore);
+  EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW) << "still drawn";
   EXPECT_EQ(SimPc().Polls(), nPolls);
   EXPECT_FALSE(Exists(COLLECT_FILENAME));
   EXPECT_EQ(MessageLine1(), "no access to the printer port");

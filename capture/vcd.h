@@ -1,0 +1,28 @@
+// Value change dumps (IEEE 1364 VCD), the format of GTKWave, PulseView and
+// sigrok: a capture written as one, and one read into a capture.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class CCaptureFile;
+
+// A dump's first non-blank character is '$'; a capture file's never is for
+// the files this program writes (they begin with the format word 1).
+bool LooksLikeVcd(const char* pData, std::size_t nBytes);
+
+// The dump of cf: timescale 1 ns, one one-bit wire per shown line, pszDate as
+// its $date. False with a reason when cf's times cannot be written in order.
+bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd,
+                    std::string* pstrReason = nullptr);
+
+// Reads the dump pData[0..nBytes) into the fresh capture cf: up to 16 one-bit
+// variables become lines 0.. in declaration order, times become ticks at
+// 1 GHz. False with a short reason when the dump is refused; cf is then to be
+// thrown away.
+bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason = nullptr);
+// The same for the dump in the file pszName.
+bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstrReason = nullptr);
+
+// True when pszName ends in ".VCD" in any case: File, Export writes a dump then.
+bool HasVcdExtension(const char* pszName);

@@ -1,0 +1,156 @@
+// Writing a capture as a value change dump: the shown lines as one-bit wires,
+// their changes in nanoseconds after sample 0.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <strings.h>
+
+#include "capture/capturefile.h"
+#include "capture/replacefile.h"
+#include "capture/vcd.h"
+
+#ifndef SIGTRACE_VERSION
+#define SIGTRACE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr std::uint64_t NS_PER_S = 1000000000;
+
+// Appends round(w64Ticks * 10^9 / dwFrequency) in decimal, halves rounding up.
+// The whole seconds and the nanoseconds of the rest are computed apart, so no
+// product leaves 64 bits and the number is exact for every 48-bit tick count.
+void AppendNanoseconds(std::string& str, std::uint64_t w64Ticks, DWORD dwFrequency)
+{
+  std::uint64_t w64Seconds = w64Ticks / dwFrequency;
+  const std::uint64_t w64Rest = w64Ticks % dwFrequency;  // < 2^32
+  std::uint64_t w64Nanos = (2 * w64Rest * NS_PER_S + dwFrequency) / (2 * std::uint64_t{dwFrequency});
+  if (w64Nanos == NS_PER_S) {
+    ++w64Seconds;
+    w64Nanos = 0;
+  }
+  char achText[48];
+  if (w64Seconds == 0) {
+    std::snprintf(achText, sizeof achText, "%llu", static_cast<unsigned long long>(w64Nanos));
+  } else {
+    std::snprintf(achText, sizeof achText, "%llu%09llu", static_cast<unsigned long long>(w64Seconds),
+                  static_cast<unsigned long long>(w64Nanos));
+  }
+  str += achText;
+}
+
+// The line's name with what a dump's reference cannot hold written as '_'.
+std::string VariableName(const char* pszName, int nBit)
+{
+  std::string strName;
+  for (const char* p = pszName; *p != '\0'; ++p) {
+    const unsigned char ch = static_cast<unsigned char>(*p);
+    strName += ch < 0x80 && (std::isalnum(ch) || ch == '_') ? static_cast<char>(ch) : '_';
+  }
+  if (strName.empty()) strName = "D" + std::to_string(nBit);
+  return strName;
+}
+
+int BitOf(WORD wMask)
+{
+  int nBit = 0;
+  while ((wMask >> nBit) != 1) ++nBit;
+  return nBit;
+}
+
+}  // namespace
+
+bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd, std::string* pstrReason)
+{
+  const int nLines = cf.getNoOfLines();
+  // Shown line j is written with the identifier code '!' + j.
+  strVcd = "$date ";
+  strVcd += pszDate;
+  strVcd += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale 1 ns $end\n";
+  strVcd += "$scope module sigtrace $end\n";
+  for (int j = 0; j < nLines; ++j) {
+    strVcd += "$var wire 1 ";
+    strVcd += static_cast<char>('!' + j);
+    strVcd += ' ';
+    strVcd += VariableName(cf.getLineName(j), BitOf(cf.getLineMask(j)));
+    strVcd += " $end\n";
+  }
+  strVcd += "$upscope $end\n$enddefinitions $end\n";
+
+  const WORD nSamples = cf.getNoOfInfoLines();
+  if (nSamples == 0) return true;
+  const auto AppendLevels = [&](WORD wLevels, WORD wWhich) {
+    for (int j = 0; j < nLines; ++j) {
+      const WORD wMask = cf.getLineMask(j);
+      if ((wWhich & wMask) == 0) continue;
+      strVcd += (wLevels & wMask) != 0 ? '1' : '0';
+      strVcd += static_cast<char>('!' + j);
+      strVcd += '\n';
+    }
+  };
+  const WORD48 ttFirst = cf.getFirstTime();
+  WORD wPrevious = CCaptureFile::getLines(cf.getSample(0));
+  strVcd += "#0\n$dumpvars\n";
+  AppendLevels(wPrevious, 0xFFFF);
+  strVcd += "$end\n";
+
+  std::uint64_t w64PreviousTicks = 0;  // after sample 0, of the last sample written
+  std::string strTime;
+  std::string strWritten = "0";  // the last time written
+  for (int i = 1; i < nSamples; ++i) {
+    const SAMPLE& s = cf.getSample(i);
+    const std::uint64_t w64Ticks = (CCaptureFile::getTime(s) - ttFirst).AsNative();
+    // A dump's times only go forward; the table export shows such a capture as it is.
+    if (w64Ticks < w64PreviousTicks) {
+      if (pstrReason != nullptr) *pstrReason = "sample " + std::to_string(i) + "'s time is before the one before it";
+      return false;
+    }
+    w64PreviousTicks = w64Ticks;
+    const WORD wLevels = CCaptureFile::getLines(s);
+    const bool bLast = i + 1 == nSamples;
+    if (wLevels == wPrevious && !bLast) continue;
+    strTime.clear();
+    AppendNanoseconds(strTime, w64Ticks, cf.getFrequency());
+    // The last sample's time also ends the span, changed or not.
+    if (strTime != strWritten) {
+      strVcd += "#" + strTime + "\n";
+      strWritten = strTime;
+    }
+    AppendLevels(wLevels, static_cast<WORD>(wLevels ^ wPrevious));
+    wPrevious = wLevels;
+  }
+  return true;
+}
+
+bool HasVcdExtension(const char* pszName)
+{
+  const std::size_t nLen = std::char_traits<char>::length(pszName);
+  return nLen >= 4 && strcasecmp(pszName + nLen - 4, ".VCD") == 0;
+}
+
+bool CCaptureFile::exportVcd(const char* pFilename, std::string* pstrReason) const
+{
+  const auto Refuse = [pstrReason](const std::string& strReason) {
+    if (pstrReason != nullptr) *pstrReason = strReason;
+    return false;
+  };
+  if (pFilename == nullptr) return Refuse("no file name");
+  if (m_dwFrequency == 0) return Refuse("frequency is 0");
+
+  char achDate[64] = "";
+  const std::time_t tNow = std::time(nullptr);
+  std::tm tmNow{};
+  if (localtime_r(&tNow, &tmNow) != nullptr) std::strftime(achDate, sizeof achDate, "%a %b %d %H:%M:%S %Y", &tmNow);
+  std::string strVcd;
+  std::string strReason;
+  if (!VcdFromCapture(*this, achDate, strVcd, &strReason)) return Refuse(strReason);
+
+  CReplaceFile file(pFilename);
+  if (!file.IsOpen()) return Refuse(file.Reason());
+  file.Write(strVcd.data(), strVcd.size());
+  // The dump can be made again from the capture, so no waiting for the disk.
+  if (!file.Commit(false)) return Refuse(file.Reason());
+  return true;
+}

@@ -1,0 +1,179 @@
+// sigtrace-sim -v from outside: the dump lands beside the input under the
+// input's stem, -e and -v read dumps as well as capture files, refusals end
+// with a message and exit code 2, and sigrok's UART decoder reads the text the
+// demo capture's TXD line sends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/capturefile.h"
+#include "tests/app/program_runner.h"
+#include "tests/support/capture_builder.h"
+#include "tests/support/peers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::CTempDir;
+using apptest::ReadWholeFile;
+using apptest::RUN_RESULT;
+using apptest::RunSigtraceSim;
+
+// Lines 0 and 1 at 1 MHz: changes at 500 us and 700 us, the last sample at 900 us.
+void WriteCapture(const fs::path& path)
+{
+  auto pcf = MakeCapture({{0x8000, 1000}, {0x8001, 1500}, {0x8003, 1700}, {0x8003, 1900}}, 1000000);
+  fs::create_directories(path.parent_path());
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(path.string().c_str(), &strReason)) << strReason;
+}
+
+// What a dump of the capture above holds after its $version line.
+const char* const EXPECTED_BODY =
+    "$timescale 1 ns $end\n"
+    "$scope module sigtrace $end\n"
+    "$var wire 1 ! D0 $end\n"
+    "$var wire 1 \" D1 $end\n"
+    "$upscope $end\n"
+    "$enddefinitions $end\n"
+    "#0\n$dumpvars\n0!\n0\"\n$end\n"
+    "#500000\n1!\n"
+    "#700000\n1\"\n"
+    "#900000\n";
+
+std::string Body(const std::string& strVcd)
+{
+  const std::size_t n = strVcd.find("$timescale");
+  return n == std::string::npos ? strVcd : strVcd.substr(n);
+}
+
+// A dump of another tool: one line "a" going high at 5 us.
+const char* const THEIR_VCD =
+    "$timescale 1 us $end\n$scope module top $end\n$var reg 1 % a $end\n$upscope $end\n"
+    "$enddefinitions $end\n#0\n0%\n#5\n1%\n#8\n";
+
+std::vector<std::string> FilesBelow(const fs::path& dir)
+{
+  std::vector<std::string> astr;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) astr.push_back(fs::relative(e.path(), dir).generic_string());
+  std::sort(astr.begin(), astr.end());
+  return astr;
+}
+
+}  // namespace
+
+TEST(VcdExportTest, WritesTheDumpUnderTheInputsStem)
+{
+  struct CASE {
+    std::vector<std::string> aArgs;
+    const char* pszCapture;  // where the capture file lies
+    const char* pszVcd;      // the dump expected
+  };
+  const CASE aCases[] = {
+      {{"-v", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.VCD"},
+      {{"CAPTURE.DAT", "-v"}, "CAPTURE.DAT", "CAPTURE.VCD"},
+      {{"-v", "CAPTURE.X.Y"}, "CAPTURE.X.Y", "CAPTURE.VCD"},
+      {{"-v", "sub/v1.2/CAP"}, "sub/v1.2/CAP.DAT", "sub/v1.2/CAP.VCD"},
+      {{"-f1000", "-v", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.VCD"},  // the file brings its own frequency
+  };
+  for (const CASE& c : aCases) {
+    std::string strWhat;
+    for (const std::string& str : c.aArgs) strWhat += str + " ";
+    CTempDir dir;
+    WriteCapture(dir.Path() / c.pszCapture);
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path());
+    EXPECT_EQ(r.nExit, 0) << strWhat << r.strErr;
+    EXPECT_EQ(r.strOut, "") << strWhat;
+    const std::string strVcd = ReadWholeFile(dir.Path() / c.pszVcd);
+    EXPECT_EQ(strVcd.rfind("$date ", 0), 0u) << strWhat;
+    EXPECT_NE(strVcd.find("\n$version SIGTRACE "), std::string::npos) << strWhat;
+    EXPECT_EQ(Body(strVcd), EXPECTED_BODY) << strWhat;
+    std::vector<std::string> astrExpected = {c.pszCapture, c.pszVcd};
+    std::sort(astrExpected.begin(), astrExpected.end());
+    EXPECT_EQ(FilesBelow(dir.Path()), astrExpected) << strWhat;
+  }
+}
+
+TEST(VcdExportTest, ExportsReadDumpsAndBothOptionsWriteBoth)
+{
+  CTempDir dir;
+  std::ofstream(dir.Path() / "theirs.vcd") << THEIR_VCD;
+  // -e reads a dump by its content, whatever its name.
+  fs::copy_file(dir.Path() / "theirs.vcd", dir.Path() / "OTHER.DAT");
+  RUN_RESULT r = RunSigtraceSim({"-e", "OTHER"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "OTHER.ASC"), "a\r\n5\r\n");
+
+  r = RunSigtraceSim({"-e", "-v", "theirs.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "theirs.ASC"), "a\r\n5\r\n");
+  EXPECT_EQ(Body(ReadWholeFile(dir.Path() / "theirs.VCD")),
+            "$timescale 1 ns $end\n$scope module sigtrace $end\n$var wire 1 ! a $end\n$upscope $end\n"
+            "$enddefinitions $end\n#0\n$dumpvars\n0!\n$end\n#5000\n1!\n#8000\n");
+}
+
+TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
+{
+  struct CASE {
+    std::vector<std::string> aArgs;
+    const char* pszFile;     // written first with pszContent, unless null
+    std::string strContent;
+    std::string strErr;
+  };
+  const CASE aCases[] = {
+      {{"-v", "MISSING"}, nullptr, "", "Cannot read MISSING.DAT: No such file or directory\n"},
+      {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n", "Cannot read BUS.vcd: variable bus is a vector of 4 bits\n"},
+      {{"-e", "BAD.VCD"}, "BAD.VCD", "$enddefinitions $end\n#0 1?\n",
+       "Cannot read BAD.VCD: unknown identifier code ? at line 2\n"},
+      // Our dump would replace the other tool's.
+      {{"-v", "SAME.VCD"}, "SAME.VCD", THEIR_VCD, "Cannot write SAME.VCD: it is the file being read\n"},
+  };
+  for (const CASE& c : aCases) {
+    CTempDir dir;
+    if (c.pszFile != nullptr) std::ofstream(dir.Path() / c.pszFile) << c.strContent;
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path());
+    EXPECT_EQ(r.strErr, c.strErr) << c.aArgs[1];
+    EXPECT_EQ(r.nExit, 2) << c.aArgs[1];
+    EXPECT_EQ(FilesBelow(dir.Path()), c.pszFile != nullptr ? std::vector<std::string>{c.pszFile}
+                                                           : std::vector<std::string>{})
+        << c.aArgs[1];
+    if (c.pszFile != nullptr) {
+      EXPECT_EQ(ReadWholeFile(dir.Path() / c.pszFile), c.strContent) << c.aArgs[1];
+    }
+  }
+  // The dump's name is taken by a directory.
+  CTempDir dir;
+  WriteCapture(dir.Path() / "CAPTURE.DAT");
+  fs::create_directory(dir.Path() / "CAPTURE.VCD");
+  const RUN_RESULT r = RunSigtraceSim({"-v", "CAPTURE"}, dir.Path());
+  EXPECT_EQ(r.strErr.rfind("Cannot write CAPTURE.VCD: ", 0), 0u) << r.strErr;
+  EXPECT_EQ(r.nExit, 2);
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "CAPTURE.VCD"));
+}
+
+TEST(VcdExportTest, SigrokDecodesTheTextTheDemoCapturesTxdLineSends)
+{
+  REQUIRE_PEER("sigrok-cli");
+  CTempDir dir;
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", dir.Path() / "demo.dat");
+  const RUN_RESULT r = RunSigtraceSim({"-v", "demo.dat"}, dir.Path());
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  // 1 GHz down to 50 MHz: still over 5000 samples per bit at 9600 baud.
+  const peers::PEER_RESULT rDecoded = peers::RunPeer(
+      "sigrok-cli -i " + peers::Quoted((dir.Path() / "demo.VCD").string()) +
+      " -I vcd:downsample=20 -P uart:rx=TXD:baudrate=9600 -A uart=rx-data 2>&1");
+  ASSERT_EQ(rDecoded.nExit, 0) << rDecoded.strOut;
+  std::string strText;
+  std::istringstream is(rDecoded.strOut);
+  std::string strLine;
+  while (std::getline(is, strLine)) {
+    const std::string strPrefix = "uart-1: ";
+    if (strLine.rfind(strPrefix, 0) == 0) strText += static_cast<char>(std::stoi(strLine.substr(strPrefix.size()), nullptr, 16));
+  }
+  EXPECT_EQ(strText, "SIGTRACE") << rDecoded.strOut;
+}

@@ -1,0 +1,180 @@
+// Our dumps judged by the waveform tools, and theirs read by us: sigrok-cli
+// reads ours back with the same change times, GTKWave's vcd2fst converts them
+// and fst2vcd's dump of that reads as the same capture, and a dump of sigrok's
+// demo device reads with the changes sigrok reads from it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/vcd.h"
+#include "capture_test_util.h"
+#include "tests/support/peers.h"
+
+using namespace captest;
+using peers::Quoted;
+using peers::RunPeer;
+
+namespace {
+
+struct CHANGE {
+  std::uint64_t w64Ns;  // after sample 0
+  std::string strLevels;  // "0,1,..." as sigrok's CSV writes a row, shown line 0 first
+  bool operator==(const CHANGE& o) const { return w64Ns == o.w64Ns && strLevels == o.strLevels; }
+};
+
+std::ostream& operator<<(std::ostream& os, const CHANGE& c) { return os << "{" << c.w64Ns << ", " << c.strLevels << "}"; }
+
+// Three lines changing over 3 us at 150.4 MHz, where ticks are no whole
+// nanoseconds; bit 15 is shown inverted from the port word.
+std::unique_ptr<CCaptureFile> PeerCapture()
+{
+  auto pcf = MakeCapture({{0x8000, 7000},
+                          {0x8001, 7000 + 15},
+                          {0x8003, 7000 + 151},
+                          {0x0003, 7000 + 152},
+                          {0x0002, 7000 + 300},
+                          {0x8002, 7000 + 301},
+                          {0x8002, 7000 + 451}},
+                         150400000);
+  pcf->setLineName(0, "CLK");
+  pcf->setLineName(1, "DATA");
+  pcf->setLineName(2, "BUSY");
+  return pcf;
+}
+
+std::string Row(const CCaptureFile& cf, const SAMPLE& s)
+{
+  std::string str;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) {
+    if (j > 0) str += ",";
+    str += (CCaptureFile::getLines(s) & cf.getLineMask(j)) != 0 ? "1" : "0";
+  }
+  return str;
+}
+
+// The first levels at 0 and every change, at round(ticks * 10^9 / f) ns.
+std::vector<CHANGE> ChangesOf(const CCaptureFile& cf)
+{
+  std::vector<CHANGE> aChanges;
+  for (int i = 0; i < cf.getNoOfInfoLines(); ++i) {
+    const SAMPLE& s = cf.getSample(i);
+    const std::uint64_t w64Ticks = (CCaptureFile::getTime(s) - cf.getFirstTime()).AsNative();
+    const std::uint64_t w64Ns = (2 * w64Ticks * 1000000000ull + cf.getFrequency()) / (2ull * cf.getFrequency());
+    const std::string strRow = Row(cf, s);
+    if (aChanges.empty() || aChanges.back().strLevels != strRow) aChanges.push_back({w64Ns, strRow});
+  }
+  return aChanges;
+}
+
+std::uint64_t LastNs(const CCaptureFile& cf)
+{
+  const std::uint64_t w64Ticks = (cf.getLastTime() - cf.getFirstTime()).AsNative();
+  return (2 * w64Ticks * 1000000000ull + cf.getFrequency()) / (2ull * cf.getFrequency());
+}
+
+// sigrok-cli's CSV of the dump: the channel names, then one row per time unit.
+std::vector<std::string> SigrokRows(const std::string& strPath)
+{
+  const peers::PEER_RESULT r =
+      RunPeer("sigrok-cli -i " + Quoted(strPath) + " -I vcd -O csv:header=false:label=channel 2>&1");
+  EXPECT_EQ(r.nExit, 0) << r.strOut;
+  std::istringstream is(r.strOut);
+  std::vector<std::string> astrRows;
+  std::string strLine;
+  while (std::getline(is, strLine))
+    if (strLine.rfind("META", 0) != 0) astrRows.push_back(strLine);
+  return astrRows;
+}
+
+std::vector<std::string> NamesOf(const CCaptureFile& cf)
+{
+  std::vector<std::string> astr;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) astr.push_back(cf.getLineName(j));
+  return astr;
+}
+
+}  // namespace
+
+using VcdPeerTest = CaptureTest;
+
+TEST_F(VcdPeerTest, SigrokReadsOurDumpWithTheSameChangeTimes)
+{
+  REQUIRE_PEER("sigrok-cli");
+  auto pcf = PeerCapture();
+  const std::vector<CHANGE> aExpected = ChangesOf(*pcf);
+  const std::uint64_t w64LastNs = LastNs(*pcf);
+  ASSERT_TRUE(pcf->exportVcd(Path("PEER.VCD").c_str()));
+
+  // One CSV row per nanosecond of the span: the row number is the time.
+  const std::vector<std::string> astrRows = SigrokRows(Path("PEER.VCD"));
+  ASSERT_FALSE(astrRows.empty());
+  EXPECT_EQ(astrRows[0], "CLK,DATA,BUSY");
+  std::vector<CHANGE> aSeen;
+  for (std::size_t i = 1; i < astrRows.size(); ++i)
+    if (i == 1 || astrRows[i] != astrRows[i - 1]) aSeen.push_back({i - 1, astrRows[i]});
+  EXPECT_EQ(aSeen, aExpected);
+  EXPECT_EQ(astrRows.size() - 1, w64LastNs) << "the span reaches the last sample";
+}
+
+TEST_F(VcdPeerTest, GtkwaveConvertsOurDumpAndItsDumpReadsAsTheSameCapture)
+{
+  REQUIRE_PEER("vcd2fst");
+  REQUIRE_PEER("fst2vcd");
+  auto pcf = PeerCapture();
+  const std::vector<CHANGE> aExpected = ChangesOf(*pcf);
+  const std::vector<std::string> astrNames = NamesOf(*pcf);
+  ASSERT_TRUE(pcf->exportVcd(Path("PEER.VCD").c_str()));
+
+  const peers::PEER_RESULT r =
+      RunPeer("vcd2fst " + Quoted(Path("PEER.VCD")) + " " + Quoted(Path("PEER.FST")) + " 2>&1");
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_EQ(r.strOut, "") << "no complaint";
+  const peers::PEER_RESULT rBack = RunPeer("fst2vcd " + Quoted(Path("PEER.FST")) + " 2>/dev/null");
+  ASSERT_EQ(rBack.nExit, 0);
+
+  auto pcfTheirs = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(CaptureFromVcd(rBack.strOut.data(), rBack.strOut.size(), *pcfTheirs, &strReason))
+      << strReason << "\n" << rBack.strOut;
+  EXPECT_EQ(NamesOf(*pcfTheirs), astrNames);
+  EXPECT_EQ(ChangesOf(*pcfTheirs), aExpected);
+}
+
+// sigrok's demo device writes its own dump (timescale 1 us, values on the time
+// stamps' lines); we read the changes sigrok reads from it.
+TEST_F(VcdPeerTest, SigrokDemoDumpReadsWithTheChangesSigrokReads)
+{
+  REQUIRE_PEER("sigrok-cli");
+  const peers::PEER_RESULT r =
+      RunPeer("sigrok-cli -d demo --samples 400 -C D0,D1,D2,D3 -O vcd -o " + Quoted(Path("THEIRS.VCD")) + " 2>&1");
+  ASSERT_EQ(r.nExit, 0) << r.strOut;
+  auto pcfTheirs = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(pcfTheirs->load(Path("THEIRS.VCD").c_str(), &strReason)) << strReason;
+  ASSERT_GT(pcfTheirs->getNoOfLines(), 0);
+
+  const std::vector<std::string> astrRows = SigrokRows(Path("THEIRS.VCD"));
+  ASSERT_FALSE(astrRows.empty());
+  // sigrok shows every channel, we the ones that change: compare those columns.
+  std::vector<std::size_t> anColumns;
+  {
+    std::istringstream isLabels(astrRows[0]);
+    std::string strLabel;
+    std::vector<std::string> astrLabels;
+    while (std::getline(isLabels, strLabel, ',')) astrLabels.push_back(strLabel);
+    for (const std::string& strName : NamesOf(*pcfTheirs))
+      for (std::size_t c = 0; c < astrLabels.size(); ++c)
+        if (astrLabels[c] == strName) anColumns.push_back(c);
+  }
+  ASSERT_EQ(anColumns.size(), static_cast<std::size_t>(pcfTheirs->getNoOfLines())) << astrRows[0];
+  std::vector<CHANGE> aSeen;
+  for (std::size_t i = 1; i < astrRows.size(); ++i) {
+    std::string strShown;
+    for (std::size_t c : anColumns) strShown += std::string(strShown.empty() ? "" : ",") + astrRows[i][2 * c];
+    if (aSeen.empty() || aSeen.back().strLevels != strShown) aSeen.push_back({(i - 1) * 1000, strShown});
+  }
+  EXPECT_GT(aSeen.size(), 10u);
+  EXPECT_EQ(ChangesOf(*pcfTheirs), aSeen) << "1 us is 1000 ticks";
+}

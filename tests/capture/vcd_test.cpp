@@ -1,0 +1,372 @@
+// Value change dumps: what the writer puts in them, what the reader takes and
+// refuses, and that a dump of ours read back is the capture it came from.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/vcd.h"
+#include "capture_test_util.h"
+
+using namespace captest;
+
+namespace {
+
+struct POINT {
+  std::uint64_t w64Ticks;  // time stamp after sample 0
+  WORD wLevels;            // levels as the window shows them
+};
+
+// The samples of cf as ticks after sample 0 and shown levels.
+std::vector<POINT> PointsOf(const CCaptureFile& cf)
+{
+  std::vector<POINT> aPoints;
+  for (int i = 0; i < cf.getNoOfInfoLines(); ++i) {
+    const SAMPLE& s = cf.getSample(i);
+    aPoints.push_back({(CCaptureFile::getTime(s) - cf.getFirstTime()).AsNative(), CCaptureFile::getLines(s)});
+  }
+  return aPoints;
+}
+
+std::vector<std::string> NamesOf(const CCaptureFile& cf)
+{
+  std::vector<std::string> astrNames;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) astrNames.push_back(cf.getLineName(j));
+  return astrNames;
+}
+
+// The samples as a dump has them: bit j the level of shown line j, the samples
+// where no shown line changes left out, but for the last.
+std::vector<POINT> ShownPoints(const CCaptureFile& cf)
+{
+  std::vector<POINT> aPoints;
+  const std::vector<POINT> aAll = PointsOf(cf);
+  for (std::size_t i = 0; i < aAll.size(); ++i) {
+    WORD wShown = 0;
+    for (int j = 0; j < cf.getNoOfLines(); ++j)
+      if (aAll[i].wLevels & cf.getLineMask(j)) wShown = static_cast<WORD>(wShown | (1u << j));
+    if (i > 0 && i + 1 < aAll.size() && wShown == aPoints.back().wLevels) continue;
+    aPoints.push_back({aAll[i].w64Ticks, wShown});
+  }
+  return aPoints;
+}
+
+bool operator==(const POINT& a, const POINT& b) { return a.w64Ticks == b.w64Ticks && a.wLevels == b.wLevels; }
+
+std::ostream& operator<<(std::ostream& os, const POINT& p)
+{
+  return os << "{" << p.w64Ticks << ", 0x" << std::hex << p.wLevels << std::dec << "}";
+}
+
+std::string VcdOf(const CCaptureFile& cf)
+{
+  std::string strVcd, strReason;
+  EXPECT_TRUE(VcdFromCapture(cf, "DATE", strVcd, &strReason)) << strReason;
+  return strVcd;
+}
+
+// The dump without its $version line, which carries the build's version.
+std::string WithoutVersion(const std::string& strVcd)
+{
+  const std::size_t nStart = strVcd.find("$version SIGTRACE ");
+  EXPECT_NE(nStart, std::string::npos);
+  if (nStart == std::string::npos) return strVcd;
+  const std::size_t nEnd = strVcd.find(" $end\n", nStart);
+  return strVcd.substr(0, nStart) + strVcd.substr(nEnd + 6);
+}
+
+// "$var wire 1 <id> <name> $end" lines for the names, ids from '!'.
+std::string Declarations(const std::vector<std::string>& astrNames, const char* pszTimescale = "1 ns")
+{
+  std::string str = std::string("$timescale ") + pszTimescale + " $end\n$scope module m $end\n";
+  for (std::size_t k = 0; k < astrNames.size(); ++k)
+    str += "$var wire 1 " + std::string(1, static_cast<char>('!' + k)) + " " + astrNames[k] + " $end\n";
+  return str + "$upscope $end\n$enddefinitions $end\n";
+}
+
+// A dump of one variable toggling nChanges times, 1 ns apart.
+std::string Toggles(int nChanges)
+{
+  std::string str = Declarations({"a"}) + "#0 0!\n";
+  for (int i = 1; i <= nChanges; ++i) str += "#" + std::to_string(i) + " " + std::to_string(i % 2) + "!\n";
+  return str;
+}
+
+std::vector<std::string> Numbered(int nCount)
+{
+  std::vector<std::string> astr;
+  for (int k = 0; k < nCount; ++k) astr.push_back("v" + std::to_string(k));
+  return astr;
+}
+
+}  // namespace
+
+using VcdTest = CaptureTest;
+
+TEST_F(VcdTest, WritesTheShownLinesTheirFirstLevelsAndChangesInNanoseconds)
+{
+  // 2 GHz: one tick is half a nanosecond. Bit 5 stays high and is left out;
+  // bit 15 is shown inverted from the port word.
+  auto pcf = MakeCapture({{0x8020, 1000},
+                          {0x8021, 1001},                 // 0.5 ns rounds up
+                          {0x8023, 1003},                 // 1.5 ns -> 2
+                          {0x0023, 1004},                 // 2 ns: shares #2
+                          {0x0023, 1005},                 // nothing shown changes
+                          {0x002B, 1000 + 2000000001ull}, // 1000000000.5 ns
+                          {0x002B, 1000 + 4000000000ull}},
+                         2000000000);
+  pcf->setLineName(0, "a b");
+  pcf->setLineName(1, "");
+  pcf->setLineName(2, "CLK");
+  pcf->setLineName(3, "B\x9ASY");
+  const std::string strVcd = VcdOf(*pcf);
+  EXPECT_EQ(strVcd.rfind("$date DATE $end\n$version SIGTRACE ", 0), 0u) << strVcd;
+  EXPECT_EQ(WithoutVersion(strVcd),
+            "$date DATE $end\n"
+            "$timescale 1 ns $end\n"
+            "$scope module sigtrace $end\n"
+            "$var wire 1 ! a_b $end\n"
+            "$var wire 1 \" D1 $end\n"
+            "$var wire 1 # CLK $end\n"
+            "$var wire 1 $ B_SY $end\n"
+            "$upscope $end\n"
+            "$enddefinitions $end\n"
+            "#0\n$dumpvars\n0!\n0\"\n0#\n0$\n$end\n"
+            "#1\n1!\n"
+            "#2\n1\"\n1$\n"
+            "#1000000001\n1#\n"
+            "#2000000000\n");
+}
+
+TEST_F(VcdTest, ChangeTimesAreExactAndRoundHalfUp)
+{
+  struct CASE {
+    DWORD dwFrequency;      // Hz
+    std::uint64_t w64From;  // time stamp of sample 0
+    std::uint64_t w64To;    // time stamp of sample 1
+    const char* pszTime;    // its time in the dump
+  };
+  const CASE aCases[] = {
+      {3, 0, 1, "333333333"},
+      {3, 0, 2, "666666667"},
+      {150400000, 5, 5 + 150400000, "1000000000"},
+      {4294967295u, 0, 4294967294u, "1000000000"},  // 999999999.77 ns carries into the seconds
+      {1, 0, WORD48::MASK, "281474976710655000000000"},
+      {1000000000, WORD48::MASK - 9, 5, "15"},  // the counter wrapped past 48 bits
+  };
+  for (const CASE& c : aCases) {
+    auto pcf = MakeCapture({{0x8000, c.w64From}, {0x8001, c.w64To}}, c.dwFrequency);
+    const std::string strVcd = VcdOf(*pcf);
+    const std::string strTail = std::string("$end\n#") + c.pszTime + "\n1!\n";
+    EXPECT_EQ(strVcd.substr(strVcd.size() - std::min(strVcd.size(), strTail.size())), strTail)
+        << c.dwFrequency << " Hz, " << c.w64To << " ticks";
+  }
+}
+
+TEST_F(VcdTest, CaptureWhoseTimesGoBackIsNotWritten)
+{
+  auto pcf = MakeCapture({{0x8000, 0}, {0x8001, 100}, {0x8000, 50}, {0x8001, 200}}, 1000000000);
+  std::string strVcd, strReason;
+  EXPECT_FALSE(VcdFromCapture(*pcf, "DATE", strVcd, &strReason));
+  EXPECT_EQ(strReason, "sample 2's time is before the one before it");
+  EXPECT_FALSE(pcf->exportVcd(Path("BACK.VCD").c_str(), &strReason));
+  EXPECT_TRUE(DirEntries(m_strDir).empty());
+}
+
+TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
+{
+  struct CASE {
+    const char* pszWhat;
+    std::string strVcd;
+    std::vector<POINT> aPoints;      // ticks at 1 GHz after sample 0
+    std::vector<std::string> astrNames;  // of the shown lines
+  };
+  const CASE aCases[] = {
+      {"scopes dropped, x and z read as 0",
+       "$date today $end\n$version some tool $end\n$timescale 1ns $end\n"
+       "$scope module top $end\n$var reg 1 a clk $end\n$scope module sub $end\n"
+       "$var wire 1 b data [0] $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+       "#0\n$dumpvars\nxa\n1b\n$end\n#5\n1a\n#7\nza\n0b\n#9\n",
+       {{0, 2}, {5, 3}, {7, 0}, {9, 0}},
+       {"clk", "data[0]"}},
+      {"10 us", "$timescale\n  10 us\n$end\n$scope module m $end\n$var wire 1 ! a $end\n$upscope $end\n"
+       "$enddefinitions $end\n#0 0!\n#3 1!\n",
+       {{0, 0}, {30000, 1}}, {"a"}},
+      {"1 s", Declarations({"a"}, "1 s") + "#0 0!\n#2 1!\n", {{0, 0}, {2000000000, 1}}, {"a"}},
+      {"100 ps rounds down, the last levels of a tick stand for it",
+       Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#30 1!\n#40\n",
+       {{0, 0}, {3, 1}, {4, 1}}, {"a"}},
+      {"100 ps, a change within a tick", Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#27 1!\n#40\n",
+       {{0, 0}, {2, 1}, {4, 1}}, {"a"}},
+      {"1 fs", Declarations({"a"}, "1 fs") + "#0 0!\n#1500000000 1!\n", {{0, 0}, {1500, 1}}, {"a"}},
+      {"an identifier code used twice keeps the first variable",
+       "$timescale 1 ns $end\n$scope module m $end\n$var wire 1 ! first $end\n$scope module n $end\n"
+       "$var wire 1 ! second $end\n$upscope $end\n$var wire 1 \" other $end\n$upscope $end\n"
+       "$enddefinitions $end\n#0 0! 0\"\n#4 1!\n#6 1\"\n",
+       {{0, 0}, {4, 1}, {6, 3}}, {"first", "other"}},
+      {"values before the first time belong to time 0",
+       Declarations({"a"}) + "$dumpvars 1! $end\n#100 0!\n#150\n", {{0, 1}, {100, 0}, {150, 0}}, {"a"}},
+      {"times count from the first one", Declarations({"a"}) + "#100 1!\n#150 0!\n#200\n",
+       {{0, 1}, {50, 0}, {100, 0}}, {"a"}},
+      {"vector-style values, comments, repeated levels, CR LF and leading blanks",
+       " \r\n\t" + Declarations({"a"}) + "#0\r\nb0 !\r\n$comment no change $end\r\n#10\r\nb1 !\r\n#20\r\n1!\r\n#30\r\n",
+       {{0, 0}, {10, 1}, {30, 1}}, {"a"}},
+      {"names cut to 40 characters", Declarations({std::string(45, 'n')}) + "#0 0!\n#1 1!\n", {{0, 0}, {1, 1}},
+       {std::string(40, 'n')}},
+      {"a variable that never changes is not shown", Declarations({"a", "b"}) + "#0 0! 1\"\n#1 1!\n",
+       {{0, 2}, {1, 3}}, {"a"}},
+      {"no values at all", Declarations({"a"}), {}, {}},
+  };
+  for (const CASE& c : aCases) {
+    auto pcf = std::make_unique<CCaptureFile>();
+    std::string strReason;
+    ASSERT_TRUE(CaptureFromVcd(c.strVcd.data(), c.strVcd.size(), *pcf, &strReason)) << c.pszWhat << ": " << strReason;
+    EXPECT_EQ(pcf->getFrequency(), 1000000000u) << c.pszWhat;
+    EXPECT_EQ(PointsOf(*pcf), c.aPoints) << c.pszWhat;
+    EXPECT_EQ(NamesOf(*pcf), c.astrNames) << c.pszWhat;
+
+    // Written again and read back, it is the same capture. (A new capture
+    // resets the names of the old one: they are the window's working copy.)
+    const std::string strAgain = VcdOf(*pcf);
+    const std::vector<POINT> aShown = ShownPoints(*pcf);
+    auto pcfAgain = std::make_unique<CCaptureFile>();
+    ASSERT_TRUE(CaptureFromVcd(strAgain.data(), strAgain.size(), *pcfAgain, &strReason)) << c.pszWhat << ": " << strReason;
+    std::vector<std::string> astrWritten = c.astrNames;  // as a dump's references
+    for (std::string& str : astrWritten)
+      for (char& ch : str)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') ch = '_';
+    EXPECT_EQ(NamesOf(*pcfAgain), astrWritten) << c.pszWhat;
+    EXPECT_EQ(PointsOf(*pcfAgain), aShown) << c.pszWhat;
+  }
+}
+
+TEST_F(VcdTest, LimitsAreReachedButNotPassed)
+{
+  struct CASE {
+    std::string strVcd;
+    const char* pszReason;  // null: accepted
+  };
+  const std::string strSixteen = Declarations(Numbered(16));
+  const CASE aCases[] = {
+      {strSixteen + "#0 1!\n#1 0!\n", nullptr},
+      {Declarations(Numbered(17)), "more than 16 one-bit variables"},
+      {Toggles(5999), nullptr},  // 6000 samples with the first levels
+      {Toggles(6000), "more than 6000 changes at line 6006"},
+      {Declarations({"a"}) + "#0 0!\n#281474976710655 1!\n", nullptr},
+      {Declarations({"a"}) + "#0 0!\n#281474976710656 1!\n", "span beyond 2^48 ticks at line 7"},
+      {Declarations({"a"}) + "#7 0!\n#281474976710662\n", nullptr},
+      {Declarations({"a"}) + "#7 0!\n#281474976710663\n", "span beyond 2^48 ticks at line 7"},
+  };
+  for (const CASE& c : aCases) {
+    auto pcf = std::make_unique<CCaptureFile>();
+    std::string strReason;
+    const bool bRead = CaptureFromVcd(c.strVcd.data(), c.strVcd.size(), *pcf, &strReason);
+    EXPECT_EQ(bRead, c.pszReason == nullptr) << c.strVcd.substr(0, 200) << strReason;
+    if (c.pszReason != nullptr) {
+      EXPECT_EQ(strReason, c.pszReason);
+    }
+  }
+}
+
+TEST_F(VcdTest, RefusesWhatItCannotHoldOrUnderstandWithAReason)
+{
+  const std::string strHeader = Declarations({"a"});
+  struct CASE {
+    std::string strVcd;
+    const char* pszReason;
+  };
+  const CASE aCases[] = {
+      {"$var wire 8 # bus $end\n$enddefinitions $end\n", "variable bus is a vector of 8 bits"},
+      {"$var wire 1 ! $end\n", "malformed $var at line 1"},
+      {"$var wire one ! a $end\n", "malformed $var at line 1"},
+      {"$var wire 0 ! a $end\n", "malformed $var at line 1"},
+      {"$timescale 3 ns $end\n", "malformed $timescale at line 1"},
+      {"$timescale 1 ns\n", "$timescale without $end"},
+      {"$date never ends\n", "$date without $end"},
+      {"$date $end\n$var wire 1 ! a $end\n", "no $enddefinitions"},
+      {"$date $end\nstray words\n", "malformed header: stray at line 2"},
+      {strHeader + "#0\n2!\n", "malformed value at line 7"},
+      {strHeader + "#0\nr1.5 !\n", "malformed value at line 7"},
+      {strHeader + "#0\nb12 !\n", "malformed value at line 7"},
+      {strHeader + "#0\n1?\n", "unknown identifier code ? at line 7"},
+      {strHeader + "#1x\n", "malformed time at line 6"},
+      {strHeader + "#99999999999999999999\n", "malformed time at line 6"},
+      {strHeader + "#10 1!\n#5 0!\n", "time going backwards at line 7"},
+      {strHeader + "$var wire 1 ! b $end\n", "unexpected $var at line 6"},
+      {strHeader + "$comment\n", "$comment without $end"},
+      {Declarations({"a"}, "1 s") + "#0 0!\n#281475 1!\n", "span beyond 2^48 ticks at line 7"},
+      {Declarations({"a"}, "1 s") + "#18446744073709551615 1!\n", "time beyond 2^48 ticks at line 6"},
+  };
+  for (const CASE& c : aCases) {
+    auto pcf = std::make_unique<CCaptureFile>();
+    std::string strReason;
+    EXPECT_FALSE(CaptureFromVcd(c.strVcd.data(), c.strVcd.size(), *pcf, &strReason)) << c.strVcd;
+    EXPECT_EQ(strReason, c.pszReason) << c.strVcd;
+    EXPECT_EQ(pcf->getNoOfInfoLines(), 0) << c.strVcd;
+  }
+}
+
+TEST_F(VcdTest, ACaptureWrittenAndReadBackKeepsLevelsTimesAndNames)
+{
+  // Every line toggles in a pseudo-random order at a frequency whose ticks are
+  // no whole nanoseconds, and the counter wraps past 48 bits on the way.
+  std::vector<SampleSpec> aSpecs;
+  std::uint64_t w64Ticks = WORD48::MASK - 1000000;
+  std::uint32_t dwSeed = 12345;
+  WORD wRaw = 0x8000;
+  for (int i = 0; i < MAX_SAMPLES; ++i) {
+    aSpecs.push_back({wRaw, w64Ticks});
+    dwSeed = dwSeed * 1103515245u + 12345u;
+    wRaw = static_cast<WORD>(wRaw ^ (1u << ((dwSeed >> 16) % LINE_COUNT)));
+    w64Ticks += 1 + (dwSeed >> 20);
+  }
+  auto pcf = MakeCapture(aSpecs, 150400000);
+  ASSERT_EQ(pcf->getNoOfLines(), LINE_COUNT);
+  for (int j = 0; j < LINE_COUNT; ++j) pcf->setLineName(j, ("LINE_" + std::to_string(j)).c_str());
+  ASSERT_TRUE(pcf->exportVcd(Path("ROUND.VCD").c_str()));
+  const std::vector<std::string> astrNames = NamesOf(*pcf);
+  const std::vector<POINT> aBefore = PointsOf(*pcf);
+
+  auto pcfBack = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(pcfBack->load(Path("ROUND.VCD").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(NamesOf(*pcfBack), astrNames);
+  const std::vector<POINT> aAfter = PointsOf(*pcfBack);
+  ASSERT_EQ(aAfter.size(), aBefore.size());
+  for (std::size_t i = 0; i < aBefore.size(); ++i) {
+    // round(ticks * 10^9 / f), halves up
+    const std::uint64_t w64Ns = (aBefore[i].w64Ticks * 1000000000ull * 2 + 150400000) / (2 * 150400000ull);
+    ASSERT_EQ(aAfter[i], (POINT{w64Ns, aBefore[i].wLevels})) << "sample " << i;
+  }
+}
+
+TEST_F(VcdTest, LoadTellsADumpByItsContentWhateverItsName)
+{
+  const std::string strVcd = "\n  \t" + Declarations({"a", "b"}) + "#0 0! 0\"\n#10 1!\n#20 1\"\n";
+  WriteAll(Path("CAPTURE.DAT"), strVcd);
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(pcf->load(Path("CAPTURE.DAT").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(PointsOf(*pcf), (std::vector<POINT>{{0, 0}, {10, 1}, {20, 3}}));
+  EXPECT_EQ(NamesOf(*pcf), (std::vector<std::string>{"a", "b"}));
+
+  // A refused dump says why, through load as through the reader.
+  WriteAll(Path("BUS.vcd"), "$var wire 4 ! bus $end\n");
+  auto pcfBus = std::make_unique<CCaptureFile>();
+  EXPECT_FALSE(pcfBus->load(Path("BUS.vcd").c_str(), &strReason));
+  EXPECT_EQ(strReason, "variable bus is a vector of 4 bits");
+  // A capture file that merely contains a '$' is still a capture file.
+  auto pcfDat = MakeCapture({{0x8024, 0}, {0x8025, 1000}});
+  ASSERT_TRUE(pcfDat->save(Path("DOLLAR.DAT").c_str()));
+  auto pcfDatBack = std::make_unique<CCaptureFile>();
+  ASSERT_TRUE(pcfDatBack->load(Path("DOLLAR.DAT").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(PointsOf(*pcfDatBack), PointsOf(*pcfDat));
+}
+
+TEST_F(VcdTest, ExportNameEndingInVcdInAnyCase)
+{
+  for (const char* psz : {"A.VCD", "a.vcd", "dir.x/b.Vcd", ".vcd"}) EXPECT_TRUE(HasVcdExtension(psz)) << psz;
+  for (const char* psz : {"A.ASC", "VCD", "a.vcd.asc", "a.vc", ""}) EXPECT_FALSE(HasVcdExtension(psz)) << psz;
+}
