@@ -1,8 +1,10 @@
 // A loaded capture's text export: every row ends in CR LF, has as many cells
-// as the header row, and every cell below the header is empty or digits.
+// as the header row, and every cell below the header is empty or digits; and
+// its dump export, read back.
 #include <string>
 #include <string_view>
 
+#include "capture/vcd.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -33,11 +35,39 @@ void CheckTable(std::string_view svText, int nColumns)
 
 }  // namespace
 
+// The dump export: refused only for times that go back, and otherwise a dump
+// of plain lines that the reader takes, with no more lines than are shown.
+void CheckDump(const CCaptureFile& cf)
+{
+  bool bBackwards = false;
+  for (int i = 1; i < cf.getNoOfInfoLines(); ++i) {
+    const WORD48 ttFirst = cf.getFirstTime();
+    bBackwards |= CCaptureFile::getTime(cf.getSample(i)) - ttFirst < CCaptureFile::getTime(cf.getSample(i - 1)) - ttFirst;
+  }
+  std::string strDump;
+  std::string strReason;
+  if (!VcdFromCapture(cf, FUZZ_VCD_DATE, strDump, &strReason)) {
+    FUZZ_REQUIRE(!strReason.empty(), "a refused dump export has a reason");
+    FUZZ_REQUIRE(bBackwards, "a dump export is refused only for times that go back");
+    return;
+  }
+  FUZZ_REQUIRE(!bBackwards, "times that go back are not written as a dump");
+  FUZZ_REQUIRE(!strDump.empty() && strDump.back() == '\n', "the dump ends with its line");
+  for (const char ch : strDump)
+    FUZZ_REQUIRE(ch == '\n' || (ch >= ' ' && ch < 127), "the dump is plain printable lines");
+  const int nLines = cf.getNoOfLines();
+  auto pcfRead = std::make_unique<CCaptureFile>();
+  FUZZ_REQUIRE(CaptureFromVcd(strDump.data(), strDump.size(), *pcfRead, &strReason), "an exported dump reads back");
+  FUZZ_REQUIRE(pcfRead->getNoOfLines() <= nLines, "the dump holds the shown lines only");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
 {
   const std::unique_ptr<CCaptureFile> pcf = FuzzLoadCapture(pbData, nBytes);
   if (pcf == nullptr) return 0;
 
+  // The dump first: the table's checks end early for a capture without lines.
+  CheckDump(*pcf);
   std::string strText;
   pcf->exportAsciiText(strText);
   const int nLines = pcf->getNoOfLines();

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the hand-made capture files of the seed corpus into fuzz/corpus/load/.
+"""Writes the hand-made seeds: capture files into fuzz/corpus/load/, value
+change dumps into fuzz/corpus/vcd/.
 
 The files are committed; run this again only to change them. The demo capture
 beside them comes from build/sigtrace_mkdemo.
@@ -7,7 +8,7 @@ beside them comes from build/sigtrace_mkdemo.
 import os
 import struct
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "load")
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 FREQ = 150400000
 
 
@@ -57,11 +58,48 @@ SEEDS = {
 }
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
-    for file_name, data in SEEDS.items():
-        with open(os.path.join(OUT, file_name), "wb") as f:
+HEADER = "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n$enddefinitions $end\n"
+
+VCD_SEEDS = {
+    "minimal.vcd": HEADER + "#0\n0!\n#10\n1!\n#20\n0!\n",
+    "scopes.vcd": "$date today $end\n$version some tool $end\n$comment nested scopes $end\n"
+                  "$timescale 10ps $end\n$scope module top $end\n$var wire 1 ! a $end\n"
+                  "$scope task inner $end\n$var reg 1 \" b [3] $end\n$var wire 1 ! a_again $end\n"
+                  "$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+                  "$dumpvars\n0!\n1\"\n$end\n#5\n1!\n#7\n0\"\n#300\n0!\n",
+    "xz_values.vcd": HEADER.replace("clk $end", "clk $end\n$var wire 1 # en $end") +
+                     "#0\n$dumpvars\nx!\nz#\n$end\n#1\n1!\nZ#\n#2\nX!\n1#\n#3\n0!\n",
+    "vector.vcd": HEADER.replace("1 ! clk", "8 ! bus") + "#0\nb00000000 !\n#5\nb10100101 !\n",
+    "bit_as_vector.vcd": HEADER + "#0\nb0 !\n#5\nb1 !\n#9\nbx !\n",
+    "truncated_header.vcd": "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! cl",
+    "seconds.vcd": HEADER.replace("1 ns", "100 s") + "#0\n0!\n#1\n1!\n#2\n0!\n",
+    "femtoseconds.vcd": HEADER.replace("1 ns", "1 fs") + "#0\n0!\n#400\n1!\n#900\n0!\n#1000000\n1!\n",
+    "time_backwards.vcd": HEADER + "#10\n0!\n#5\n1!\n",
+    "dumpoff.vcd": HEADER + "$comment a note $end\n#0\n1!\n$dumpoff\nx!\n$end\n#4\n$dumpon\n0!\n$end\n",
+    "sixteen_lines.vcd": "$timescale 1 us $end\n" +
+                         "".join("$var wire 1 %s s%d $end\n" % (chr(33 + k), k) for k in range(16)) +
+                         "$enddefinitions $end\n#0\n" + "".join("0%s\n" % chr(33 + k) for k in range(16)) +
+                         "#1\n" + "".join("1%s\n" % chr(33 + k) for k in range(0, 16, 2)) +
+                         "#2\n" + "".join("1%s\n" % chr(33 + k) for k in range(1, 16, 2)),
+    "seventeen_lines.vcd": "".join("$var wire 1 %s s%d $end\n" % (chr(33 + k), k) for k in range(17)) +
+                           "$enddefinitions $end\n#0\n",
+    "no_changes.vcd": HEADER,
+}
+
+
+def write_all(folder, seeds):
+    os.makedirs(folder, exist_ok=True)
+    for file_name, data in seeds.items():
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        with open(os.path.join(folder, file_name), "wb") as f:
             f.write(data)
+
+
+def main():
+    # The loader tells dumps by their content, so it gets two of them too.
+    write_all(os.path.join(CORPUS, "load"), dict(SEEDS, **{k: VCD_SEEDS[k] for k in ("minimal.vcd", "scopes.vcd")}))
+    write_all(os.path.join(CORPUS, "vcd"), VCD_SEEDS)
 
 
 if __name__ == "__main__":

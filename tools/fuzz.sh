@@ -37,7 +37,8 @@ for target in "${targets[@]}"; do
   [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
   echo "=== $target: $seconds s"
   # New inputs go to the first directory, never into the committed seeds.
-  "$program" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+  # 48 KiB: a full capture file, or a dump of some 6000 changes.
+  "$program" -max_total_time="$seconds" -max_len=49152 -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$crashes/$target-" "$work" "${seeds[@]}" > "$log" 2>&1
   rc=$?
   grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "$log"
