@@ -57,7 +57,16 @@ void CheckDump(const CCaptureFile& cf)
     FUZZ_REQUIRE(ch == '\n' || (ch >= ' ' && ch < 127), "the dump is plain printable lines");
   const int nLines = cf.getNoOfLines();
   auto pcfRead = std::make_unique<CCaptureFile>();
-  FUZZ_REQUIRE(CaptureFromVcd(strDump.data(), strDump.size(), *pcfRead, &strReason), "an exported dump reads back");
+  // The reader counts 1 ns ticks in 48 bits, about 3.3 days; a slower
+  // counter's capture can span more, and such a dump is refused with a reason.
+  const std::uint64_t w64Span = (cf.getLastTime() - cf.getFirstTime()).AsNative();
+  const bool bFitsReader =
+      static_cast<unsigned __int128>(w64Span) * 1000000000u / cf.getFrequency() <= WORD48::MASK;
+  if (!CaptureFromVcd(strDump.data(), strDump.size(), *pcfRead, &strReason)) {
+    FUZZ_REQUIRE(!bFitsReader, "an exported dump within 2^48 ns reads back");
+    FUZZ_REQUIRE(!strReason.empty(), "a refused dump has a reason");
+    return;
+  }
   FUZZ_REQUIRE(pcfRead->getNoOfLines() <= nLines, "the dump holds the shown lines only");
 }
 

@@ -1,8 +1,10 @@
-// The capture-file loader: every input is refused with a reason or loaded, and
-// a loaded capture, saved and loaded again, is the same capture.
+// The capture-file loader, which also takes value change dumps: every input is
+// refused with a reason or loaded, and a loaded capture, saved and loaded
+// again, is the same capture.
 #include <cstring>
 #include <vector>
 
+#include "capture/vcd.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -57,10 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
 
   std::vector<BYTE> abSaved;
   pcf->saveBuffer(abSaved);
-  // The header and the samples are kept exactly as they were read.
+  // The header and the samples of a capture file are kept exactly as they
+  // were read (a dump is told by its content and read into a capture).
+  const bool bDump = LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes);
   const std::size_t nKept = 8 + 8 * static_cast<std::size_t>(pcf->getNoOfInfoLines());
-  FUZZ_REQUIRE(abSaved.size() >= nKept && nBytes >= nKept, "the samples were all read and are all written");
-  FUZZ_REQUIRE(std::memcmp(abSaved.data(), pbData, nKept) == 0, "header and samples are written as read");
+  FUZZ_REQUIRE(abSaved.size() >= nKept, "the samples are all written");
+  FUZZ_REQUIRE(bDump || (nBytes >= nKept && std::memcmp(abSaved.data(), pbData, nKept) == 0),
+               "header and samples are written as read");
 
   // The names live in one working copy that every new capture resets, so the
   // first capture is noted down before the second is made.
