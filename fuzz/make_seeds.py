@@ -73,7 +73,8 @@ VCD_SEEDS = {
     "bit_as_vector.vcd": HEADER + "#0\nb0 !\n#5\nb1 !\n#9\nbx !\n",
     "truncated_header.vcd": "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! cl",
     "seconds.vcd": HEADER.replace("1 ns", "100 s") + "#0\n0!\n#1\n1!\n#2\n0!\n",
-    "femtoseconds.vcd": HEADER.replace("1 ns", "1 fs") + "#0\n0!\n#400\n1!\n#900\n0!\n#1000000\n1!\n",
+    "femtoseconds.vcd": HEADER.replace("1 ns", "1 fs") + "#0\n0!\n#400\n1!\n#900\n0!\n#1000000\n1!\n"
+                        "#5000000\n0!\n#5000400\n1!\n#5000900\n0!\n#7000000\n1!\n",
     "time_backwards.vcd": HEADER + "#10\n0!\n#5\n1!\n",
     "dumpoff.vcd": HEADER + "$comment a note $end\n#0\n1!\n$dumpoff\nx!\n$end\n#4\n$dumpon\n0!\n$end\n",
     "sixteen_lines.vcd": "$timescale 1 us $end\n" +
