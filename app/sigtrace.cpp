@@ -16,6 +16,7 @@
 #include "capture/sampler.h"
 #include "graph/graph.h"
 #include "platform/pc.h"
+#include "platform/shutdown.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -155,6 +156,8 @@ int ExportOnly(const char* pszFilename)
 
 int SigtraceMain(int argc, char** argv)
 {
+  // First of all: an option may already write a port or end the program.
+  ShutdownInstall();
   char aszFilename[FILENAME_SIZE];
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/shutdown.h"
+
 namespace {
 
 // The mode a newly created file would get, or the mode of the file replaced:
@@ -24,9 +26,16 @@ mode_t TargetMode(const char* pszTarget)
 }  // namespace
 
 CReplaceFile::CReplaceFile(const char* pszTarget)
-    : m_strTarget(pszTarget), m_strTemp(m_strTarget + ".tmpXXXXXX"), m_pFile(nullptr), m_nErrno(0)
+    : m_strTarget(pszTarget), m_strTemp(m_strTarget + ".tmpXXXXXX"), m_pFile(nullptr), m_nErrno(0),
+      m_nKeptSlot(-1)
 {
-  const int fd = mkstemp(m_strTemp.data());
+  int fd;
+  {
+    // A kill between creating the file and keeping its name would leave it behind.
+    CSignalsHeld held;
+    fd = mkstemp(m_strTemp.data());
+    if (fd >= 0) m_nKeptSlot = ShutdownKeepTempFile(m_strTemp.c_str());
+  }
   if (fd < 0) {
     Fail(errno);
     m_strTemp.clear();
@@ -35,15 +44,27 @@ CReplaceFile::CReplaceFile(const char* pszTarget)
   if (fchmod(fd, TargetMode(pszTarget)) != 0 || (m_pFile = fdopen(fd, "wb")) == nullptr) {
     Fail(errno);
     close(fd);
-    unlink(m_strTemp.c_str());
-    m_strTemp.clear();
+    RemoveTemp();
   }
 }
 
 CReplaceFile::~CReplaceFile()
 {
   if (m_pFile != nullptr) std::fclose(m_pFile);
-  if (!m_strTemp.empty()) unlink(m_strTemp.c_str());
+  if (!m_strTemp.empty()) RemoveTemp();
+}
+
+void CReplaceFile::RemoveTemp()
+{
+  unlink(m_strTemp.c_str());
+  ForgetTemp();
+}
+
+void CReplaceFile::ForgetTemp()
+{
+  ShutdownForgetTempFile(m_nKeptSlot);
+  m_nKeptSlot = -1;
+  m_strTemp.clear();
 }
 
 void CReplaceFile::Fail(int nErrno)
@@ -82,6 +103,6 @@ bool CReplaceFile::Commit(bool bSync)
     Fail(nErrno);
     return false;  // the destructor removes the temporary file
   }
-  m_strTemp.clear();
+  ForgetTemp();  // it is the target now
   return true;
 }

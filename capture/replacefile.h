@@ -1,7 +1,8 @@
 // Writing a file so that it either appears complete or not at all: the data go
 // to a temporary file beside the target, which is renamed over the target only
 // after every write and the close succeeded. A failed write leaves an existing
-// target untouched and no temporary file behind.
+// target untouched and no temporary file behind, and so does a terminating
+// signal (SIGINT, SIGTERM, SIGHUP) once ShutdownInstall ran.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,9 @@ class CReplaceFile {
   std::FILE* m_pFile;       // open temporary file, null after close
   int m_nErrno;             // errno of the first failed write, 0 while all went well
   std::string m_strReason;  // set when something failed
+  int m_nKeptSlot;          // slot of m_strTemp with the program's shutdown, -1 when none
 
   void Fail(int nErrno);
+  void RemoveTemp();  // removes the temporary file, then ForgetTemp
+  void ForgetTemp();  // the temporary name is no longer ours to remove
 };

@@ -6,6 +6,7 @@
 
 #include "capture/capturefile.h"
 #include "platform/pc.h"
+#include "platform/shutdown.h"
 
 // The port base a recording would read: g_wPortBase, else the BIOS's first
 // printer port (0 when there is none).
@@ -42,7 +43,9 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
   WORD wBase = BiosReadWord(BIOS_LPT1_BASE);
   // 4. Data lines become inputs; the other control bits keep their values.
   const WORD wControl = static_cast<WORD>(wBase + LPT_CONTROL);
-  PortOutByte(wControl, static_cast<BYTE>(PortInByte(wControl) | LPT_CONTROL_INPUT));
+  const BYTE bControl = PortInByte(wControl);
+  ShutdownKeepPortByte(wControl, bControl);  // a kill meanwhile puts it back
+  PortOutByte(wControl, static_cast<BYTE>(bControl | LPT_CONTROL_INPUT));
   // 5. The starting state, stored before any key can end the recording.
   SAMPLE* pSample = aSamples;
   WORD wLast = port.ReadWord(wBase);
@@ -82,6 +85,7 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
     --nRemaining;
   }
   // 8.
+  ShutdownForgetPortByte();
   PortOutByte(PORT_PIC1_MASK, bSavedMask);
   return static_cast<WORD>(MAX_SAMPLES - nRemaining);
 }

@@ -152,6 +152,12 @@ bool CGraph::Execute(short nCommand)
       } else {
         ExportFile(strName.c_str());
       }
+      // The screen shows code page 437: a failure names the file as it was typed.
+      if (const std::size_t nAt = m_strFailure.find(strName); nAt != std::string::npos && strName != szName) {
+        std::string strShown = m_strFailure;
+        strShown.replace(nAt, strName.size(), szName);
+        ShowMessage(strShown.c_str(), nullptr);
+      }
       break;
     }
     case CMD_COLLECT:

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/pc.h"
+#include "platform/shutdown.h"
 
 namespace {
 
@@ -46,12 +47,14 @@ WORD PlainKey(BYTE b)
 
 unsigned g_nEofKeys = 0;  // Esc keys handed out since input ended
 
-// Raw mode for the span of one read, so that no exit path leaves the terminal raw.
+// Raw mode for the span of one read, so that no exit path leaves the terminal
+// raw; a signal meanwhile finds the settings to put back kept for it.
 class CRawTerminal {
  public:
   CRawTerminal() : m_bActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_tSaved) == 0)
   {
     if (m_bActive) {
+      ShutdownKeepTerminal(m_tSaved);
       termios tRaw = m_tSaved;
       tRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
       tRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
@@ -64,6 +67,7 @@ class CRawTerminal {
   {
     if (m_bActive) {
       tcsetattr(STDIN_FILENO, TCSANOW, &m_tSaved);
+      ShutdownForgetTerminal();
     }
   }
   CRawTerminal(const CRawTerminal&) = delete;
@@ -127,18 +131,48 @@ WORD ConsoleDecodeKey(const BYTE* pb, std::size_t n, std::size_t* pnUsed)
   return 27;  // Esc on its own, the rest are keys of their own
 }
 
-void ConsolePumpKeys(bool bWait)
+namespace {
+
+// Reads what the terminal has in raw mode into abIn (nSize bytes): the count,
+// 0 at end of input, -1 when nothing arrived.
+ssize_t ReadRaw(bool bWait, BYTE* abIn, std::size_t nSize)
 {
   CRawTerminal rt;
   if (!WaitReadable(bWait ? -1 : 0)) {
-    return;
+    return -1;
   }
-  BYTE abIn[64];
   ssize_t nRead;
   do {
-    nRead = read(STDIN_FILENO, abIn, sizeof abIn);
+    nRead = read(STDIN_FILENO, abIn, nSize);
   } while (nRead < 0 && errno == EINTR);
   if (nRead <= 0) {
+    return 0;
+  }
+  std::size_t nHave = static_cast<std::size_t>(nRead);
+  // An escape sequence arrives in one burst; give its rest a moment.
+  if (abIn[nHave - 1] == 27 || (nHave < 6 && abIn[0] == 27)) {
+    while (nHave < nSize && WaitReadable(25)) {
+      const ssize_t nMore = read(STDIN_FILENO, abIn + nHave, nSize - nHave);
+      if (nMore <= 0) {
+        break;
+      }
+      nHave += static_cast<std::size_t>(nMore);
+    }
+  }
+  return static_cast<ssize_t>(nHave);
+}
+
+}  // namespace
+
+void ConsolePumpKeys(bool bWait)
+{
+  BYTE abIn[64];
+  // The terminal is back in its own mode before anything below can end the program.
+  const ssize_t nRead = ReadRaw(bWait, abIn, sizeof abIn);
+  if (nRead < 0) {
+    return;
+  }
+  if (nRead == 0) {
     // End of input: a waiting caller gets Esc. Only into an empty buffer, so
     // that a recording stopped by it leaves one key, not a buffer full.
     if (KeyboardHit()) {
@@ -152,17 +186,7 @@ void ConsolePumpKeys(bool bWait)
     KeyboardPutCode(27);
     return;
   }
-  std::size_t nHave = static_cast<std::size_t>(nRead);
-  // An escape sequence arrives in one burst; give its rest a moment.
-  if (abIn[nHave - 1] == 27 || (nHave < 6 && abIn[0] == 27)) {
-    while (nHave < sizeof abIn && WaitReadable(25)) {
-      const ssize_t nMore = read(STDIN_FILENO, abIn + nHave, sizeof abIn - nHave);
-      if (nMore <= 0) {
-        break;
-      }
-      nHave += static_cast<std::size_t>(nMore);
-    }
-  }
+  const std::size_t nHave = static_cast<std::size_t>(nRead);
   g_nEofKeys = 0;
   std::size_t i = 0;
   while (i < nHave) {

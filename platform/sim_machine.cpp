@@ -1,4 +1,6 @@
 // The simulated PC (see platform/simpc.h) and sigtrace-sim's installation of it.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/shutdown.h"
 #include "platform/simpc.h"
 
 namespace {
@@ -247,10 +250,17 @@ void CSimulatedPc::PicMaskWritten(BYTE, BYTE bNew) { LogWrite(PORT_PIC1_MASK, bN
 
 void CSimulatedPc::LogWrite(WORD wPort, BYTE bValue)
 {
-  m_aWrites.push_back({wPort, bValue});
+  // A terminating signal's putting back writes ports too: then no allocation
+  // and no stdio, only the trace line by write().
+  if (!ShutdownFromSignal()) m_aWrites.push_back({wPort, bValue});
   if (m_pTrace != nullptr) {
-    std::fprintf(m_pTrace, "out %04x %02x\n", wPort, bValue);
-    std::fflush(m_pTrace);
+    static const char s_achHex[] = "0123456789abcdef";
+    char achLine[] = "out pppp vv\n";
+    for (int i = 0; i < 4; ++i) achLine[4 + i] = s_achHex[(wPort >> (12 - 4 * i)) & 0xF];
+    achLine[9] = s_achHex[bValue >> 4];
+    achLine[10] = s_achHex[bValue & 0xF];
+    const ssize_t nWritten = write(fileno(m_pTrace), achLine, sizeof achLine - 1);
+    static_cast<void>(nWritten);  // a trace that cannot be written is no failure of the machine
   }
 }
 

@@ -2,7 +2,8 @@
 //
 // A failed check writes "Assertion failed: <expr>, file <MODULE>, line <n>" and
 // "Abnormal program termination" to the error stream and ends the process with
-// exit code 3, as the DOS runtime did. Graphics is deliberately left as it is.
+// exit code 3, as the DOS runtime did. Graphics is deliberately left as it is;
+// the terminal's mode, the port and temporary files are put back.
 // The checks stay on in every build: they guard against internal faults only.
 // The fuzzing build (SIGTRACE_ASSERT_ABORTS) aborts after the report instead.
 #pragma once

@@ -103,6 +103,10 @@ TEST_F(CommandTest, TypedNamesReachTheFileSystemInUtf8)
   Run(Keys({{KEY_F3}, Typed("\xE6s"), {KEY_ENTER}}));  // "µs", found as ".dat"
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(Graph().GetFailure(), "");
+  // A failure says so in UTF-8 for the terminal and in code page 437 on the screen.
+  Run(Keys({{KEY_F3}, Typed("\x82t\x82"), {KEY_ENTER}}));
+  EXPECT_EQ(Graph().GetFailure(), "Cannot open \xC3\xA9t\xC3\xA9.DAT: No such file or directory");
+  EXPECT_EQ(MessageLine1(), "Cannot open \x82t\x82.DAT: No such file or directory");
 }
 
 TEST_F(CommandTest, OpenOfAMissingNameSaysWhyOnTheFirstMessageLine)
