@@ -108,7 +108,10 @@ void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
   }
 }
 
-int ExportOnly(const char* pszFilename)
+// Reads the file as -e reads it and writes it with pfnWrite beside it, under
+// its stem plus pszExt. Returns the exit code.
+static int ConvertOnly(const char* pszFilename, const char* pszExt,
+                       bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
 
@@ -126,33 +129,24 @@ int ExportOnly(const char* pszFilename)
     std::cerr << "Cannot read " << aszName << ": " << strReason << "\n";
     return EXIT_FILE_FAILED;
   }
-  // -e and -v each write their file beside the input, both when both are given.
-  struct EXPORT {
-    bool bWanted;
-    const char* pszExt;
-    bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const;
-  };
-  const EXPORT aExports[] = {
-      {g_bExportOnly != 0 || g_bExportVcd == 0, ".ASC", &CCaptureFile::exportAscii},
-      {g_bExportVcd != 0, ".VCD", &CCaptureFile::exportVcd},
-  };
   const std::string strInput = aszName;
-  for (const EXPORT& e : aExports) {
-    if (!e.bWanted) continue;
-    ChangeExtension(aszName, e.pszExt, true);
-    // "-v TRACE.VCD" must not replace another tool's dump with ours.
-    std::error_code ec;
-    if (std::filesystem::equivalent(strInput, aszName, ec)) {
-      std::cerr << "Cannot write " << aszName << ": it is the file being read" << "\n";
-      return EXIT_FILE_FAILED;
-    }
-    if (!((*pFile).*e.pfnWrite)(aszName, &strReason)) {
-      std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
-      return EXIT_FILE_FAILED;
-    }
+  ChangeExtension(aszName, pszExt, true);
+  // "-v TRACE.VCD" must not replace another tool's dump with ours.
+  std::error_code ec;
+  if (std::filesystem::equivalent(strInput, aszName, ec)) {
+    std::cerr << "Cannot write " << aszName << ": it is the file being read" << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  if (!((*pFile).*pfnWrite)(aszName, &strReason)) {
+    std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
+    return EXIT_FILE_FAILED;
   }
   return EXIT_OK;
 }
+
+int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
+
+int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
 
 int SigtraceMain(int argc, char** argv)
 {
@@ -162,8 +156,12 @@ int SigtraceMain(int argc, char** argv)
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  const bool bNoWindow = g_bExportOnly != 0 || g_bExportVcd != 0;
-  if (!bNoWindow) {
+  // Each of these ends the program after its one job: two cannot both run.
+  if (g_bExportOnly && g_bExportVcd) {
+    std::cerr << "-e and -v cannot be combined" << "\n";
+    return EXIT_REFUSED_ARGUMENT;
+  }
+  if (!g_bExportOnly && !g_bExportVcd) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
     std::string strReason;
@@ -171,8 +169,11 @@ int SigtraceMain(int argc, char** argv)
   }
   // No file and no window is opened with more privilege than the ports need.
   PortDropPrivileges();
-  if (bNoWindow) {
+  if (g_bExportOnly) {
     return ExportOnly(aszFilename);
+  }
+  if (g_bExportVcd) {
+    return ExportVcdOnly(aszFilename);
   }
   return RunInteractive(aszFilename);
 }

@@ -8,10 +8,12 @@ int SigtraceMain(int argc, char** argv);
 bool ParseCommandLine(int argc, char** argv, char* pszFilename);
 bool HandleOption(const char* pszArg);
 
-// -e and -v: reads the capture file (or dump) and writes its text export (-e,
-// also when neither is set) and its value change dump (-v). Returns the exit
-// code: 0, or 2 when the file cannot be read or an export cannot be written.
+// -e: reads the capture file (or value change dump) and writes its text
+// export. Returns the exit code: 0, or 2 when the file cannot be read or the
+// export cannot be written.
 int ExportOnly(const char* pszFilename);
+// -v: the same, writing the value change dump.
+int ExportVcdOnly(const char* pszFilename);
 // The one rule for the names a run derives from its input: cuts the file's own
 // name (the part after the last '/') at its first '.' when bCut, then appends
 // pszExt (e.g. ".ASC") when that part has no '.'. The buffer must have room for

@@ -1,4 +1,5 @@
-// Export and load of a full capture: 6000 samples, all 16 lines changing.
+// Export and load of a full capture: 6000 samples, all 16 lines changing; as
+// a table, a capture file and a value change dump.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "capture/capturefile.h"
+#include "capture/vcd.h"
 
 namespace {
 
@@ -70,6 +72,24 @@ void BM_ExportAscii(benchmark::State& state)
 }
 BENCHMARK(BM_ExportAscii)->Unit(benchmark::kMicrosecond);
 
+// Times Load into a fresh capture per iteration, as Open and -e use one.
+template <class TLoad>
+void TimeLoads(benchmark::State& state, TLoad Load)
+{
+  auto pcf = std::make_unique<CCaptureFile>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    pcf = std::make_unique<CCaptureFile>();
+    state.ResumeTiming();
+    if (!Load(*pcf)) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(pcf->getNoOfLines());
+  }
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+}
+
 void BM_Load(benchmark::State& state)
 {
   CBenchDir dir;
@@ -78,20 +98,37 @@ void BM_Load(benchmark::State& state)
     state.SkipWithError("cannot write the capture file");
     return;
   }
-  auto pcf = std::make_unique<CCaptureFile>();
-  for (auto _ : state) {
-    // A fresh object per load, as Open and -e use it.
-    state.PauseTiming();
-    pcf = std::make_unique<CCaptureFile>();
-    state.ResumeTiming();
-    if (!pcf->load(strFile.c_str())) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    benchmark::DoNotOptimize(pcf->getNoOfLines());
-  }
-  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+  TimeLoads(state, [&strFile](CCaptureFile& cf) { return cf.load(strFile.c_str()); });
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+
+// The dump in memory: what -v and File, Export do besides the file writing.
+void BM_VcdFromCapture(benchmark::State& state)
+{
+  const auto pcf = MakeFullCapture();
+  std::string strVcd;
+  for (auto _ : state) {
+    if (!VcdFromCapture(*pcf, "", strVcd)) {
+      state.SkipWithError("export failed");
+      break;
+    }
+    benchmark::DoNotOptimize(strVcd.data());
+  }
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strVcd.size()));
+}
+BENCHMARK(BM_VcdFromCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptureFromVcd(benchmark::State& state)
+{
+  std::string strVcd;
+  if (!VcdFromCapture(*MakeFullCapture(), "", strVcd)) {
+    state.SkipWithError("cannot make the dump");
+    return;
+  }
+  TimeLoads(state, [&strVcd](CCaptureFile& cf) { return CaptureFromVcd(strVcd.data(), strVcd.size(), cf); });
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strVcd.size()));
+}
+BENCHMARK(BM_CaptureFromVcd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -64,6 +64,11 @@ int BitOf(WORD wMask)
 
 bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd, std::string* pstrReason)
 {
+  // Neither the constructor nor load lets a frequency of 0 through.
+  if (cf.getFrequency() == 0) {
+    if (pstrReason != nullptr) *pstrReason = "frequency is 0";
+    return false;
+  }
   const int nLines = cf.getNoOfLines();
   // Shown line j is written with the identifier code '!' + j.
   strVcd = "$date ";
@@ -137,7 +142,6 @@ bool CCaptureFile::exportVcd(const char* pFilename, std::string* pstrReason) con
     return false;
   };
   if (pFilename == nullptr) return Refuse("no file name");
-  if (m_dwFrequency == 0) return Refuse("frequency is 0");
 
   char achDate[64] = "";
   const std::time_t tNow = std::time(nullptr);

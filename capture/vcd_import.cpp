@@ -111,7 +111,10 @@ bool ParseTimescale(const std::string& strText, TIMESCALE& ts)
 
 class CVcdReader {
  public:
-  CVcdReader(const char* pData, std::size_t nBytes, CCaptureFile& cf) : m_words(pData, nBytes), m_cf(cf) {}
+  CVcdReader(const char* pData, std::size_t nBytes, CCaptureFile& cf) : m_words(pData, nBytes), m_cf(cf)
+  {
+    for (signed char& n : m_anVarOfCode) n = -1;
+  }
 
   bool Read();
   const std::string& Reason() const { return m_strReason; }
@@ -121,6 +124,9 @@ class CVcdReader {
   CCaptureFile& m_cf;
   std::string m_strReason;              // why the dump is refused
   std::vector<VCD_VARIABLE> m_aVars;    // the lines, in declaration order
+  // Variable of each one-character identifier code from '!' to '~', -1 for
+  // none: the codes most writers use, found without comparing strings.
+  signed char m_anVarOfCode['~' - '!' + 1];
   TIMESCALE m_ts;                       // 1 ns unless the dump says otherwise
   std::uint64_t m_w64Time = 0;          // current time in the dump's units
   std::uint64_t m_w64FirstTicks = 0;    // ticks of sample 0
@@ -174,6 +180,8 @@ bool CVcdReader::ReadVariable()
   for (const VCD_VARIABLE& var : m_aVars)
     if (var.strId == aWords[2]) return true;
   if (m_aVars.size() == LINE_COUNT) return Fail("more than 16 one-bit variables");
+  if (aWords[2].size() == 1 && aWords[2][0] >= '!' && aWords[2][0] <= '~')
+    m_anVarOfCode[aWords[2][0] - '!'] = static_cast<signed char>(m_aVars.size());
   m_aVars.push_back({std::string(aWords[2]), strName});
   return true;
 }
@@ -232,7 +240,7 @@ bool CVcdReader::StoreSample(bool bAlways)
     }
     if (CCaptureFile::getLines(last) == m_wLevels && !bAlways) return true;
   }
-  if (nSamples == MAX_SAMPLES) return FailAtLine("more than 6000 changes", m_nTimeLine);
+  if (nSamples == MAX_SAMPLES) return FailAtLine("more than 6000 samples", m_nTimeLine);
   SAMPLE& s = m_cf.m_aSamples[nSamples];
   s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // as the port presents line 15
   s.m_ttTime = ttTime;
@@ -256,13 +264,18 @@ bool CVcdReader::SetLevel(std::string_view svId, char chValue)
     default:
       return FailAtLine("malformed value");
   }
-  for (std::size_t k = 0; k < m_aVars.size(); ++k) {
-    if (m_aVars[k].strId == svId) {
-      const WORD wBit = static_cast<WORD>(1u << k);
-      m_wLevels = static_cast<WORD>(bHigh ? m_wLevels | wBit : m_wLevels & ~wBit);
-      m_bStarted = true;
-      return true;
-    }
+  int nVar = -1;
+  if (svId.size() == 1 && svId[0] >= '!' && svId[0] <= '~') {
+    nVar = m_anVarOfCode[svId[0] - '!'];
+  } else {
+    for (std::size_t k = 0; k < m_aVars.size() && nVar < 0; ++k)
+      if (m_aVars[k].strId == svId) nVar = static_cast<int>(k);
+  }
+  if (nVar >= 0) {
+    const WORD wBit = static_cast<WORD>(1u << nVar);
+    m_wLevels = static_cast<WORD>(bHigh ? m_wLevels | wBit : m_wLevels & ~wBit);
+    m_bStarted = true;
+    return true;
   }
   return FailAtLine("unknown identifier code " + std::string(svId.substr(0, 20)));
 }

@@ -27,6 +27,8 @@ done
 # end-to-end tests (xwd from x11-apps captures the screen).
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
           console-setup-linux xvfb xdotool x11-apps)
+# sigrok-cli and GTKWave's vcd2fst/fst2vcd judge the value change dumps in the tests.
+packages+=(sigrok-cli gtkwave)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
 if [ "$fuzz" -eq 1 ]; then
   packages+=(clang libclang-rt-dev)

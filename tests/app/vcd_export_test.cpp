@@ -99,22 +99,30 @@ TEST(VcdExportTest, WritesTheDumpUnderTheInputsStem)
   }
 }
 
-TEST(VcdExportTest, ExportsReadDumpsAndBothOptionsWriteBoth)
+TEST(VcdExportTest, ExportsReadDumpsWhateverTheirName)
 {
   CTempDir dir;
   std::ofstream(dir.Path() / "theirs.vcd") << THEIR_VCD;
-  // -e reads a dump by its content, whatever its name.
   fs::copy_file(dir.Path() / "theirs.vcd", dir.Path() / "OTHER.DAT");
   RUN_RESULT r = RunSigtraceSim({"-e", "OTHER"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
   EXPECT_EQ(ReadWholeFile(dir.Path() / "OTHER.ASC"), "a\r\n5\r\n");
 
-  r = RunSigtraceSim({"-e", "-v", "theirs.vcd"}, dir.Path());
+  r = RunSigtraceSim({"-v", "theirs.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(ReadWholeFile(dir.Path() / "theirs.ASC"), "a\r\n5\r\n");
   EXPECT_EQ(Body(ReadWholeFile(dir.Path() / "theirs.VCD")),
             "$timescale 1 ns $end\n$scope module sigtrace $end\n$var wire 1 ! a $end\n$upscope $end\n"
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n$end\n#5000\n1!\n#8000\n");
+}
+
+TEST(VcdExportTest, EachJobAlone)
+{
+  CTempDir dir;
+  WriteCapture(dir.Path() / "CAPTURE.DAT");
+  const RUN_RESULT r = RunSigtraceSim({"-e", "-v", "CAPTURE"}, dir.Path());
+  EXPECT_EQ(r.strErr, "-e and -v cannot be combined\n");
+  EXPECT_EQ(r.nExit, 1);
+  EXPECT_EQ(FilesBelow(dir.Path()), std::vector<std::string>{"CAPTURE.DAT"});
 }
 
 TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)

@@ -165,7 +165,7 @@ TEST_F(VcdTest, ChangeTimesAreExactAndRoundHalfUp)
   }
 }
 
-TEST_F(VcdTest, CaptureWhoseTimesGoBackIsNotWritten)
+TEST_F(VcdTest, CaptureWhoseTimesGoBackOrWithoutFrequencyIsNotWritten)
 {
   auto pcf = MakeCapture({{0x8000, 0}, {0x8001, 100}, {0x8000, 50}, {0x8001, 200}}, 1000000000);
   std::string strVcd, strReason;
@@ -173,6 +173,10 @@ TEST_F(VcdTest, CaptureWhoseTimesGoBackIsNotWritten)
   EXPECT_EQ(strReason, "sample 2's time is before the one before it");
   EXPECT_FALSE(pcf->exportVcd(Path("BACK.VCD").c_str(), &strReason));
   EXPECT_TRUE(DirEntries(m_strDir).empty());
+  // Nor one without a frequency to convert its ticks with.
+  auto pcfNoFrequency = MakeCapture({{0x8000, 0}, {0x8001, 100}}, 0);
+  EXPECT_FALSE(VcdFromCapture(*pcfNoFrequency, "DATE", strVcd, &strReason));
+  EXPECT_EQ(strReason, "frequency is 0");
 }
 
 TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
@@ -206,6 +210,9 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
        "$var wire 1 ! second $end\n$upscope $end\n$var wire 1 \" other $end\n$upscope $end\n"
        "$enddefinitions $end\n#0 0! 0\"\n#4 1!\n#6 1\"\n",
        {{0, 0}, {4, 1}, {6, 3}}, {"first", "other"}},
+      {"identifier codes of several characters beside one of one",
+       "$var wire 1 !! long $end\n$var wire 1 ! short $end\n$enddefinitions $end\n#0 0!! 0!\n#3 1!!\n#4 1!\n",
+       {{0, 0}, {3, 1}, {4, 3}}, {"long", "short"}},
       {"values before the first time belong to time 0",
        Declarations({"a"}) + "$dumpvars 1! $end\n#100 0!\n#150\n", {{0, 1}, {100, 0}, {150, 0}}, {"a"}},
       {"times count from the first one", Declarations({"a"}) + "#100 1!\n#150 0!\n#200\n",
@@ -253,7 +260,7 @@ TEST_F(VcdTest, LimitsAreReachedButNotPassed)
       {strSixteen + "#0 1!\n#1 0!\n", nullptr},
       {Declarations(Numbered(17)), "more than 16 one-bit variables"},
       {Toggles(5999), nullptr},  // 6000 samples with the first levels
-      {Toggles(6000), "more than 6000 changes at line 6006"},
+      {Toggles(6000), "more than 6000 samples at line 6006"},
       {Declarations({"a"}) + "#0 0!\n#281474976710655 1!\n", nullptr},
       {Declarations({"a"}) + "#0 0!\n#281474976710656 1!\n", "span beyond 2^48 ticks at line 7"},
       {Declarations({"a"}) + "#7 0!\n#281474976710662\n", nullptr},

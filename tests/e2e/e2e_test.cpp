@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "tests/support/peers.h"
 
 extern char** environ;
 
@@ -304,6 +305,30 @@ TEST_F(EndToEnd, SimulatorCollectsUntilAKeyIsPressed)
   ASSERT_TRUE(cfRecorded.load((m_dir / "_tmp.dat").c_str()));
   EXPECT_GT(cfRecorded.getNoOfInfoLines(), 2);
   EXPECT_GT(cfRecorded.getNoOfLines(), 0);
+}
+
+// File, Export to a ".vcd" name writes a dump that the program shows again as
+// its start file and that sigrok's UART decoder reads the demo's text from.
+TEST_F(EndToEnd, DumpExportedFromTheWindowOpensAgainAndSigrokDecodesIt)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  Keys("alt+f p");
+  Type("trace.vcd");
+  Keys("Return");
+  ASSERT_TRUE(WaitForFile(m_dir / "trace.vcd", 5s)) << ReadFile(m_dir / "program.log");
+  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
+
+  Start("sigtrace-sim", {"trace.vcd"});
+  EXPECT_GT(CountPixels(Screen(), 0xFF, 0xFF, 0x55), 1000) << "the dump is shown";
+  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
+
+  REQUIRE_PEER("sigrok-cli");
+  const peers::PEER_RESULT r = peers::RunPeer("sigrok-cli -i " + peers::Quoted((m_dir / "trace.vcd").string()) +
+                                              " -I vcd:downsample=20 -P uart:rx=TXD:baudrate=9600 -A uart=rx-data 2>&1");
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_EQ(r.strOut, "uart-1: 53\nuart-1: 49\nuart-1: 47\nuart-1: 54\nuart-1: 52\nuart-1: 41\nuart-1: 43\nuart-1: 45\n")
+      << "S I G T R A C E";
 }
 
 }  // namespace

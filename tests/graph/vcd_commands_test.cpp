@@ -1,0 +1,111 @@
+// Value change dumps in the window: File, Export to a ".VCD" name writes one,
+// File, Open and the start file show one, and a refused one says why on the
+// first message line.
+#include <fstream>
+#include <iterator>
+
+#include "capture/vcd.h"
+#include "graph_test_util.h"
+
+using namespace graphtest;
+
+namespace {
+
+std::string ReadFile(const char* pszName)
+{
+  std::ifstream is(pszName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>());
+}
+
+// The dump from its $timescale on: the date and version vary.
+std::string Body(const std::string& strVcd)
+{
+  const std::size_t n = strVcd.find("$timescale");
+  return n == std::string::npos ? strVcd : strVcd.substr(n);
+}
+
+std::string StandardDumpBody()
+{
+  std::unique_ptr<CCaptureFile> pcf(NewStandardCapture());
+  std::string strVcd;
+  EXPECT_TRUE(VcdFromCapture(*pcf, "", strVcd));
+  return Body(strVcd);
+}
+
+const char* const BUS_VCD = "$scope module top $end\n$var wire 4 ! bus $end\n$upscope $end\n$enddefinitions $end\n";
+
+}  // namespace
+
+using VcdCommandTest = GraphTest;
+
+TEST_F(VcdCommandTest, ExportToANameEndingInVcdWritesADumpAnyOtherTheTable)
+{
+  struct CASE {
+    const char* pszTyped;
+    const char* pszWritten;
+    bool bDump;
+  };
+  const CASE aCases[] = {
+      {"TRACE.VCD", "TRACE.VCD", true},
+      {"trace.vcd", "trace.vcd", true},
+      {"Mixed.Vcd", "Mixed.Vcd", true},
+      {"TABLE", "TABLE.ASC", false},
+      {"TABLE.vcd.txt", "TABLE.vcd.txt", false},
+  };
+  const std::string strDump = StandardDumpBody();
+  for (const CASE& c : aCases) {
+    AttachStandard();
+    Run(Keys({{KEY_ALT_F, 'p'}, Typed(c.pszTyped), {KEY_ENTER}}));
+    ASSERT_TRUE(Exists(c.pszWritten)) << c.pszTyped;
+    const std::string strWritten = ReadFile(c.pszWritten);
+    if (c.bDump) {
+      EXPECT_EQ(Body(strWritten), strDump) << c.pszTyped;
+    } else {
+      EXPECT_EQ(strWritten.rfind("D0\tD2\r\n", 0), 0u) << c.pszTyped;
+    }
+    EXPECT_EQ(MessageLine1(), "") << c.pszTyped;
+  }
+}
+
+TEST_F(VcdCommandTest, AnExportedDumpOpensAsTheSameTraces)
+{
+  AttachStandard();
+  Run(Keys({{KEY_ALT_2, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("SELECT"), {KEY_ENTER}}));
+  const std::vector<int> anBefore = TraceArea();
+  Run(Keys({{KEY_ALT_F, 'p'}, Typed("ROUND.VCD"), {KEY_ENTER}}));
+  Graph().Detach();
+  Graph().Redraw();
+  Run(Keys({{KEY_F3}, Typed("ROUND.VCD"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetFailure(), "");
+  EXPECT_EQ(Graph().GetCapture()->getFrequency(), 1000000000u);
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "D0");
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(1), "SELECT");
+  EXPECT_EQ(TraceArea(), anBefore);
+}
+
+TEST_F(VcdCommandTest, ARefusedDumpSaysWhyOnTheFirstMessageLine)
+{
+  std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
+  AttachStandard();
+  Run(Keys({{KEY_F3}, Typed("BUS.VCD"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1(), "Cannot open BUS.VCD: variable bus is a vector of 4 bits");
+  EXPECT_EQ(Graph().GetCapture(), nullptr);
+}
+
+using VcdStartFileTest = GraphTest;
+
+TEST_F(VcdStartFileTest, ADumpIsShownAndARefusedOneEndsWithTwoAndItsReason)
+{
+  m_pGraph.reset();
+  std::ofstream("THEIRS", std::ios::binary)
+      << "$timescale 10 ns $end\n$var wire 1 a CLK $end\n$enddefinitions $end\n#0 0a\n#5 1a\n#9\n";
+  SimPc().QueueKeys({KEY_ALT_X});
+  EXPECT_EQ(RunInteractive("THEIRS"), 0);
+  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+
+  std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunInteractive("BUS.VCD"), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open BUS.VCD: variable bus is a vector of 4 bits\n");
+}
