@@ -133,18 +133,28 @@ bool OptionOutput(const char* pszText)
     Fail("wrong parameter for -o", EXIT_MALFORMED);
   }
   // 0..3 are registers of the parallel port, anything above an absolute port.
+  // Without a port the registers would be ports 0..3, the DMA controller's;
+  // past the last port they would wrap to it: neither is ever written.
   WORD wPort = wAddress;
   if (wAddress <= 3) {
     const WORD wBase = g_wPortBase != 0 ? g_wPortBase : BiosReadWord(BIOS_LPT1_BASE);
+    if (wBase == 0 || unsigned{wBase} + wAddress > 0xFFFF) {
+      std::cerr << "cannot write port " << hex4 << static_cast<WORD>(wBase + wAddress) << ": "
+                << (wBase == 0 ? "no parallel port (none found and no -b given)" : "it lies beyond the last port")
+                << "\n";
+      std::exit(EXIT_NO_PORT);
+    }
     wPort = static_cast<WORD>(wBase + wAddress);
   }
   std::cerr << "setting port " << hex4 << wPort << " to " << hex2 << static_cast<unsigned>(bValue) << "\n";
+  // Where the kernel shares the port (ppdev) it is claimed for this write only.
   std::string strReason;
-  if (!PortRequestAccess(wPort, 1, strReason)) {
+  if (!PortRequestAccess(wPort, 1, strReason) || !PortClaim(wPort, 1, strReason)) {
     std::cerr << "cannot write port " << hex4 << wPort << ": " << strReason << "\n";
     std::exit(EXIT_NO_PORT);
   }
   PortOutByte(wPort, bValue);
+  PortRelease(wPort, 1);
   return false;
 }
 
@@ -197,6 +207,8 @@ void WriteUsage(std::ostream& os)
       {"-d<no>=<name>", "rename data bit d<no> to <name>."},
       {"", "for example: -d0=RESET"},
       {"-v", "just export the given file as a value change dump (VCD)."},
+      {"-p", "just draw the given file into a PNG picture."},
+      {"-c", "record into the given file without a window."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/cmdline.h"
+#include "app/picture.h"
+#include "app/record.h"
 #include "capture/settings.h"
 #include "capture/capturefile.h"
 #include "capture/sampler.h"
@@ -45,6 +47,9 @@ bool HandleOption(const char* pszArg)
       return OptionBase(pszText);
     case 'd':
       return OptionName(pszText);
+    case 'c':
+      g_bRecordOnly = 1;
+      return false;
     case 'e':
       g_bExportOnly = 1;
       return false;
@@ -54,6 +59,9 @@ bool HandleOption(const char* pszArg)
       return OptionOutput(pszText);
     case 'v':
       g_bExportVcd = 1;
+      return false;
+    case 'p':
+      g_bPictureOnly = 1;
       return false;
     default:
       return true;
@@ -148,6 +156,27 @@ int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC"
 
 int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
 
+// -e, -v, -p and -c each end the program after their one job: two cannot
+// both run. True, after saying which two, when they were asked for.
+static bool TwoRunModesChosen()
+{
+  struct RUN_MODE {
+    BYTE bChosen;
+    const char* pszOption;
+  };
+  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"}};
+  const char* pszFirst = nullptr;
+  for (const RUN_MODE& mode : aModes) {
+    if (!mode.bChosen) continue;
+    if (pszFirst != nullptr) {
+      std::cerr << pszFirst << " and " << mode.pszOption << " cannot be combined" << "\n";
+      return true;
+    }
+    pszFirst = mode.pszOption;
+  }
+  return false;
+}
+
 int SigtraceMain(int argc, char** argv)
 {
   // First of all: an option may already write a port or end the program.
@@ -156,12 +185,14 @@ int SigtraceMain(int argc, char** argv)
   if (ParseCommandLine(argc, argv, aszFilename)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  // Each of these ends the program after its one job: two cannot both run.
-  if (g_bExportOnly && g_bExportVcd) {
-    std::cerr << "-e and -v cannot be combined" << "\n";
+  if (TwoRunModesChosen()) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (!g_bExportOnly && !g_bExportVcd) {
+  if (g_bRecordOnly && aszFilename[0] == '\0') {
+    std::cerr << "-c needs the name of the file to record into" << "\n";
+    return EXIT_REFUSED_ARGUMENT;
+  }
+  if (!g_bExportOnly && !g_bExportVcd && !g_bPictureOnly) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
     std::string strReason;
@@ -174,6 +205,12 @@ int SigtraceMain(int argc, char** argv)
   }
   if (g_bExportVcd) {
     return ExportVcdOnly(aszFilename);
+  }
+  if (g_bPictureOnly) {
+    return PictureOnly(aszFilename);
+  }
+  if (g_bRecordOnly) {
+    return RecordOnly(aszFilename);
   }
   return RunInteractive(aszFilename);
 }

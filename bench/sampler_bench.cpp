@@ -1,7 +1,9 @@
-// Cost of one pass of the sampler's spin (keyboard test, port read,
-// comparison) against a port word held in memory, next to a bare loop that
-// only reads that word. The spin's own overhead must stay within 1.5x of the
-// bare read.
+// Cost of one pass of the sampler's spin (keyboard test, port read, counter
+// read, gap bookkeeping, comparison) against a port word held in memory, next
+// to a bare loop that only reads that word. The spin's own overhead must stay
+// within 1.5x of the bare read. With the processor's counter (read after the
+// port read, as the real PC does), the same pair shows what the counter read
+// costs, and the counter reads alone show what ordering them costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "capture/sampler.h"
 #include "platform/simpc.h"
+#include "platform/tsc.h"
 
 namespace {
 
@@ -31,6 +34,15 @@ struct CMemoryPort {
   }
   std::uint64_t ReadCounter() { return ++m_w64Ticks; }
 };
+
+#if SIGTRACE_HAS_TSC
+// The same word with the processor's counter, read as the real PC reads it.
+struct CMemoryPortTsc : CMemoryPort {
+  std::uint64_t ReadCounter() { return ReadTscAfterPrevious(); }
+};
+#endif
+
+using CMemoryPortPlain = CMemoryPort;
 
 constexpr std::uint64_t PASSES_PER_RECORDING = std::uint64_t{MAX_SAMPLES - 1} * READS_PER_CHANGE + 1;
 
@@ -76,12 +88,13 @@ void BM_PlainVolatileLoad(benchmark::State& state)
 }
 BENCHMARK(BM_PlainVolatileLoad)->Unit(benchmark::kMillisecond);
 
+template <class TPort>
 void BM_SamplerSpin(benchmark::State& state)
 {
   SimPc().Reset();  // empty keyboard buffer: only the capacity ends the recording
   auto pcf = std::make_unique<CCaptureFile>();
   volatile WORD wWord = 0x8000;
-  CMemoryPort port{&wWord};
+  TPort port{{&wWord}};
   std::uint64_t nPasses = 0;
   for (auto _ : state) {
     const WORD n = SamplePortFrom(port, *pcf, pcf->m_aSamples);
@@ -94,7 +107,55 @@ void BM_SamplerSpin(benchmark::State& state)
   }
   SetPassCounters(state, nPasses);
 }
-BENCHMARK(BM_SamplerSpin)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SamplerSpin, CMemoryPortPlain)->Unit(benchmark::kMillisecond);
+
+#if SIGTRACE_HAS_TSC
+// The bare read together with the counter read that every pass now makes.
+void BM_BareWordAndCounterRead(benchmark::State& state)
+{
+  volatile WORD wWord = 0x8000;
+  CMemoryPortTsc port{{&wWord}};
+  std::uint64_t nPasses = 0;
+  for (auto _ : state) {
+    std::uint64_t w64Sum = 0;
+    for (std::uint64_t i = 0; i < PASSES_PER_RECORDING; ++i) {
+      w64Sum += port.ReadWord(0x378);
+      w64Sum += port.ReadCounter();
+    }
+    benchmark::DoNotOptimize(w64Sum);
+    nPasses += PASSES_PER_RECORDING;
+  }
+  SetPassCounters(state, nPasses);
+}
+BENCHMARK(BM_BareWordAndCounterRead)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SamplerSpin, CMemoryPortTsc)->Unit(benchmark::kMillisecond);
+
+// What ordering the counter read after the port read costs: RDTSC alone,
+// LFENCE then RDTSC (what the real PC does), RDTSCP.
+enum COUNTER_READ { READ_RDTSC, READ_LFENCE_RDTSC, READ_RDTSCP };
+void BM_CounterRead(benchmark::State& state)
+{
+  constexpr int READS = 100000;
+  const auto eRead = static_cast<COUNTER_READ>(state.range(0));
+  std::uint64_t nReads = 0;
+  for (auto _ : state) {
+    std::uint64_t w64Sum = 0;
+    unsigned uAux = 0;
+    for (int i = 0; i < READS; ++i) {
+      switch (eRead) {
+        case READ_RDTSC: w64Sum += __rdtsc(); break;
+        case READ_LFENCE_RDTSC: w64Sum += ReadTscAfterPrevious(); break;
+        case READ_RDTSCP: w64Sum += __rdtscp(&uAux); break;
+      }
+    }
+    benchmark::DoNotOptimize(w64Sum);
+    nReads += READS;
+  }
+  state.counters["time_per_read"] =
+      benchmark::Counter(static_cast<double>(nReads), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CounterRead)->ArgName("rdtsc_lfence_rdtscp")->DenseRange(READ_RDTSC, READ_RDTSCP)->Unit(benchmark::kMicrosecond);
+#endif
 
 // The same spin against the simulated PC through the machine interface, for
 // comparison: what sigtrace-sim's recordings cost per pass.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ static_assert(sizeof(SAMPLE) == 8, "SAMPLE is an 8-byte record");
 extern char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
 
 inline constexpr DWORD DEFAULT_FREQUENCY = 150400000;  // Hz of the original measuring machine
+
+// What a recording measured about its own reading: while the loop does not
+// run (an interrupt, the scheduler, the kernel's real-time throttling) it is
+// blind to the port, and changes in such a gap are seen late or not at all.
+// Filled by record(); all zero in a capture that was loaded.
+struct RECORDING_REPORT {
+  std::uint64_t w64LongestGap = 0;  // longest interval between two consecutive port reads, counter ticks
+  DWORD dwGapsOver = 0;             // intervals longer than GAP_LIMIT_US
+  bool bEndedAtWrap = false;        // the recording reached 2^48 ticks from its start and ended there
+};
+inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval between reads is counted
 
 class CCaptureFile {
  public:
@@ -75,6 +87,7 @@ class CCaptureFile {
   DWORD m_dwFrequency;     // counter ticks per second
   WORD m_nSamples;         // valid samples, 0..MAX_SAMPLES
   SAMPLE m_aSamples[MAX_SAMPLES];
+  RECORDING_REPORT m_report;  // set by record() for the recording just made
 
  private:
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0

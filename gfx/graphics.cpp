@@ -2,12 +2,17 @@
 #include "gfx/graphics.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "gfx/font.h"
 #include "gfx/framebuffer.h"
-#include "gfx/sdl_window.h"
+#include "gfx/window_backend.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -52,6 +57,70 @@ CLIP ClipRect(int nLeft, int nTop, int nRight, int nBottom)
 
 inline bool OnScreen(long long x, long long y) { return x >= 0 && y >= 0 && x < GFX_WIDTH && y < GFX_HEIGHT; }
 
+// --- The window backend, loaded when the first window opens -----------------
+
+const GFX_WINDOW_BACKEND* g_pBackend = nullptr;  // set by LoadBackend, kept to the end
+
+// The directory of the running program, with a trailing '/'.
+std::string ProgramDirectory()
+{
+  char acPath[4096];
+  const ssize_t n = readlink("/proc/self/exe", acPath, sizeof acPath - 1);
+  if (n <= 0) return "./";
+  const std::string strPath(acPath, static_cast<size_t>(n));
+  return strPath.substr(0, strPath.rfind('/') + 1);
+}
+
+// false, with the reason, when the module or the window library it needs
+// cannot be loaded.
+bool LoadBackend(std::string& strReason)
+{
+  if (g_pBackend != nullptr) return true;
+  const std::string strDir = ProgramDirectory();
+  const std::string astrPaths[] = {strDir + GFX_WINDOW_MODULE, strDir + "../lib/sigtrace/" GFX_WINDOW_MODULE};
+  std::string strFailures;
+  for (const std::string& strPath : astrPaths) {
+    if (access(strPath.c_str(), F_OK) != 0) continue;
+    // Lazy binding: of the many functions of SDL and its libraries the
+    // window calls few, so most are never looked up.
+    void* pModule = dlopen(strPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (pModule == nullptr) {
+      // Most likely SDL itself or a library it needs is missing.
+      strFailures += std::string(strFailures.empty() ? "" : "; ") + dlerror() +
+                     " (the window needs SDL 2: Debian's libsdl2-2.0-0)";
+      continue;
+    }
+    auto pfnEntry = reinterpret_cast<PFN_WINDOW_BACKEND_ENTRY>(dlsym(pModule, GFX_WINDOW_BACKEND_ENTRY));
+    if (pfnEntry != nullptr) g_pBackend = pfnEntry();
+    if (g_pBackend != nullptr) return true;
+    strFailures += std::string(strFailures.empty() ? "" : "; ") + strPath + " is not a window module";
+  }
+  if (strFailures.empty())
+    strFailures = GFX_WINDOW_MODULE " is missing beside the program (" + strDir + ") and in " + strDir +
+                  "../lib/sigtrace/";
+  strReason = "cannot open a window: " + strFailures;
+  return false;
+}
+
+bool TakeChange()
+{
+  const bool bChanged = g_bScreenChanged;
+  g_bScreenChanged = false;
+  return bChanged;
+}
+
+void WindowClosed()
+{
+  closegraph();
+  std::exit(0);
+}
+
+const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey, KeyboardHit, &g_abScreen[0][0], g_adwVgaPalette, TakeChange,
+                                  WindowClosed};
+
+void PumpWindow(bool bWait) { g_pBackend->pfnPump(bWait); }
+void BeepWindow(unsigned nHz, unsigned nMs) { g_pBackend->pfnBeep(nHz, nMs); }
+
 void FillRect(const CLIP& clip, int nColor)
 {
   if (clip.IsEmpty()) return;
@@ -73,13 +142,21 @@ void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
   g_strFailure.clear();
   if (g_bUseWindow) {
     std::string strReason;
-    if (!SdlWindowOpen(strReason)) {
+    bool bOpen = LoadBackend(strReason);
+    if (bOpen) {
+      char acReason[512] = "";
+      bOpen = g_pBackend->pfnOpen(&g_whHost, acReason, sizeof acReason);
+      strReason = acReason;
+    }
+    if (!bOpen) {
       g_nResult = grNotDetected;
       g_strFailure = strReason;
       if (pnDriver != nullptr) *pnDriver = grNotDetected;
       return;
     }
     g_bWindowOpen = true;
+    KeyboardSetEventSource(PumpWindow);
+    SpeakerSetOutput(BeepWindow);
   }
   g_nResult = grOk;
   if (pnDriver != nullptr) *pnDriver = 9;  // VGA
@@ -118,7 +195,9 @@ void closegraph()
 {
   if (g_bWindowOpen) {
     g_bWindowOpen = false;
-    SdlWindowClose();
+    if (KeyboardEventSource() == PumpWindow) KeyboardSetEventSource(nullptr);
+    SpeakerSetOutput(nullptr);
+    g_pBackend->pfnClose();
   }
 }
 
@@ -215,6 +294,32 @@ void bar3d(int nLeft, int nTop, int nRight, int nBottom, int nDepth, int nTopFla
   }
 }
 
+namespace {
+
+// A line along a row (bRow, at row nAt from column n1 to n2) or a column (at
+// column nAt from row n1 to n2): pixel i from the first end takes bit i mod
+// 16 of the pattern, as in the general case below.
+void AxisLine(bool bRow, int nAt, int n1, int n2)
+{
+  if (nAt < 0 || nAt >= (bRow ? GFX_HEIGHT : GFX_WIDTH)) return;
+  const int nFrom = std::max(std::min(n1, n2), 0);
+  const int nTo = std::min(std::max(n1, n2), (bRow ? GFX_WIDTH : GFX_HEIGHT) - 1);
+  if (nFrom > nTo) return;
+  const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
+  BYTE* pbFirst = bRow ? &g_abScreen[nAt][0] : &g_abScreen[0][nAt];
+  const size_t nStride = bRow ? 1 : GFX_WIDTH;
+  if (bRow && g_wLinePattern == 0xFFFF) {
+    std::memset(pbFirst + nFrom, bColor, static_cast<size_t>(nTo - nFrom + 1));
+  } else {
+    for (int n = nFrom; n <= nTo; ++n)
+      if ((g_wLinePattern & (1u << (std::llabs(static_cast<long long>(n) - n1) & 15))) != 0)
+        pbFirst[static_cast<size_t>(n) * nStride] = bColor;
+  }
+  g_bScreenChanged = true;
+}
+
+}  // namespace
+
 // Pixel i from the first end (i = 0 .. n along the longer axis) sits at
 // major = first + i * step, minor = first + round(i * dMinor / n), halves
 // rounded away from the first end. Only the steps whose major coordinate is on
@@ -222,6 +327,10 @@ void bar3d(int nLeft, int nTop, int nRight, int nBottom, int nDepth, int nTopFla
 // than one across it, and clipping keeps the pattern's phase.
 void line(int x1, int y1, int x2, int y2)
 {
+  if (y1 == y2 || x1 == x2) {
+    AxisLine(y1 == y2, y1 == y2 ? y1 : x1, y1 == y2 ? x1 : y1, y1 == y2 ? x2 : y2);
+    return;
+  }
   const long long dx = static_cast<long long>(x2) - x1;
   const long long dy = static_cast<long long>(y2) - y1;
   const long long adx = dx < 0 ? -dx : dx;

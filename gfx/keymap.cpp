@@ -3,7 +3,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -116,34 +115,48 @@ bool TranslateHostKey(HostKey key, unsigned wMods, BYTE* pbScan, BYTE* pbChar)
   return Put(Shifted(kc.scPlain), kc.bChar, pbScan, pbChar);
 }
 
-std::string Cp437FromUtf8(const char* pszUtf8)
+CCp437Converter::CCp437Converter(const char* pszCharset) : m_cd(iconv_open(pszCharset, "UTF-8")) {}
+
+CCp437Converter::~CCp437Converter()
+{
+  if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+}
+
+std::string CCp437Converter::Convert(const char* pszUtf8)
 {
   std::string strOut;
   if (pszUtf8 == nullptr) return strOut;
-  static iconv_t s_cd = iconv_open("CP437", "UTF-8");
-  if (s_cd == reinterpret_cast<iconv_t>(-1)) return strOut;
-
-  char* pIn = const_cast<char*>(pszUtf8);
-  size_t nIn = std::strlen(pszUtf8);
-  iconv(s_cd, nullptr, nullptr, nullptr, nullptr);
-  while (nIn > 0) {
-    char acOut[64];
-    char* pOut = acOut;
-    size_t nOut = sizeof acOut;
-    const size_t nDone = iconv(s_cd, &pIn, &nIn, &pOut, &nOut);
-    strOut.append(acOut, static_cast<size_t>(pOut - acOut));
-    if (nDone != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    if (errno != EILSEQ) break;  // cut off in the middle of a character
-    // No code page 437 form (or not UTF-8): skip this one character.
-    ++pIn;
-    --nIn;
-    while (nIn > 0 && (static_cast<unsigned char>(*pIn) & 0xC0) == 0x80) {
-      ++pIn;
-      --nIn;
+  const bool bConverter = m_cd != reinterpret_cast<iconv_t>(-1);
+  const char* p = pszUtf8;
+  while (*p != '\0') {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b < 0x80) {
+      if (b >= 0x20 && b != 0x7F) strOut += static_cast<char>(b);  // control characters are no text
+      ++p;
+      continue;
     }
+    // One character beyond ASCII: its lead byte and continuation bytes.
+    const char* pEnd = p + 1;
+    while ((static_cast<unsigned char>(*pEnd) & 0xC0) == 0x80) ++pEnd;
+    if (bConverter) {
+      char* pIn = const_cast<char*>(p);
+      size_t nIn = static_cast<size_t>(pEnd - p);
+      char acOut[8];
+      char* pOut = acOut;
+      size_t nOut = sizeof acOut;
+      iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+      // Without a code page 437 form (or not UTF-8) the character is dropped.
+      if (iconv(m_cd, &pIn, &nIn, &pOut, &nOut) != static_cast<size_t>(-1) && nIn == 0)
+        for (const char* q = acOut; q < pOut; ++q)
+          if (static_cast<unsigned char>(*q) >= 0x20 && *q != 0x7F) strOut += *q;
+    }
+    p = pEnd;
   }
-  std::string strKept;
-  for (char c : strOut)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) strKept += c;
-  return strKept;
+  return strOut;
+}
+
+std::string Cp437FromUtf8(const char* pszUtf8)
+{
+  static CCp437Converter s_cvConverter;
+  return s_cvConverter.Convert(pszUtf8);
 }

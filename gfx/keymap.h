@@ -3,6 +3,8 @@
 // character 0 and GetKey returns them as scan code * 256.
 #pragma once
 
+#include <iconv.h>
+
 #include <string>
 
 #include "platform/types.h"
@@ -60,3 +62,21 @@ bool TranslateHostKey(HostKey key, unsigned wMods, BYTE* pbScan, BYTE* pbChar);
 // Typed text (UTF-8) as code page 437 bytes; characters with no code page 437
 // form, and control characters, are dropped.
 std::string Cp437FromUtf8(const char* pszUtf8);
+
+// The conversion behind Cp437FromUtf8, with the C library's converter for
+// the characters beyond ASCII. A system may lack that converter (no gconv
+// modules): printable ASCII, the same in code page 437, needs none and
+// passes all the same; only the rest is dropped then.
+class CCp437Converter {
+ public:
+  // pszCharset: the converter's name for code page 437.
+  explicit CCp437Converter(const char* pszCharset = "CP437");
+  ~CCp437Converter();
+  CCp437Converter(const CCp437Converter&) = delete;
+  CCp437Converter& operator=(const CCp437Converter&) = delete;
+
+  std::string Convert(const char* pszUtf8);
+
+ private:
+  iconv_t m_cd;  // (iconv_t)-1 when the converter is missing
+};

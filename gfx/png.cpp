@@ -1,101 +1,73 @@
-// The screen as a PNG file: 8-bit palette image, zlib stream of stored
-// (uncompressed) deflate blocks. Small and dependency-free; the files are for
-// debugging and for tests, not for keeping.
-#include <algorithm>
+// The screen as a PNG file: an 8-bit palette image in the 16 VGA colours,
+// compressed and checked by libpng.
+#include <png.h>
+
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
 
 namespace {
 
-DWORD Crc32(const BYTE* pbData, size_t nBytes, DWORD dwCrc = 0)
+// What libpng reported last; its error handler jumps back to GfxSavePng.
+struct PNG_FAILURE {
+  std::string strMessage;
+};
+
+[[noreturn]] void OnPngError(png_structp pPng, png_const_charp pszMessage)
 {
-  static DWORD s_adwTable[256];
-  static bool s_bTable = false;
-  if (!s_bTable) {
-    for (DWORD n = 0; n < 256; ++n) {
-      DWORD c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      s_adwTable[n] = c;
-    }
-    s_bTable = true;
-  }
-  dwCrc = ~dwCrc;
-  for (size_t i = 0; i < nBytes; ++i) dwCrc = s_adwTable[(dwCrc ^ pbData[i]) & 0xFF] ^ (dwCrc >> 8);
-  return ~dwCrc;
+  auto* pFailure = static_cast<PNG_FAILURE*>(png_get_error_ptr(pPng));
+  pFailure->strMessage = pszMessage != nullptr ? pszMessage : "libpng failed";
+  png_longjmp(pPng, 1);
 }
 
-void PutBig32(std::vector<BYTE>& ab, DWORD dw)
-{
-  for (int nShift = 24; nShift >= 0; nShift -= 8) ab.push_back(static_cast<BYTE>(dw >> nShift));
-}
+void OnPngWarning(png_structp, png_const_charp) {}  // nothing the user can act on
 
-void PutChunk(std::vector<BYTE>& abPng, const char* pszType, const std::vector<BYTE>& abData)
+// Writes the screen to pFile; false, with libpng's or the system's reason.
+bool WritePng(std::FILE* pFile, std::string& strReason)
 {
-  PutBig32(abPng, static_cast<DWORD>(abData.size()));
-  const size_t nTypeAt = abPng.size();
-  abPng.insert(abPng.end(), pszType, pszType + 4);
-  abPng.insert(abPng.end(), abData.begin(), abData.end());
-  PutBig32(abPng, Crc32(abPng.data() + nTypeAt, abPng.size() - nTypeAt));
-}
-
-// Rows of the screen, each after filter byte 0, wrapped as a zlib stream.
-std::vector<BYTE> ZlibStored()
-{
-  std::vector<BYTE> abRaw;
-  abRaw.reserve(static_cast<size_t>(GFX_HEIGHT) * (GFX_WIDTH + 1));
-  for (int y = 0; y < GFX_HEIGHT; ++y) {
-    abRaw.push_back(0);
-    for (int x = 0; x < GFX_WIDTH; ++x) abRaw.push_back(g_abScreen[y][x] & 0x0F);
+  PNG_FAILURE failure;
+  png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+  if (pPng == nullptr) {
+    strReason = "out of memory";
+    return false;
   }
-  std::vector<BYTE> abZ = {0x78, 0x01};
-  constexpr size_t BLOCK_MAX = 65535;  // bytes per stored block
-  for (size_t nAt = 0; nAt < abRaw.size(); nAt += BLOCK_MAX) {
-    const size_t nLen = std::min(BLOCK_MAX, abRaw.size() - nAt);
-    abZ.push_back(nAt + nLen == abRaw.size() ? 1 : 0);  // BFINAL on the last, BTYPE 00
-    abZ.push_back(static_cast<BYTE>(nLen));
-    abZ.push_back(static_cast<BYTE>(nLen >> 8));
-    abZ.push_back(static_cast<BYTE>(~nLen));
-    abZ.push_back(static_cast<BYTE>(~nLen >> 8));
-    abZ.insert(abZ.end(), abRaw.begin() + static_cast<long>(nAt), abRaw.begin() + static_cast<long>(nAt + nLen));
+  png_infop pInfo = png_create_info_struct(pPng);
+  // Everything libpng touches after setjmp is its own or static, so the jump
+  // back leaves nothing half made on this frame.
+  if (pInfo == nullptr || setjmp(png_jmpbuf(pPng)) != 0) {
+    strReason = pInfo == nullptr ? "out of memory" : failure.strMessage;
+    png_destroy_write_struct(&pPng, &pInfo);
+    return false;
   }
-  DWORD dwA = 1, dwB = 0;
-  for (BYTE b : abRaw) {
-    dwA = (dwA + b) % 65521;
-    dwB = (dwB + dwA) % 65521;
+  png_init_io(pPng, pFile);
+  png_set_IHDR(pPng, pInfo, GFX_WIDTH, GFX_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color acolPalette[GFX_COLORS];
+  for (int i = 0; i < GFX_COLORS; ++i) {
+    acolPalette[i].red = static_cast<png_byte>(g_adwVgaPalette[i] >> 16);
+    acolPalette[i].green = static_cast<png_byte>(g_adwVgaPalette[i] >> 8);
+    acolPalette[i].blue = static_cast<png_byte>(g_adwVgaPalette[i]);
   }
-  PutBig32(abZ, (dwB << 16) | dwA);
-  return abZ;
+  png_set_PLTE(pPng, pInfo, acolPalette, GFX_COLORS);
+  // Palette pictures compress best unfiltered.
+  png_set_filter(pPng, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(pPng, 9);
+  png_write_info(pPng, pInfo);
+  for (int y = 0; y < GFX_HEIGHT; ++y) png_write_row(pPng, g_abScreen[y]);
+  png_write_end(pPng, pInfo);
+  png_destroy_write_struct(&pPng, &pInfo);
+  return true;
 }
 
 }  // namespace
 
 bool GfxSavePng(const char* pszPath, std::string* pstrReason)
 {
-  static const BYTE s_abSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<BYTE> abPng(s_abSignature, s_abSignature + 8);
-
-  std::vector<BYTE> abHeader;
-  PutBig32(abHeader, GFX_WIDTH);
-  PutBig32(abHeader, GFX_HEIGHT);
-  abHeader.insert(abHeader.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, filter 0, no interlace
-  PutChunk(abPng, "IHDR", abHeader);
-
-  std::vector<BYTE> abPalette;
-  for (DWORD dwRgb : g_adwVgaPalette) {
-    abPalette.push_back(static_cast<BYTE>(dwRgb >> 16));
-    abPalette.push_back(static_cast<BYTE>(dwRgb >> 8));
-    abPalette.push_back(static_cast<BYTE>(dwRgb));
-  }
-  PutChunk(abPng, "PLTE", abPalette);
-  PutChunk(abPng, "IDAT", ZlibStored());
-  PutChunk(abPng, "IEND", {});
-
   if (pszPath == nullptr || *pszPath == '\0') {
     if (pstrReason != nullptr) *pstrReason = "no file name";
     return false;
@@ -105,12 +77,17 @@ bool GfxSavePng(const char* pszPath, std::string* pstrReason)
     if (pstrReason != nullptr) *pstrReason = std::string(pszPath) + ": " + std::strerror(errno);
     return false;
   }
-  const bool bWritten = std::fwrite(abPng.data(), 1, abPng.size(), pFile) == abPng.size();
+  std::string strReason;
+  errno = 0;
+  const bool bWritten = WritePng(pFile, strReason) && std::fflush(pFile) == 0 && !std::ferror(pFile);
   const int nWriteErrno = errno;
   const bool bClosed = std::fclose(pFile) == 0;
   if (!bWritten || !bClosed) {
-    if (pstrReason != nullptr)
-      *pstrReason = std::string(pszPath) + ": " + std::strerror(bWritten ? errno : nWriteErrno);
+    if (pstrReason != nullptr) {
+      const int nErrno = !bWritten ? nWriteErrno : errno;
+      *pstrReason = std::string(pszPath) + ": " +
+                    (nErrno != 0 ? std::strerror(nErrno) : strReason.empty() ? "write failed" : strReason.c_str());
+    }
     std::remove(pszPath);  // no half-written picture left behind
     return false;
   }

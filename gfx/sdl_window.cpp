@@ -1,16 +1,20 @@
-// The window backend on SDL2. The only file that knows SDL.
+// The window backend on SDL2, built as the module sigtrace-sdl.so. The only
+// file that knows SDL; it reaches the program only through the host's table.
 #include "gfx/sdl_window.h"
 
 #include <SDL.h>
+#include <glob.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "gfx/framebuffer.h"
-#include "gfx/graphics.h"
+#include "gfx/framebuffer.h"  // the screen's size only: its pixels come through the host
 #include "gfx/keymap.h"
-#include "platform/pc.h"
+#include "gfx/window_backend.h"
 
 namespace {
 
@@ -23,7 +27,7 @@ const char* const g_apszBlindDrivers[] = {"offscreen", "dummy", "evdev"};
 
 class CSdlWindow {
  public:
-  bool Open(std::string& strReason);
+  bool Open(const GFX_WINDOW_HOST* pHost, std::string& strReason);
   void Close();
   void Pump(bool bWait);
   void Beep(unsigned nHz, unsigned nMs);
@@ -33,21 +37,32 @@ class CSdlWindow {
   void Handle(const SDL_Event& e);
   void OpenAudio();
 
+  const GFX_WINDOW_HOST* m_pHost = nullptr;  // the program's side; set by Open
   SDL_Window* m_pWindow = nullptr;
-  SDL_Renderer* m_pRenderer = nullptr;
-  SDL_Texture* m_pTexture = nullptr;     // 640x480 ARGB, streamed from the screen
+  SDL_Surface* m_pScreen = nullptr;      // the host's screen as an 8-bit surface, its pixels not copied
+  int m_nSurfaceWidth = 0;               // size of the window surface last drawn, pixels;
+  int m_nSurfaceHeight = 0;              // 0: draw the black bars again
   SDL_AudioDeviceID m_devAudio = 0;      // 0: no sound
+  // The driver OpenAudio opened: "" when SDL_AUDIODRIVER chose it; null: none.
+  const char* m_pszAudioDriver = nullptr;
+  bool m_bAudioTried = false;            // OpenAudio ran (on the first beep)
   int m_nAudioRate = 0;                  // samples per second the device plays
   bool m_bPresentDue = false;            // set by window events that lost the picture
-  std::vector<DWORD> m_adwPixels;        // the screen converted for upload
+  // Whether the text of the last key press may be typed: decided from the
+  // modifiers of its key-down event, set by each key-down that is not a
+  // modifier itself and spent by the text it brought.
+  bool m_bTextAllowed = true;
 };
 
 CSdlWindow g_swWindow;
 
-void PumpWindow(bool bWait) { g_swWindow.Pump(bWait); }
-void BeepWindow(unsigned nHz, unsigned nMs) { g_swWindow.Beep(nHz, nMs); }
-
 std::string WindowFailure(const char* pszWhy) { return std::string("cannot open a window: ") + pszWhy; }
+
+bool IsModifierKey(SDL_Scancode sc)
+{
+  return (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_MODE ||
+         sc == SDL_SCANCODE_CAPSLOCK || sc == SDL_SCANCODE_NUMLOCKCLEAR || sc == SDL_SCANCODE_SCROLLLOCK;
+}
 
 HostKey HostKeyFromSdl(int nScancode, int nKeycode)
 {
@@ -99,10 +114,20 @@ unsigned HostModsFromSdl(unsigned nMod)
   return wMods;
 }
 
-bool CSdlWindow::Open(std::string& strReason)
+bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
 {
+  m_pHost = pHost;
   // Keep the default signal handling: Ctrl+C in the terminal ends the program.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL asks the session's message bus for input methods and the screen
+  // saver. With no session bus at all, the bus library would start a
+  // process to launch one, which such a new bus could not answer anyway:
+  // say there is none, and the window opens that much sooner.
+  const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr &&
+      (pszRuntime == nullptr || stat((std::string(pszRuntime) + "/bus").c_str(), &st) != 0))
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     strReason = WindowFailure(SDL_GetError());
     SDL_Quit();
@@ -128,6 +153,10 @@ bool CSdlWindow::Open(std::string& strReason)
   if (SDL_GetDisplayUsableBounds(0, &rcUsable) == 0) {
     while (nScale > 1 && (GFX_WIDTH * nScale > rcUsable.w || GFX_HEIGHT * nScale > rcUsable.h)) --nScale;
   }
+  // A 16-colour 640x480 picture needs no graphics processor: it goes
+  // straight into the window's own surface (shared memory on X11), loading
+  // no GL driver and keeping no texture or renderer.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   m_pWindow = SDL_CreateWindow("SIGTRACE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_WIDTH * nScale,
                                GFX_HEIGHT * nScale, SDL_WINDOW_RESIZABLE);
   if (m_pWindow == nullptr) {
@@ -135,92 +164,149 @@ bool CSdlWindow::Open(std::string& strReason)
     Close();
     return false;
   }
-  // A 16-colour 640x480 picture needs no graphics processor: the software
-  // renderer, without GL behind the window surface, starts fast everywhere
-  // and loads no GL driver. SDL_RENDER_DRIVER in the environment still wins.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_SetWindowMinimumSize(m_pWindow, GFX_WIDTH, GFX_HEIGHT);  // never less than one pixel per pixel
-  m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
-  if (m_pRenderer == nullptr) m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
-  if (m_pRenderer == nullptr) {
+  m_pScreen = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(pHost->pbScreen), GFX_WIDTH, GFX_HEIGHT, 8,
+                                                 GFX_WIDTH, SDL_PIXELFORMAT_INDEX8);
+  if (m_pScreen == nullptr) {
     strReason = WindowFailure(SDL_GetError());
     Close();
     return false;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // Whole-number scaling of the 640x480 picture, black bars around it.
-  SDL_RenderSetLogicalSize(m_pRenderer, GFX_WIDTH, GFX_HEIGHT);
-  SDL_RenderSetIntegerScale(m_pRenderer, SDL_TRUE);
-  m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GFX_WIDTH,
-                                 GFX_HEIGHT);
-  if (m_pTexture == nullptr) {
-    strReason = WindowFailure(SDL_GetError());
-    Close();
-    return false;
-  }
-  m_adwPixels.assign(static_cast<size_t>(GFX_WIDTH) * GFX_HEIGHT, 0);
+  SDL_Color acolPalette[16];
+  for (int i = 0; i < 16; ++i)
+    acolPalette[i] = {static_cast<Uint8>(pHost->pdwPalette[i] >> 16), static_cast<Uint8>(pHost->pdwPalette[i] >> 8),
+                      static_cast<Uint8>(pHost->pdwPalette[i]), 255};
+  SDL_SetPaletteColors(m_pScreen->format->palette, acolPalette, 0, 16);
+  m_nSurfaceWidth = m_nSurfaceHeight = 0;
   m_bPresentDue = true;
-  g_bScreenChanged = true;
+  m_bTextAllowed = true;
   SDL_StartTextInput();
-  OpenAudio();
-  KeyboardSetEventSource(PumpWindow);
   return true;
+}
+
+// The sound drivers worth trying here, best first. Asked without a device,
+// ALSA's library writes its complaints to the terminal, so ALSA is tried
+// only where the kernel has a playback device, and a sound server only
+// where its socket is.
+std::vector<const char*> AudioDriversPresent()
+{
+  std::vector<const char*> apsz;
+  const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  const bool bPulse = std::getenv("PULSE_SERVER") != nullptr ||
+                      (pszRuntime != nullptr && stat((std::string(pszRuntime) + "/pulse/native").c_str(), &st) == 0);
+  if (bPulse) apsz.push_back("pulseaudio");
+  if (pszRuntime != nullptr && stat((std::string(pszRuntime) + "/pipewire-0").c_str(), &st) == 0)
+    apsz.push_back("pipewire");
+  glob_t gl;
+  if (glob("/dev/snd/pcmC*D*p", 0, nullptr, &gl) == 0) apsz.push_back("alsa");
+  globfree(&gl);
+  return apsz;
+}
+
+bool OpenAudioDriver(const char* pszDriver)
+{
+  if (pszDriver == nullptr) return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;  // as SDL_AUDIODRIVER says
+  return SDL_AudioInit(pszDriver) == 0;
 }
 
 void CSdlWindow::OpenAudio()
 {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the beep stays silent
-  SDL_AudioSpec asWant;
-  SDL_AudioSpec asHave;
-  SDL_zero(asWant);
-  SDL_zero(asHave);
-  asWant.freq = AUDIO_RATE;
-  asWant.format = AUDIO_S16SYS;
-  asWant.channels = 1;
-  asWant.samples = 512;
-  m_devAudio = SDL_OpenAudioDevice(nullptr, 0, &asWant, &asHave, 0);
-  if (m_devAudio == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+  m_bAudioTried = true;
+  std::vector<const char*> apszDrivers;
+  const char* pszAsked = std::getenv("SDL_AUDIODRIVER");
+  if (pszAsked != nullptr && *pszAsked != '\0') apszDrivers.push_back(nullptr);
+  else apszDrivers = AudioDriversPresent();
+  for (const char* pszDriver : apszDrivers) {
+    if (!OpenAudioDriver(pszDriver)) continue;
+    SDL_AudioSpec asWant;
+    SDL_AudioSpec asHave;
+    SDL_zero(asWant);
+    SDL_zero(asHave);
+    asWant.freq = AUDIO_RATE;
+    asWant.format = AUDIO_S16SYS;
+    asWant.channels = 1;
+    asWant.samples = 512;
+    m_devAudio = SDL_OpenAudioDevice(nullptr, 0, &asWant, &asHave, 0);
+    if (m_devAudio != 0) {
+      m_pszAudioDriver = pszDriver == nullptr ? "" : pszDriver;
+      m_nAudioRate = asHave.freq;
+      SDL_PauseAudioDevice(m_devAudio, 0);
+      return;
+    }
+    if (pszDriver == nullptr) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else SDL_AudioQuit();
   }
-  m_nAudioRate = asHave.freq;
-  SDL_PauseAudioDevice(m_devAudio, 0);
-  SpeakerSetOutput(BeepWindow);
+  // No sound: the beep stays silent.
 }
 
 void CSdlWindow::Close()
 {
-  if (KeyboardEventSource() == PumpWindow) KeyboardSetEventSource(nullptr);
   if (m_devAudio != 0) {
-    SpeakerSetOutput(nullptr);
     SDL_CloseAudioDevice(m_devAudio);
     m_devAudio = 0;
+    if (*m_pszAudioDriver == '\0') SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else SDL_AudioQuit();
   }
-  if (m_pTexture != nullptr) SDL_DestroyTexture(m_pTexture);
-  if (m_pRenderer != nullptr) SDL_DestroyRenderer(m_pRenderer);
+  m_pszAudioDriver = nullptr;
+  m_bAudioTried = false;
+  if (m_pScreen != nullptr) SDL_FreeSurface(m_pScreen);
   if (m_pWindow != nullptr) SDL_DestroyWindow(m_pWindow);
-  m_pTexture = nullptr;
-  m_pRenderer = nullptr;
+  m_pScreen = nullptr;
   m_pWindow = nullptr;
-  m_adwPixels.clear();
   SDL_Quit();
 }
 
+// The picture scaled by the largest whole number that fits the window,
+// centred, black bars around it.
 void CSdlWindow::Present()
 {
-  if (m_pTexture == nullptr) return;
-  if (g_bScreenChanged) {
-    GfxConvertFrame(m_adwPixels.data());
-    SDL_UpdateTexture(m_pTexture, nullptr, m_adwPixels.data(), GFX_WIDTH * static_cast<int>(sizeof(DWORD)));
-    g_bScreenChanged = false;
-    m_bPresentDue = true;
-  }
+  if (m_pScreen == nullptr) return;
+  if (m_pHost->pfnTakeChange()) m_bPresentDue = true;
   if (!m_bPresentDue) return;
-  SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(m_pRenderer);
-  SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
-  SDL_RenderPresent(m_pRenderer);
+  SDL_Surface* pSurface = SDL_GetWindowSurface(m_pWindow);
+  if (pSurface == nullptr) return;
+  const int nScale = std::max(1, std::min(pSurface->w / GFX_WIDTH, pSurface->h / GFX_HEIGHT));
+  SDL_Rect rcPicture = {(pSurface->w - GFX_WIDTH * nScale) / 2, (pSurface->h - GFX_HEIGHT * nScale) / 2,
+                        GFX_WIDTH * nScale, GFX_HEIGHT * nScale};
+  if (pSurface->w != m_nSurfaceWidth || pSurface->h != m_nSurfaceHeight) {
+    // The bars only: the picture covers the rest, and touching all of a
+    // fresh surface twice costs its first frame a pass over memory.
+    const Uint32 dwBlack = SDL_MapRGB(pSurface->format, 0, 0, 0);
+    const SDL_Rect arcBars[] = {{0, 0, pSurface->w, rcPicture.y},
+                                {0, rcPicture.y + rcPicture.h, pSurface->w, pSurface->h - rcPicture.y - rcPicture.h},
+                                {0, rcPicture.y, rcPicture.x, rcPicture.h},
+                                {rcPicture.x + rcPicture.w, rcPicture.y, pSurface->w - rcPicture.x - rcPicture.w,
+                                 rcPicture.h}};
+    for (const SDL_Rect& rc : arcBars)
+      if (rc.w > 0 && rc.h > 0) SDL_FillRect(pSurface, &rc, dwBlack);
+    m_nSurfaceWidth = pSurface->w;
+    m_nSurfaceHeight = pSurface->h;
+  }
+  if (pSurface->format->BytesPerPixel == 4 && rcPicture.x >= 0 && rcPicture.y >= 0 && SDL_LockSurface(pSurface) == 0) {
+    // Each row's pixels mapped and widened once, then copied to the rows below.
+    Uint32 adwColor[16];
+    for (int i = 0; i < 16; ++i) {
+      const SDL_Color& col = m_pScreen->format->palette->colors[i];
+      adwColor[i] = SDL_MapRGB(pSurface->format, col.r, col.g, col.b);
+    }
+    const BYTE* pbRow = m_pHost->pbScreen;
+    BYTE* pbOut = static_cast<BYTE*>(pSurface->pixels) + static_cast<size_t>(rcPicture.y) * pSurface->pitch +
+                  static_cast<size_t>(rcPicture.x) * 4;
+    for (int y = 0; y < GFX_HEIGHT; ++y, pbRow += GFX_WIDTH) {
+      Uint32* pdw = reinterpret_cast<Uint32*>(pbOut);
+      for (int x = 0; x < GFX_WIDTH; ++x)
+        for (int k = 0; k < nScale; ++k) *pdw++ = adwColor[pbRow[x] & 0x0F];
+      BYTE* pbFirst = pbOut;
+      pbOut += pSurface->pitch;
+      for (int k = 1; k < nScale; ++k, pbOut += pSurface->pitch)
+        std::memcpy(pbOut, pbFirst, static_cast<size_t>(GFX_WIDTH) * nScale * 4);
+    }
+    SDL_UnlockSurface(pSurface);
+  } else {
+    SDL_BlitScaled(m_pScreen, nullptr, pSurface, &rcPicture);  // any other pixel format: SDL converts
+  }
+  SDL_UpdateWindowSurface(m_pWindow);
   m_bPresentDue = false;
 }
 
@@ -229,24 +315,32 @@ void CSdlWindow::Handle(const SDL_Event& e)
   switch (e.type) {
     case SDL_QUIT:
       // The window closed: the program ends as File, Exit ends it.
-      closegraph();
-      std::exit(0);
+      m_pHost->pfnWindowClosed();
+      break;
     case SDL_WINDOWEVENT:
       m_bPresentDue = true;  // shown, exposed, resized: draw the picture again
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m_nSurfaceWidth = 0;  // and the bars
       break;
     case SDL_KEYDOWN: {
+      // With Ctrl or Alt held at the press the key-down event says what the
+      // press meant, and the text it brings is not typed. The modifiers of
+      // the press decide, not those held when the events are handled: a
+      // busy program handles a press and the release of Alt in one batch.
+      if (!IsModifierKey(e.key.keysym.scancode)) m_bTextAllowed = (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0;
       BYTE bScan = 0, bChar = 0;
       if (SdlTranslateKey(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, &bScan, &bChar))
-        KeyboardPutKey(bScan, bChar);
+        m_pHost->pfnPutKey(bScan, bChar);
       break;
     }
-    case SDL_TEXTINPUT:
-      // With Ctrl or Alt held the key-down event already said what it meant.
-      if ((SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0) break;
+    case SDL_TEXTINPUT: {
+      const bool bAllowed = m_bTextAllowed;
+      m_bTextAllowed = true;  // text that comes without a key press (an input method) is typed
+      if (!bAllowed) break;
       // Scan code 0: a typed character, even one that shares its code with
       // the extended-key prefix E0h.
-      for (char c : Cp437FromUtf8(e.text.text)) KeyboardPutKey(0, static_cast<BYTE>(c));
+      for (char c : Cp437FromUtf8(e.text.text)) m_pHost->pfnPutKey(0, static_cast<BYTE>(c));
       break;
+    }
     default:
       break;
   }
@@ -257,7 +351,7 @@ void CSdlWindow::Pump(bool bWait)
   Present();
   SDL_Event e;
   while (SDL_PollEvent(&e)) Handle(e);
-  while (bWait && !KeyboardHit()) {
+  while (bWait && !m_pHost->pfnKeyHit()) {
     Present();
     if (SDL_WaitEvent(&e)) Handle(e);
   }
@@ -266,6 +360,7 @@ void CSdlWindow::Pump(bool bWait)
 
 void CSdlWindow::Beep(unsigned nHz, unsigned nMs)
 {
+  if (!m_bAudioTried) OpenAudio();
   if (m_devAudio != 0 && nHz > 0 && m_nAudioRate > 0) {
     const size_t nSamples = static_cast<size_t>(m_nAudioRate) * nMs / 1000;
     const double dHalfPeriod = m_nAudioRate / (2.0 * nHz);  // samples per half wave
@@ -277,11 +372,26 @@ void CSdlWindow::Beep(unsigned nHz, unsigned nMs)
   SDL_Delay(nMs);  // the speaker sounded while the program waited
 }
 
+bool OpenWindow(const GFX_WINDOW_HOST* pHost, char* pszReason, std::size_t nReasonSize)
+{
+  std::string strReason;
+  if (g_swWindow.Open(pHost, strReason)) return true;
+  if (nReasonSize > 0) {
+    std::strncpy(pszReason, strReason.c_str(), nReasonSize - 1);
+    pszReason[nReasonSize - 1] = '\0';
+  }
+  return false;
+}
+
+void CloseWindow() { g_swWindow.Close(); }
+void PumpWindow(bool bWait) { g_swWindow.Pump(bWait); }
+void BeepWindow(unsigned nHz, unsigned nMs) { g_swWindow.Beep(nHz, nMs); }
+
+const GFX_WINDOW_BACKEND g_wbSdl = {OpenWindow, CloseWindow, PumpWindow, BeepWindow};
+
 }  // namespace
 
-bool SdlWindowOpen(std::string& strReason) { return g_swWindow.Open(strReason); }
-
-void SdlWindowClose() { g_swWindow.Close(); }
+extern "C" const GFX_WINDOW_BACKEND* SigtraceWindowBackend() { return &g_wbSdl; }
 
 bool SdlTranslateKey(int nScancode, int nKeycode, unsigned nMod, BYTE* pbScan, BYTE* pbChar)
 {

@@ -1,18 +1,13 @@
-// The window backend: the screen shown in an SDL window, its keys fed into the
-// BIOS keyboard buffer, the beep through SDL audio. SDL itself stays inside
-// gfx/sdl_window.cpp.
+// The window backend on SDL: the screen shown in an SDL window, its keys
+// handed to the program, the beep through SDL audio. Built as the module
+// sigtrace-sdl.so; the program reaches it only through the table of
+// gfx/window_backend.h, which SigtraceWindowBackend returns.
 #pragma once
 
-#include <string>
-
+#include "gfx/window_backend.h"
 #include "platform/types.h"
 
-// Opens the window (and audio, if there is a device) and becomes the key
-// event source and the speaker. false, with the reason, when no real display
-// can be opened.
-bool SdlWindowOpen(std::string& strReason);
-// Closes what SdlWindowOpen opened; the console is the key source again.
-void SdlWindowClose();
+extern "C" const GFX_WINDOW_BACKEND* SigtraceWindowBackend();
 
 // The key code an SDL key-down event brings: nScancode (SDL_Scancode),
 // nKeycode (SDL_Keycode) and nMod (SDL_Keymod) as SDL reports them. false

@@ -99,6 +99,8 @@ bool CGraph::RunCommands()
 short CGraph::NextCommand()
 {
   const WORD wKey = GetKey();
+  // A picture shows the screen as it is: no ruler or menu sees the key.
+  if (wKey == KEY_F12) return CMD_PICTURE;
   if (m_pZoomEnd != nullptr) {
     m_pZoomEnd->HandleKey(wKey);
     return RulerCommand(*m_pZoomEnd, CMD_EDGE2_ENTER, CMD_EDGE2_ESC);
@@ -162,6 +164,9 @@ bool CGraph::Execute(short nCommand)
     }
     case CMD_COLLECT:
       Collect();
+      break;
+    case CMD_PICTURE:
+      SavePicture();
       break;
     case CMD_EXIT:
       return true;

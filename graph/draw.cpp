@@ -1,5 +1,9 @@
 // Drawing: the trace area with its bands, names and traces, the two white
 // frame lines and the two message lines at the bottom.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
@@ -19,6 +23,50 @@ void CGraph::Redraw()
   line(0, m_nMaxY - m_nMessageHeight, m_nMaxX, m_nMaxY - m_nMessageHeight);
 }
 
+namespace {
+
+// The level of one band being collected into one span: the columns its
+// segments have covered since the level last changed.
+struct LEVEL_RUN {
+  int xLo;    // leftmost column covered
+  int xHi;    // rightmost column covered
+  int xEdge;  // column of the band's last edge, -1 for none yet
+};
+
+// Spans of one row not drawn yet: those that touch or overlap are joined
+// first, so a row whose level returns within a column costs one line.
+class CRowSpans {
+ public:
+  void Add(int xLo, int xHi, int y)
+  {
+    if (m_bPending && xLo <= m_xHi + 1 && xHi >= m_xLo - 1) {
+      m_xLo = std::min(m_xLo, xLo);
+      m_xHi = std::max(m_xHi, xHi);
+      return;
+    }
+    Flush(y);
+    m_xLo = xLo;
+    m_xHi = xHi;
+    m_bPending = true;
+  }
+  void Flush(int y)
+  {
+    if (m_bPending) line(m_xLo, y, m_xHi, y);
+    m_bPending = false;
+  }
+
+ private:
+  int m_xLo = 0, m_xHi = 0;  // columns of the span waiting, both included
+  bool m_bPending = false;   // a span is waiting
+};
+
+}  // namespace
+
+// Every trace pixel is yellow, so the picture is the union of the segments
+// and edges, in whatever order they are drawn. Consecutive segments of a band
+// at one level join end to end and make one span; it is drawn when the level
+// changes, joined with the row's spans before it where they meet. An edge
+// repeated in the column of the one before adds no pixel.
 void CGraph::DrawTraces()
 {
   const CCaptureFile& cf = *m_pcfFile;
@@ -31,31 +79,79 @@ void CGraph::DrawTraces()
     if (m_nNamesWidth != 0) outtextxy(0, y + m_nTracePitch / 2, cf.getLineName(r));
   }
 
+  short anBandOfBit[LINE_COUNT] = {};
+  int ayHigh[LINE_COUNT] = {};
+  int ayLow[LINE_COUNT] = {};
+  WORD awMask[LINE_COUNT] = {};
+  WORD wShown = 0;
+  for (int r = 0; r < nBands; ++r) {
+    const WORD wMask = cf.getLineMask(r);
+    awMask[r] = wMask;
+    wShown = static_cast<WORD>(wShown | wMask);
+    anBandOfBit[std::countr_zero(wMask)] = static_cast<short>(r);
+    ayHigh[r] = m_nMenuHeight + r * m_nTracePitch + m_nHighOffset;
+    ayLow[r] = m_nMenuHeight + r * m_nTracePitch + m_nLowOffset;
+  }
+
+  // Columns of times: offset * pixels / width, exact in 64 bits while the
+  // pixel count stays below 2^16 (offsets are below 2^48).
+  const int nPixels = m_nMaxX - m_nNamesWidth;
+  const bool bNativeColumns = nPixels > 0 && nPixels < 0x10000;
+  const std::uint64_t w64Width = m_ttWindowWidth.AsNative();
+  const std::uint64_t w64Min = ttWindowMin.AsNative();
+
   int i = FirstVisibleSample();
   setcolor(YELLOW);
-  int xPrev = m_nNamesWidth;
+  LEVEL_RUN alr[LINE_COUNT];
+  CRowSpans arsRows[LINE_COUNT][2];  // per band: the low row's spans, the high row's
+  for (int r = 0; r < nBands; ++r) alr[r] = {m_nNamesWidth, m_nNamesWidth, -1};
   WORD wPrev = CCaptureFile::getLines(cf.getSample(i > 0 ? i - 1 : 0));
+  WORD wUncovered = 0;  // bands whose level has no segment yet
   const int nSamples = cf.getNoOfInfoLines();
   while (i < nSamples) {
     const SAMPLE& sample = cf.getSample(i);
-    WORD wCur = CCaptureFile::getLines(sample);
-    int x = TimeToColumn(CCaptureFile::getTime(sample));
-    if (x < 0) {
-      // Beyond what a column can say: run the levels to the edge, no edge.
-      x = m_nMaxX;
-      wCur = wPrev;
+    const WORD wCur = CCaptureFile::getLines(sample);
+    const WORD48 ttTime = CCaptureFile::getTime(sample);
+    int x;
+    if (bNativeColumns) {
+      const std::uint64_t w64Column =
+          ((ttTime.AsNative() - w64Min) & 0xFFFFFFFFFFFFull) * static_cast<std::uint64_t>(nPixels) / w64Width;
+      x = w64Column > 32767 ? -1 : m_nNamesWidth + static_cast<int>(w64Column);
+    } else {
+      x = TimeToColumn(ttTime);
     }
+    // Beyond what a column can say: run the levels to the edge, no edge.
+    const bool bEdges = x >= 0;
+    if (!bEdges) x = m_nMaxX;
     for (int r = 0; r < nBands; ++r) {
-      const WORD wMask = cf.getLineMask(r);
-      const int y = m_nMenuHeight + r * m_nTracePitch;
-      const int yLevel = y + ((wPrev & wMask) ? m_nHighOffset : m_nLowOffset);
-      line(xPrev, yLevel, x, yLevel);
-      if ((wCur ^ wPrev) & wMask) line(x, y + m_nHighOffset, x, y + m_nLowOffset);
+      alr[r].xLo = std::min(alr[r].xLo, x);
+      alr[r].xHi = std::max(alr[r].xHi, x);
     }
-    xPrev = x;
-    wPrev = CCaptureFile::getLines(sample);
-    if (CCaptureFile::getTime(sample) > ttWindowMax) break;
+    wUncovered = 0;
+    for (WORD wChanged = static_cast<WORD>((wCur ^ wPrev) & wShown); wChanged != 0;
+         wChanged = static_cast<WORD>(wChanged & (wChanged - 1))) {
+      const int r = anBandOfBit[std::countr_zero(wChanged)];
+      wUncovered = static_cast<WORD>(wUncovered | awMask[r]);
+      // A level that covered only the column of the band's edge there adds
+      // no pixel: the edge spans both level rows.
+      if (alr[r].xEdge == x && alr[r].xLo == x && alr[r].xHi == x) continue;
+      const bool bHigh = (wPrev & awMask[r]) != 0;
+      arsRows[r][bHigh].Add(alr[r].xLo, alr[r].xHi, bHigh ? ayHigh[r] : ayLow[r]);
+      alr[r].xLo = alr[r].xHi = x;
+      if (bEdges && alr[r].xEdge != x) {
+        line(x, ayHigh[r], x, ayLow[r]);
+        alr[r].xEdge = x;
+      }
+    }
+    wPrev = wCur;
+    if (ttTime > ttWindowMax) break;
     ++i;
+  }
+  for (int r = 0; r < nBands; ++r) {
+    const bool bHigh = (wPrev & awMask[r]) != 0;
+    if ((wUncovered & awMask[r]) == 0) arsRows[r][bHigh].Add(alr[r].xLo, alr[r].xHi, bHigh ? ayHigh[r] : ayLow[r]);
+    arsRows[r][0].Flush(ayLow[r]);
+    arsRows[r][1].Flush(ayHigh[r]);
   }
 }
 

@@ -93,10 +93,14 @@ void CGraph::Collect()
   Redraw();
   CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
   SIG_ASSERT(pFile, "GRAPHIC");
-  ShowMessage(COLLECT_MESSAGE, nullptr);
+  // What keeps this recording from being faithful, told once, while it runs.
+  const std::string strNotice = PcTakeRecordingNotice();
+  ShowMessage(COLLECT_MESSAGE, strNotice.empty() ? nullptr : strNotice.c_str());
   pFile->record();
   // After a key stop this is the stopping key; after a full buffer the user's answer.
   GetKey();
+  const std::string strGaps = GapReportText(pFile->m_report, pFile->getFrequency());
+  const std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
   if (Unshowable(*pFile) != nullptr) {
     delete pFile;
     pFile = nullptr;
@@ -109,5 +113,8 @@ void CGraph::Collect()
   ShowMessage(nullptr, nullptr);
   Attach(pFile);
   Redraw();
-  if (!m_strFailure.empty()) ShowMessage(m_strFailure.c_str(), nullptr);
+  // Line 1: a failure, else how the recording ended when that was unusual;
+  // line 2: how long the loop was blind.
+  const std::string& strLine1 = !m_strFailure.empty() ? m_strFailure : strWrap;
+  ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strGaps.c_str());
 }

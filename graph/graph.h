@@ -35,6 +35,7 @@ inline constexpr short CMD_EDGE1_ENTER = 102;
 inline constexpr short CMD_EDGE1_ESC = 103;
 inline constexpr short CMD_EDGE2_ENTER = 104;
 inline constexpr short CMD_EDGE2_ESC = 105;
+inline constexpr short CMD_PICTURE = 110;  // F12, whatever is shown
 
 // The prompts of the file commands and the message of a recording.
 inline constexpr const char* PROMPT_OPEN = "Enter a filename for opening: ";
@@ -118,6 +119,11 @@ class CGraph {
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
 
+  // --- Pictures (picture.cpp)
+  // Writes the screen as shown to the first free sigtrace-N.png and says so,
+  // or why not, on the first message line; nothing else changes.
+  void SavePicture();
+
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
   void ShowZoomStart(short x, short nMode);
@@ -156,6 +162,8 @@ class CGraph {
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   short NamesWidthFor() const;
+  // Clears the first message line alone and writes pszText on it.
+  void ReplaceMessageLine1(const char* pszText);
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -185,6 +193,12 @@ class CGraph {
 void RulerCallback(CGraph* pcgGraph, short x, short nMode);
 void ZoomStartCallback(CGraph* pcgGraph, short x, short nMode);
 void ZoomEndCallback(CGraph* pcgGraph, short x, short nMode);
+
+// Writes the screen as a PNG file. false with the reason (without the name).
+bool WriteScreenPicture(const char* pszPath, std::string& strReason);
+// strName: the first of sigtrace-1.png, sigtrace-2.png, ... that does not exist
+// in the current directory. false with the reason when none can be found.
+bool FindFreePictureName(std::string& strName, std::string& strReason);
 
 // The interactive run: opens pszFilename (when not empty) exactly as given,
 // runs the command loop until Exit. Returns 0, or 2 when the file could not be

@@ -16,6 +16,7 @@ inline constexpr WORD KEY_F7 = 0x4100;
 inline constexpr WORD KEY_F8 = 0x4200;
 inline constexpr WORD KEY_F9 = 0x4300;
 inline constexpr WORD KEY_F10 = 0x4400;
+inline constexpr WORD KEY_F12 = 0x8600;
 
 inline constexpr WORD KEY_HOME = 0x4700;
 inline constexpr WORD KEY_UP = 0x4800;

@@ -103,6 +103,14 @@ void PortOutByte(WORD wPort, BYTE bValue)
   PcMachine().OutByte(wPort, bValue);
 }
 
+bool PortClaim(WORD wFirst, WORD nCount, std::string& strReason)
+{
+  strReason.clear();
+  return PcMachine().Claim(wFirst, nCount, strReason);
+}
+
+void PortRelease(WORD wFirst, WORD nCount) { PcMachine().Release(wFirst, nCount); }
+
 void PortDropPrivileges() { PcMachine().DropPrivileges(); }
 
 // --- BIOS data area --------------------------------------------------------------
@@ -168,15 +176,19 @@ void KeyboardPumpEvents(bool bWait) { PcMachine().PumpEvents(bWait, g_pfnEventSo
 
 // --- The masked recording ----------------------------------------------------
 
-WORD PcRunMasked(PFN_MASKED_RUN pfnRun, void* pContext)
+WORD PcRunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes)
 {
   KeyboardPumpEvents(false);  // the prompt must be on the screen before the loop owns the CPU
-  return PcMachine().RunMasked(pfnRun, pContext);
+  return PcMachine().RunMasked(pfnRun, pContext, nContextBytes);
 }
 
 // --- Time-stamp counter and speaker ------------------------------------------
 
 std::uint64_t ReadTimeStampCounter() { return PcMachine().ReadCounter(); }
+
+DWORD CounterFrequency() { return PcMachine().CounterFrequency(); }
+
+std::string PcTakeRecordingNotice() { return PcMachine().TakeRecordingNotice(); }
 
 void SpeakerBeep(unsigned nHz, unsigned nMs) { PcMachine().Beep(nHz, nMs, g_pfnBeepOutput); }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,8 +30,17 @@ BYTE PortInByte(WORD wPort);
 WORD PortInWord(WORD wPort);  // low byte from wPort, high byte from wPort + 1
 void PortOutByte(WORD wPort, BYTE bValue);
 
+// Takes the ports from wFirst for a stretch of use (an -o write, a recording)
+// where the kernel shares them with other programs (ppdev): claims them
+// without waiting more than about a second. false with the reason ("parallel
+// port busy: ...") when another program holds them or there is no access.
+// Every successful claim is followed by one PortRelease.
+bool PortClaim(WORD wFirst, WORD nCount, std::string& strReason);
+void PortRelease(WORD wFirst, WORD nCount);
+
 // Gives up every privilege that port access needed; called before graphics
-// starts or a file is opened.
+// starts or a file is opened. Whatever the recording needs later (its
+// real-time thread) is prepared first.
 void PortDropPrivileges();
 
 // --- BIOS data area (segment 0040h) ---------------------------------------
@@ -80,16 +90,26 @@ void KeyboardPumpEvents(bool bWait);
 // --- The masked recording ------------------------------------------------
 // Runs pfnRun(pContext), the polling loop that masks the interrupt controller
 // while it runs, and returns its result. The loop owns a processor meanwhile:
-// on the real PC it runs on a thread of its own, pinned to one CPU (with
-// SCHED_FIFO and locked memory while the mask is 0xFD, where the process may),
-// and this thread keeps moving key events into the BIOS buffer, as the
-// keyboard interrupt did, until the loop returns. The picture is presented once
-// before the loop starts.
+// on the real PC it runs on a thread of its own (SCHED_FIFO where the process
+// was allowed it at start), pinned to a CPU off this thread's core, with the
+// memory it touches locked, and this thread keeps moving key events into the
+// BIOS buffer, as the keyboard interrupt did, until the loop returns. The
+// picture is presented once before the loop starts. pContext points to the
+// nContextBytes that the loop writes.
 typedef WORD (*PFN_MASKED_RUN)(void* pContext);
-WORD PcRunMasked(PFN_MASKED_RUN pfnRun, void* pContext);
+WORD PcRunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes);
 
 // --- Time-stamp counter and speaker ---------------------------------------
+// On the real PC the counter read waits for the instructions before it (a
+// port read) to complete.
 std::uint64_t ReadTimeStampCounter();
+// Ticks per second of ReadTimeStampCounter: what the machine found out about
+// its counter (the simulated PC: 150 400 000).
+DWORD CounterFrequency();
+// What stands in the way of a faithful recording that the user has not been
+// told yet ("recording without real-time priority: ..."); empty when there is
+// nothing new. Each notice is given once.
+std::string PcTakeRecordingNotice();
 // Sounds nHz for nMs milliseconds, or waits that long where there is no sound.
 void SpeakerBeep(unsigned nHz, unsigned nMs);
 typedef void (*PFN_BEEP)(unsigned nHz, unsigned nMs);

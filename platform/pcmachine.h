@@ -21,15 +21,19 @@ class CPcMachine {
   virtual void OutByte(WORD wPort, BYTE bValue) = 0;
   // The emulated mask register was written (bOld before, bNew now).
   virtual void PicMaskWritten(BYTE bOld, BYTE bNew) = 0;
+  virtual bool Claim(WORD wFirst, WORD nCount, std::string& strReason) = 0;
+  virtual void Release(WORD wFirst, WORD nCount) = 0;
   virtual void DropPrivileges() = 0;
   virtual std::uint64_t ReadCounter() = 0;
+  virtual DWORD CounterFrequency() = 0;
+  virtual std::string TakeRecordingNotice() = 0;
   // pfnOutput: the sound output installed with SpeakerSetOutput, or null.
   virtual void Beep(unsigned nHz, unsigned nMs, PFN_BEEP pfnOutput) = 0;
   // Moves key events into the BIOS buffer; pfnSource: the installed event
   // source (the window), or null for the machine's own console.
   virtual void PumpEvents(bool bWait, PFN_EVENT_PUMP pfnSource) = 0;
   // Runs pfnRun(pContext) as the masked recording and returns its result.
-  virtual WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext) = 0;
+  virtual WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes) = 0;
 };
 
 // The installed machine (the simulated PC until another is installed).

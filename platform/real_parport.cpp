@@ -1,11 +1,12 @@
 #include "platform/real_parport.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-
-namespace {
 
 std::string ReadTextFile(const std::string& strPath)
 {
@@ -18,7 +19,60 @@ std::string ReadTextFile(const std::string& strPath)
   return os.str();
 }
 
-}  // namespace
+std::string LockdownModeFromText(const std::string& strText)
+{
+  const std::size_t nOpen = strText.find('[');
+  const std::size_t nClose = strText.find(']', nOpen);
+  if (nOpen == std::string::npos || nClose == std::string::npos) {
+    return std::string();
+  }
+  return strText.substr(nOpen + 1, nClose - nOpen - 1);
+}
+
+bool LockdownForbidsRawIo(const std::string& strMode) { return !strMode.empty() && strMode != "none"; }
+
+std::string PortRefusalText(const PORT_ACCESS_FACTS& facts)
+{
+  char szPort[8];
+  std::snprintf(szPort, sizeof szPort, "0x%04x", facts.wFirst);
+  std::string str = std::string("no access to port ") + szPort + ": ";
+  if (!facts.bRawTried) {
+    str += "no raw I/O on this processor";
+  } else if (LockdownForbidsRawIo(facts.strLockdown)) {
+    str += "the kernel's lockdown (" + facts.strLockdown + ", Secure Boot) forbids raw I/O";
+  } else if (facts.nRawErrno == EPERM) {
+    str += "raw I/O needs CAP_SYS_RAWIO (setcap or sudo)";
+  } else {
+    str += std::string("raw I/O: ") + std::strerror(facts.nRawErrno);
+  }
+  str += ", ";
+  const std::string strDevice = "/dev/parport" + std::to_string(facts.nParport);
+  if (!facts.bParportDriver) {
+    str += "no parallel-port driver (modprobe parport_pc)";
+  } else if (facts.nParport < 0) {
+    str += std::string("no kernel parport has port ") + szPort;
+  } else if (!facts.bDeviceExists) {
+    str += "no " + strDevice + " (load it: modprobe ppdev)";
+  } else if (facts.nOpenErrno == EACCES || facts.nOpenErrno == EPERM) {
+    str += strDevice + " needs the lp group (adduser $USER lp)";
+  } else {
+    str += strDevice + ": " + std::strerror(facts.nOpenErrno);
+  }
+  return str;
+}
+
+std::string ParportHolderFromText(const std::string& strText)
+{
+  std::size_t nEnd = strText.find_first_of(" \t\r\n");
+  const std::string strName = strText.substr(0, nEnd);
+  return strName == "none" ? std::string() : strName;
+}
+
+std::string PortBusyText(int nParport, const std::string& strHolder)
+{
+  std::string str = "parallel port busy: /dev/parport" + std::to_string(nParport);
+  return strHolder.empty() ? str + " is held by another program" : str + " is held by " + strHolder;
+}
 
 WORD ParportBaseFromSysctl(const std::string& strText)
 {

@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/console.h"
@@ -89,6 +91,11 @@ void CSimulatedPc::Reset()
   m_wLptBase = SIM_DEFAULT_LPT1;
   m_abLatch[m_wLptBase + LPT_CONTROL] = SIM_CONTROL_AT_RESET;
   m_strDenyReason.clear();
+  m_strBusyReason.clear();
+  m_nClaims = 0;
+  m_strNotice.clear();
+  m_aStalls.clear();
+  m_iStall = 0;
   m_eGenerator = GEN_DEMO;
   m_dwGenTicks = 1504;
   m_aScript.clear();
@@ -214,6 +221,38 @@ bool CSimulatedPc::IsAccessible(WORD, WORD, std::string& strReason)
   return m_strDenyReason.empty();
 }
 
+bool CSimulatedPc::Claim(WORD wFirst, WORD nCount, std::string& strReason)
+{
+  if (!IsAccessible(wFirst, nCount, strReason)) {
+    return false;
+  }
+  if (!m_strBusyReason.empty()) {
+    strReason = m_strBusyReason;
+    return false;
+  }
+  ++m_nClaims;
+  return true;
+}
+
+void CSimulatedPc::Release(WORD, WORD)
+{
+  if (m_nClaims > 0) {  // else a claim from before a reset
+    --m_nClaims;
+  }
+}
+
+std::string CSimulatedPc::TakeRecordingNotice()
+{
+  std::string strNotice;
+  strNotice.swap(m_strNotice);
+  return strNotice;
+}
+
+void CSimulatedPc::StallBeforePoll(std::uint64_t nPoll, std::uint64_t w64Ticks)
+{
+  m_aStalls.push_back({nPoll, w64Ticks});
+}
+
 BYTE CSimulatedPc::InByte(WORD wPort)
 {
   if (wPort == m_wLptBase) {
@@ -230,6 +269,9 @@ WORD CSimulatedPc::InWord(WORD wPort)
   m_wLastWordPort = wPort;
   if (wPort != m_wLptBase) {
     return static_cast<WORD>(m_abLatch[wPort] | (m_abLatch[static_cast<WORD>(wPort + 1)] << 8));
+  }
+  if (m_iStall < m_aStalls.size() && m_aStalls[m_iStall].nPoll == m_nPolls + 1) {
+    m_w64Now += m_aStalls[m_iStall++].w64Ticks;
   }
   const WORD wWord = WordAt(m_w64Now);
   m_w64Now += SIM_TICKS_PER_POLL;
@@ -360,7 +402,7 @@ void CSimulatedPc::PumpEvents(bool bWait, PFN_EVENT_PUMP pfnSource)
 
 // --- The masked recording --------------------------------------------------------
 
-WORD CSimulatedPc::RunMasked(PFN_MASKED_RUN pfnRun, void* pContext)
+WORD CSimulatedPc::RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t)
 {
   // With a window or the console, keys arrive only while someone pumps them:
   // the loop then runs on a thread of its own while this one pumps, as on the
@@ -409,6 +451,25 @@ void PcInstallSimulatorFromEnvironment()
   if (const char* pszTrace = std::getenv("SIGTRACE_SIM_TRACE"); pszTrace != nullptr && *pszTrace != '\0') {
     if (!pc.OpenTrace(pszTrace)) {
       std::fprintf(stderr, "SIGTRACE_SIM_TRACE: cannot append to %s\n", pszTrace);
+    }
+  }
+  // NAME or NAME:TICKS, a generator of UseGenerator in place of the demo.
+  if (const char* pszSignals = std::getenv("SIGTRACE_SIM_SIGNALS"); pszSignals != nullptr && *pszSignals != '\0') {
+    const std::string strValue = pszSignals;
+    const std::size_t nColon = strValue.find(':');
+    DWORD dwTicks = 1504;
+    bool bValid = true;
+    if (nColon != std::string::npos) {
+      const std::string strTicks = strValue.substr(nColon + 1);
+      char* pEnd = nullptr;
+      errno = 0;
+      const unsigned long long ullTicks = std::strtoull(strTicks.c_str(), &pEnd, 0);
+      bValid = !strTicks.empty() && *pEnd == '\0' && errno == 0 && ullTicks >= 1 && ullTicks <= 0xFFFFFFFFull;
+      dwTicks = static_cast<DWORD>(ullTicks);
+    }
+    if (!bValid || !pc.UseGenerator(strValue.substr(0, nColon), dwTicks)) {
+      std::fprintf(stderr, "SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): %s\n",
+                   pszSignals);
     }
   }
   pc.UseConsoleKeys(true);

@@ -86,6 +86,13 @@ class CSimulatedPc : public CPcMachine {
   // Makes PortRequestAccess and PortIsAccessible fail with strReason (empty:
   // grant access again).
   void DenyPortAccess(const std::string& strReason) { m_strDenyReason = strReason; }
+  // Makes PortClaim fail with strReason, as when another program holds the
+  // port (empty: the port is free again).
+  void SetPortBusy(const std::string& strReason) { m_strBusyReason = strReason; }
+  // Claims taken and not yet released.
+  int OpenClaims() const { return m_nClaims; }
+  // The notice PcTakeRecordingNotice gives once (empty: none).
+  void SetRecordingNotice(const std::string& strNotice) { m_strNotice = strNotice; }
 
   // --- Port words
   void SetPortScript(const std::vector<SIM_PORT_STEP>& aSteps);
@@ -110,6 +117,10 @@ class CSimulatedPc : public CPcMachine {
   // --- Time
   std::uint64_t Ticks() const { return m_w64Now; }
   void AdvanceTicks(std::uint64_t w64Ticks) { m_w64Now += w64Ticks; }
+  // The nPoll-th read of the printer port's word since reset (counted from 1)
+  // comes w64Ticks late, as when the reading program was interrupted. Stalls
+  // are given in ascending order of nPoll.
+  void StallBeforePoll(std::uint64_t nPoll, std::uint64_t w64Ticks);
   std::uint64_t Polls() const { return m_nPolls; }   // port-word reads of the printer port
   WORD LastWordPort() const { return m_wLastWordPort; }  // port of the last word read
 
@@ -129,11 +140,15 @@ class CSimulatedPc : public CPcMachine {
   WORD InWord(WORD wPort) override;
   void OutByte(WORD wPort, BYTE bValue) override;
   void PicMaskWritten(BYTE bOld, BYTE bNew) override;
+  bool Claim(WORD wFirst, WORD nCount, std::string& strReason) override;
+  void Release(WORD wFirst, WORD nCount) override;
   void DropPrivileges() override { m_bDropped = true; }
   std::uint64_t ReadCounter() override { return m_w64Now; }
+  DWORD CounterFrequency() override { return SIM_COUNTER_HZ; }
+  std::string TakeRecordingNotice() override;
   void Beep(unsigned nHz, unsigned nMs, PFN_BEEP pfnOutput) override;
   void PumpEvents(bool bWait, PFN_EVENT_PUMP pfnSource) override;
-  WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext) override;
+  WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes) override;
 
  private:
   enum GENERATOR { GEN_SCRIPT, GEN_CLOCK, GEN_COUNTER, GEN_WALKING_ONE, GEN_DEMO };
@@ -141,6 +156,9 @@ class CSimulatedPc : public CPcMachine {
   WORD m_wLptBase = SIM_DEFAULT_LPT1;   // where the printer port sits; SetLpt1Base
   BYTE m_abLatch[65536];                // byte read of each port: last write or SetPortByte
   std::string m_strDenyReason;          // non-empty: port access refused; DenyPortAccess
+  std::string m_strBusyReason;          // non-empty: claims refused; SetPortBusy
+  int m_nClaims = 0;                    // claims not yet released
+  std::string m_strNotice;              // given once by TakeRecordingNotice; SetRecordingNotice
   GENERATOR m_eGenerator = GEN_DEMO;    // source of the port word
   DWORD m_dwGenTicks = 1504;            // generator period, ticks
   std::vector<SIM_PORT_STEP> m_aScript; // steps of GEN_SCRIPT
@@ -149,6 +167,12 @@ class CSimulatedPc : public CPcMachine {
 
   std::uint64_t m_w64Now = 0;           // the counter, ticks
   std::uint64_t m_nPolls = 0;           // printer-port word reads since reset
+  struct SIM_STALL {
+    std::uint64_t nPoll;     // read that comes late, counted from 1
+    std::uint64_t w64Ticks;  // how late
+  };
+  std::vector<SIM_STALL> m_aStalls;     // StallBeforePoll, ascending
+  std::size_t m_iStall = 0;             // next of m_aStalls
   WORD m_wLastWordPort = 0;             // port of the last InWord
 
   std::vector<WORD> m_awKeys;           // QueueKeys codes not yet typed

@@ -1,11 +1,9 @@
 // Makes the demo capture: a few named lines worth looking at, written as an
 // ordinary capture file.
 //
-//   sigtrace_mkdemo OUTPUT.dat [PICTURE.png]
+//   sigtrace_mkdemo OUTPUT.dat
 //
-// With a picture name it also opens the capture in the graph on the headless
-// screen, zooms onto the serial bytes, measures with the ruler and writes the
-// screen as a PNG, all with the keys a user would press.
+// The README's picture is the program's own: sigtrace -p OUTPUT.dat.
 //
 // D0 CLOCK  1 kHz square wave over the whole 200 ms
 // D1 TXD    9600 baud, 8N1, sending "SIGTRACE" from 20 ms
@@ -20,12 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
 #include "capture/capturefile.h"
-#include "gfx/graphics.h"
-#include "graph/graph.h"
-#include "menu/ruler.h"
-#include "platform/simpc.h"
 
 namespace {
 
@@ -69,46 +62,12 @@ void AddSerial(std::vector<LEVEL_CHANGE>& aChanges, int nBit, double dStartUs, c
   }
 }
 
-// Types one key into the command loop and carries out its command.
-void Press(CGraph& g, WORD wKey, int nTimes = 1)
-{
-  for (int k = 0; k < nTimes; ++k) {
-    SimPc().QueueKeys({wKey});
-    g.Execute(g.NextCommand());
-  }
-}
-
-bool WritePicture(const char* pszCapture, const char* pszPicture)
-{
-  CGraph g;
-  if (!g.OpenFile(pszCapture)) return false;
-  g.PrepareMenu();
-  g.Redraw();
-  const WORD48 ttStart = g.GetOrigin();
-  // Zoom in from 19.5 ms to 30 ms: the whole of "SIGTRACE" on TXD.
-  Press(g, KEY_F6);
-  Press(g, KEY_RIGHT, g.TimeToColumn(ttStart + WORD48(TicksFromMicros(19500.0))) - g.GetNamesWidth());
-  Press(g, KEY_ENTER);
-  Press(g, KEY_RIGHT, g.TimeToColumn(ttStart + WORD48(TicksFromMicros(30000.0))) - g.GetZoomEnd()->GetX());
-  Press(g, KEY_ENTER);
-  // The ruler on the start bit of the third character.
-  Press(g, KEY_F8);
-  const double dThirdUs = 20000.0 + 2 * 10.5 * 1e6 / 9600.0;
-  Press(g, KEY_RIGHT, g.TimeToColumn(ttStart + WORD48(TicksFromMicros(dThirdUs))) - g.GetNamesWidth());
-  std::string strReason;
-  if (!GfxSavePng(pszPicture, &strReason)) {
-    std::fprintf(stderr, "sigtrace_mkdemo: cannot write %s: %s\n", pszPicture, strReason.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: sigtrace_mkdemo OUTPUT.dat [PICTURE.png]\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: sigtrace_mkdemo OUTPUT.dat\n");
     return 1;
   }
 
@@ -170,6 +129,5 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "sigtrace_mkdemo: cannot write %s: %s\n", argv[1], strReason.c_str());
     return 1;
   }
-  if (argc == 3 && !WritePicture(argv[1], argv[2])) return 1;
   return 0;
 }

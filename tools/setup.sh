@@ -24,9 +24,12 @@ done
 
 # Compiler, build tools, test and benchmark libraries, SDL2 for the window,
 # the console fonts the screen font is made from, and Xvfb + xdotool for the
-# end-to-end tests (xwd from x11-apps captures the screen).
+# end-to-end tests (xwd from x11-apps captures the screen); QEMU, a static
+# busybox, cpio, xz and setcap for the virtual-PC test, which boots Debian's
+# own kernel (fetched below, never installed) and runs sigtrace inside it.
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-          console-setup-linux xvfb xdotool x11-apps)
+          libpng-dev console-setup-linux xvfb xdotool x11-apps
+          qemu-system-x86 busybox-static cpio xz-utils libcap2-bin)
 # sigrok-cli and GTKWave's vcd2fst/fst2vcd judge the value change dumps in the tests.
 packages+=(sigrok-cli gtkwave)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
@@ -43,6 +46,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The virtual PC's kernel and modules, into .cache/vm/, when the tests run
+# (only the normal build runs that test).
+if [ "$run_tests" -eq 1 ] && [ "$build_dir" = build ]; then
+  bash tools/vm/fetch-kernel.sh
 fi
 
 jobs=$(nproc)

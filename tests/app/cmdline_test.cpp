@@ -36,6 +36,8 @@ const char* const USAGE_OUTPUT =
     "\t-d<no>=<name>     rename data bit d<no> to <name>.\n"
     "\t                  for example: -d0=RESET\n"
     "\t-v                just export the given file as a value change dump (VCD).\n"
+    "\t-p                just draw the given file into a PNG picture.\n"
+    "\t-c                record into the given file without a window.\n"
     "\n";
 
 struct USAGE_CASE {
@@ -135,8 +137,10 @@ TEST(CommandLineTest, OptionO)
        "out 037a 01\nout 027a 02\n"},
       {{"-b0", "-o2,1", "-x"}, nullptr, "setting base address to 0000\nsetting port 037a to 01\n", 1,
        "out 037a 01\n"},  // base 0: the BIOS base again
-      {{"-b0xfffe", "-o3,9", "-x"}, nullptr, "setting base address to fffe\nsetting port 0001 to 09\n", 1,
-       "out 0001 09\n"},  // base + offset wraps at 65536
+      {{"-b0xfffe", "-o3,9", "-x"}, nullptr,
+       "setting base address to fffe\ncannot write port 0001: it lies beyond the last port\n", 5,
+       ""},  // base + offset would wrap to the DMA controller's ports
+      {{"-o2,1"}, "0", "cannot write port 0002: no parallel port (none found and no -b given)\n", 5, ""},
       {{"-o2,255", "-x"}, nullptr, "setting port 037a to ff\n", 1, "out 037a ff\n"},
       {{"-o2,256"}, nullptr, "Value 00000100is too big for a BYTE, aborting...\n", 4, ""},
       {{"-o2,-1"}, nullptr, "Value ffffffffis too big for a BYTE, aborting...\n", 4, ""},
@@ -192,6 +196,20 @@ TEST(CommandLineTest, OptionF)
       {{"-f99999999999999999999999"}, nullptr, "frequency 99999999999999999999999 does not fit in 32 bits\n", 4,
        ""},
       {{"-f-1"}, nullptr, "frequency -1 does not fit in 32 bits\n", 4, ""},
+  });
+}
+
+// -e, -v, -p and -c each end the program after their one job.
+TEST(CommandLineTest, RunModesExcludeEachOtherAndRecordingNeedsAName)
+{
+  RunOptionCases({
+      {{"-e", "-p", "X"}, nullptr, "-e and -p cannot be combined\n", 1, ""},
+      {{"-c", "X", "-p"}, nullptr, "-p and -c cannot be combined\n", 1, ""},
+      {{"-e", "-c", "X"}, nullptr, "-e and -c cannot be combined\n", 1, ""},
+      {{"-p", "-v", "X"}, nullptr, "-v and -p cannot be combined\n", 1, ""},
+      {{"-c", "-v", "-p", "X"}, nullptr, "-v and -p cannot be combined\n", 1, ""},
+      {{"-c"}, nullptr, "-c needs the name of the file to record into\n", 1, ""},
+      {{"-cX", "-f1M"}, nullptr, "setting frequency to 1000000\n-c needs the name of the file to record into\n", 1, ""},
   });
 }
 

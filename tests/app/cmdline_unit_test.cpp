@@ -165,4 +165,46 @@ TEST_F(SimPortTest, OptionOEndsWithCode5WhenThePortIsRefused)
   EXPECT_TRUE(SimPc().PortWrites().empty());
 }
 
+TEST_F(SimPortTest, OptionOClaimsThePortForItsWriteOnly)
+{
+  EXPECT_FALSE(OptionOutput("2,0x04"));
+  EXPECT_EQ(SimPc().PortWrites(), (std::vector<PORT_WRITE>{{0x37A, 0x04}}));
+  EXPECT_EQ(SimPc().OpenClaims(), 0);
+}
+
+// The child's port writes are lost with it: each refusal shows in the
+// messages, and the write would come after the "setting port" line.
+TEST_F(SimPortTest, OptionONeverWritesWithoutItsPort)
+{
+  struct CASE {
+    WORD wBios;
+    WORD wBase;  // -b
+    const char* pszBusy;
+    const char* pszArg;
+    const char* pszMessage;
+  };
+  const CASE aCases[] = {
+      {0, 0, "", "2,1", "^cannot write port 0002: no parallel port \\(none found and no -b given\\)\n$"},
+      {0, 0, "", "0,0xff", "^cannot write port 0000: no parallel port \\(none found and no -b given\\)\n$"},
+      {0x378, 0xFFFE, "", "3,1", "^cannot write port 0001: it lies beyond the last port\n$"},
+      {0x378, 0, "parallel port busy: /dev/parport0 is held by lp0", "2,1",
+       "^setting port 037a to 01\ncannot write port 037a: parallel port busy: /dev/parport0 is held by lp0\n$"},
+  };
+  for (const CASE& c : aCases) {
+    Reset();
+    SimPc().SetBiosWord(BIOS_LPT1_BASE, c.wBios);
+    g_wPortBase = c.wBase;
+    SimPc().SetPortBusy(c.pszBusy);
+    EXPECT_EXIT(OptionOutput(c.pszArg), ::testing::ExitedWithCode(5), c.pszMessage) << c.pszArg;
+  }
+}
+
+TEST_F(SimPortTest, OptionOReachesAbsolutePortsAboveThreeWithoutABase)
+{
+  SimPc().SetBiosWord(BIOS_LPT1_BASE, 0);
+  EXPECT_FALSE(OptionOutput("4,0x11"));
+  EXPECT_FALSE(OptionOutput("0x3bc,0x22"));
+  EXPECT_EQ(SimPc().PortWrites(), (std::vector<PORT_WRITE>{{0x004, 0x11}, {0x3BC, 0x22}}));
+}
+
 }  // namespace

@@ -30,8 +30,10 @@ namespace apptest {
 class CPtyRun {
  public:
   // Starts sigtrace-sim with aArgs in pathWork; nFileLimit > 0 limits the size
-  // of every file it writes (bytes).
-  CPtyRun(const std::vector<std::string>& aArgs, const std::filesystem::path& pathWork, rlim_t nFileLimit = 0)
+  // of every file it writes (bytes); aExtraEnv: variables it gets besides ours
+  // (e.g. SIGTRACE_SIM_SIGNALS=...).
+  CPtyRun(const std::vector<std::string>& aArgs, const std::filesystem::path& pathWork, rlim_t nFileLimit = 0,
+          const std::vector<std::string>& aExtraEnv = {})
   {
     const std::string strProgram = std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim";
     const std::string strWork = pathWork.string();
@@ -43,6 +45,7 @@ class CPtyRun {
         aEnv.push_back(strVar);
       }
     }
+    aEnv.insert(aEnv.end(), aExtraEnv.begin(), aExtraEnv.end());
     std::vector<std::string> aArgv = {strProgram};
     aArgv.insert(aArgv.end(), aArgs.begin(), aArgs.end());
     std::vector<char*> apArgv;
@@ -88,11 +91,16 @@ class CPtyRun {
   CPtyRun(const CPtyRun&) = delete;
   CPtyRun& operator=(const CPtyRun&) = delete;
 
-  // Reads the program's output until it holds strText; false after 20 s.
-  bool WaitFor(const std::string& strText)
+  // Reads the program's output until it holds strText nTimes; false after 20 s.
+  bool WaitFor(const std::string& strText, int nTimes = 1)
   {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (m_strOutput.find(strText) == std::string::npos) {
+    const auto Count = [&] {
+      int n = 0;
+      for (std::size_t i = m_strOutput.find(strText); i != std::string::npos; i = m_strOutput.find(strText, i + 1)) ++n;
+      return n;
+    };
+    while (Count() < nTimes) {
       if (std::chrono::steady_clock::now() > tEnd) return false;
       ReadSome(100);
     }

@@ -307,6 +307,24 @@ TEST_F(EndToEnd, SimulatorCollectsUntilAKeyIsPressed)
   EXPECT_GT(cfRecorded.getNoOfLines(), 0);
 }
 
+// F12 on the window's first screen and -p of the same file draw the same picture.
+TEST_F(EndToEnd, F12InTheWindowWritesWhatMinusPDraws)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  std::ofstream(m_dir / "sigtrace-1.png") << "taken";
+  Start("sigtrace-sim", {"demo.dat"});
+  Keys("F12");
+  ASSERT_TRUE(WaitForFile(m_dir / "sigtrace-2.png", 5s)) << ReadFile(m_dir / "program.log");
+  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
+  EXPECT_EQ(ReadFile(m_dir / "sigtrace-1.png"), "taken");
+
+  CChild picture({std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim", "-p", "demo.dat"}, {}, m_dir,
+                 m_dir / "picture.log");
+  ASSERT_TRUE(picture.Started());
+  EXPECT_EQ(picture.Wait(10s), 0) << ReadFile(m_dir / "picture.log");
+  EXPECT_TRUE(ReadFile(m_dir / "demo.PNG") == ReadFile(m_dir / "sigtrace-2.png"));
+}
+
 // File, Export to a ".vcd" name writes a dump that the program shows again as
 // its start file and that sigrok's UART decoder reads the demo's text from.
 TEST_F(EndToEnd, DumpExportedFromTheWindowOpensAgainAndSigrokDecodesIt)

@@ -113,3 +113,21 @@ TEST(KeyTranslation, TypedTextBecomesCodePage437)
 }
 
 }  // namespace
+
+namespace {
+
+// Without the C library's code page 437 converter (a system without gconv
+// modules) printable ASCII still passes; only what needs the converter is
+// dropped.
+TEST(Cp437Converter, WithoutTheConverterAsciiStillPasses)
+{
+  CCp437Converter cvMissing("NO-SUCH-CHARSET");
+  EXPECT_EQ(cvMissing.Convert("Alt x1 ~"), "Alt x1 ~");
+  EXPECT_EQ(cvMissing.Convert("a\xC3\xA9" "b\xC2\xB5" "c"), "abc");
+  EXPECT_EQ(cvMissing.Convert("\t\x7F" "d"), "d");  // control characters are no text, as always
+
+  CCp437Converter cv;
+  EXPECT_EQ(cv.Convert("a\xC3\xA9" "b\xC2\xB5" "c\xE2\x82\xAC"), "a\x82" "b\xE6" "c");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The drawing operations, pixel by pixel: corners and ends included, the user
 // line pattern, clipping at every edge, text, and saved rectangles put back.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,42 @@ TEST_F(GfxTest, UserPattern00FFDrawsEightThenLeavesEightOutFromTheFirstEnd)
   EXPECT_EQ(getpixel(100, 60), BLACK);
   EXPECT_EQ(Dashes(0, 5, 20, 5), "####........########.");
   EXPECT_EQ(Dashes(0, 100, 19, 100), std::string(20, '#'));
+}
+
+// Rows and columns have a path of their own: the pattern still counts from
+// the first end, in either direction, on and off the screen.
+TEST_F(GfxTest, PatternOfRowsAndColumnsCountsFromTheFirstEnd)
+{
+  struct AXIS_CASE {
+    const char* pszName;
+    int x1, y1, x2, y2;
+  };
+  const AXIS_CASE aCases[] = {
+      {"up", 30, 400, 30, 341},
+      {"down from above the screen", 40, -21, 40, 50},
+      {"left from beyond the right edge", 700, 200, 590, 200},
+      {"right from far off the left edge", -100003, 300, 60, 300},
+      {"up from below the screen", 50, 600, 50, 420},
+  };
+  const unsigned wPattern = 0x0F3D;  // no symmetry that hides a wrong phase
+  for (const AXIS_CASE& c : aCases) {
+    initgraph(nullptr, nullptr, "");
+    setcolor(WHITE);
+    setlinestyle(USERBIT_LINE, wPattern, NORM_WIDTH);
+    line(c.x1, c.y1, c.x2, c.y2);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    const int n = std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1));
+    std::string strExpected;
+    for (int i = 0; i <= n; ++i) {
+      const int x = c.x1 + (c.x2 > c.x1 ? i : c.x2 < c.x1 ? -i : 0);
+      const int y = c.y1 + (c.y2 > c.y1 ? i : c.y2 < c.y1 ? -i : 0);
+      const bool bOnScreen = x >= 0 && x <= 639 && y >= 0 && y <= 479;
+      strExpected += bOnScreen && (wPattern >> (i % 16) & 1) ? '#' : '.';
+    }
+    EXPECT_EQ(Dashes(c.x1, c.y1, c.x2, c.y2), strExpected) << c.pszName;
+    EXPECT_EQ(CountColor(WHITE), static_cast<int>(std::count(strExpected.begin(), strExpected.end(), '#')))
+        << c.pszName;
+  }
 }
 
 int GlyphPixels(unsigned char c, int nFirstColumn, int nLastColumn, int nFirstRow, int nLastRow)

@@ -2,10 +2,12 @@
 // display, and on SDL's offscreen driver (when asked for by name) it feeds the
 // keyboard buffer, beeps and ends the program when it is closed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -69,6 +71,26 @@ class WindowTest : public ::testing::Test {
   {
     m_env.Set("SDL_VIDEODRIVER", "offscreen");
     m_env.Set("SDL_AUDIODRIVER", "dummy");
+  }
+  // The offscreen driver, and sound written to strRaw as SDL plays it.
+  void UseOffscreenWithDiskAudio(const std::string& strRaw)
+  {
+    m_env.Set("SDL_VIDEODRIVER", "offscreen");
+    m_env.Set("SDL_AUDIODRIVER", "disk");
+    m_env.Set("SDL_DISKAUDIOFILE", strRaw.c_str());
+    m_env.Set("SDL_DISKAUDIODELAY", "1");
+  }
+  // Graphics in a window on the offscreen driver; its key source, with what
+  // the opening brought already taken, or null when it did not open.
+  PFN_EVENT_PUMP StartOffscreenWindow()
+  {
+    UseOffscreen();
+    GfxUseWindow();
+    StartGraphics();
+    if (graphresult() != grOk) return nullptr;
+    PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
+    if (pfnPump != nullptr) pfnPump(false);
+    return pfnPump;
   }
   static void PushKeyDown(SDL_Scancode sc, SDL_Keycode sym, Uint16 nMod)
   {
@@ -177,6 +199,86 @@ TEST_F(WindowTest, OffscreenWindowFeedsTheKeyboardBuffer)
   EXPECT_EQ(KeyboardEventSource(), nullptr);
 }
 
+// Events handled in one batch, as a busy program handles them: whether a
+// press types its text is decided by the modifiers of its own key-down
+// event, whatever is held when the batch is handled.
+TEST_F(WindowTest, EachPressTypesItsTextByTheModifiersAtThePress)
+{
+  PFN_EVENT_PUMP pfnPump = StartOffscreenWindow();
+  ASSERT_NE(pfnPump, nullptr) << grapherrormsg(graphresult());
+
+  // Alt+X, and Alt released before the batch is handled: Exit's key only,
+  // no "x" typed.
+  SDL_SetModState(KMOD_LALT);
+  PushKeyDown(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
+  PushKeyDown(SDL_SCANCODE_X, SDLK_x, KMOD_LALT);
+  PushText("x");
+  SDL_SetModState(KMOD_NONE);
+  pfnPump(false);
+  EXPECT_EQ(TakeKeys(), (std::vector<int>{0x2D00}));
+
+  // "a" pressed just before Alt goes down, its text arriving after: typed.
+  PushKeyDown(SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
+  PushKeyDown(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
+  SDL_SetModState(KMOD_LALT);
+  PushText("a");
+  PushKeyDown(SDL_SCANCODE_P, SDLK_p, KMOD_LALT);  // and Alt+P after it brings no "p"
+  PushText("p");
+  pfnPump(false);
+  SDL_SetModState(KMOD_NONE);
+  EXPECT_EQ(TakeKeys(), (std::vector<int>{'a', 0x1900}));
+
+  // Ctrl+B, then a plain "b" in the same batch.
+  PushKeyDown(SDL_SCANCODE_B, SDLK_b, KMOD_LCTRL);
+  PushText("b");
+  PushKeyDown(SDL_SCANCODE_B, SDLK_b, KMOD_NONE);
+  PushText("b");
+  pfnPump(false);
+  EXPECT_EQ(TakeKeys(), (std::vector<int>{'b'}));
+}
+
+// Sound opens on the first beep: the window's first picture never waits for
+// a sound device, and a run without a beep opens none.
+TEST_F(WindowTest, SoundOpensOnTheFirstBeepNotWithTheWindow)
+{
+  const std::string strRaw = ::testing::TempDir() + "gfx_lazy_" + std::to_string(getpid()) + ".raw";
+  std::remove(strRaw.c_str());
+  UseOffscreenWithDiskAudio(strRaw);
+  GfxUseWindow();
+  StartGraphics();
+  ASSERT_EQ(graphresult(), grOk) << grapherrormsg(graphresult());
+  KeyboardEventSource()(false);
+  EXPECT_NE(access(strRaw.c_str(), F_OK), 0) << "the sound device opened with the window";
+  SpeakerBeep(900, 5);
+  EXPECT_EQ(access(strRaw.c_str(), F_OK), 0) << "the beep opened no sound device";
+  closegraph();
+  std::remove(strRaw.c_str());
+}
+
+// Where there is no sound device nothing is asked for: ALSA's library,
+// asked without a card, writes its complaints to the terminal.
+TEST_F(WindowTest, BeepWithoutSoundDeviceWritesNothingToTheTerminal)
+{
+  m_env.Set("SDL_VIDEODRIVER", "offscreen");
+  m_env.Set("SDL_AUDIODRIVER", nullptr);
+  m_env.Set("PULSE_SERVER", nullptr);
+  const std::string strRuntime = ::testing::TempDir() + "gfx_runtime_" + std::to_string(getpid());
+  mkdir(strRuntime.c_str(), 0700);
+  m_env.Set("XDG_RUNTIME_DIR", strRuntime.c_str());  // no sound server's socket in it
+  if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has sound devices";
+  ::testing::internal::CaptureStderr();
+  GfxUseWindow();
+  StartGraphics();
+  const int nResult = graphresult();
+  SpeakerBeep(900, 5);
+  closegraph();
+  const std::string strErr = ::testing::internal::GetCapturedStderr();
+  rmdir(strRuntime.c_str());
+  ASSERT_EQ(nResult, grOk) << grapherrormsg(nResult);
+  EXPECT_EQ(strErr, "");
+  EXPECT_EQ(SimPc().Beeps().size(), 1u);
+}
+
 TEST_F(WindowTest, PresentingTakesTheChangedScreen)
 {
   UseOffscreen();
@@ -213,10 +315,7 @@ TEST(FrameConversion, PaletteIndicesBecomeOpaqueVgaColours)
 TEST_F(WindowTest, BeepSoundsThroughTheAudioDevice)
 {
   const std::string strRaw = ::testing::TempDir() + "gfx_beep_" + std::to_string(getpid()) + ".raw";
-  m_env.Set("SDL_VIDEODRIVER", "offscreen");
-  m_env.Set("SDL_AUDIODRIVER", "disk");
-  m_env.Set("SDL_DISKAUDIOFILE", strRaw.c_str());
-  m_env.Set("SDL_DISKAUDIODELAY", "1");
+  UseOffscreenWithDiskAudio(strRaw);
   GfxUseWindow();
   StartGraphics();
   ASSERT_EQ(graphresult(), grOk) << grapherrormsg(graphresult());

@@ -412,14 +412,59 @@ TEST_F(CommandTest, CollectWithAKeyWaitingGivesAnEmptyGraphAndNoCopy)
             std::vector<int>((MAX_X + 1) * (MESSAGE_TOP - MENU_HEIGHT - 1), BLACK));
 }
 
-TEST_F(CommandTest, CollectWhoseStampsPassTheCountersTopIsDiscarded)
+TEST_F(CommandTest, CollectNearTheCountersTopKeepsTheRecording)
 {
   SimPc().AdvanceTicks((std::uint64_t{1} << 48) - 100 * SIM_TICKS_PER_POLL);
   SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
   SimPc().QueueKeyAfterPolls(' ', 1000);
   Graph().Execute(CMD_COLLECT);
-  EXPECT_EQ(Graph().GetCapture(), nullptr);
-  EXPECT_FALSE(Exists(COLLECT_FILENAME));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_LT(Graph().GetCapture()->getFirstTime(), Graph().GetCapture()->getLastTime());
+  EXPECT_TRUE(Exists(COLLECT_FILENAME));
+}
+
+TEST_F(CommandTest, CollectReportsTheGapsBetweenReadsOnLineTwo)
+{
+  SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
+  SimPc().StallBeforePoll(100, 3012 * 1504 / 10 + 1 - SIM_TICKS_PER_POLL);  // 3ms 12us between two reads
+  for (std::uint64_t n = 200; n < 240; ++n) SimPc().StallBeforePoll(n, 60 * 150);
+  SimPc().QueueKeyAfterPolls(' ', 1000);
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(MessageLine1(), "");
+  EXPECT_EQ(MessageLine2(), "longest gap between reads 3ms 12\xE6s, 41 gaps over 50\xE6s");
+}
+
+TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
+{
+  SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
+  SimPc().StallBeforePoll(500, std::uint64_t{1} << 48);
+  SimPc().QueueKeyAfterPolls(' ', 100000);  // the user's answer after the end
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getLastTime().AsNative(), (std::uint64_t{1} << 48) - 1);
+  EXPECT_EQ(MessageLine1().rfind("recording ended where its 48-bit time stamps end, after 21d", 0), 0u)
+      << MessageLine1();
+  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+}
+
+std::string g_strLine2WhileRecording;  // set by the pump below when it first runs
+void PumpReadsLine2ThenStops(bool)
+{
+  if (g_strLine2WhileRecording.empty()) g_strLine2WhileRecording = "[" + MessageLine2() + "]";
+  if (!KeyboardHit()) KeyboardPutKey(0x39, ' ');
+}
+
+TEST_F(CommandTest, CollectTellsWhatStandsInTheWayOnceWhileItRecords)
+{
+  SimPc().SetRecordingNotice("recording without real-time priority: Operation not permitted");
+  KeyboardSetEventSource(PumpReadsLine2ThenStops);
+  for (const char* pszSeen : {"[recording without real-time priority: Operation not permitted]", "[]"}) {
+    g_strLine2WhileRecording.clear();
+    Graph().Execute(CMD_COLLECT);
+    EXPECT_EQ(g_strLine2WhileRecording, pszSeen);
+  }
+  KeyboardSetEventSource(nullptr);
 }
 
 TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
@@ -435,17 +480,31 @@ TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
 
 TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)
 {
-  AttachStandard();
-  CCaptureFile* pBefore = Graph().GetCapture();
-  SimPc().DenyPortAccess("no access to the printer port");
-  const std::uint64_t nPolls = SimPc().Polls();
-  Graph().Execute(CMD_COLLECT);
-  EXPECT_EQ(Graph().GetCapture(), pBefore);
-  EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW) << "still drawn";
-  EXPECT_EQ(SimPc().Polls(), nPolls);
-  EXPECT_FALSE(Exists(COLLECT_FILENAME));
-  EXPECT_EQ(MessageLine1(), "no access to the printer port");
-  SimPc().DenyPortAccess("");
+  struct CASE {
+    const char* pszDeny;
+    const char* pszBusy;
+    const char* pszMessage;
+  };
+  const CASE aCases[] = {
+      {"no access to the printer port", "", "no access to the printer port"},
+      {"", "parallel port busy: /dev/parport0 is held by ppdev0", "parallel port busy: /dev/parport0 is held by ppdev0"},
+  };
+  for (const CASE& c : aCases) {
+    AttachStandard();
+    CCaptureFile* pBefore = Graph().GetCapture();
+    SimPc().DenyPortAccess(c.pszDeny);
+    SimPc().SetPortBusy(c.pszBusy);
+    const std::uint64_t nPolls = SimPc().Polls();
+    Graph().Execute(CMD_COLLECT);
+    EXPECT_EQ(Graph().GetCapture(), pBefore);
+    EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW) << "still drawn";
+    EXPECT_EQ(SimPc().Polls(), nPolls);
+    EXPECT_FALSE(Exists(COLLECT_FILENAME));
+    EXPECT_EQ(MessageLine1(), c.pszMessage);
+    EXPECT_EQ(SimPc().OpenClaims(), 0);
+    SimPc().DenyPortAccess("");
+    SimPc().SetPortBusy("");
+  }
 }
 
 TEST_F(CommandTest, CollectWhoseCopyCannotBeWrittenStillShowsTheCapture)

@@ -86,7 +86,7 @@ TEST_F(SamplerTest, FullCaptureHasNoStopSampleAndLeavesNoKey)
   }
 }
 
-TEST_F(SamplerTest, PortOperationsComeInOrderAndKeepTheOtherControlBits)
+TEST_F(SamplerTest, PortOperationsComeInOrderAndTheControlRegisterComesBack)
 {
   struct CASE {
     BYTE bMaskBefore;
@@ -101,12 +101,119 @@ TEST_F(SamplerTest, PortOperationsComeInOrderAndKeepTheOtherControlBits)
     SimPc().ClearLogs();
     KeyboardPutKey(0x01, 27);
     m_pcf->record();
-    const std::vector<PORT_WRITE> aExpected = {
-        {PORT_PIC1_MASK, PIC_MASK_KEYBOARD_ONLY}, {0x37A, c.bControlWritten}, {PORT_PIC1_MASK, c.bMaskBefore}};
+    const std::vector<PORT_WRITE> aExpected = {{PORT_PIC1_MASK, PIC_MASK_KEYBOARD_ONLY},
+                                               {0x37A, c.bControlWritten},
+                                               {0x37A, c.bControlBefore},
+                                               {PORT_PIC1_MASK, c.bMaskBefore}};
     EXPECT_EQ(SimPc().PortWrites(), aExpected) << int{c.bMaskBefore};
     EXPECT_EQ(SimPc().PicMask(), c.bMaskBefore);
-    EXPECT_EQ(SimPc().PortByte(0x37A), c.bControlWritten);  // nothing clears bit 5 afterwards
+    EXPECT_EQ(SimPc().PortByte(0x37A), c.bControlBefore);  // the data lines drive again if they did
   }
+}
+
+TEST_F(SamplerTest, AFullBufferAlsoGivesTheControlRegisterBack)
+{
+  SimPc().SetPortByte(0x37A, 0x04);
+  SimPc().SetPortScript(Steps(MAX_SAMPLES, 1));
+  SimPc().QueueKeyAfterPolls(13, 100000);
+  m_pcf->record();
+  ASSERT_EQ(m_pcf->getNoOfInfoLines(), MAX_SAMPLES);
+  EXPECT_EQ(SimPc().PortByte(0x37A), 0x04);
+  EXPECT_EQ(SimPc().PortWrites().back(), (PORT_WRITE{PORT_PIC1_MASK, PIC_MASK_AT_BOOT}));
+}
+
+// --- How long the loop was blind
+
+TEST_F(SamplerTest, GapsBetweenReadsAreMeasured)
+{
+  const std::uint64_t LIMIT = GapLimitTicks(SIM_COUNTER_HZ);  // 7520 ticks: 50 us
+  struct CASE {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> aStalls;  // read (from 1), ticks late
+    std::uint64_t w64Longest;
+    DWORD dwOver;
+  };
+  const CASE aCases[] = {
+      {{}, SIM_TICKS_PER_POLL, 0},                                         // reads back to back
+      {{{7, LIMIT - SIM_TICKS_PER_POLL}}, LIMIT, 0},                       // exactly 50 us is no gap
+      {{{7, LIMIT - SIM_TICKS_PER_POLL + 1}}, LIMIT + 1, 1},               // one tick more is
+      {{{2, 100}, {30, 500000}, {31, 9000}, {90, 20}}, 500000 + SIM_TICKS_PER_POLL, 2},
+      {{{2, 3 * SIM_COUNTER_HZ / 1000 + 12 * 150}}, 3 * SIM_COUNTER_HZ / 1000 + 12 * 150 + SIM_TICKS_PER_POLL, 1},
+  };
+  for (const CASE& c : aCases) {
+    SimPcTest::ResetAll();
+    SimPc().SetPortScript(Steps(3, 40));
+    for (const auto& [nPoll, w64Ticks] : c.aStalls) SimPc().StallBeforePoll(nPoll, w64Ticks);
+    SimPc().QueueKeyAfterPolls(13, 100);
+    CCaptureFile cf;
+    cf.record();
+    EXPECT_EQ(cf.m_report.w64LongestGap, c.w64Longest) << c.aStalls.size();
+    EXPECT_EQ(cf.m_report.dwGapsOver, c.dwOver) << c.aStalls.size();
+    EXPECT_FALSE(cf.m_report.bEndedAtWrap);
+  }
+}
+
+TEST_F(SamplerTest, GapReportUsesTheRulersDurations)
+{
+  struct CASE {
+    std::uint64_t w64Longest;
+    DWORD dwOver;
+    const char* pszText;
+  };
+  const CASE aCases[] = {
+      {SIM_TICKS_PER_POLL, 0, "longest gap between reads 0\xE6s, 0 gaps over 50\xE6s"},
+      {3012 * 1504 / 10 + 1, 41, "longest gap between reads 3ms 12\xE6s, 41 gaps over 50\xE6s"},
+      {150400000ull * 61, 1, "longest gap between reads 1' 1\", 1 gap over 50\xE6s"},
+  };
+  for (const CASE& c : aCases) {
+    RECORDING_REPORT report;
+    report.w64LongestGap = c.w64Longest;
+    report.dwGapsOver = c.dwOver;
+    EXPECT_EQ(GapReportText(report, SIM_COUNTER_HZ), c.pszText);
+  }
+}
+
+TEST_F(SamplerTest, StampsCountFromTheRecordingsOwnStart)
+{
+  SimPc().AdvanceTicks((std::uint64_t{1} << 48) - 100 * SIM_TICKS_PER_POLL);  // the counter wraps its 48 bits soon
+  SimPc().SetPortScript(Steps(300, 2));
+  SimPc().QueueKeyAfterPolls(13, 1000);
+  m_pcf->record();
+  ASSERT_EQ(m_pcf->getNoOfInfoLines(), 302);
+  EXPECT_EQ(Time(m_pcf->getSample(0)), SIM_TICKS_PER_POLL);
+  EXPECT_EQ(m_pcf->getLastTime().AsNative(), 1000 * SIM_TICKS_PER_POLL);
+  EXPECT_FALSE(m_pcf->m_report.bEndedAtWrap);
+}
+
+TEST_F(SamplerTest, ARecordingThatOutlastsTheStampsEndsAtTheirLimit)
+{
+  SimPc().SetPortScript(Steps(3, 10));
+  SimPc().StallBeforePoll(50, RECORDING_TICKS_MAX);  // a day and more without a read
+  SimPc().QueueKeyAfterPolls(13, 1000);
+  m_pcf->record();
+  ASSERT_EQ(m_pcf->getNoOfInfoLines(), 5);  // the start, three changes, the end
+  EXPECT_EQ(m_pcf->getSample(4).m_wRaw, 0x8003);
+  EXPECT_EQ(m_pcf->getLastTime().AsNative(), RECORDING_TICKS_MAX - 1);
+  EXPECT_TRUE(m_pcf->m_report.bEndedAtWrap);
+  EXPECT_EQ(SimPc().Polls(), 50u);
+  EXPECT_FALSE(KeyboardHit());
+  EXPECT_EQ(m_pcf->m_report.dwGapsOver, 1u);
+  EXPECT_EQ(SimPc().PortByte(0x37A), SIM_CONTROL_AT_RESET);
+  EXPECT_EQ(WrapEndText(SIM_COUNTER_HZ),
+            "recording ended where its 48-bit time stamps end, after 21d 15h 51' 49\" 153ms 661\xE6s");
+}
+
+TEST_F(SamplerTest, TheCaptureTakesTheCountersFrequencyUnlessMinusFGivesOne)
+{
+  for (DWORD dwOption : {DWORD{0}, DWORD{2899999000u}}) {
+    SimPcTest::ResetAll();
+    g_dwFrequency = dwOption;
+    KeyboardPutKey(0x1C, 13);
+    CCaptureFile cf;
+    cf.m_dwFrequency = 1;  // whatever the capture held before
+    cf.record();
+    EXPECT_EQ(cf.getFrequency(), dwOption != 0 ? dwOption : SIM_COUNTER_HZ);
+  }
+  g_dwFrequency = 0;
 }
 
 TEST_F(SamplerTest, OverrideBaseIsReadAndTheBiosWordComesBack)
@@ -188,31 +295,50 @@ TEST_F(SamplerTest, WithAWindowAQueuedKeyStillStopsTheRecording)
   EXPECT_EQ(ConsoleGetch(), 'k');
 }
 
-TEST_F(SamplerTest, CanRecordOnlyWithAPortThatIsReachable)
+TEST_F(SamplerTest, CanRecordOnlyWithAPortThatIsReachableAndFree)
 {
   struct CASE {
     WORD wBios;
     WORD wOverride;
     const char* pszDeny;  // access refusal, or ""
+    const char* pszBusy;  // claim refusal, or ""
     bool bCan;
     const char* pszMessage;
   };
   const CASE aCases[] = {
-      {0, 0, "", false, "No parallel port: none found and no -b given"},
-      {0, 0x378, "", true, ""},
-      {0x378, 0, "", true, ""},
-      {0x378, 0, "no permission for raw port I/O", false, "no permission for raw port I/O"},
+      {0, 0, "", "", false, "No parallel port: none found and no -b given"},
+      {0, 0x378, "", "", true, ""},
+      {0x378, 0, "", "", true, ""},
+      {0x378, 0, "no permission for raw port I/O", "", false, "no permission for raw port I/O"},
+      {0x378, 0, "", "parallel port busy: /dev/parport0 is held by lp0", false,
+       "parallel port busy: /dev/parport0 is held by lp0"},
   };
   for (const CASE& c : aCases) {
     SimPcTest::ResetAll();
     SimPc().SetBiosWord(BIOS_LPT1_BASE, c.wBios);
     SimPc().DenyPortAccess(c.pszDeny);
+    SimPc().SetPortBusy(c.pszBusy);
     g_wPortBase = c.wOverride;
     std::string strMessage = "stale";
     EXPECT_EQ(SamplerCanRecord(strMessage), c.bCan) << c.wBios << " " << c.wOverride;
     EXPECT_EQ(strMessage, c.pszMessage);
     EXPECT_EQ(SamplerPortBase(), c.wOverride != 0 ? c.wOverride : c.wBios);
+    EXPECT_EQ(SimPc().OpenClaims(), c.bCan ? 1 : 0);
+    SamplerReleasePort();
+    EXPECT_EQ(SimPc().OpenClaims(), 0);
   }
+}
+
+TEST_F(SamplerTest, ThePortIsClaimedOnlyWhileTheRecordingRuns)
+{
+  std::string strMessage;
+  ASSERT_TRUE(SamplerCanRecord(strMessage));
+  KeyboardPutKey(0x1C, 13);
+  m_pcf->record();
+  EXPECT_EQ(SimPc().OpenClaims(), 0);
+  KeyboardPutKey(0x1C, 13);
+  m_pcf->record();  // without asking first: it claims for itself
+  EXPECT_EQ(SimPc().OpenClaims(), 0);
 }
 
 TEST_F(SamplerTest, AccessIsRequestedForTheThreeRegistersOfTheBase)

@@ -1,0 +1,269 @@
+// -c: a recording from the port without a window. The keyboard is standard
+// input; a signal to stop becomes a key, so the sampler ends as it does for a
+// key press and nothing recorded so far is lost.
+#include "app/record.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "app/sigtrace.h"
+#include "capture/capturefile.h"
+#include "capture/replacefile.h"
+#include "capture/sampler.h"
+#include "gfx/codepage.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/pc.h"
+#include "platform/shutdown.h"
+#include "platform/sysassert.h"
+#include "timearith/duration.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FILE_FAILED = 2;  // the recording's file cannot be written
+constexpr int EXIT_NO_PORT = 5;      // the port cannot be read
+
+// Room for an extension of four characters behind the longest file name.
+constexpr std::size_t EXTENSION_ROOM = 4;
+
+// How often the samples so far are shown.
+constexpr std::chrono::milliseconds PROGRESS_INTERVAL(500);
+
+// Set by the handler of the stop signals; read by the key pump.
+volatile std::sig_atomic_t g_bStopSignal = 0;
+
+void OnStopSignal(int) { g_bStopSignal = 1; }
+
+// SIGINT, SIGTERM and SIGHUP (the line or the SSH session that went away)
+// end the recording instead of the program while the object lives, so that
+// it is saved. A signal ignored by whoever started us stays ignored.
+class CStopSignals {
+ public:
+  CStopSignals()
+  {
+    g_bStopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // a file being written is not disturbed
+    for (int i = 0; i < SIGNAL_COUNT; ++i) {
+      m_abCaught[i] = sigaction(STOP_SIGNALS[i], nullptr, &m_asaBefore[i]) == 0 && m_asaBefore[i].sa_handler != SIG_IGN;
+      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &sa, nullptr);
+    }
+  }
+  ~CStopSignals()
+  {
+    for (int i = 0; i < SIGNAL_COUNT; ++i)
+      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &m_asaBefore[i], nullptr);
+  }
+  CStopSignals(const CStopSignals&) = delete;
+  CStopSignals& operator=(const CStopSignals&) = delete;
+
+ private:
+  static constexpr int SIGNAL_COUNT = 3;
+  static constexpr int STOP_SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction m_asaBefore[SIGNAL_COUNT] {};  // the handlers before
+  bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
+};
+
+// Standard input, when it is a terminal, in raw mode while the object lives:
+// every key arrives at once, without echo; Ctrl+C is a key like any other.
+class CRawInput {
+ public:
+  CRawInput() : m_bActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_tSaved) == 0)
+  {
+    if (!m_bActive) return;
+    ShutdownKeepTerminal(m_tSaved);
+    termios tRaw = m_tSaved;
+    tRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    tRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    tRaw.c_cc[VMIN] = 1;
+    tRaw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &tRaw);
+  }
+  ~CRawInput()
+  {
+    if (!m_bActive) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &m_tSaved);
+    ShutdownForgetTerminal();
+  }
+  // Tells the program's shutdown again what to put back: a read of the
+  // console keeps and forgets its own settings.
+  void KeepForShutdown() const
+  {
+    if (m_bActive) ShutdownKeepTerminal(m_tSaved);
+  }
+  CRawInput(const CRawInput&) = delete;
+  CRawInput& operator=(const CRawInput&) = delete;
+
+ private:
+  termios m_tSaved{};  // its settings before; declared first, as m_bActive's initializer fills it
+  bool m_bActive;      // standard input is a terminal we switched
+};
+
+// The samples so far on the error stream, when that is a terminal.
+class CProgress {
+ public:
+  explicit CProgress(const char* pszFilename) : m_strFilename(pszFilename), m_bShow(isatty(STDERR_FILENO)) {}
+  CProgress(const CProgress&) = delete;
+  CProgress& operator=(const CProgress&) = delete;
+
+  // Shows the count when the last showing is PROGRESS_INTERVAL old.
+  void Tick()
+  {
+    if (!m_bShow) return;
+    const auto tpNow = std::chrono::steady_clock::now();
+    if (m_nShown > 0 && tpNow - m_tpLast < PROGRESS_INTERVAL) return;
+    m_tpLast = tpNow;
+    const std::string strText = "Recording into " + m_strFilename + ": " +
+                                std::to_string(g_nSamplesStored.load(std::memory_order_relaxed)) +
+                                " samples, any key stops";
+    Show(strText);
+  }
+  // Blanks the line again.
+  void Finish()
+  {
+    if (m_nShown == 0) return;
+    Show(std::string(m_nShown, ' '));
+    std::fputs("\r", stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  std::string m_strFilename;  // where the recording goes, as the user sees it
+  bool m_bShow;               // the error stream is a terminal
+  std::size_t m_nShown = 0;   // characters of the longest text shown
+  std::chrono::steady_clock::time_point m_tpLast;  // when it was last shown
+
+  void Show(const std::string& strText)
+  {
+    std::fputs(("\r" + strText).c_str(), stderr);
+    if (strText.size() < m_nShown) std::fputs(std::string(m_nShown - strText.size(), ' ').c_str(), stderr);
+    if (strText.size() > m_nShown) m_nShown = strText.size();
+    std::fflush(stderr);
+  }
+};
+
+// What the key pump works with while the recording runs; set by RecordOnly.
+CProgress* g_pProgress = nullptr;
+const CRawInput* g_pRawInput = nullptr;
+
+// The key source during the recording: a stop signal, standard input, and the
+// progress shown while the loop runs.
+void RecordPump(bool bWait)
+{
+  if (g_bStopSignal && !KeyboardHit()) KeyboardPutCode(KEY_ESC);
+  ConsolePumpKeys(bWait && !g_bStopSignal);
+  if (g_pRawInput != nullptr) g_pRawInput->KeepForShutdown();
+  if (g_pProgress != nullptr) g_pProgress->Tick();
+}
+
+// A notice of the machine about the recording, on the error stream.
+void TellRecordingNotice()
+{
+  const std::string strNotice = PcTakeRecordingNotice();
+  if (!strNotice.empty()) std::cerr << Utf8FromCp437(strNotice.c_str()) << "\n";
+}
+
+// Why the recording's file could not be written, before anything is recorded.
+bool CanWrite(const char* pszFilename, std::string& strReason)
+{
+  struct stat st;
+  if (stat(pszFilename, &st) == 0 && S_ISDIR(st.st_mode)) {
+    strReason = std::strerror(EISDIR);
+    return false;
+  }
+  const CReplaceFile probe(pszFilename);  // made and removed again
+  strReason = probe.Reason();
+  return probe.IsOpen();
+}
+
+// The duration text without its leading blank, with the micro sign in UTF-8.
+std::string DurationText(WORD64 w64Micros)
+{
+  std::ostringstream os;
+  WriteDuration(os, w64Micros);
+  const std::string str = os.str();
+  return Utf8FromCp437(str.c_str() + (str.empty() || str[0] != ' ' ? 0 : 1));
+}
+
+}  // namespace
+
+std::string RecordingSummary(const CCaptureFile& cf)
+{
+  std::ostringstream os;
+  os << cf.getNoOfInfoLines() << " samples in "
+     << DurationText(MicrosFromTicks(cf.getLastTime() - cf.getFirstTime(), cf.getFrequency()));
+  os << "; lines changed: ";
+  if (cf.getNoOfLines() == 0) os << "none";
+  for (int j = 0; j < cf.getNoOfLines(); ++j) os << (j > 0 ? ", " : "") << cf.getLineName(j);
+  os << "; " << Utf8FromCp437(GapReportText(cf.m_report, cf.getFrequency()).c_str());
+  return os.str();
+}
+
+int RecordOnly(const char* pszFilename)
+{
+  char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
+  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
+    std::cerr << "Cannot write " << pszFilename << ": file name is too long" << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  std::strcpy(aszName, pszFilename);
+  ChangeExtension(aszName, ".DAT", false);
+
+  std::string strMessage;
+  if (!SamplerCanRecord(strMessage)) {
+    std::cerr << strMessage << "\n";
+    return EXIT_NO_PORT;
+  }
+  // Found out now, not after an hour of recording.
+  if (!CanWrite(aszName, strMessage)) {
+    SamplerReleasePort();
+    std::cerr << "Cannot write " << aszName << ": " << strMessage << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  // What keeps this recording from being faithful, as Collect tells it.
+  TellRecordingNotice();
+
+  std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
+  SIG_ASSERT(pFile, "SIGTRACE");
+  // Signals stay caught until the file is written.
+  const CStopSignals signals;
+  {
+    const CRawInput raw;
+    CProgress progress(aszName);
+    g_pProgress = &progress;
+    g_pRawInput = &raw;
+    const PFN_EVENT_PUMP pfnBefore = KeyboardEventSource();
+    KeyboardSetEventSource(RecordPump);
+    pFile->record();
+    KeyboardSetEventSource(pfnBefore);
+    g_pProgress = nullptr;
+    g_pRawInput = nullptr;
+    progress.Finish();
+  }
+  // Found out while the loop ran.
+  TellRecordingNotice();
+  if (pFile->m_report.bEndedAtWrap)
+    std::cerr << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str()) << "\n";
+  if (!pFile->save(aszName, &strMessage)) {
+    std::cerr << "Cannot write " << aszName << ": " << strMessage << "\n";
+    return EXIT_FILE_FAILED;
+  }
+  std::cout << RecordingSummary(*pFile) << std::endl;
+  return EXIT_OK;
+}

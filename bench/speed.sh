@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The speed goals, measured as a user would meet them and side by side with
+# the peers in one run (the programs take turns, run after run):
+#   - the whole export process (sigtrace -e) beside sigrok-cli converting the
+#     same changes, given as a value change dump, to CSV;
+#   - exec to the first complete picture under Xvfb, and the peak memory,
+#     beside GTKWave opening the same dump;
+#   - Redraw of the whole window and of a narrow one (Google Benchmark).
+# `sigtrace -e` touches no port; the window runs are sigtrace-sim's.
+#
+#   bash bench/speed.sh [BUILD_DIR]      (default build-release, a Release build)
+#   RUNS=50 FRAME_RUNS=15 bash bench/speed.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=$(realpath "${1:-build-release}")
+runs=${RUNS:-40}
+frame_runs=${FRAME_RUNS:-11}
+for f in sigtrace sigtrace-sim sigtrace_bench sigtrace_mkbenchinput sigtrace_benchrun; do
+  if [ ! -x "$build/$f" ]; then
+    echo "$build/$f is missing; build first:" >&2
+    echo "  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j6" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/sigtrace_mkbenchinput" "$work/BENCH.DAT" "$work/bench.vcd"
+cd "$work"
+
+echo "== Export, whole process: $runs runs each, medians; the ratio column is to sigtrace's time"
+if command -v sigrok-cli >/dev/null; then
+  "$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -e BENCH.DAT \
+    -- sigrok-cli -I vcd -i bench.vcd -O csv -o bench.csv
+else
+  echo "(sigrok-cli is not installed: sigtrace alone)"
+  "$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -e BENCH.DAT
+fi
+
+echo
+echo "== exec to the first complete picture under Xvfb (1280x1024), $frame_runs runs each, and peak memory"
+display=""
+for n in $(seq 90 130); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 2; }
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+peers=()
+command -v gtkwave >/dev/null && peers=(-- gtkwave bench.vcd)
+DISPLAY=$display "$build/sigtrace_benchrun" frame "$frame_runs" -- "$build/sigtrace-sim" BENCH.DAT "${peers[@]}" \
+  2> >(grep -v -e '^GTKWave' -e '^\[' -e '^$' -e 'Copyright' -e 'WARNING' -e 'Loaded' -e 'VCD' >&2)
+
+echo
+echo "== Redraw, 6000 samples on 16 lines"
+"$build/sigtrace_bench" --benchmark_filter='Redraw' --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  2>/dev/null | grep -E '_median|^Run on|CPU'

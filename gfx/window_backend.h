@@ -1,0 +1,45 @@
+// The one interface between the graphics operations and a window backend.
+// The backend is a module of its own (sigtrace-sdl.so, built against SDL),
+// loaded only when a window opens, so that a run without a window (the
+// export, the tests' headless screen) loads no window library at all. The
+// module knows nothing of the rest of the program: what it needs from it
+// comes in the host's table, and it hands back a table of its operations.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/types.h"
+
+// The program's side, filled in by gfx/graphics.cpp.
+struct GFX_WINDOW_HOST {
+  void (*pfnPutKey)(BYTE bScan, BYTE bChar);  // into the BIOS keyboard buffer
+  bool (*pfnKeyHit)();                        // a key waits in that buffer
+  // The screen: 640 * 480 palette indices 0..15, row after row, and the
+  // 16 colours as 0x00RRGGBB.
+  const BYTE* pbScreen;
+  const DWORD* pdwPalette;
+  bool (*pfnTakeChange)();  // the screen changed since the last call
+
+  void (*pfnWindowClosed)();  // the user closed the window; does not return
+};
+
+// The backend's side.
+struct GFX_WINDOW_BACKEND {
+  // Opens the window; false, with the reason in pszReason (nReasonSize bytes
+  // with the terminator), when no real display can be opened.
+  bool (*pfnOpen)(const GFX_WINDOW_HOST* pHost, char* pszReason, std::size_t nReasonSize);
+  void (*pfnClose)();
+  // Shows the picture and moves the window's keys to the host; with bWait
+  // until a key is there.
+  void (*pfnPump)(bool bWait);
+  // Sounds nHz for nMs and returns after that time; silent without a sound
+  // device. Sound opens on the first beep, never before.
+  void (*pfnBeep)(unsigned nHz, unsigned nMs);
+};
+
+// The module's one entry point, looked up by this name.
+#define GFX_WINDOW_BACKEND_ENTRY "SigtraceWindowBackend"
+typedef const GFX_WINDOW_BACKEND* (*PFN_WINDOW_BACKEND_ENTRY)();
+// The module's file name; it is looked for in the directory of the running
+// program, then in ../lib/sigtrace/ from there (an installed program).
+#define GFX_WINDOW_MODULE "sigtrace-sdl.so"

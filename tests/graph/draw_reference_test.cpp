@@ -1,0 +1,143 @@
+// The trace drawing against the plain drawing it replaced: one horizontal
+// line per band and sample, one vertical line per change. Random captures
+// (times out of order and wrapping past 2^48 included), random zooms, names
+// shown and hidden: the framebuffers must be the same pixel for pixel.
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gfx/framebuffer.h"
+#include "graph_test_util.h"
+
+using namespace graphtest;
+
+namespace {
+
+// The drawing as it was: every sample draws every band's segment from the
+// column before, and an edge for each changed line.
+void ReferenceDrawTraces(const CGraph& g)
+{
+  const CCaptureFile& cf = *g.GetCapture();
+  const int nBands = cf.getNoOfLines();
+  setcolor(LIGHTGRAY);
+  for (int r = 0; r < nBands; ++r) {
+    const int y = g.GetMenuHeight() + r * g.GetTracePitch();
+    line(0, y, g.GetMaxX(), y);
+    if (g.GetNamesWidth() != 0) outtextxy(0, y + g.GetTracePitch() / 2, cf.getLineName(r));
+  }
+  int i = g.FirstVisibleSample();
+  setcolor(YELLOW);
+  int xPrev = g.GetNamesWidth();
+  WORD wPrev = CCaptureFile::getLines(cf.getSample(i > 0 ? i - 1 : 0));
+  while (i < cf.getNoOfInfoLines()) {
+    const SAMPLE& sample = cf.getSample(i);
+    WORD wCur = CCaptureFile::getLines(sample);
+    int x = g.TimeToColumn(CCaptureFile::getTime(sample));
+    if (x < 0) {
+      x = g.GetMaxX();
+      wCur = wPrev;
+    }
+    for (int r = 0; r < nBands; ++r) {
+      const WORD wMask = cf.getLineMask(r);
+      const int y = g.GetMenuHeight() + r * g.GetTracePitch();
+      const int yLevel = y + ((wPrev & wMask) ? g.GetHighOffset() : g.GetLowOffset());
+      line(xPrev, yLevel, x, yLevel);
+      if ((wCur ^ wPrev) & wMask) line(x, y + g.GetHighOffset(), x, y + g.GetLowOffset());
+    }
+    xPrev = x;
+    wPrev = CCaptureFile::getLines(sample);
+    if (CCaptureFile::getTime(sample) > g.GetWindowMax()) break;
+    ++i;
+  }
+}
+
+void ReferenceRedraw(const CGraph& g)
+{
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, g.GetMenuHeight() + 1, g.GetMaxX(), g.GetMaxY() - g.GetBottomMargin() - 1);
+  setcolor(WHITE);
+  line(0, g.GetMenuHeight(), g.GetMaxX(), g.GetMenuHeight());
+  line(0, g.GetMaxY() - g.GetMessageHeight(), g.GetMaxX(), g.GetMaxY() - g.GetMessageHeight());
+  ReferenceDrawTraces(g);
+  setcolor(WHITE);
+  line(0, g.GetMenuHeight(), g.GetMaxX(), g.GetMenuHeight());
+  line(0, g.GetMaxY() - g.GetMessageHeight(), g.GetMaxX(), g.GetMaxY() - g.GetMessageHeight());
+}
+
+constexpr std::uint64_t TICK_RANGE = 1ull << 48;
+
+// A capture of random length whose levels change on a random set of lines,
+// with the times going forward in random steps, now and then back, now and
+// then far; some start just above zero and step back past it, so their
+// times wrap to just below 2^48. The first and last times are those of an
+// ordinary recording: the last lies after the first.
+std::vector<SampleSpec> RandomSamples(std::mt19937_64& rng)
+{
+  const int nLength = rng() % 10 == 0 ? 6000 : 2 + static_cast<int>(rng() % 400);
+  const WORD wMovingLines = static_cast<WORD>(rng() | 1);
+  const int nStepKind = static_cast<int>(rng() % 3);  // dense, sparse, or a mix with jumps
+  const bool bWrapping = rng() % 3 == 0;
+  const std::uint64_t first = bWrapping ? 1 + rng() % 3000 : rng() % (TICK_RANGE / 2);
+  std::uint64_t ticks = first;
+  std::vector<SampleSpec> a;
+  WORD wRaw = static_cast<WORD>(rng());
+  for (int i = 0; i < nLength; ++i) {
+    a.push_back({wRaw, ticks % TICK_RANGE});
+    wRaw = static_cast<WORD>(wRaw ^ (rng() & wMovingLines & (rng() | rng())));
+    const std::uint64_t r = rng() % 100;
+    if (nStepKind == 0) ticks += rng() % 40;
+    else if (nStepKind == 1) ticks += 1 + rng() % 100000;
+    else if (r < 3) ticks += rng() % (1ull << 40);
+    else if (r < 8) ticks -= rng() % 5000;  // out of order, past zero when near it
+    else ticks += rng() % 2000;
+  }
+  a.back().ticks = first + 1 + (ticks - first) % (TICK_RANGE / 4);
+  a.back().wRaw = static_cast<WORD>(a.front().wRaw ^ 1);  // at least one line changes
+  return a;
+}
+
+// What lies on the screen before a redraw: a colour for every pixel, so
+// that a pixel a drawing fails to clear or to draw shows.
+void FillScreenWithPattern()
+{
+  for (int y = 0; y < GFX_HEIGHT; ++y)
+    for (int x = 0; x < GFX_WIDTH; ++x) g_abScreen[y][x] = static_cast<BYTE>((x * 7 + y * 3) % 16);
+}
+
+std::vector<BYTE> Screen()
+{
+  return std::vector<BYTE>(&g_abScreen[0][0], &g_abScreen[0][0] + sizeof g_abScreen);
+}
+
+using DrawReferenceTest = GraphTest;
+
+TEST_F(DrawReferenceTest, RandomCapturesZoomsAndNamesDrawTheSamePixels)
+{
+  std::mt19937_64 rng(20261222);
+  for (int nCase = 0; nCase < 120; ++nCase) {
+    CCaptureFile* pcf = NewCapture(RandomSamples(rng), DEFAULT_FREQUENCY);
+    for (int r = 0; r < pcf->getNoOfLines(); ++r)
+      pcf->setLineName(r, std::string(static_cast<size_t>(rng() % 12), static_cast<char>('A' + r)).c_str());
+    ASSERT_TRUE(Graph().Attach(pcf));
+    for (int nView = 0; nView < 4; ++nView) {
+      if (nView == 2) Graph().Execute(CMD_NAMES);
+      if (nView > 0) {
+        const short x1 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
+        const short x2 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
+        Graph().ZoomIn(std::min<short>(x1, MAX_X), std::min<short>(x2, MAX_X));
+      }
+      FillScreenWithPattern();
+      ReferenceRedraw(Graph());
+      const std::vector<BYTE> abExpected = Screen();
+      FillScreenWithPattern();
+      Graph().Redraw();
+      ASSERT_EQ(Screen(), abExpected) << "case " << nCase << ", view " << nView << ", "
+                                      << pcf->getNoOfInfoLines() << " samples, names width "
+                                      << Graph().GetNamesWidth();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// What the real PC decides from what the system reports: lockdown and the
+// refusal of a port, a busy port, the counter's frequency, the privileges it
+// keeps and the CPU a recording runs on. Only texts and fixture directories
+// go in: nothing here touches a port, a privilege or the scheduler.
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/real_counter.h"
+#include "platform/real_parport.h"
+#include "platform/real_process.h"
+
+namespace {
+
+// --- Lockdown, refusals, a busy port
+
+TEST(RealPortTextTest, LockdownModeIsTheBracketedOne)
+{
+  struct CASE {
+    const char* pszText;
+    const char* pszMode;
+    bool bForbids;
+  };
+  const CASE aCases[] = {
+      {"[none] integrity confidentiality\n", "none", false},
+      {"none [integrity] confidentiality\n", "integrity", true},
+      {"none integrity [confidentiality]\n", "confidentiality", true},
+      {"", "", false},  // no lockdown file: the kernel has no lockdown
+  };
+  for (const CASE& c : aCases) {
+    EXPECT_EQ(LockdownModeFromText(c.pszText), c.pszMode) << c.pszText;
+    EXPECT_EQ(LockdownForbidsRawIo(LockdownModeFromText(c.pszText)), c.bForbids) << c.pszText;
+  }
+}
+
+TEST(RealPortTextTest, RefusalNamesWhatStandsInTheWay)
+{
+  struct CASE {
+    PORT_ACCESS_FACTS facts;
+    const char* pszText;
+  };
+  auto Facts = [](bool bRaw, int nRawErrno, const char* pszLockdown, bool bDriver, int nParport, bool bDevice,
+                  int nOpenErrno) {
+    PORT_ACCESS_FACTS f;
+    f.wFirst = 0x378;
+    f.bRawTried = bRaw;
+    f.nRawErrno = nRawErrno;
+    f.strLockdown = pszLockdown;
+    f.bParportDriver = bDriver;
+    f.nParport = nParport;
+    f.bDeviceExists = bDevice;
+    f.nOpenErrno = nOpenErrno;
+    return f;
+  };
+  const CASE aCases[] = {
+      {Facts(true, EPERM, "integrity", true, 0, true, EACCES),
+       "no access to port 0x0378: the kernel's lockdown (integrity, Secure Boot) forbids raw I/O, "
+       "/dev/parport0 needs the lp group (adduser $USER lp)"},
+      {Facts(true, EPERM, "none", true, 0, false, 0),
+       "no access to port 0x0378: raw I/O needs CAP_SYS_RAWIO (setcap or sudo), no /dev/parport0 (load it: "
+       "modprobe ppdev)"},
+      {Facts(true, EPERM, "", false, -1, false, 0),
+       "no access to port 0x0378: raw I/O needs CAP_SYS_RAWIO (setcap or sudo), no parallel-port driver "
+       "(modprobe parport_pc)"},
+      {Facts(true, EPERM, "", true, -1, false, 0),
+       "no access to port 0x0378: raw I/O needs CAP_SYS_RAWIO (setcap or sudo), no kernel parport has port 0x0378"},
+      {Facts(true, EINVAL, "", true, 1, true, EBUSY),
+       "no access to port 0x0378: raw I/O: Invalid argument, /dev/parport1: Device or resource busy"},
+      {Facts(false, 0, "", true, 0, true, EPERM),
+       "no access to port 0x0378: no raw I/O on this processor, /dev/parport0 needs the lp group (adduser $USER lp)"},
+  };
+  for (const CASE& c : aCases) {
+    EXPECT_EQ(PortRefusalText(c.facts), c.pszText);
+  }
+}
+
+TEST(RealPortTextTest, BusyPortNamesItsHolder)
+{
+  EXPECT_EQ(ParportHolderFromText("none\n"), "");
+  EXPECT_EQ(ParportHolderFromText(""), "");
+  EXPECT_EQ(ParportHolderFromText("lp0\n"), "lp0");
+  EXPECT_EQ(ParportHolderFromText("ppdev0\n"), "ppdev0");
+  EXPECT_EQ(PortBusyText(0, "lp0"), "parallel port busy: /dev/parport0 is held by lp0");
+  EXPECT_EQ(PortBusyText(2, ""), "parallel port busy: /dev/parport2 is held by another program");
+}
+
+// --- The counter's frequency
+
+TEST(RealCounterTest, FrequencyFromTheKernelsTexts)
+{
+  EXPECT_EQ(CounterHzFromFreqKhz("2899999\n"), 2899999000u);
+  EXPECT_EQ(CounterHzFromFreqKhz(""), 0u);
+  EXPECT_EQ(CounterHzFromFreqKhz("unknown\n"), 0u);
+  const std::string strLog =
+      "<6>[    0.000000] tsc: Detected 2900.000 MHz processor\n"
+      "<6>[    1.123456] tsc: Refined TSC clocksource calibration: 2899.999 MHz\n"
+      "<6>[    1.200000] clocksource: Switched to clocksource tsc\n";
+  EXPECT_EQ(CounterHzFromKernelLog(strLog), 2899999000u);
+  EXPECT_EQ(CounterHzFromKernelLog("tsc: Refined TSC clocksource calibration: 3000.1 MHz\n"
+                                   "tsc: Refined TSC clocksource calibration: 2995.5 MHz\n"),
+            2995500000u);  // the last calibration counts
+  EXPECT_EQ(CounterHzFromKernelLog("tsc: Detected 2900.000 MHz processor\n"), 0u);  // no calibration
+  EXPECT_EQ(CounterHzFromKernelLog(""), 0u);
+}
+
+TEST(RealCounterTest, FrequencyFromTheProcessor)
+{
+  struct CASE {
+    CPUID_COUNTER_LEAVES leaves;
+    std::uint64_t w64Hz;
+  };
+  const CASE aCases[] = {
+      {{0x16, 2, 242, 24000000, 2900}, 2904000000u},  // crystal 24 MHz x 242 / 2
+      {{0x16, 2, 242, 0, 2900}, 2900000000u},         // no crystal: the base frequency
+      {{0x15, 2, 242, 0, 2900}, 0},                   // leaf 16h not there
+      {{0x0D, 2, 242, 24000000, 2900}, 0},            // neither leaf there
+      {{0x16, 0, 0, 0, 0}, 0},
+  };
+  for (const CASE& c : aCases) {
+    EXPECT_EQ(CounterHzFromCpuid(c.leaves), c.w64Hz) << c.leaves.dwMaxLeaf << " " << c.leaves.dwCrystalHz;
+  }
+}
+
+TEST(RealCounterTest, InvariantCounterNeedsBothFlags)
+{
+  EXPECT_TRUE(CpuinfoHasInvariantCounter("processor\t: 0\nflags\t\t: fpu tsc constant_tsc rep_good nonstop_tsc\n"));
+  EXPECT_FALSE(CpuinfoHasInvariantCounter("processor\t: 0\nflags\t\t: fpu tsc constant_tsc rep_good\n"));
+  EXPECT_FALSE(CpuinfoHasInvariantCounter("flags\t\t: fpu tsc nonstop_tsc\n"));
+  EXPECT_FALSE(CpuinfoHasInvariantCounter("flags\t\t: fpu tsc xconstant_tsc nonstop_tsc\n"));
+  EXPECT_FALSE(CpuinfoHasInvariantCounter(""));
+}
+
+TEST(RealCounterTest, CalibrationSpanGivesHz)
+{
+  EXPECT_EQ(CounterHzFromSpan(58000000, 20000000), 2900000000u);  // 20 ms
+  EXPECT_EQ(CounterHzFromSpan(3, 2), 1500000000u);
+  EXPECT_EQ(CounterHzFromSpan(1, 0), 0u);
+}
+
+// --- Privileges
+
+TEST(RealProcessTest, PrivilegePlanFollowsHowTheProgramBecamePrivileged)
+{
+  struct CASE {
+    unsigned uRuid;
+    unsigned uEuid;
+    bool bSwitch;
+    std::uint64_t w64Keep;
+  };
+  const CASE aCases[] = {
+      {0, 0, false, RootFileCapabilities()},  // sudo, a root shell
+      {1000, 0, true, 0},                     // setuid root
+      {1000, 1000, false, 0},                 // setcap, or an ordinary user
+  };
+  for (const CASE& c : aCases) {
+    const PRIVILEGE_PLAN plan = PrivilegePlanFor(c.uRuid, c.uEuid);
+    EXPECT_EQ(plan.bSwitchToRealIds, c.bSwitch) << c.uRuid << " " << c.uEuid;
+    EXPECT_EQ(plan.w64KeepCaps, c.w64Keep) << c.uRuid << " " << c.uEuid;
+  }
+  const std::uint64_t w64Root = RootFileCapabilities();
+  EXPECT_TRUE(w64Root & (std::uint64_t{1} << CAP_DAC_OVERRIDE));  // files in the user's directory
+  EXPECT_TRUE(w64Root & (std::uint64_t{1} << CAP_DAC_READ_SEARCH));  // the user's ~/.Xauthority
+  for (int nCap : {CAP_SYS_RAWIO, CAP_SYS_ADMIN, CAP_SYS_NICE, CAP_IPC_LOCK, CAP_SETUID, CAP_NET_ADMIN}) {
+    EXPECT_FALSE(w64Root & (std::uint64_t{1} << nCap)) << nCap;
+  }
+}
+
+// --- The recording's CPU
+
+TEST(RealProcessTest, RecordingCpuIsOffTheMainThreadsCore)
+{
+  struct CASE {
+    std::vector<int> anAllowed;
+    std::vector<int> anCoreOf;
+    int nMain;
+    int nLoop;
+    std::vector<int> anMainKeeps;
+  };
+  const CASE aCases[] = {
+      // 4 cores with 2 threads each, siblings n and n + 4; main on CPU 7 (core 3).
+      {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 0, 1, 2, 3}, 7, 6, {0, 1, 3, 4, 5, 7}},
+      // Siblings next to each other (0/1, 2/3); main on CPU 2: not CPU 3.
+      {{0, 1, 2, 3}, {0, 0, 1, 1}, 2, 1, {2, 3}},
+      // One core, two threads: the sibling is all there is.
+      {{0, 1}, {0, 0}, 0, 1, {0}},
+      // Topology unknown: every CPU a core of its own.
+      {{0, 1, 2}, {-1, -1, -1}, 2, 1, {0, 2}},
+      // Restricted affinity: only the allowed CPUs count.
+      {{1, 5}, {0, 1, 2, 3, 0, 1, 2, 3}, 1, 5, {1}},
+      // One CPU: no pinning.
+      {{3}, {0, 1, 2, 3}, 3, -1, {3}},
+  };
+  for (const CASE& c : aCases) {
+    const int nLoop = ChooseRecordingCpu(c.anAllowed, c.anCoreOf, c.nMain);
+    EXPECT_EQ(nLoop, c.nLoop) << "main " << c.nMain;
+    EXPECT_EQ(CpusBesideRecording(c.anAllowed, c.anCoreOf, nLoop), c.anMainKeeps) << "main " << c.nMain;
+  }
+}
+
+TEST(RealProcessTest, CoreOfACpuComesFromTheTopologyFiles)
+{
+  const std::filesystem::path pathRoot =
+      std::filesystem::temp_directory_path() / ("sigtrace_topology_" + std::to_string(::getpid()));
+  auto Write = [&](int nCpu, const char* pszPackage, const char* pszCore) {
+    const std::filesystem::path pathDir = pathRoot / ("cpu" + std::to_string(nCpu)) / "topology";
+    std::filesystem::create_directories(pathDir);
+    std::ofstream(pathDir / "physical_package_id") << pszPackage;
+    std::ofstream(pathDir / "core_id") << pszCore;
+  };
+  Write(0, "0\n", "0\n");
+  Write(1, "0\n", "5\n");
+  Write(2, "1\n", "0\n");
+  Write(3, "-1\n", "0\n");
+  const std::string strRoot = pathRoot.string();
+  EXPECT_EQ(CoreOfCpu(strRoot, 0), 0);
+  EXPECT_EQ(CoreOfCpu(strRoot, 1), 5);
+  EXPECT_NE(CoreOfCpu(strRoot, 2), CoreOfCpu(strRoot, 0));  // same core id, another package
+  EXPECT_EQ(CoreOfCpu(strRoot, 3), -1);
+  EXPECT_EQ(CoreOfCpu(strRoot, 4), -1);  // no such CPU
+  std::filesystem::remove_all(pathRoot);
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+#!/bin/sh
+# The virtual PC's /init: loads the parport drivers, then runs the scenarios
+# of this boot and prints one line per scenario on the console:
+#   VMRESULT <scenario> PASS|FAIL <what it measured or what went wrong>
+#   VMLPT <scenario> <text>   bytes the host's port file must contain, in order
+# The kernel command line chooses: vmboot=parport|lockdown|noport and
+# vmonly=<scenario> (empty: all of this boot's scenarios).
+export PATH=/bin:/usr/bin:/usr/sbin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t tmpfs tmp /tmp
+mount -t securityfs security /sys/kernel/security 2>/dev/null
+exec > /dev/console 2>&1
+echo "VMBOOTED $(cut -d' ' -f1 /proc/uptime)"
+
+for m in parport parport_pc ppdev evdev uinput; do
+  insmod /lib/vm/$m.ko || echo "VMINFO insmod $m failed"
+done
+# What udev would do: the lp group owns the parallel ports, input is the user's.
+chgrp lp /dev/parport* 2>/dev/null && chmod 660 /dev/parport*
+BASE=0x378
+export HOME=/tmp LANG=C.UTF-8
+SIGTRACE=/usr/bin/sigtrace
+VMTOOL=/usr/bin/sigtrace-vmtool
+
+# The keyboard exists before any program starts (no udev to announce it later).
+mkfifo /tmp/keys
+$VMTOOL keys < /tmp/keys > /tmp/keys.log 2>&1 &
+exec 9> /tmp/keys
+KEYN=0
+n=0
+while ! grep -q ready /tmp/keys.log && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done
+chmod 666 /dev/input/event* 2>/dev/null
+
+# --- helpers ---------------------------------------------------------------
+RESULT_FAILS=""
+pass() { echo "VMINFO $SCEN checked at $(cut -d' ' -f1 /proc/uptime) s"; echo "VMRESULT $SCEN PASS $*"; }
+fail() { echo "VMRESULT $SCEN FAIL $*"; RESULT_FAILS="$RESULT_FAILS $SCEN"; }
+now_ms() { awk '{ printf "%d", $1 * 1000 }' /proc/uptime; }
+
+key() {  # key list as "alt+f c", or "type TEXT"; returns when typed
+  echo "$*" >&9
+  KEYN=$((KEYN + 1))
+  local n=0
+  while [ "$(cat /tmp/keys.ack 2>/dev/null)" != "$KEYN" ] && [ $n -lt 400 ]; do sleep 0.02; n=$((n + 1)); done
+}
+
+# Command prefixes that run a program as an ordinary user (exec'ed: same pid).
+AS_USER="$VMTOOL as 1000 1000 -"
+AS_LPUSER="$VMTOOL as 1001 1001 7"
+
+# Starts the window program in the current directory: start_window RUNNER ARGS...
+# (RUNNER: a command prefix such as $AS_USER, or "" for root). Sets PROG.
+# The window counts as open when SDL saved its first frame; with
+# FRAMES_OPTIONAL=1 a program still running after 8 s without one also does.
+start_window() {
+  local runner="$1"
+  shift
+  rm -f SDL_window*.bmp
+  SDL_VIDEODRIVER=evdev SDL_AUDIODRIVER=dummy SDL_VIDEO_DUMMY_SAVE_FRAMES=1 $runner "$@" > program.log 2>&1 &
+  PROG=$!
+  local n=0
+  while ! ls SDL_window*.bmp > /dev/null 2>&1 && [ $n -lt 160 ]; do
+    kill -0 $PROG 2>/dev/null || return 1
+    sleep 0.05
+    n=$((n + 1))
+  done
+  # No frames but still running: the program may not write where it started
+  # (which its scenario then reports); go on without the screen.
+  ls SDL_window*.bmp > /dev/null 2>&1 || { [ "${FRAMES_OPTIONAL:-0}" = 1 ] && kill -0 $PROG 2>/dev/null; } || return 1
+  sleep 0.3
+  echo "VMINFO $SCEN window up at $(cut -d' ' -f1 /proc/uptime) s"
+  return 0
+}
+
+# Ends the window program with Alt+X (killed after 5 s).
+stop_window() {
+  key alt+x
+  local n=0
+  while kill -0 $PROG 2>/dev/null && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done
+  kill -9 $PROG 2>/dev/null
+  wait $PROG 2>/dev/null
+  rm -f SDL_window*.bmp
+}
+
+# The text after PREFIX on the newest frame, waiting up to $2 tenths of a second.
+screen_text() {
+  local n=0 frame
+  while [ $n -le "${2:-30}" ]; do
+    frame=$(ls SDL_window*.bmp 2>/dev/null | tail -1)
+    if [ -n "$frame" ] && $VMTOOL screen "$frame" "$1" 2>/dev/null; then return 0; fi
+    sleep 0.1
+    n=$((n + 1))
+  done
+  return 1
+}
+
+wait_file() {  # file, tenths of a second
+  local n=0
+  while [ ! -s "$1" ] && [ $n -lt "${2:-50}" ]; do sleep 0.1; n=$((n + 1)); done
+  [ -s "$1" ]
+}
+
+# A recording of the strobed port: Collect, 1.5 s of the 2 s of 2 ms pulses,
+# a key stops it. Leaves _tmp.dat and sets GAPS to the gap report on screen,
+# RTSTATE to the recording's scheduling and NOTICE to a real-time refusal.
+PERIOD_US=2000
+collect_strobed() {
+  $VMTOOL strobe $BASE $PERIOD_US 2 > strobe.log 2>&1 &
+  local strober=$!
+  local t0
+  t0=$(now_ms)
+  key alt+f c
+  sleep 0.5
+  # While it records: how its threads are scheduled, what it has locked, and
+  # what the message line says about that.
+  local fifo=0 task
+  for task in /proc/$PROG/task/*; do
+    [ "$(awk '{ print $41 }' $task/stat 2>/dev/null)" = 1 ] && fifo=$((fifo + 1))
+  done
+  RTSTATE="$fifo SCHED_FIFO thread(s), $(awk '/^VmLck/ { print $2 " " $3 }' /proc/$PROG/status) locked"
+  NOTICE=$(screen_text "recording without" 3)
+  while [ $(( $(now_ms) - t0 )) -lt 1500 ]; do sleep 0.05; done
+  key space
+  wait_file _tmp.dat 50
+  echo "VMINFO $SCEN recorded at $(cut -d' ' -f1 /proc/uptime) s"
+  GAPS=$(screen_text "longest gap" 20)
+  wait $strober 2>/dev/null
+}
+
+# Checks the periods of lines 14 and 15 in FILE against the strobe period.
+# Sets PERIODS; returns 1 (and calls fail) when one is off by more than 20 %.
+check_periods() {
+  PERIODS=""
+  local line out us
+  for line in 15 14; do
+    if ! out=$($VMTOOL period "$1" $line); then
+      fail "$1: $out"
+      return 1
+    fi
+    us=${out%% us*}
+    PERIODS="${PERIODS:+$PERIODS, }line $line $out"
+    if ! awk -v p="$us" -v want=$PERIOD_US 'BEGIN { exit !(p >= want * 0.8 && p <= want * 1.2) }'; then
+      fail "$1: line $line period $us us, not within 20% of $PERIOD_US us ($out)"
+      return 1
+    fi
+  done
+  return 0
+}
+
+new_dir() {  # directory for a scenario, owned by $2 (default root)
+  rm -rf "$1"
+  mkdir -p "$1"
+  cp /usr/share/sigtrace/demo.dat "$1/"
+  chown -R "${2:-root}" "$1"
+  cd "$1" || return
+}
+
+# --- scenarios -------------------------------------------------------------
+scenario_root() {
+  new_dir /tmp/root
+  $SIGTRACE -o0,0x53 -o2,0x0d -o2,0x0c -o0,0x49 -o2,0x0d -o2,0x0c -o0,0x47 -o2,0x0d -o2,0x0c -e demo.dat > o.log 2>&1
+  local rc=$?
+  [ $rc -eq 0 ] || { fail "-o writes ended with $rc: $(cat o.log)"; return; }
+  echo "VMLPT $SCEN SIG"
+  start_window "" $SIGTRACE || { fail "the window did not open: $(cat program.log)"; return; }
+  collect_strobed
+  stop_window
+  [ -s _tmp.dat ] || { fail "Collect wrote no _tmp.dat: $(cat program.log)"; return; }
+  check_periods _tmp.dat || return
+  $SIGTRACE -e _tmp.dat > e.log 2>&1 || { fail "-e _tmp.dat failed: $(cat e.log)"; return; }
+  [ -s _tmp.ASC ] || { fail "-e wrote no _tmp.ASC"; return; }
+  [ -n "$GAPS" ] || { fail "no gap report on the screen after Collect ($PERIODS)"; return; }
+  case "$RTSTATE" in
+    0\ *|*" 0 kB locked") fail "root's recording is not real-time with locked memory: $RTSTATE; \"$NOTICE\""; return ;;
+  esac
+  [ -z "$NOTICE" ] || { fail "root's recording says \"$NOTICE\""; return; }
+  pass "$PERIODS; gap report \"$GAPS\"; while recording $RTSTATE; $(cat strobe.log)"
+}
+
+scenario_sudo() {
+  new_dir /tmp/home-user user
+  chmod 755 /tmp/home-user
+  # Without write access here the program cannot save its frames either.
+  FRAMES_OPTIONAL=1
+  start_window "" $SIGTRACE demo.dat || { FRAMES_OPTIONAL=0; fail "the window did not open: $(cat program.log)"; return; }
+  FRAMES_OPTIONAL=0
+  collect_strobed
+  key F2
+  key type saved
+  key Return
+  key alt+f p
+  key type saved
+  key Return
+  wait_file saved.ASC 30
+  stop_window
+  local missing=""
+  for f in _tmp.dat saved.DAT saved.ASC; do [ -s $f ] || missing="$missing $f"; done
+  [ -z "$missing" ] || { fail "not written in a user's directory:$missing ($(cat program.log))"; return; }
+  check_periods _tmp.dat || return
+  pass "_tmp.dat, saved.DAT, saved.ASC written; $PERIODS"
+}
+
+scenario_setcap() {
+  mkdir -p /tmp/capbin
+  cp $SIGTRACE /tmp/capbin/sigtrace
+  cp "$(dirname $SIGTRACE)/sigtrace-sdl.so" /tmp/capbin/  # the window module goes with it
+  setcap cap_sys_rawio+ep /tmp/capbin/sigtrace || { fail "setcap failed"; return; }
+  new_dir /tmp/user user
+  # Port 0x80 lies outside the printer port: only raw port I/O reaches it.
+  $AS_USER /tmp/capbin/sigtrace -o0x80,0 -e demo.dat > o.log 2>&1
+  local rc=$?
+  [ $rc -eq 0 ] || { fail "raw -o0x80 ended with $rc: $(cat o.log)"; return; }
+  start_window "$AS_USER" /tmp/capbin/sigtrace || { fail "the window did not open: $(cat program.log)"; return; }
+  local capeff
+  capeff=$(awk '/^CapEff/ { print $2 }' /proc/$PROG/status)
+  collect_strobed
+  local capeff2
+  capeff2=$(awk '/^CapEff/ { print $2 }' /proc/$PROG/status)
+  stop_window
+  [ "$capeff" = 0000000000000000 ] && [ "$capeff2" = 0000000000000000 ] ||
+    { fail "CapEff while running: $capeff, after Collect: $capeff2"; return; }
+  [ -s _tmp.dat ] || { fail "Collect wrote no _tmp.dat: $(cat program.log)"; return; }
+  local owner
+  owner=$(stat -c %U:%G _tmp.dat)
+  [ "$owner" = user:user ] || { fail "_tmp.dat belongs to $owner"; return; }
+  check_periods _tmp.dat || return
+  pass "CapEff $capeff while running and $capeff2 after Collect; _tmp.dat $owner; $PERIODS"
+}
+
+scenario_lp() {
+  new_dir /tmp/lp lpuser
+  $AS_LPUSER $SIGTRACE -o0,0x4c -o2,0x0d -o2,0x0c -o0,0x50 -o2,0x0d -o2,0x0c -e demo.dat > o.log 2>&1
+  local rc=$?
+  [ $rc -eq 0 ] || { fail "-o through ppdev ended with $rc: $(cat o.log)"; return; }
+  echo "VMLPT $SCEN LP"
+  $AS_LPUSER $SIGTRACE -o0x80,0 -e demo.dat > o80.log 2>&1
+  rc=$?
+  [ $rc -eq 5 ] || { fail "-o0x80 without raw port I/O ended with $rc, not 5: $(cat o80.log)"; return; }
+  [ -s o80.log ] || { fail "-o0x80 exited 5 without a message"; return; }
+  start_window "$AS_LPUSER" $SIGTRACE || { fail "the window did not open: $(cat program.log)"; return; }
+  collect_strobed
+  stop_window
+  [ -s _tmp.dat ] || { fail "Collect through ppdev wrote no _tmp.dat: $(cat program.log)"; return; }
+  check_periods _tmp.dat || return
+  [ -n "$NOTICE" ] || { fail "no \"recording without real-time priority\" notice for an ordinary user ($RTSTATE)"; return; }
+  pass "$PERIODS; while recording $RTSTATE, \"$NOTICE\"; -o0x80: exit 5 \"$(tail -1 o80.log)\""
+}
+
+scenario_busy() {
+  new_dir /tmp/busy lpuser
+  $VMTOOL claim /dev/parport0 60 > claim.log 2>&1 &
+  local holder=$!
+  local n=0
+  while ! grep -q claimed claim.log && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+  grep -q claimed claim.log || { fail "the second process could not claim the port: $(cat claim.log)"; kill $holder; return; }
+  start_window "$AS_LPUSER" $SIGTRACE demo.dat ||
+    { fail "no window within 8 s while another process held the port: $(cat program.log)"; kill -9 $PROG; kill $holder; return; }
+  local t0 text t1
+  t0=$(now_ms)
+  key alt+f c
+  text=$(screen_text "parallel port busy" 30)
+  t1=$(now_ms)
+  key F2
+  key type kept
+  key Return
+  wait_file kept.DAT 30
+  stop_window
+  kill $holder 2>/dev/null
+  wait $holder 2>/dev/null
+  [ -n "$text" ] || { fail "Collect showed no \"parallel port busy\" message in 3 s: $(cat program.log)"; return; }
+  local ms=$((t1 - t0))
+  [ $ms -le 1500 ] || { fail "the busy port was reported after $ms ms"; return; }
+  [ -s kept.DAT ] || { fail "busy reported after $ms ms, but the shown capture was not kept: Save wrote nothing"; return; }
+  $SIGTRACE -e kept.DAT > /dev/null 2>&1 && $SIGTRACE -e demo.dat > /dev/null 2>&1
+  cmp -s kept.ASC demo.ASC || { fail "the capture shown after Collect differs from the opened one"; return; }
+  pass "\"$text\" seen $ms ms after the Collect key; shown capture kept"
+}
+
+scenario_lockdown() {
+  new_dir /tmp/lockdown
+  local mode
+  mode=$(cat /sys/kernel/security/lockdown 2>/dev/null)
+  case "$mode" in *"[integrity]"*) ;; *) fail "kernel not locked down (lockdown: $mode)"; return ;; esac
+  local probe
+  probe=$($VMTOOL rawprobe $BASE) && { fail "raw port I/O allowed under lockdown"; return; }
+  # The host pulses STROBE through QEMU's monitor: nothing in here may.
+  start_window "" $SIGTRACE || { fail "the window did not open: $(cat program.log)"; return; }
+  key alt+f c
+  sleep 1.5
+  key space
+  wait_file _tmp.dat 50
+  local gaps
+  gaps=$(screen_text "longest gap" 20)
+  stop_window
+  [ -s _tmp.dat ] || { fail "Collect through ppdev wrote no _tmp.dat: $(cat program.log)"; return; }
+  local out
+  out=$($VMTOOL period _tmp.dat 15) || { fail "no strobed changes recorded: $out"; return; }
+  pass "$probe; recorded through ppdev: line 15 $out; gap report \"$gaps\""
+}
+
+scenario_noport() {
+  new_dir /tmp/noport
+  # Port 0 is the DMA controller's: a write there would show in its register.
+  $VMTOOL dma0 set 0x1234
+  $SIGTRACE -o0,0x41 -e demo.dat > o.log 2>&1
+  local rc=$?
+  local dma
+  dma=$($VMTOOL dma0 get)
+  [ "$dma" = 0x1234 ] || { fail "-o without a port wrote to the DMA controller (channel 0 address $dma, was 0x1234)"; return; }
+  [ $rc -eq 5 ] || { fail "-o without a port ended with $rc, not 5: $(cat o.log)"; return; }
+  [ ! -e demo.ASC ] || { fail "-o without a port went on to export"; return; }
+  grep -q "no parallel port" o.log || { fail "-o without a port: message \"$(cat o.log)\""; return; }
+  start_window "" $SIGTRACE demo.dat || { fail "the window did not open: $(cat program.log)"; return; }
+  key alt+f c
+  local text
+  text=$(screen_text "No parallel port" 30)
+  stop_window
+  [ -n "$text" ] || { fail "Collect did not say that there is no port"; return; }
+  pass "-o: exit 5 \"$(tail -1 o.log)\", DMA channel 0 untouched; Collect: \"$text\""
+}
+
+case "$vmboot" in
+  parport) SCENARIOS="root sudo setcap lp busy" ;;
+  lockdown) SCENARIOS="lockdown" ;;
+  noport) SCENARIOS="noport" ;;
+  *) SCENARIOS="" ; echo "VMINFO unknown vmboot=$vmboot" ;;
+esac
+for SCEN in $SCENARIOS; do
+  [ -z "$vmonly" ] || [ "$vmonly" = "$SCEN" ] || continue
+  t=$(now_ms)
+  scenario_$SCEN
+  echo "VMTIME $SCEN $(( $(now_ms) - t )) ms"
+  cd /
+done
+echo "VMDONE $(cut -d' ' -f1 /proc/uptime)"
+exec 9>&-
+[ -z "$RESULT_FAILS" ] && code=0 || code=1
+echo VMEXIT $code
+$VMTOOL exit $code
+echo "VMINFO no exit device"
+poweroff -f

@@ -1,0 +1,55 @@
+#include "tests/vm/guest/vmtool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct COMMAND {
+  const char* pszName;
+  int (*pfnRun)(const ARGS&);
+  const char* pszUsage;
+};
+
+const COMMAND g_aCommands[] = {
+    {"keys", VmKeys, "keys                      type the key lines read from stdin (ack count in /tmp/keys.ack)"},
+    {"strobe", VmStrobe, "strobe BASE PERIOD_US SECONDS   pulse STROBE with raw port I/O"},
+    {"claim", VmClaim, "claim DEVICE SECONDS      hold DEVICE claimed (prints \"claimed\")"},
+    {"rawprobe", VmRawProbe, "rawprobe BASE             exit 0 when raw port I/O to BASE is allowed"},
+    {"as", VmAs, "as UID GID GROUPS|- PROGRAM ARGS...   exec PROGRAM with those IDs"},
+    {"dma0", VmDma0, "dma0 set WORD | dma0 get     DMA channel 0's address register"},
+    {"exit", VmExit, "exit CODE                 end the virtual PC (isa-debug-exit at 0xf4)"},
+    {"period", VmPeriod, "period FILE LINE          median period of LINE in a capture file"},
+    {"screen", VmScreen, "screen BMP PREFIX         the text from PREFIX to the end of its line"},
+    {"monitor-strobe", VmMonitorStrobe, "monitor-strobe SOCKET BASE PERIOD_US   (host) pulse through QEMU's monitor"},
+};
+
+}  // namespace
+
+long VmNumber(const std::string& str)
+{
+  char* pEnd = nullptr;
+  const long l = std::strtol(str.c_str(), &pEnd, 0);
+  if (str.empty() || *pEnd != '\0') {
+    std::fprintf(stderr, "sigtrace-vmtool: not a number: %s\n", str.c_str());
+    std::exit(2);
+  }
+  return l;
+}
+
+int main(int argc, char** argv)
+{
+  if (argc >= 2) {
+    for (const COMMAND& cmd : g_aCommands) {
+      if (std::strcmp(argv[1], cmd.pszName) == 0) {
+        return cmd.pfnRun(ARGS(argv + 2, argv + argc));
+      }
+    }
+  }
+  std::fprintf(stderr, "usage: sigtrace-vmtool COMMAND ...\n");
+  for (const COMMAND& cmd : g_aCommands) {
+    std::fprintf(stderr, "  %s\n", cmd.pszUsage);
+  }
+  return 2;
+}
