@@ -76,6 +76,9 @@ void CCaptureFile::exportAsciiText(std::string& strText) const
     int anCellTime[LINE_COUNT];  // text index of line j's cell
     // One row, with room for the last cell's whole copy.
     char achRow[ROW_BYTES + TIME_COPY];
+    // Room for the longest table at once: at most a row per sample after the
+    // first, so the text is never copied while it grows.
+    strText.reserve(strText.size() + static_cast<std::size_t>(m_nSamples - 1) * (static_cast<std::size_t>(nLines) * 21 + 1));
     int i = 1;
     while (i < m_nSamples) {
       for (int& nTime : anCellTime) nTime = EMPTY;
