@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 #include "timearith/duration.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 #include "capture/vcd.h"
 
 #ifndef SIGTRACE_VERSION
