@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 #include "capture/vcd.h"
 
 namespace {

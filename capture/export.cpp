@@ -5,7 +5,7 @@
 #include <string>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
