@@ -2,11 +2,11 @@
 // sample 0, one column per shown line, CR LF line ends.
 #include <charconv>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
+#include "platform/sysassert.h"
 #include "timearith/duration.h"
 
 namespace {
@@ -36,11 +36,22 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
+  // The whole table goes to the file in one write.
+  std::string strText;
+  exportAsciiText(strText);
+  file.Write(strText.data(), strText.size());
+  // The table can be made again from the capture, so no waiting for the disk.
+  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
+  return true;
+}
 
+void CCaptureFile::exportAsciiText(std::string& strText) const
+{
+  SIG_ASSERT(m_dwFrequency != 0, "FILE");
+  strText.clear();
   const int nLines = getNoOfLines();
   WORD awMask[LINE_COUNT] = {};  // mask of shown line j, 0 past the shown lines
   WORD wShown = 0;          // masks of all shown lines
-  std::string strHeader;
   for (int j = 0; j < nLines; ++j) {
     awMask[j] = getLineMask(j);
     wShown = static_cast<WORD>(wShown | awMask[j]);
@@ -48,11 +59,10 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     // control character goes out as a space (the capture keeps the name).
     for (const char* p = getLineName(j); *p != '\0'; ++p) {
       const unsigned char ch = static_cast<unsigned char>(*p);
-      strHeader += ch < 0x20 || ch == 0x7F ? ' ' : *p;
+      strText += ch < 0x20 || ch == 0x7F ? ' ' : *p;
     }
-    strHeader += j + 1 < nLines ? "\t" : "\r\n";
+    strText += j + 1 < nLines ? "\t" : "\r\n";
   }
-  file.Write(strHeader.data(), strHeader.size());
 
   if (m_nSamples > 0) {
     const WORD48 t0 = getTime(m_aSamples[0]);
@@ -68,14 +78,11 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     aachTime[EMPTY][0] = '\t';
     anTimeLen[EMPTY] = 1;
     int anCellTime[LINE_COUNT];  // text index of line j's cell
-    // Rows collect in a block that goes to the file whole when it fills up.
-    // Each new page of it costs a page fault, each write a system call: a
-    // full capture's table (about 330 KiB) takes six writes of this size.
-    // Left uninitialised: only what the rows filled is written.
-    constexpr std::size_t BLOCK_BYTES = 64 * 1024;
-    const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
-    char* const achBlock = pBlock.get();
-    std::size_t nBlock = 0;
+    // One row, with room for the last cell's whole copy.
+    char achRow[ROW_BYTES + CELL_BYTES];
+    // Room for the longest table at once: at most a row per sample after the
+    // first, so the text is never copied while it grows.
+    strText.reserve(strText.size() + static_cast<std::size_t>(m_nSamples - 1) * (static_cast<std::size_t>(nLines) * 21 + 1));
     int i = 1;
     while (i < m_nSamples) {
       for (int& nTime : anCellTime) nTime = EMPTY;
@@ -108,14 +115,10 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
         ++i;
       }
 
-      if (nBlock + ROW_BYTES + CELL_BYTES > BLOCK_BYTES) {
-        file.Write(achBlock, nBlock);
-        nBlock = 0;
-      }
       if (nLines == 0) continue;  // no line changes: rows without cells
       // Each cell with its TAB; the last TAB becomes the line break, which
       // Linux has no text mode for, so CR LF is written by hand.
-      char* p = achBlock + nBlock;
+      char* p = achRow;
       for (int j = 0; j < nLines; ++j) {
         const int nTime = anCellTime[j];
         std::memcpy(p, aachTime[nTime], CELL_COPY);
@@ -124,12 +127,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
       }
       p[-1] = '\r';
       *p++ = '\n';
-      nBlock = static_cast<std::size_t>(p - achBlock);
+      strText.append(achRow, static_cast<std::size_t>(p - achRow));
     }
-    file.Write(achBlock, nBlock);
   }
-
-  // The table can be made again from the capture, so no waiting for the disk.
-  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
-  return true;
 }

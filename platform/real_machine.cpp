@@ -562,7 +562,7 @@ void CRealPc::DetectFrequency()
     w64Hz = CounterHzFromSpan(w64Ticks1 - w64Ticks0, static_cast<std::uint64_t>(nNs));
   }
   if (!CpuinfoHasInvariantCounter(ReadTextFile("/proc/cpuinfo"))) {
-    AddNotice("times may be off: the processor's counter is not invariant (no constant_tsc, nonstop_tsc)");
+    AddNotice("times may be off: the processor's counter is not invariant");
   }
   if (w64Hz > UINT32_MAX) {
     AddNotice("the counter's " + std::to_string(w64Hz) + " Hz exceed a capture's 32 bits: give -f");
@@ -648,8 +648,7 @@ void CRealPc::StartLoopThread()
   sp.sched_priority = sched_get_priority_min(SCHED_FIFO) + LOOP_PRIORITY_ABOVE_MIN;
   const int nError = pthread_setschedparam(m_thLoop.native_handle(), SCHED_FIFO, &sp);
   if (nError != 0) {
-    AddNotice(std::string("recording without real-time priority: ") + std::strerror(nError) +
-              " (needs cap_sys_nice or sudo)");
+    AddNotice(RealTimeRefusalText(nError));
   }
 }
 
