@@ -1,22 +1,33 @@
 #include "platform/real_parport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+// With the system calls alone: a file stream would set up the C++ locale,
+// which every run pays for at its start (the port's base is read then).
 std::string ReadTextFile(const std::string& strPath)
 {
-  std::ifstream is(strPath);
-  if (!is) {
-    return std::string();
+  std::string strText;
+  const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return strText;
   }
-  std::ostringstream os;
-  os << is.rdbuf();
-  return os.str();
+  char achBuffer[8192];
+  for (;;) {
+    const ssize_t nRead = read(fd, achBuffer, sizeof achBuffer);
+    if (nRead < 0 && errno == EINTR) continue;
+    if (nRead <= 0) break;
+    strText.append(achBuffer, static_cast<std::size_t>(nRead));
+  }
+  close(fd);
+  return strText;
 }
 
 std::string LockdownModeFromText(const std::string& strText)
@@ -90,9 +101,11 @@ WORD ParportBaseFromSysctl(const std::string& strText)
 
 WORD ParportBaseFromIoports(const std::string& strText, const std::string& strName)
 {
-  std::istringstream is(strText);
-  std::string strLine;
-  while (std::getline(is, strLine)) {
+  // Line by line without a string stream, for the reason ReadTextFile gives.
+  for (std::size_t nStart = 0; nStart < strText.size();) {
+    const std::size_t nEnd = std::min(strText.find('\n', nStart), strText.size());
+    const std::string strLine = strText.substr(nStart, nEnd - nStart);
+    nStart = nEnd + 1;
     const std::size_t nColon = strLine.find(" : ");
     if (nColon == std::string::npos || strLine.substr(nColon + 3) != strName) {
       continue;

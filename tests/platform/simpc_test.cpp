@@ -145,6 +145,25 @@ TEST(ParportTextTest, BaseAddressesFromTheKernelsTexts)
   EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport1"), 0x278);
   EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport2"), 0);
   EXPECT_EQ(ParportBaseFromIoports("  0000-0000 : parport0\n", "parport0"), 0);  // hidden from users
+  EXPECT_EQ(ParportBaseFromIoports("  0278-027a : parport1\n  03bc-03be : parport0", "parport0"), 0x3BC);  // last line unended
+  EXPECT_EQ(ParportBaseFromIoports("  0378-037a : parport00\n", "parport0"), 0);  // the whole name only
+}
+
+// The kernel's texts are read whole, however long; a missing file reads as empty.
+TEST(ParportTextTest, ReadTextFileReadsTheWholeFile)
+{
+  const std::string strPath = ::testing::TempDir() + "readtext.txt";
+  std::string strText;
+  for (int i = 0; strText.size() < 20000; ++i) strText += std::to_string(i) + " : line\n";
+  {
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fwrite(strText.data(), 1, strText.size(), pFile);
+    std::fclose(pFile);
+  }
+  EXPECT_EQ(ReadTextFile(strPath), strText);
+  std::remove(strPath.c_str());
+  EXPECT_EQ(ReadTextFile(strPath), "");
 }
 
 }  // namespace
