@@ -2,6 +2,7 @@
 // share, their messages and exit codes; and the keyboard reading of the
 // interactive parts.
 #include "app/cmdline.h"
+#include "app/messageline.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
-#include <iostream>
 #include <string>
 
 #include "capture/settings.h"
@@ -25,7 +25,7 @@ constexpr int EXIT_NO_PORT = 5;       // the process may not access the port of 
 
 [[noreturn]] void Fail(const char* pszMessage, int nExitCode)
 {
-  std::cerr << pszMessage << "\n";
+  CMessageLine() << pszMessage;
   std::exit(nExitCode);
 }
 
@@ -63,7 +63,7 @@ static DWORD ReadLimitedValue(const char* pszText, const char** ppEnd, DWORD dwL
 {
   const DWORD dwValue = static_cast<DWORD>(ReadNumber(pszText, ppEnd));
   if (dwValue > dwLimit) {
-    std::cerr << "Value " << hex8 << dwValue << "is too big for a " << pszType << ", aborting..." << "\n";
+    CMessageLine() << "Value " << hex8 << dwValue << "is too big for a " << pszType << ", aborting...";
     std::exit(EXIT_REFUSED);
   }
   return dwValue;
@@ -88,16 +88,16 @@ bool OptionName(const char* pszText)
   }
   const char* pszName = pEnd + 1;
   if (std::strlen(pszName) > MAX_NAME_LEN) {
-    std::cerr << "string '" << pszName << "' is too long (max. 40 chars)" << "\n";
+    CMessageLine() << "string '" << pszName << "' is too long (max. 40 chars)";
     std::exit(EXIT_REFUSED);
   }
   // A byte can name 256 lines, the table holds 16.
   if (bLine >= LINE_COUNT) {
-    std::cerr << "line number " << std::dec << static_cast<unsigned>(bLine) << " is out of range (0.."
-              << std::dec << LINE_COUNT - 1 << ") for -d" << "\n";
+    CMessageLine() << "line number " << std::dec << static_cast<unsigned>(bLine) << " is out of range (0.."
+                   << std::dec << LINE_COUNT - 1 << ") for -d";
     std::exit(EXIT_REFUSED);
   }
-  std::cerr << "processing data " << std::dec << static_cast<unsigned>(bLine) << " = " << pszName << "\n";
+  CMessageLine() << "processing data " << std::dec << static_cast<unsigned>(bLine) << " = " << pszName;
   std::strcpy(g_aszLineNames[bLine], pszName);
   return false;
 }
@@ -109,7 +109,7 @@ bool OptionBase(const char* pszText)
   }
   const char* pEnd = nullptr;
   g_wPortBase = ReadWordValue(pszText, &pEnd);
-  std::cerr << "setting base address to " << hex4 << g_wPortBase << "\n";
+  CMessageLine() << "setting base address to " << hex4 << g_wPortBase;
   if (*pEnd != '\0') {
     Fail("extra input for -b", EXIT_MALFORMED);
   }
@@ -139,18 +139,17 @@ bool OptionOutput(const char* pszText)
   if (wAddress <= 3) {
     const WORD wBase = g_wPortBase != 0 ? g_wPortBase : BiosReadWord(BIOS_LPT1_BASE);
     if (wBase == 0 || unsigned{wBase} + wAddress > 0xFFFF) {
-      std::cerr << "cannot write port " << hex4 << static_cast<WORD>(wBase + wAddress) << ": "
-                << (wBase == 0 ? "no parallel port (none found and no -b given)" : "it lies beyond the last port")
-                << "\n";
+      CMessageLine() << "cannot write port " << hex4 << static_cast<WORD>(wBase + wAddress) << ": "
+                     << (wBase == 0 ? "no parallel port (none found and no -b given)" : "it lies beyond the last port");
       std::exit(EXIT_NO_PORT);
     }
     wPort = static_cast<WORD>(wBase + wAddress);
   }
-  std::cerr << "setting port " << hex4 << wPort << " to " << hex2 << static_cast<unsigned>(bValue) << "\n";
+  CMessageLine() << "setting port " << hex4 << wPort << " to " << hex2 << static_cast<unsigned>(bValue);
   // Where the kernel shares the port (ppdev) it is claimed for this write only.
   std::string strReason;
   if (!PortRequestAccess(wPort, 1, strReason) || !PortClaim(wPort, 1, strReason)) {
-    std::cerr << "cannot write port " << hex4 << wPort << ": " << strReason << "\n";
+    CMessageLine() << "cannot write port " << hex4 << wPort << ": " << strReason;
     std::exit(EXIT_NO_PORT);
   }
   PortOutByte(wPort, bValue);
@@ -176,12 +175,12 @@ bool OptionFrequency(const char* pszText)
   // A frequency that does not fit the counter's 32 bits would be stored
   // truncated and make every time of every later capture wrong.
   if (llValue < 0 || llValue > static_cast<long long>(UINT32_MAX) / llFactor) {
-    std::cerr << "frequency " << std::string(pszText, pEnd) << " does not fit in 32 bits" << "\n";
+    CMessageLine() << "frequency " << std::string(pszText, pEnd) << " does not fit in 32 bits";
     std::exit(EXIT_REFUSED);
   }
   llValue *= llFactor;
   g_dwFrequency = static_cast<DWORD>(llValue);
-  std::cerr << "setting frequency to " << std::dec << g_dwFrequency << "\n";
+  CMessageLine() << "setting frequency to " << std::dec << g_dwFrequency;
   if (*pEnd != '\0') {
     Fail("extra input for -f", EXIT_MALFORMED);
   }

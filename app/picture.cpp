@@ -1,10 +1,10 @@
 // -p: the window's first screen of a capture, drawn on the headless screen and
 // written as a PNG picture.
 #include "app/picture.h"
+#include "app/messageline.h"
 
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string>
 
 #include "app/sigtrace.h"
@@ -24,18 +24,18 @@ constexpr std::size_t EXTENSION_ROOM = 4;
 int PictureOnly(const char* pszFilename)
 {
   if (pszFilename[0] == '\0') {
-    std::cerr << "-p needs the name of the capture file to draw" << "\n";
+    CMessageLine() << "-p needs the name of the capture file to draw";
     return EXIT_FILE_FAILED;
   }
   if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    std::cerr << "Cannot open " << pszFilename << ": file name is too long" << "\n";
+    CMessageLine() << "Cannot open " << pszFilename << ": file name is too long";
     return EXIT_FILE_FAILED;
   }
   // Never a window: the picture is drawn where no display is needed.
   GfxUseHeadless();
   CGraph cgGraph;
   if (!cgGraph.OpenFile(pszFilename)) {
-    std::cerr << cgGraph.GetFailure() << "\n";
+    CMessageLine() << cgGraph.GetFailure();
     return EXIT_FILE_FAILED;
   }
   // What RunCommands shows before its first key.
@@ -48,12 +48,12 @@ int PictureOnly(const char* pszFilename)
   // "-p CAPTURE.PNG" must not draw over the capture it drew.
   std::error_code ec;
   if (std::filesystem::equivalent(pszFilename, aszPicture, ec)) {
-    std::cerr << "Cannot write " << aszPicture << ": it is the file being read" << "\n";
+    CMessageLine() << "Cannot write " << aszPicture << ": it is the file being read";
     return EXIT_FILE_FAILED;
   }
   std::string strReason;
   if (!WriteScreenPicture(aszPicture, strReason)) {
-    std::cerr << "Cannot write " << aszPicture << ": " << strReason << "\n";
+    CMessageLine() << "Cannot write " << aszPicture << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
   return EXIT_OK;

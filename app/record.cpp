@@ -2,6 +2,7 @@
 // input; a signal to stop becomes a key, so the sampler ends as it does for a
 // key press and nothing recorded so far is lost.
 #include "app/record.h"
+#include "app/messageline.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -176,7 +176,7 @@ void RecordPump(bool bWait)
 void TellRecordingNotice()
 {
   const std::string strNotice = PcTakeRecordingNotice();
-  if (!strNotice.empty()) std::cerr << Utf8FromCp437(strNotice.c_str()) << "\n";
+  if (!strNotice.empty()) CMessageLine() << Utf8FromCp437(strNotice.c_str());
 }
 
 // Why the recording's file could not be written, before anything is recorded.
@@ -219,7 +219,7 @@ int RecordOnly(const char* pszFilename)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
   if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    std::cerr << "Cannot write " << pszFilename << ": file name is too long" << "\n";
+    CMessageLine() << "Cannot write " << pszFilename << ": file name is too long";
     return EXIT_FILE_FAILED;
   }
   std::strcpy(aszName, pszFilename);
@@ -227,13 +227,13 @@ int RecordOnly(const char* pszFilename)
 
   std::string strMessage;
   if (!SamplerCanRecord(strMessage)) {
-    std::cerr << strMessage << "\n";
+    CMessageLine() << strMessage;
     return EXIT_NO_PORT;
   }
   // Found out now, not after an hour of recording.
   if (!CanWrite(aszName, strMessage)) {
     SamplerReleasePort();
-    std::cerr << "Cannot write " << aszName << ": " << strMessage << "\n";
+    CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
   // What keeps this recording from being faithful, as Collect tells it.
@@ -259,11 +259,11 @@ int RecordOnly(const char* pszFilename)
   // Found out while the loop ran.
   TellRecordingNotice();
   if (pFile->m_report.bEndedAtWrap)
-    std::cerr << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str()) << "\n";
+    CMessageLine() << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str());
   if (!pFile->save(aszName, &strMessage)) {
-    std::cerr << "Cannot write " << aszName << ": " << strMessage << "\n";
+    CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
-  std::cout << RecordingSummary(*pFile) << std::endl;
+  CMessageLine(stdout) << RecordingSummary(*pFile);
   return EXIT_OK;
 }

@@ -1,13 +1,14 @@
 // Program entry: the walk over the command line, the export-only run and the
 // hand-over to the interactive run.
 #include "app/sigtrace.h"
+#include "app/messageline.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "app/cmdline.h"
@@ -39,10 +40,12 @@ bool HandleOption(const char* pszArg)
   switch (pszArg[1]) {
     case '?':
     case 'h':
-    case 'H':
-      WriteUsage(std::cout);
-      std::cout << std::endl;
+    case 'H': {
+      std::ostringstream osUsage;
+      WriteUsage(osUsage);
+      CMessageLine(stdout) << osUsage.str();
       std::exit(EXIT_USAGE);
+    }
     case 'b':
       return OptionBase(pszText);
     case 'd':
@@ -90,8 +93,8 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
       bRefused = true;  // a second file name
     } else if (std::strlen(pszArg) >= FILENAME_SIZE) {
       // Linux passes longer arguments than DOS did; the buffer holds 127.
-      std::cerr << "file name '" << pszArg << "' is too long (max. " << std::dec << FILENAME_SIZE - 1
-                << " chars)" << "\n";
+      CMessageLine() << "file name '" << pszArg << "' is too long (max. " << std::dec << FILENAME_SIZE - 1
+                     << " chars)";
       bRefused = true;
     } else {
       std::strcpy(pszFilename, pszArg);
@@ -127,14 +130,14 @@ static int ConvertOnly(const char* pszFilename, const char* pszExt,
   SIG_ASSERT_AT(pFile, "SIGTRACE", 139);
 
   if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    std::cerr << "Cannot read " << pszFilename << ": file name is too long" << "\n";
+    CMessageLine() << "Cannot read " << pszFilename << ": file name is too long";
     return EXIT_FILE_FAILED;
   }
   std::strcpy(aszName, pszFilename);
   ChangeExtension(aszName, ".DAT", false);
   std::string strReason;
   if (!pFile->load(aszName, &strReason)) {
-    std::cerr << "Cannot read " << aszName << ": " << strReason << "\n";
+    CMessageLine() << "Cannot read " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
   const std::string strInput = aszName;
@@ -142,11 +145,11 @@ static int ConvertOnly(const char* pszFilename, const char* pszExt,
   // "-v TRACE.VCD" must not replace another tool's dump with ours.
   std::error_code ec;
   if (std::filesystem::equivalent(strInput, aszName, ec)) {
-    std::cerr << "Cannot write " << aszName << ": it is the file being read" << "\n";
+    CMessageLine() << "Cannot write " << aszName << ": it is the file being read";
     return EXIT_FILE_FAILED;
   }
   if (!((*pFile).*pfnWrite)(aszName, &strReason)) {
-    std::cerr << "Cannot write " << aszName << ": " << strReason << "\n";
+    CMessageLine() << "Cannot write " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
   return EXIT_OK;
@@ -169,7 +172,7 @@ static bool TwoRunModesChosen()
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
     if (pszFirst != nullptr) {
-      std::cerr << pszFirst << " and " << mode.pszOption << " cannot be combined" << "\n";
+      CMessageLine() << pszFirst << " and " << mode.pszOption << " cannot be combined";
       return true;
     }
     pszFirst = mode.pszOption;
@@ -189,7 +192,7 @@ int SigtraceMain(int argc, char** argv)
     return EXIT_REFUSED_ARGUMENT;
   }
   if (g_bRecordOnly && aszFilename[0] == '\0') {
-    std::cerr << "-c needs the name of the file to record into" << "\n";
+    CMessageLine() << "-c needs the name of the file to record into";
     return EXIT_REFUSED_ARGUMENT;
   }
   const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly;
