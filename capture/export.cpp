@@ -2,6 +2,7 @@
 // sample 0, one column per shown line, CR LF line ends.
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "capture/capturefile.h"
@@ -22,53 +23,47 @@ constexpr std::size_t CELL_COPY = 16;
 constexpr std::size_t CELL_BYTES = 24;
 static_assert(CELL_BYTES >= 21, "2^64 - 1 has 20 digits, and the TAB follows");
 
-}  // namespace
-
-bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) const
+// The table, handed out block by block as fnPut(pData, nBytes): a block of
+// BLOCK_BYTES is reused, so that the export touches 64 KiB of fresh memory
+// (each new page costs a fault) instead of the whole table's 330 KiB, for
+// six writes.
+template <class FN_PUT>
+void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
 {
-  const auto Refuse = [pstrReason](const char* pszReason) {
-    if (pstrReason != nullptr) *pstrReason = pszReason;
-    return false;
-  };
-  if (pFilename == nullptr) return Refuse("no file name");
-  // Neither the constructor nor load lets a frequency of 0 through.
-  if (m_dwFrequency == 0) return Refuse("frequency is 0");
+  constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+  static_assert(BLOCK_BYTES >= LINE_COUNT * (MAX_NAME_LEN + 2) + ROW_BYTES + CELL_BYTES, "the header and a row fit");
+  // Left uninitialised: only what the table filled goes out.
+  const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
+  char* const achBlock = pBlock.get();
+  char* p = achBlock;
 
-  CReplaceFile file(pFilename);
-  if (!file.IsOpen()) return Refuse(file.Reason().c_str());
-  // The whole table goes to the file in one write.
-  std::string strText;
-  exportAsciiText(strText);
-  file.Write(strText.data(), strText.size());
-  // The table can be made again from the capture, so no waiting for the disk.
-  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
-  return true;
-}
-
-void CCaptureFile::exportAsciiText(std::string& strText) const
-{
-  SIG_ASSERT(m_dwFrequency != 0, "FILE");
-  strText.clear();
-  const int nLines = getNoOfLines();
+  const int nLines = cf.getNoOfLines();
   WORD awMask[LINE_COUNT] = {};  // mask of shown line j, 0 past the shown lines
-  WORD wShown = 0;          // masks of all shown lines
+  WORD wShown = 0;               // masks of all shown lines
   for (int j = 0; j < nLines; ++j) {
-    awMask[j] = getLineMask(j);
+    awMask[j] = cf.getLineMask(j);
     wShown = static_cast<WORD>(wShown | awMask[j]);
     // A TAB, CR or LF in a name would add columns or rows to the table: every
     // control character goes out as a space (the capture keeps the name).
-    for (const char* p = getLineName(j); *p != '\0'; ++p) {
-      const unsigned char ch = static_cast<unsigned char>(*p);
-      strText += ch < 0x20 || ch == 0x7F ? ' ' : *p;
+    for (const char* psz = cf.getLineName(j); *psz != '\0'; ++psz) {
+      const unsigned char ch = static_cast<unsigned char>(*psz);
+      *p++ = ch < 0x20 || ch == 0x7F ? ' ' : *psz;
     }
-    strText += j + 1 < nLines ? "\t" : "\r\n";
+    if (j + 1 < nLines) {
+      *p++ = '\t';
+    } else {
+      *p++ = '\r';
+      *p++ = '\n';
+    }
   }
 
-  if (m_nSamples > 0) {
-    const WORD48 t0 = getTime(m_aSamples[0]);
-    WORD wPrevious = getLines(m_aSamples[0]);
+  const int nSamples = cf.m_nSamples;
+  const SAMPLE* const aSamples = cf.m_aSamples;
+  if (nSamples > 0) {
+    const WORD48 t0 = CCaptureFile::getTime(aSamples[0]);
+    WORD wPrevious = CCaptureFile::getLines(aSamples[0]);
     // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of overflow.
-    const WORD48 ttWindow(m_dwFrequency / 5);
+    const WORD48 ttWindow(cf.m_dwFrequency / 5);
 
     // The cells of a row take the time text of the sample that filled them;
     // a sample's text is made once however many cells it fills.
@@ -78,26 +73,21 @@ void CCaptureFile::exportAsciiText(std::string& strText) const
     aachTime[EMPTY][0] = '\t';
     anTimeLen[EMPTY] = 1;
     int anCellTime[LINE_COUNT];  // text index of line j's cell
-    // One row, with room for the last cell's whole copy.
-    char achRow[ROW_BYTES + CELL_BYTES];
-    // Room for the longest table at once: at most a row per sample after the
-    // first, so the text is never copied while it grows.
-    strText.reserve(strText.size() + static_cast<std::size_t>(m_nSamples - 1) * (static_cast<std::size_t>(nLines) * 21 + 1));
     int i = 1;
-    while (i < m_nSamples) {
+    while (i < nSamples) {
       for (int& nTime : anCellTime) nTime = EMPTY;
       int nTimes = 0;
       WORD wFilled = 0;  // lines whose cell holds a time
-      const WORD48 ttStart = getTime(m_aSamples[i]);
+      const WORD48 ttStart = CCaptureFile::getTime(aSamples[i]);
       // A row always takes its first sample, so a window of 0 ticks (below
       // 5 Hz) still makes progress.
-      for (bool bFirst = true; i < m_nSamples && (bFirst || getTime(m_aSamples[i]) - ttStart < ttWindow);
+      for (bool bFirst = true; i < nSamples && (bFirst || CCaptureFile::getTime(aSamples[i]) - ttStart < ttWindow);
            bFirst = false) {
-        const WORD wCurrent = getLines(m_aSamples[i]);
+        const WORD wCurrent = CCaptureFile::getLines(aSamples[i]);
         const WORD wChanged = static_cast<WORD>((wPrevious ^ wCurrent) & wShown);
         if ((wChanged & wFilled) != 0) break;  // a second change: the sample starts the next row
         if (wChanged != 0) {
-          const WORD64 w64Micros = MicrosFromTicks(getTime(m_aSamples[i]) - t0, m_dwFrequency);
+          const WORD64 w64Micros = MicrosFromTicks(CCaptureFile::getTime(aSamples[i]) - t0, cf.m_dwFrequency);
           char* const pEnd = std::to_chars(aachTime[nTimes], aachTime[nTimes] + CELL_BYTES, w64Micros.AsNative()).ptr;
           *pEnd = '\t';
           anTimeLen[nTimes] = static_cast<std::size_t>(pEnd + 1 - aachTime[nTimes]);
@@ -116,9 +106,12 @@ void CCaptureFile::exportAsciiText(std::string& strText) const
       }
 
       if (nLines == 0) continue;  // no line changes: rows without cells
+      if (static_cast<std::size_t>(p - achBlock) + ROW_BYTES + CELL_BYTES > BLOCK_BYTES) {
+        fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
+        p = achBlock;
+      }
       // Each cell with its TAB; the last TAB becomes the line break, which
       // Linux has no text mode for, so CR LF is written by hand.
-      char* p = achRow;
       for (int j = 0; j < nLines; ++j) {
         const int nTime = anCellTime[j];
         std::memcpy(p, aachTime[nTime], CELL_COPY);
@@ -127,7 +120,34 @@ void CCaptureFile::exportAsciiText(std::string& strText) const
       }
       p[-1] = '\r';
       *p++ = '\n';
-      strText.append(achRow, static_cast<std::size_t>(p - achRow));
     }
   }
+  if (p != achBlock) fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
+}
+
+}  // namespace
+
+bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) const
+{
+  const auto Refuse = [pstrReason](const char* pszReason) {
+    if (pstrReason != nullptr) *pstrReason = pszReason;
+    return false;
+  };
+  if (pFilename == nullptr) return Refuse("no file name");
+  // Neither the constructor nor load lets a frequency of 0 through.
+  if (m_dwFrequency == 0) return Refuse("frequency is 0");
+
+  CReplaceFile file(pFilename);
+  if (!file.IsOpen()) return Refuse(file.Reason().c_str());
+  PutTable(*this, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); });
+  // The table can be made again from the capture, so no waiting for the disk.
+  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
+  return true;
+}
+
+void CCaptureFile::exportAsciiText(std::string& strText) const
+{
+  SIG_ASSERT(m_dwFrequency != 0, "FILE");
+  strText.clear();
+  PutTable(*this, [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
 }
