@@ -10,6 +10,8 @@
 #
 #   bash bench/speed.sh [BUILD_DIR]      (default build-release, a Release build)
 #   RUNS=50 FRAME_RUNS=15 bash bench/speed.sh
+#   BEFORE=OTHER_BUILD_DIR bash bench/speed.sh   (that build's sigtrace -e takes
+#       its turns too: before and after a change, side by side in one run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +26,12 @@ for f in sigtrace sigtrace-sim sigtrace_bench sigtrace_mkbenchinput sigtrace_ben
   fi
 done
 
+before=""
+if [ -n "${BEFORE:-}" ]; then
+  before=$(realpath "$BEFORE")
+  [ -x "$before/sigtrace" ] || { echo "$before/sigtrace is missing" >&2; exit 2; }
+fi
+
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -36,13 +44,18 @@ trap cleanup EXIT
 cd "$work"
 
 echo "== Export, whole process: $runs runs each, medians; the ratio column is to sigtrace's time"
-if command -v sigrok-cli >/dev/null; then
-  "$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -e BENCH.DAT \
-    -- sigrok-cli -I vcd -i bench.vcd -O csv -o bench.csv
-else
-  echo "(sigrok-cli is not installed: sigtrace alone)"
-  "$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -e BENCH.DAT
+others=()
+if [ -n "${BEFORE:-}" ]; then
+  # Its own copy of the input, so that each program replaces its own table.
+  cp BENCH.DAT BEFORE.DAT
+  others+=(-- "$before/sigtrace" -e BEFORE.DAT)
 fi
+if command -v sigrok-cli >/dev/null; then
+  others+=(-- sigrok-cli -I vcd -i bench.vcd -O csv -o bench.csv)
+else
+  echo "(sigrok-cli is not installed: no peer)"
+fi
+"$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -e BENCH.DAT "${others[@]}"
 
 echo
 echo "== exec to the first complete picture under Xvfb (1280x1024), $frame_runs runs each, and peak memory"
