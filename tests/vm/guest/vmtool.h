@@ -16,6 +16,7 @@ int VmAs(const ARGS& aArgs);        // runs a program as another user
 int VmDma0(const ARGS& aArgs);      // sets or reads DMA channel 0's address
 int VmExit(const ARGS& aArgs);      // ends the virtual PC with a code
 int VmPeriod(const ARGS& aArgs);    // period of one line in a capture file
+int VmName(const ARGS& aArgs);      // name of one line in a capture file
 int VmScreen(const ARGS& aArgs);    // reads a line of text off a saved frame
 int VmMonitorStrobe(const ARGS& aArgs);  // host: pulses STROBE through QEMU's monitor
 
