@@ -149,15 +149,17 @@ check_periods() {
   return 0
 }
 
-# A recording with -c while the strober runs: record_c RUNNER NAME HOW, HOW
-# the stop after about a second: eof (its standard input closed), byte (one
+# A recording with -c of a second of strobes: record_c RUNNER NAME HOW, HOW
+# the stop after the strober ended: eof (its standard input closed), byte (one
 # byte written to it) or term (SIGTERM). Sets RC, STOP_MS (the stop until its
-# exit), SUMMARY (its standard output) and NOTICES (its error stream).
+# exit), SUMMARY (its standard output), NOTICES (its error stream) and
+# CONTROL (the control register before, during and after the recording).
 record_c() {
-  local runner="$1" name="$2" how="$3"
+  local runner="$1" name="$2" how="$3" control
   rm -f rec.fifo
   mkfifo rec.fifo
-  $VMTOOL strobe $BASE $PERIOD_US 2 > strobe.log 2>&1 &
+  control=$($VMTOOL inb $((BASE + 2)))
+  $VMTOOL strobe $BASE $PERIOD_US 1 > strobe.log 2>&1 &
   local strober=$!
   local t0 t1
   t0=$(now_ms)
@@ -165,6 +167,8 @@ record_c() {
   local rec=$!
   # Its input stays open (and silent) until the stop.
   exec 8> rec.fifo
+  wait $strober 2>/dev/null
+  control="$control $($VMTOOL inb $((BASE + 2)))"
   while [ $(( $(now_ms) - t0 )) -lt 1200 ]; do sleep 0.05; done
   t1=$(now_ms)
   case "$how" in
@@ -176,20 +180,30 @@ record_c() {
   RC=$?
   STOP_MS=$(( $(now_ms) - t1 ))
   exec 8>&-
-  wait $strober 2>/dev/null
+  CONTROL="$control $($VMTOOL inb $((BASE + 2)))"
   SUMMARY=$(cat "$name.out")
   NOTICES=$(tr '\n' ' ' < "$name.err")
   echo "VMINFO $SCEN -c $name stopped by $how at $(cut -d' ' -f1 /proc/uptime) s"
 }
 
 # Checks what record_c left of FILE (NAME.DAT): exit 0 within 2 s of the stop,
-# the strobe periods, -e, and the summary line: the file's sample count, the
-# names of lines 14 and 15, the gap report. Sets CHECKED; calls fail on a fault.
+# the data lines inputs while it recorded and put back after, the strobe
+# periods, -e, and the summary line: the file's sample count, the names of
+# lines 14 and 15, the gap report. Sets CHECKED; calls fail on a fault.
 check_record_c() {
   local name="$1" how="$2" file="$1.DAT"
   [ $RC -eq 0 ] || { fail "-c stopped by $how ended with $RC: $SUMMARY $NOTICES"; return 1; }
   [ $STOP_MS -le 2000 ] || { fail "-c took $STOP_MS ms to end after the stop by $how"; return 1; }
   [ -s "$file" ] || { fail "-c stopped by $how wrote no $file (in $(ls | tr '\n' ' '))"; return 1; }
+  # Control bit 5: the data lines are inputs while it records, and after it
+  # as they were before.
+  local before during after
+  read -r before during after <<EOF_CONTROL
+$CONTROL
+EOF_CONTROL
+  [ $((during & 0x20)) -ne 0 ] || { fail "-c recorded with the control register at $during: the data lines not inputs"; return 1; }
+  [ $((before & 0x20)) -eq $((after & 0x20)) ] ||
+    { fail "-c left the control register at $after (it was $before): the data lines' direction not put back"; return 1; }
   check_periods "$file" || return 1
   $SIGTRACE -e "$file" > e.log 2>&1 && [ -s "$name.ASC" ] || { fail "-e $file failed: $(cat e.log)"; return 1; }
   [ "$(grep -c . "$name.out")" = 1 ] || { fail "-c stopped by $how printed not one line: \"$SUMMARY\""; return 1; }
@@ -207,7 +221,7 @@ check_record_c() {
       *) fail "-c summary \"$SUMMARY\" does not name line $line ($lname)"; return 1 ;;
     esac
   done
-  CHECKED="stopped by $how: exit 0 $STOP_MS ms after, \"$SUMMARY\"; $PERIODS"
+  CHECKED="stopped by $how: exit 0 $STOP_MS ms after, \"$SUMMARY\"; $PERIODS; control register $before before, $during while recording, $after after"
 }
 
 new_dir() {  # directory for a scenario, owned by $2 (default root)
