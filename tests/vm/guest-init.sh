@@ -189,7 +189,8 @@ record_c() {
 # Checks what record_c left of FILE (NAME.DAT): exit 0 within 2 s of the stop,
 # the data lines inputs while it recorded and put back after, the strobe
 # periods, -e, and the summary line: the file's sample count, the names of
-# lines 14 and 15, the gap report. Sets CHECKED; calls fail on a fault.
+# lines 14 and 15, the gap report. Sets CHECKED and HZ (the file's counter
+# frequency); calls fail on a fault.
 check_record_c() {
   local name="$1" how="$2" file="$1.DAT"
   [ $RC -eq 0 ] || { fail "-c stopped by $how ended with $RC: $SUMMARY $NOTICES"; return 1; }
@@ -209,6 +210,7 @@ EOF_CONTROL
   [ "$(grep -c . "$name.out")" = 1 ] || { fail "-c stopped by $how printed not one line: \"$SUMMARY\""; return 1; }
   local samples
   samples=$($VMTOOL period "$file" 15 | sed -n 's/.*; \([0-9]*\) samples at.*/\1/p')
+  HZ=$($VMTOOL period "$file" 15 | sed -n 's/.* samples at \([0-9]*\) Hz.*/\1/p')
   case "$SUMMARY" in
     "$samples samples in "*"; lines changed: "*"; longest gap between reads "*" gaps over 50µs") ;;
     *) fail "-c summary \"$SUMMARY\" is not \"$samples samples in ...; lines changed: ...; longest gap between reads ... gaps over 50µs\""; return 1 ;;
@@ -403,9 +405,13 @@ scenario_rec_root() {
   local first="$CHECKED" notices="$NOTICES"
   # Root records in real time (QEMU's counter may still be called unsteady).
   case "$NOTICES" in *"recording without"*) fail "root's -c said \"$NOTICES\""; return ;; esac
+  local hz="$HZ"
   record_c "" termed term
   check_record_c termed term || return
   case "$NOTICES" in *"recording without"*) fail "root's -c stopped by SIGTERM said \"$NOTICES\""; return ;; esac
+  # Each run measures the counter anew: on one machine they agree.
+  awk -v a="$hz" -v b="$HZ" 'BEGIN { exit !(a <= b * 1.01 && b <= a * 1.01) }' ||
+    { fail "the counter measured at $hz Hz in one run and $HZ Hz in the next"; return; }
   pass "$first; $CHECKED; $(cat strobe.log); first error stream \"$notices\""
 }
 
