@@ -21,7 +21,7 @@
 
 #include "app/sigtrace.h"
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 #include "capture/sampler.h"
 #include "gfx/codepage.h"
 #include "platform/console.h"

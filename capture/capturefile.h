@@ -2,8 +2,10 @@
 // frequency, the line names and what the view derives from the samples.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "capture/settings.h"
 #include "platform/types.h"
@@ -65,11 +67,17 @@ class CCaptureFile {
   // this fresh object; false (and a short reason) when the header or samples
   // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
+  // The same from the nBytes of a file's contents at pbData.
+  bool loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason = nullptr);
   // Writes the capture file atomically; false (and a short reason) on failure,
   // in which case an existing file of that name is left untouched.
   bool save(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // The bytes save writes, into abData.
+  void saveBuffer(std::vector<BYTE>& abData) const;
   // Writes the tab-separated table of change times; false on failure.
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // The text exportAscii writes, into strText; the frequency must not be 0.
+  void exportAsciiText(std::string& strText) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
 

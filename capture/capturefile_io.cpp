@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 #include "capture/vcd.h"
 
 namespace {
@@ -76,24 +76,35 @@ class CInputFile {
   int m_nErrno = 0;    // errno of a failed read, 0 when none failed
 };
 
-}  // namespace
+// Reads from a block of memory exactly as CInputFile reads from a file.
+class CInputBytes {
+ public:
+  CInputBytes(const BYTE* pbData, std::size_t nBytes) : m_pbData(pbData), m_nLeft(pbData != nullptr ? nBytes : 0) {}
 
-bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
+  // True when all nBytes could be read; a short read takes what is left.
+  bool Read(void* pData, std::size_t nBytes)
+  {
+    const std::size_t nTaken = nBytes < m_nLeft ? nBytes : m_nLeft;
+    if (nTaken > 0) std::memcpy(pData, m_pbData, nTaken);
+    m_pbData += nTaken;
+    m_nLeft -= nTaken;
+    return nTaken == nBytes;
+  }
+  const char* ShortReadReason() const { return "file is incomplete"; }
+
+ private:
+  const BYTE* m_pbData;  // next byte to read
+  std::size_t m_nLeft;   // bytes not read yet
+};
+
+// The one reader of the format, for files and for memory alike: fills the
+// fresh capture, or leaves it as it is and gives the reason.
+template <class TInput>
+bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
 {
-  if (pFilename == nullptr) {
-    SetReason(pstrReason, "no file name");
-    return false;
-  }
-  CInputFile file(pFilename);
-  if (!file.IsOpen()) {
-    SetReason(pstrReason, std::strerror(errno));
-    return false;
-  }
-  if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
-
   BYTE abHeader[HEADER_BYTES];
-  if (!file.Read(abHeader, sizeof abHeader)) {
-    SetReason(pstrReason, file.ShortReadReason());
+  if (!input.Read(abHeader, sizeof abHeader)) {
+    SetReason(pstrReason, input.ShortReadReason());
     return false;
   }
   const WORD wFormat = GetWord(abHeader);
@@ -110,28 +121,77 @@ bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
   }
 
   std::vector<BYTE> abSamples(SAMPLE_BYTES * nSamples);
-  if (!file.Read(abSamples.data(), abSamples.size())) {
-    SetReason(pstrReason, file.ShortReadReason());
+  if (!input.Read(abSamples.data(), abSamples.size())) {
+    SetReason(pstrReason, input.ShortReadReason());
     return false;
   }
-  m_wFormat = wFormat;
-  m_dwFrequency = dwFrequency;
-  m_nSamples = nSamples;
+  cf.m_wFormat = wFormat;
+  cf.m_dwFrequency = dwFrequency;
+  cf.m_nSamples = nSamples;
   for (int i = 0; i < nSamples; ++i) {
     const BYTE* p = &abSamples[SAMPLE_BYTES * i];
-    m_aSamples[i].m_wRaw = GetWord(p);
-    m_aSamples[i].m_ttTime = WORD48(GetDword(p + 2), GetWord(p + 6));
+    cf.m_aSamples[i].m_wRaw = GetWord(p);
+    cf.m_aSamples[i].m_ttTime = WORD48(GetDword(p + 2), GetWord(p + 6));
   }
-  analyse();
+  cf.analyse();
 
   // The name section may be missing or short: lines without a field keep
   // their default names. A 40-character name has no terminator.
-  for (int j = 0; j < getNoOfLines(); ++j) {
+  for (int j = 0; j < cf.getNoOfLines(); ++j) {
     char szName[MAX_NAME_LEN + 1] = {};
-    if (!file.Read(szName, MAX_NAME_LEN)) break;
-    setLineName(j, szName);
+    if (!input.Read(szName, MAX_NAME_LEN)) break;
+    cf.setLineName(j, szName);
   }
   return true;
+}
+
+}  // namespace
+
+bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
+{
+  if (pFilename == nullptr) {
+    SetReason(pstrReason, "no file name");
+    return false;
+  }
+  CInputFile file(pFilename);
+  if (!file.IsOpen()) {
+    SetReason(pstrReason, std::strerror(errno));
+    return false;
+  }
+  if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
+  return LoadFrom(*this, file, pstrReason);
+}
+
+bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason)
+{
+  if (pbData != nullptr && LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes))
+    return CaptureFromVcd(reinterpret_cast<const char*>(pbData), nBytes, *this, pstrReason);
+  CInputBytes input(pbData, nBytes);
+  return LoadFrom(*this, input, pstrReason);
+}
+
+void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
+{
+  abData.assign(HEADER_BYTES + SAMPLE_BYTES * m_nSamples + MAX_NAME_LEN * static_cast<std::size_t>(getNoOfLines()), 0);
+  BYTE* p = abData.data();
+  PutWord(p, m_wFormat);
+  PutDword(p + 2, m_dwFrequency);
+  PutWord(p + 6, m_nSamples);
+  p += HEADER_BYTES;
+
+  for (int i = 0; i < m_nSamples; ++i) {
+    PutWord(p, m_aSamples[i].m_wRaw);
+    PutDword(p + 2, m_aSamples[i].m_ttTime.m_low);
+    PutWord(p + 6, m_aSamples[i].m_ttTime.m_high);
+    p += SAMPLE_BYTES;
+  }
+
+  // Zero-filled fields: the bytes after a name's end stay 0.
+  for (int j = 0; j < getNoOfLines(); ++j) {
+    const char* pszName = getLineName(j);
+    std::memcpy(p, pszName, strnlen(pszName, MAX_NAME_LEN));
+    p += MAX_NAME_LEN;
+  }
 }
 
 bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
@@ -146,26 +206,9 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
     return false;
   }
 
-  BYTE abHeader[HEADER_BYTES];
-  PutWord(abHeader, m_wFormat);
-  PutDword(abHeader + 2, m_dwFrequency);
-  PutWord(abHeader + 6, m_nSamples);
-  file.Write(abHeader, sizeof abHeader);
-
-  for (int i = 0; i < m_nSamples; ++i) {
-    BYTE abSample[SAMPLE_BYTES];
-    PutWord(abSample, m_aSamples[i].m_wRaw);
-    PutDword(abSample + 2, m_aSamples[i].m_ttTime.m_low);
-    PutWord(abSample + 6, m_aSamples[i].m_ttTime.m_high);
-    file.Write(abSample, sizeof abSample);
-  }
-
-  for (int j = 0; j < getNoOfLines(); ++j) {
-    char achField[MAX_NAME_LEN] = {};
-    const char* pszName = getLineName(j);
-    std::memcpy(achField, pszName, strnlen(pszName, MAX_NAME_LEN));
-    file.Write(achField, sizeof achField);
-  }
+  std::vector<BYTE> abData;
+  saveBuffer(abData);
+  file.Write(abData.data(), abData.size());
 
   // A capture is worth the wait for the disk: the old file is replaced only
   // once the new one is safely there.

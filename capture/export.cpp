@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
+#include "platform/sysassert.h"
 #include "timearith/duration.h"
 
 namespace {
@@ -34,11 +34,22 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
+  // The whole table goes to the file in one write.
+  std::string strText;
+  exportAsciiText(strText);
+  file.Write(strText.data(), strText.size());
+  // The table can be made again from the capture, so no waiting for the disk.
+  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
+  return true;
+}
 
+void CCaptureFile::exportAsciiText(std::string& strText) const
+{
+  SIG_ASSERT(m_dwFrequency != 0, "FILE");
+  strText.clear();
   const int nLines = getNoOfLines();
   WORD awMask[LINE_COUNT];  // mask of shown line j
   WORD wShown = 0;          // masks of all shown lines
-  std::string strHeader;
   for (int j = 0; j < nLines; ++j) {
     awMask[j] = getLineMask(j);
     wShown = static_cast<WORD>(wShown | awMask[j]);
@@ -46,11 +57,10 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     // control character goes out as a space (the capture keeps the name).
     for (const char* p = getLineName(j); *p != '\0'; ++p) {
       const unsigned char ch = static_cast<unsigned char>(*p);
-      strHeader += ch < 0x20 || ch == 0x7F ? ' ' : *p;
+      strText += ch < 0x20 || ch == 0x7F ? ' ' : *p;
     }
-    strHeader += j + 1 < nLines ? "\t" : "\r\n";
+    strText += j + 1 < nLines ? "\t" : "\r\n";
   }
-  file.Write(strHeader.data(), strHeader.size());
 
   if (m_nSamples > 0) {
     const WORD48 t0 = getTime(m_aSamples[0]);
@@ -64,12 +74,11 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
     char aachTime[LINE_COUNT + 1][TIME_COPY] = {};  // texts of the row's samples, then the empty one
     std::size_t anTimeLen[LINE_COUNT + 1] = {};
     int anCellTime[LINE_COUNT];  // text index of line j's cell
-    // Rows collect in a block that goes to the file whole when it fills up:
-    // a full capture's table takes one or two writes.
-    constexpr std::size_t BLOCK_BYTES = 256 * 1024;
-    std::vector<char> abBlock(BLOCK_BYTES);
-    char* const achBlock = abBlock.data();
-    std::size_t nBlock = 0;
+    // One row, with room for the last cell's whole copy.
+    char achRow[ROW_BYTES + TIME_COPY];
+    // Room for the longest table at once: at most a row per sample after the
+    // first, so the text is never copied while it grows.
+    strText.reserve(strText.size() + static_cast<std::size_t>(m_nSamples - 1) * (static_cast<std::size_t>(nLines) * 21 + 1));
     int i = 1;
     while (i < m_nSamples) {
       for (int& nTime : anCellTime) nTime = EMPTY;
@@ -97,14 +106,10 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
         ++i;
       }
 
-      if (nBlock + ROW_BYTES + TIME_COPY > BLOCK_BYTES) {
-        file.Write(achBlock, nBlock);
-        nBlock = 0;
-      }
       if (nLines == 0) continue;  // no line changes: rows without cells
       // Each cell with its TAB; the last TAB becomes the line break, which
       // Linux has no text mode for, so CR LF is written by hand.
-      char* p = achBlock + nBlock;
+      char* p = achRow;
       for (int j = 0; j < nLines; ++j) {
         const int nTime = anCellTime[j];
         std::memcpy(p, aachTime[nTime], TIME_COPY);
@@ -113,12 +118,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
       }
       p[-1] = '\r';
       *p++ = '\n';
-      nBlock = static_cast<std::size_t>(p - achBlock);
+      strText.append(achRow, static_cast<std::size_t>(p - achRow));
     }
-    file.Write(achBlock, nBlock);
   }
-
-  // The table can be made again from the capture, so no waiting for the disk.
-  if (!file.Commit(false)) return Refuse(file.Reason().c_str());
-  return true;
 }

@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "capture/capturefile.h"
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 #include "capture/vcd.h"
 
 #ifndef SIGTRACE_VERSION
@@ -49,7 +49,10 @@ std::string VariableName(const char* pszName, int nBit)
     const unsigned char ch = static_cast<unsigned char>(*p);
     strName += ch < 0x80 && (std::isalnum(ch) || ch == '_') ? static_cast<char>(ch) : '_';
   }
-  if (strName.empty()) strName = "D" + std::to_string(nBit);
+  if (strName.empty()) {
+    strName = std::to_string(nBit);
+    strName.insert(strName.begin(), 'D');
+  }
   return strName;
 }
 

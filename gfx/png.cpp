@@ -2,14 +2,12 @@
 // compressed and checked by libpng.
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
+#include "platform/replacefile.h"
 
 namespace {
 
@@ -27,8 +25,17 @@ struct PNG_FAILURE {
 
 void OnPngWarning(png_structp, png_const_charp) {}  // nothing the user can act on
 
-// Writes the screen to pFile; false, with libpng's or the system's reason.
-bool WritePng(std::FILE* pFile, std::string& strReason)
+// libpng's output goes through the replacing file, which keeps the first
+// failed write for Commit.
+void OnPngWrite(png_structp pPng, png_bytep pData, png_size_t nBytes)
+{
+  static_cast<CReplaceFile*>(png_get_io_ptr(pPng))->Write(pData, nBytes);
+}
+
+void OnPngFlush(png_structp) {}  // Commit flushes
+
+// Writes the screen to file; false with libpng's reason.
+bool WritePng(CReplaceFile& file, std::string& strReason)
 {
   PNG_FAILURE failure;
   png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
@@ -44,7 +51,7 @@ bool WritePng(std::FILE* pFile, std::string& strReason)
     png_destroy_write_struct(&pPng, &pInfo);
     return false;
   }
-  png_init_io(pPng, pFile);
+  png_set_write_fn(pPng, &file, OnPngWrite, OnPngFlush);
   png_set_IHDR(pPng, pInfo, GFX_WIDTH, GFX_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color acolPalette[GFX_COLORS];
@@ -72,24 +79,17 @@ bool GfxSavePng(const char* pszPath, std::string* pstrReason)
     if (pstrReason != nullptr) *pstrReason = "no file name";
     return false;
   }
-  std::FILE* pFile = std::fopen(pszPath, "wb");
-  if (pFile == nullptr) {
-    if (pstrReason != nullptr) *pstrReason = std::string(pszPath) + ": " + std::strerror(errno);
-    return false;
-  }
+  // Complete or not at all: an older picture of that name stays until the
+  // new one is written.
+  CReplaceFile file(pszPath);
   std::string strReason;
-  errno = 0;
-  const bool bWritten = WritePng(pFile, strReason) && std::fflush(pFile) == 0 && !std::ferror(pFile);
-  const int nWriteErrno = errno;
-  const bool bClosed = std::fclose(pFile) == 0;
-  if (!bWritten || !bClosed) {
-    if (pstrReason != nullptr) {
-      const int nErrno = !bWritten ? nWriteErrno : errno;
-      *pstrReason = std::string(pszPath) + ": " +
-                    (nErrno != 0 ? std::strerror(nErrno) : strReason.empty() ? "write failed" : strReason.c_str());
-    }
-    std::remove(pszPath);  // no half-written picture left behind
-    return false;
+  bool bWritten = file.IsOpen() && WritePng(file, strReason);
+  if (bWritten) {
+    bWritten = file.Commit(false);
+    if (!bWritten) strReason = file.Reason();
+  } else if (!file.IsOpen()) {
+    strReason = file.Reason();
   }
-  return true;
+  if (!bWritten && pstrReason != nullptr) *pstrReason = std::string(pszPath) + ": " + strReason;
+  return bWritten;
 }

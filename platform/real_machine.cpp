@@ -568,7 +568,7 @@ void CRealPc::DetectFrequency()
     w64Hz = CounterHzFromStamps(s0, s1);
   }
   if (!CpuinfoHasInvariantCounter(ReadTextFile("/proc/cpuinfo"))) {
-    AddNotice("times may be off: the processor's counter is not invariant (no constant_tsc, nonstop_tsc)");
+    AddNotice("times may be off: the processor's counter is not invariant");
   }
   if (w64Hz > UINT32_MAX) {
     AddNotice("the counter's " + std::to_string(w64Hz) + " Hz exceed a capture's 32 bits: give -f");
@@ -654,8 +654,7 @@ void CRealPc::StartLoopThread()
   sp.sched_priority = sched_get_priority_min(SCHED_FIFO) + LOOP_PRIORITY_ABOVE_MIN;
   const int nError = pthread_setschedparam(m_thLoop.native_handle(), SCHED_FIFO, &sp);
   if (nError != 0) {
-    AddNotice(std::string("recording without real-time priority: ") + std::strerror(nError) +
-              " (needs cap_sys_nice or sudo)");
+    AddNotice(RealTimeRefusalText(nError));
   }
 }
 

@@ -35,28 +35,28 @@ std::string PortRefusalText(const PORT_ACCESS_FACTS& facts)
 {
   char szPort[8];
   std::snprintf(szPort, sizeof szPort, "0x%04x", facts.wFirst);
-  std::string str = std::string("no access to port ") + szPort + ": ";
+  // Short enough for the window's message line; the README gives the remedies.
+  std::string str = std::string("no access to port ") + szPort + ": raw I/O: ";
   if (!facts.bRawTried) {
-    str += "no raw I/O on this processor";
+    str += "not on this CPU";
   } else if (LockdownForbidsRawIo(facts.strLockdown)) {
-    str += "the kernel's lockdown (" + facts.strLockdown + ", Secure Boot) forbids raw I/O";
+    str += "kernel lockdown";
   } else if (facts.nRawErrno == EPERM) {
-    str += "raw I/O needs CAP_SYS_RAWIO (setcap or sudo)";
+    str += "no CAP_SYS_RAWIO";
   } else {
-    str += std::string("raw I/O: ") + std::strerror(facts.nRawErrno);
+    str += std::strerror(facts.nRawErrno);
   }
-  str += ", ";
-  const std::string strDevice = "/dev/parport" + std::to_string(facts.nParport);
+  str += ", ppdev: ";
   if (!facts.bParportDriver) {
-    str += "no parallel-port driver (modprobe parport_pc)";
+    str += "no parport_pc";
   } else if (facts.nParport < 0) {
-    str += std::string("no kernel parport has port ") + szPort;
+    str += "no parport there";
   } else if (!facts.bDeviceExists) {
-    str += "no " + strDevice + " (load it: modprobe ppdev)";
+    str += "no /dev/parport" + std::to_string(facts.nParport);
   } else if (facts.nOpenErrno == EACCES || facts.nOpenErrno == EPERM) {
-    str += strDevice + " needs the lp group (adduser $USER lp)";
+    str += "not in group lp";
   } else {
-    str += strDevice + ": " + std::strerror(facts.nOpenErrno);
+    str += std::strerror(facts.nOpenErrno);
   }
   return str;
 }

@@ -34,9 +34,8 @@ struct PORT_ACCESS_FACTS {
   bool bDeviceExists = false;   // /dev/parportN exists
   int nOpenErrno = 0;           // why opening it failed
 };
-// "no access to port 0x0378: the kernel's lockdown forbids raw I/O, no
-// /dev/parport0 (load it: modprobe ppdev)": what stands in the way, with the
-// remedy where there is one.
+// "no access to port 0x0378: raw I/O: kernel lockdown, ppdev: no /dev/parport0":
+// what stands in the way of each of the two ways in, in one message line.
 std::string PortRefusalText(const PORT_ACCESS_FACTS& facts);
 // The name of the device that holds parportN from its devices/active text
 // ("lp0\n"); empty when the port is free ("none") or the text is empty.

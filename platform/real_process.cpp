@@ -2,7 +2,9 @@
 
 #include <linux/capability.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/real_parport.h"
 
@@ -81,4 +83,10 @@ int CoreOfCpu(const std::string& strCpuRoot, int nCpu)
     return -1;
   }
   return nPackage * 4096 + nCore;
+}
+
+std::string RealTimeRefusalText(int nError)
+{
+  const std::string strPrefix = "recording without real-time priority: ";
+  return strPrefix + (nError == EPERM ? "needs cap_sys_nice or sudo" : std::strerror(nError));
 }

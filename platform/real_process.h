@@ -36,3 +36,7 @@ std::vector<int> CpusBesideRecording(const std::vector<int>& anAllowed, const st
 // (normally /sys/devices/system/cpu): package and core id together; -1 when
 // they cannot be read.
 int CoreOfCpu(const std::string& strCpuRoot, int nCpu);
+
+// Why the recording runs without real-time priority, from the error of
+// pthread_setschedparam; short enough for the window's message line.
+std::string RealTimeRefusalText(int nError);

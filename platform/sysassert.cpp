@@ -14,5 +14,11 @@ void SysAssertFail(const char* pszExpr, const char* pszModule, int nLine)
   std::fflush(stderr);
   // The terminal, the port and temporary files are put back; graphics is not.
   ShutdownRestore();
+#ifdef SIGTRACE_ASSERT_ABORTS
+  // The fuzzing build: an abort is a crash the fuzzer keeps the input of,
+  // while a plain exit would only end the run.
+  std::abort();
+#else
   std::_Exit(3);
+#endif
 }

@@ -5,6 +5,7 @@
 // exit code 3, as the DOS runtime did. Graphics is deliberately left as it is;
 // the terminal's mode, the port and temporary files are put back.
 // The checks stay on in every build: they guard against internal faults only.
+// The fuzzing build (SIGTRACE_ASSERT_ABORTS) aborts after the report instead.
 #pragma once
 
 [[noreturn]] void SysAssertFail(const char* pszExpr, const char* pszModule, int nLine);

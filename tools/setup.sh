@@ -3,17 +3,22 @@
 #   tools/setup.sh             build into build/
 #   tools/setup.sh --test      build, then run every test
 #   tools/setup.sh --sanitize  build into build-asan/ with AddressSanitizer and UBSan
+#   tools/setup.sh --fuzz      build the fuzz targets into build-fuzz/ with clang;
+#                              with --test, run each for 60 s (tools/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=build
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 run_tests=0
+fuzz=0
 for arg in "$@"; do
   case "$arg" in
     --test) run_tests=1 ;;
     --sanitize) build_dir=build-asan; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DSIGTRACE_SANITIZE=ON -DSIGTRACE_BENCHMARKS=OFF) ;;
-    *) echo "usage: $0 [--test] [--sanitize]" >&2; exit 2 ;;
+    --fuzz) fuzz=1; build_dir=build-fuzz
+            cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIGTRACE_FUZZ=ON -DSIGTRACE_TESTS=OFF -DSIGTRACE_BENCHMARKS=OFF) ;;
+    *) echo "usage: $0 [--test] [--sanitize | --fuzz]" >&2; exit 2 ;;
   esac
 done
 
@@ -27,6 +32,10 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
           qemu-system-x86 busybox-static cpio xz-utils libcap2-bin)
 # sigrok-cli and GTKWave's vcd2fst/fst2vcd judge the value change dumps in the tests.
 packages+=(sigrok-cli gtkwave)
+# The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
+if [ "$fuzz" -eq 1 ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -46,9 +55,14 @@ if [ "$run_tests" -eq 1 ] && [ "$build_dir" = build ]; then
 fi
 
 jobs=$(nproc)
+if [ "$fuzz" -eq 1 ]; then
+  export CC=clang CXX=clang++
+fi
 cmake -S . -B "$build_dir" "${cmake_args[@]}" > /dev/null
 cmake --build "$build_dir" -j "$jobs"
 
-if [ "$run_tests" -eq 1 ]; then
+if [ "$run_tests" -eq 1 ] && [ "$fuzz" -eq 1 ]; then
+  bash tools/fuzz.sh 60
+elif [ "$run_tests" -eq 1 ]; then
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 fi

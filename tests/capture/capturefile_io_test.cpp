@@ -141,7 +141,15 @@ TEST_F(CaptureTest, LoadRefusesIncompleteAndUnusableFiles)
     std::string strReason;
     EXPECT_FALSE(cf.load(strFile.c_str(), &strReason));
     EXPECT_EQ(strReason, c.pszReason);
+    // The same bytes in memory, as the fuzz targets give them.
+    CCaptureFile cfMemory;
+    strReason.clear();
+    EXPECT_FALSE(cfMemory.loadBuffer(reinterpret_cast<const BYTE*>(c.strBytes.data()), c.strBytes.size(), &strReason));
+    EXPECT_EQ(strReason, c.pszReason);
   }
+  std::string strEmpty;
+  EXPECT_FALSE(CCaptureFile().loadBuffer(nullptr, 0, &strEmpty));
+  EXPECT_EQ(strEmpty, "file is incomplete");
 
   std::string strReason;
   EXPECT_FALSE(CCaptureFile().load(Path("absent.dat").c_str(), &strReason));
@@ -149,6 +157,33 @@ TEST_F(CaptureTest, LoadRefusesIncompleteAndUnusableFiles)
   EXPECT_FALSE(CCaptureFile().load(m_strDir.c_str(), &strReason));
   EXPECT_EQ(strReason, "Is a directory");
   EXPECT_FALSE(CCaptureFile().load(nullptr));
+}
+
+TEST_F(CaptureTest, BuffersHoldWhatFilesHold)
+{
+  // A capture file with a short name section, and a dump, which is told by its content.
+  const std::string astrInputs[] = {
+      Hex(HEADER_AND_SAMPLES_HEX) + NameField("clock") + "dat",
+      "$timescale 1 us $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n#0\n0!\n#5\n1!\n#7\n0!\n",
+  };
+  for (const std::string& strInput : astrInputs) {
+    SCOPED_TRACE(strInput.substr(0, 12));
+    const std::string strFile = Path("in.dat");
+    WriteAll(strFile, strInput);
+    CCaptureFile cfFile;
+    ASSERT_TRUE(cfFile.load(strFile.c_str()));
+    const std::string strSaved = Path("saved.dat");
+    ASSERT_TRUE(cfFile.save(strSaved.c_str()));
+    std::vector<BYTE> abFromFile;
+    cfFile.saveBuffer(abFromFile);
+    EXPECT_EQ(std::string(abFromFile.begin(), abFromFile.end()), ReadAll(strSaved));
+
+    CCaptureFile cfMemory;  // resets the names: compare the bytes it saves
+    ASSERT_TRUE(cfMemory.loadBuffer(reinterpret_cast<const BYTE*>(strInput.data()), strInput.size()));
+    std::vector<BYTE> abFromMemory;
+    cfMemory.saveBuffer(abFromMemory);
+    EXPECT_EQ(abFromMemory, abFromFile);
+  }
 }
 
 TEST_F(CaptureTest, LoadTakesAFullCapture)

@@ -90,14 +90,14 @@ std::string Declarations(const std::vector<std::string>& astrNames, const char* 
 std::string Toggles(int nChanges)
 {
   std::string str = Declarations({"a"}) + "#0 0!\n";
-  for (int i = 1; i <= nChanges; ++i) str += "#" + std::to_string(i) + " " + std::to_string(i % 2) + "!\n";
+  for (int i = 1; i <= nChanges; ++i) str.append("#").append(std::to_string(i)).append(i % 2 != 0 ? " 1!\n" : " 0!\n");
   return str;
 }
 
 std::vector<std::string> Numbered(int nCount)
 {
   std::vector<std::string> astr;
-  for (int k = 0; k < nCount; ++k) astr.push_back("v" + std::to_string(k));
+  for (int k = 0; k < nCount; ++k) astr.push_back(std::string("v").append(std::to_string(k)));
   return astr;
 }
 

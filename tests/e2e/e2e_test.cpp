@@ -184,7 +184,7 @@ class EndToEnd : public ::testing::Test {
     }
     close(anPipe[0]);
     ASSERT_NE(strNumber.find('\n'), std::string::npos) << "Xvfb did not start: " << ReadFile(m_dir / "xvfb.log");
-    m_strDisplay = ":" + strNumber.substr(0, strNumber.find('\n'));
+    m_strDisplay = std::string(":").append(strNumber, 0, strNumber.find('\n'));
   }
 
   void TearDown() override

@@ -1,10 +1,14 @@
 // The screen written as a PNG: read back with libpng (chunk CRCs, the
 // compressed stream and its checksum) and compared pixel by pixel.
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -99,6 +103,37 @@ TEST_F(GfxTest, PngToAnUnwritablePlaceFailsWithTheReason)
   EXPECT_FALSE(GfxSavePng("/nonexistent-dir/screen.png", &strReason));
   EXPECT_NE(strReason.find("/nonexistent-dir/screen.png"), std::string::npos) << strReason;
   EXPECT_FALSE(GfxSavePng("/nonexistent-dir/screen.png"));  // the reason is optional
+}
+
+// A failed write (here beyond the file-size limit, as on a full disk) keeps
+// the older picture of that name as it was and leaves no temporary file.
+TEST_F(GfxTest, FailedPngWriteKeepsTheOlderPicture)
+{
+  std::string strDir = ::testing::TempDir() + "gfx_png_XXXXXX";
+  ASSERT_NE(mkdtemp(strDir.data()), nullptr);
+  const std::string strPath = strDir + "/sigtrace-1.png";
+  FillPattern();
+  ASSERT_TRUE(GfxSavePng(strPath.c_str()));
+  const std::vector<unsigned char> abOld = ReadFile(strPath);
+  setfillstyle(SOLID_FILL, WHITE);
+  bar(0, 0, 639, 479);
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 100;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string strReason;
+        const bool bRefused = !GfxSavePng(strPath.c_str(), &strReason) &&
+                              strReason == strPath + ": " + std::strerror(EFBIG);
+        std::_Exit(bRefused ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
+  std::vector<std::string> astrEntries;
+  for (const auto& entry : std::filesystem::directory_iterator(strDir)) astrEntries.push_back(entry.path().filename());
+  EXPECT_EQ(astrEntries, std::vector<std::string>{"sigtrace-1.png"});
+  EXPECT_EQ(ReadFile(strPath), abOld);
+  std::filesystem::remove_all(strDir);
 }
 
 }  // namespace

@@ -451,7 +451,7 @@ TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
 std::string g_strLine2WhileRecording;  // set by the pump below when it first runs
 void PumpReadsLine2ThenStops(bool)
 {
-  if (g_strLine2WhileRecording.empty()) g_strLine2WhileRecording = "[" + MessageLine2() + "]";
+  if (g_strLine2WhileRecording.empty()) g_strLine2WhileRecording = std::string("[").append(MessageLine2()).append("]");
   if (!KeyboardHit()) KeyboardPutKey(0x39, ' ');
 }
 

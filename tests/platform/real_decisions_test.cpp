@@ -62,23 +62,63 @@ TEST(RealPortTextTest, RefusalNamesWhatStandsInTheWay)
   };
   const CASE aCases[] = {
       {Facts(true, EPERM, "integrity", true, 0, true, EACCES),
-       "no access to port 0x0378: the kernel's lockdown (integrity, Secure Boot) forbids raw I/O, "
-       "/dev/parport0 needs the lp group (adduser $USER lp)"},
+       "no access to port 0x0378: raw I/O: kernel lockdown, ppdev: not in group lp"},
       {Facts(true, EPERM, "none", true, 0, false, 0),
-       "no access to port 0x0378: raw I/O needs CAP_SYS_RAWIO (setcap or sudo), no /dev/parport0 (load it: "
-       "modprobe ppdev)"},
+       "no access to port 0x0378: raw I/O: no CAP_SYS_RAWIO, ppdev: no /dev/parport0"},
       {Facts(true, EPERM, "", false, -1, false, 0),
-       "no access to port 0x0378: raw I/O needs CAP_SYS_RAWIO (setcap or sudo), no parallel-port driver "
-       "(modprobe parport_pc)"},
+       "no access to port 0x0378: raw I/O: no CAP_SYS_RAWIO, ppdev: no parport_pc"},
       {Facts(true, EPERM, "", true, -1, false, 0),
-       "no access to port 0x0378: raw I/O needs CAP_SYS_RAWIO (setcap or sudo), no kernel parport has port 0x0378"},
+       "no access to port 0x0378: raw I/O: no CAP_SYS_RAWIO, ppdev: no parport there"},
       {Facts(true, EINVAL, "", true, 1, true, EBUSY),
-       "no access to port 0x0378: raw I/O: Invalid argument, /dev/parport1: Device or resource busy"},
+       "no access to port 0x0378: raw I/O: Invalid argument, ppdev: Device or resource busy"},
       {Facts(false, 0, "", true, 0, true, EPERM),
-       "no access to port 0x0378: no raw I/O on this processor, /dev/parport0 needs the lp group (adduser $USER lp)"},
+       "no access to port 0x0378: raw I/O: not on this CPU, ppdev: not in group lp"},
   };
   for (const CASE& c : aCases) {
     EXPECT_EQ(PortRefusalText(c.facts), c.pszText);
+  }
+}
+
+// Characters that fit the window's message line behind its 10-pixel indent.
+constexpr std::size_t MESSAGE_LINE_COLUMNS = (640 - 10) / 8;
+
+TEST(RealPortTextTest, RefusalsAndNoticesFitTheMessageLine)
+{
+  struct RAW_CASE {
+    bool bTried;
+    int nErrno;
+    const char* pszLockdown;
+  };
+  struct DEVICE_CASE {
+    bool bDriver;
+    int nParport;
+    bool bDevice;
+    int nErrno;
+  };
+  const RAW_CASE aRaw[] = {{false, 0, ""}, {true, EPERM, "confidentiality"}, {true, EPERM, "none"}, {true, EINVAL, ""}};
+  const DEVICE_CASE aDevice[] = {
+      {false, -1, false, 0}, {true, -1, false, 0}, {true, 7, false, 0}, {true, 7, true, EACCES}, {true, 7, true, ENODEV}};
+  for (const RAW_CASE& r : aRaw) {
+    for (const DEVICE_CASE& d : aDevice) {
+      PORT_ACCESS_FACTS f;
+      f.wFirst = 0xFFFC;
+      f.bRawTried = r.bTried;
+      f.nRawErrno = r.nErrno;
+      f.strLockdown = r.pszLockdown;
+      f.bParportDriver = d.bDriver;
+      f.nParport = d.nParport;
+      f.bDeviceExists = d.bDevice;
+      f.nOpenErrno = d.nErrno;
+      const std::string strText = PortRefusalText(f);
+      EXPECT_LE(strText.size(), MESSAGE_LINE_COLUMNS) << strText;
+    }
+  }
+  EXPECT_LE(PortBusyText(7, "").size(), MESSAGE_LINE_COLUMNS);
+  EXPECT_EQ(RealTimeRefusalText(EPERM), "recording without real-time priority: needs cap_sys_nice or sudo");
+  for (int nError : {EPERM, EINVAL, ENOTSUP}) {
+    const std::string strText = RealTimeRefusalText(nError);
+    EXPECT_EQ(strText.rfind("recording without real-time priority: ", 0), 0u) << strText;
+    EXPECT_LE(strText.size(), MESSAGE_LINE_COLUMNS) << strText;
   }
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/replacefile.h"
-#include "capture_test_util.h"
+#include "platform/replacefile.h"
+#include "tests/capture/capture_test_util.h"
 #include "platform/shutdown.h"
 
 namespace {

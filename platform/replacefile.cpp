@@ -1,4 +1,4 @@
-#include "capture/replacefile.h"
+#include "platform/replacefile.h"
 
 #include <cerrno>
 #include <cstdlib>

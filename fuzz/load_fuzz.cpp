@@ -1,0 +1,81 @@
+// The capture-file loader, which also takes value change dumps: every input is
+// refused with a reason or loaded, and a loaded capture, saved and loaded
+// again, is the same capture.
+#include <cstring>
+#include <vector>
+
+#include "capture/vcd.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+// What makes a capture: everything save writes, and what analyse derives.
+struct CAPTURE_STATE {
+  WORD wFormat;
+  DWORD dwFrequency;
+  std::vector<SAMPLE> aSamples;
+  std::vector<WORD> awMasks;           // mask of each shown line
+  std::vector<std::string> astrNames;  // name of each shown line
+  short nMaxNameLen;
+
+  explicit CAPTURE_STATE(const CCaptureFile& cf)
+      : wFormat(cf.getFormat()),
+        dwFrequency(cf.getFrequency()),
+        aSamples(cf.m_aSamples, cf.m_aSamples + cf.getNoOfInfoLines()),
+        nMaxNameLen(cf.getMaxNameLen())
+  {
+    for (int j = 0; j < cf.getNoOfLines(); ++j) {
+      awMasks.push_back(cf.getLineMask(j));
+      astrNames.emplace_back(cf.getLineName(j));
+    }
+  }
+
+  bool operator==(const CAPTURE_STATE& other) const
+  {
+    if (aSamples.size() != other.aSamples.size()) return false;
+    for (std::size_t i = 0; i < aSamples.size(); ++i)
+      if (aSamples[i].m_wRaw != other.aSamples[i].m_wRaw ||
+          CCaptureFile::getTime(aSamples[i]) != CCaptureFile::getTime(other.aSamples[i]))
+        return false;
+    return wFormat == other.wFormat && dwFrequency == other.dwFrequency && awMasks == other.awMasks &&
+           astrNames == other.astrNames && nMaxNameLen == other.nMaxNameLen;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
+{
+  const std::unique_ptr<CCaptureFile> pcf = FuzzLoadCapture(pbData, nBytes);
+  if (pcf == nullptr) return 0;
+
+  std::size_t nLongest = 0;
+  for (int j = 0; j < pcf->getNoOfLines(); ++j) {
+    const std::size_t nLen = std::strlen(pcf->getLineName(j));
+    FUZZ_REQUIRE(nLen <= MAX_NAME_LEN, "names fit their field");
+    if (nLen > nLongest) nLongest = nLen;
+  }
+  FUZZ_REQUIRE(static_cast<std::size_t>(pcf->getMaxNameLen()) == nLongest, "the longest name is known");
+
+  std::vector<BYTE> abSaved;
+  pcf->saveBuffer(abSaved);
+  // The header and the samples of a capture file are kept exactly as they
+  // were read (a dump is told by its content and read into a capture).
+  const bool bDump = LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes);
+  const std::size_t nKept = 8 + 8 * static_cast<std::size_t>(pcf->getNoOfInfoLines());
+  FUZZ_REQUIRE(abSaved.size() >= nKept, "the samples are all written");
+  FUZZ_REQUIRE(bDump || (nBytes >= nKept && std::memcmp(abSaved.data(), pbData, nKept) == 0),
+               "header and samples are written as read");
+
+  // The names live in one working copy that every new capture resets, so the
+  // first capture is noted down before the second is made.
+  const CAPTURE_STATE csFirst(*pcf);
+  auto pcfAgain = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  FUZZ_REQUIRE(pcfAgain->loadBuffer(abSaved.data(), abSaved.size(), &strReason), "a saved capture loads");
+  FUZZ_REQUIRE(CAPTURE_STATE(*pcfAgain) == csFirst, "a capture saved and loaded again is the same");
+  std::vector<BYTE> abSavedAgain;
+  pcfAgain->saveBuffer(abSavedAgain);
+  FUZZ_REQUIRE(abSavedAgain == abSaved, "saving the reloaded capture writes the same bytes");
+  return 0;
+}

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds: capture files into fuzz/corpus/load/, value
+change dumps into fuzz/corpus/vcd/.
+
+The files are committed; run this again only to change them. The demo capture
+beside them comes from build/sigtrace_mkdemo.
+"""
+import os
+import struct
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+FREQ = 150400000
+
+
+def header(n, freq=FREQ, fmt=1):
+    return struct.pack("<HIH", fmt, freq, n)
+
+
+def sample(raw, ticks):
+    ticks &= (1 << 48) - 1
+    return struct.pack("<HIH", raw, ticks & 0xFFFFFFFF, ticks >> 32)
+
+
+def name(text):
+    data = text.encode("latin-1")[:40]
+    return data + b"\0" * (40 - len(data))
+
+
+def capture(samples, names=(), freq=FREQ, n=None):
+    body = b"".join(sample(r, t) for r, t in samples)
+    return header(len(samples) if n is None else n, freq) + body + b"".join(names)
+
+
+# Two lines, D0 and D9, changing over a few samples.
+BASIC = [(0x0000, 1000), (0x0201, 2000), (0x0001, 3500), (0x0000, 9000)]
+
+SEEDS = {
+    "empty": b"",
+    "short_header": header(3)[:5],
+    "samples_0": header(0),
+    "samples_1": capture([(0x8001, 1234)]),
+    "samples_6000": capture([(0x8000 | (i & 0xFF), 1000 + 37 * i) for i in range(6000)],
+                            [name("D%d" % b) for b in range(8)]),
+    "samples_6001": header(6001) + sample(0, 0) + sample(1, 1),
+    "samples_truncated": capture(BASIC[:2], n=4),
+    "frequency_0": capture(BASIC, freq=0),
+    "frequency_1": capture(BASIC, [name("slow"), name("clock")], freq=1),
+    "frequency_max": capture(BASIC, freq=0xFFFFFFFF),
+    "equal_times": capture([(0x0000, 5000), (0x0001, 5000), (0x0000, 5000)]),
+    "backward_times": capture([(0x0000, 9000), (0x0001, 5000), (0x0000, 1000)]),
+    "wrap_48bit": capture([(0x0000, (1 << 48) - 300), (0x0004, (1 << 48) - 1), (0x0000, 0), (0x0004, 200)]),
+    "name_unterminated": capture(BASIC, [b"0123456789abcdefghijklmnopqrstuvwxyzABCD", name("second")]),
+    "names_short_section": capture(BASIC, [name("first"), b"sec"]),
+    "names_control_chars": capture(BASIC, [b"tab\there" + b"\0" * 31, b"cr\r\nlf" + b"\0" * 34]),
+    "all_lines": capture([(0x0000, 100), (0xFFFF, 200), (0x5555, 300), (0xAAAA, 400), (0x0000, 100000)],
+                         [name("line %d" % b) for b in range(16)]),
+    "format_2": header(2, fmt=2) + sample(0, 10) + sample(0x80, 20),
+}
+
+
+HEADER = "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n$enddefinitions $end\n"
+
+VCD_SEEDS = {
+    "minimal.vcd": HEADER + "#0\n0!\n#10\n1!\n#20\n0!\n",
+    "scopes.vcd": "$date today $end\n$version some tool $end\n$comment nested scopes $end\n"
+                  "$timescale 10ps $end\n$scope module top $end\n$var wire 1 ! a $end\n"
+                  "$scope task inner $end\n$var reg 1 \" b [3] $end\n$var wire 1 ! a_again $end\n"
+                  "$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+                  "$dumpvars\n0!\n1\"\n$end\n#5\n1!\n#7\n0\"\n#300\n0!\n",
+    "xz_values.vcd": HEADER.replace("clk $end", "clk $end\n$var wire 1 # en $end") +
+                     "#0\n$dumpvars\nx!\nz#\n$end\n#1\n1!\nZ#\n#2\nX!\n1#\n#3\n0!\n",
+    "vector.vcd": HEADER.replace("1 ! clk", "8 ! bus") + "#0\nb00000000 !\n#5\nb10100101 !\n",
+    "bit_as_vector.vcd": HEADER + "#0\nb0 !\n#5\nb1 !\n#9\nbx !\n",
+    "truncated_header.vcd": "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! cl",
+    "seconds.vcd": HEADER.replace("1 ns", "100 s") + "#0\n0!\n#1\n1!\n#2\n0!\n",
+    "femtoseconds.vcd": HEADER.replace("1 ns", "1 fs") + "#0\n0!\n#400\n1!\n#900\n0!\n#1000000\n1!\n"
+                        "#5000000\n0!\n#5000400\n1!\n#5000900\n0!\n#7000000\n1!\n",
+    "time_backwards.vcd": HEADER + "#10\n0!\n#5\n1!\n",
+    "dumpoff.vcd": HEADER + "$comment a note $end\n#0\n1!\n$dumpoff\nx!\n$end\n#4\n$dumpon\n0!\n$end\n",
+    "sixteen_lines.vcd": "$timescale 1 us $end\n" +
+                         "".join("$var wire 1 %s s%d $end\n" % (chr(33 + k), k) for k in range(16)) +
+                         "$enddefinitions $end\n#0\n" + "".join("0%s\n" % chr(33 + k) for k in range(16)) +
+                         "#1\n" + "".join("1%s\n" % chr(33 + k) for k in range(0, 16, 2)) +
+                         "#2\n" + "".join("1%s\n" % chr(33 + k) for k in range(1, 16, 2)),
+    "seventeen_lines.vcd": "".join("$var wire 1 %s s%d $end\n" % (chr(33 + k), k) for k in range(17)) +
+                           "$enddefinitions $end\n#0\n",
+    "no_changes.vcd": HEADER,
+}
+
+
+def write_all(folder, seeds):
+    os.makedirs(folder, exist_ok=True)
+    for file_name, data in seeds.items():
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        with open(os.path.join(folder, file_name), "wb") as f:
+            f.write(data)
+
+
+def main():
+    # The loader tells dumps by their content, so it gets two of them too.
+    write_all(os.path.join(CORPUS, "load"), dict(SEEDS, **{k: VCD_SEEDS[k] for k in ("minimal.vcd", "scopes.vcd")}))
+    write_all(os.path.join(CORPUS, "vcd"), VCD_SEEDS)
+
+
+if __name__ == "__main__":
+    main()

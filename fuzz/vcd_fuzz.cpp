@@ -1,0 +1,51 @@
+// The value change dump reader: every input is refused with a reason or read,
+// and a dump it reads, written as a dump again and read back, gives the same
+// capture; written once more it is the same dump.
+#include <string>
+#include <vector>
+
+#include "capture/vcd.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+std::vector<std::string> ShownNames(const CCaptureFile& cf)
+{
+  std::vector<std::string> astr;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) astr.emplace_back(cf.getLineName(j));
+  return astr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
+{
+  const char* pData = reinterpret_cast<const char*>(pbData);
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  if (!CaptureFromVcd(pData, nBytes, *pcf, &strReason)) {
+    FUZZ_REQUIRE(!strReason.empty(), "a refused dump has a reason");
+    return 0;
+  }
+  FUZZ_REQUIRE(pcf->getNoOfInfoLines() <= MAX_SAMPLES, "the sample count fits the capture");
+  FUZZ_REQUIRE(!(pcf->getLastTime() < pcf->getFirstTime()), "a dump's times only go forward");
+  const SHOWN_CAPTURE scRead(*pcf);
+
+  std::string strDump;
+  FUZZ_REQUIRE(VcdFromCapture(*pcf, FUZZ_VCD_DATE, strDump, &strReason), "a capture read from a dump can be written as one");
+  // The names live in one working copy that every new capture resets.
+  pcf.reset();
+  auto pcfAgain = std::make_unique<CCaptureFile>();
+  FUZZ_REQUIRE(CaptureFromVcd(strDump.data(), strDump.size(), *pcfAgain, &strReason), "a written dump reads back");
+  FUZZ_REQUIRE(SHOWN_CAPTURE(*pcfAgain) == scRead, "a dump written and read back gives the same capture");
+
+  const std::vector<std::string> astrNames = ShownNames(*pcfAgain);
+  std::string strDumpAgain;
+  FUZZ_REQUIRE(VcdFromCapture(*pcfAgain, FUZZ_VCD_DATE, strDumpAgain, &strReason), "the capture read back can be written");
+  FUZZ_REQUIRE(strDumpAgain == strDump, "writing the capture read back gives the same dump");
+  pcfAgain.reset();
+  auto pcfThird = std::make_unique<CCaptureFile>();
+  FUZZ_REQUIRE(CaptureFromVcd(strDumpAgain.data(), strDumpAgain.size(), *pcfThird, &strReason), "it reads back again");
+  FUZZ_REQUIRE(ShownNames(*pcfThird) == astrNames, "names survive a second round");
+  return 0;
+}
