@@ -15,6 +15,7 @@
 #include "gfx/framebuffer.h"  // the screen's size only: its pixels come through the host
 #include "gfx/keymap.h"
 #include "gfx/window_backend.h"
+#include "gfx/x11_wait.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class CSdlWindow {
   void Present();
   void Handle(const SDL_Event& e);
   void OpenAudio();
+  void WaitForEvents();
 
   const GFX_WINDOW_HOST* m_pHost = nullptr;  // the program's side; set by Open
   SDL_Window* m_pWindow = nullptr;
@@ -48,6 +50,9 @@ class CSdlWindow {
   bool m_bAudioTried = false;            // OpenAudio ran (on the first beep)
   int m_nAudioRate = 0;                  // samples per second the device plays
   bool m_bPresentDue = false;            // set by window events that lost the picture
+  // The X server connection behind the window, waited on directly (see
+  // WaitForEvents); null on other video drivers. Set by Open.
+  void* m_pXDisplay = nullptr;
   // Whether the text of the last key press may be typed: decided from the
   // modifiers of its key-down event, set by each key-down that is not a
   // modifier itself and spent by the text it brought.
@@ -180,8 +185,25 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
   m_nSurfaceWidth = m_nSurfaceHeight = 0;
   m_bPresentDue = true;
   m_bTextAllowed = true;
+  m_pXDisplay = X11DisplayOfWindow(m_pWindow);
   SDL_StartTextInput();
   return true;
+}
+
+// Blocks until the window has something to handle. On X11 this waits on the
+// server connection itself rather than in SDL_WaitEvent: SDL's wait makes it
+// post a wake-up message to the window over a second connection after every
+// batch of events, and the last of those (after the key that ends the
+// program) can reach the server after the window is gone, which Xlib reports
+// as a fatal BadWindow error at exit.
+void CSdlWindow::WaitForEvents()
+{
+  if (m_pXDisplay == nullptr) {
+    SDL_Event e;
+    if (SDL_WaitEvent(&e)) Handle(e);
+    return;
+  }
+  X11WaitForEvents(m_pXDisplay);
 }
 
 // The sound drivers worth trying here, best first. Asked without a device,
@@ -254,6 +276,7 @@ void CSdlWindow::Close()
   if (m_pWindow != nullptr) SDL_DestroyWindow(m_pWindow);
   m_pScreen = nullptr;
   m_pWindow = nullptr;
+  m_pXDisplay = nullptr;
   SDL_Quit();
 }
 
@@ -353,7 +376,8 @@ void CSdlWindow::Pump(bool bWait)
   while (SDL_PollEvent(&e)) Handle(e);
   while (bWait && !m_pHost->pfnKeyHit()) {
     Present();
-    if (SDL_WaitEvent(&e)) Handle(e);
+    if (SDL_PollEvent(&e)) Handle(e);
+    else WaitForEvents();
   }
   Present();
 }

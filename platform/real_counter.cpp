@@ -92,3 +92,14 @@ std::uint64_t CounterHzFromSpan(std::uint64_t w64Ticks, std::uint64_t w64Nanosec
   const UINT128 u = static_cast<UINT128>(w64Ticks) * 1000000000u + w64Nanoseconds / 2;
   return static_cast<std::uint64_t>(u / w64Nanoseconds);
 }
+
+std::uint64_t CounterHzFromStamps(const COUNTER_CLOCK_STAMP& s0, const COUNTER_CLOCK_STAMP& s1)
+{
+  if (s1.w64Nanoseconds <= s0.w64Nanoseconds) {
+    return 0;
+  }
+  // Midpoints without overflow; the halves' remainders cancel to a tick.
+  const std::uint64_t w64Mid0 = s0.w64TicksBefore + (s0.w64TicksAfter - s0.w64TicksBefore) / 2;
+  const std::uint64_t w64Mid1 = s1.w64TicksBefore + (s1.w64TicksAfter - s1.w64TicksBefore) / 2;
+  return CounterHzFromSpan(w64Mid1 - w64Mid0, s1.w64Nanoseconds - s0.w64Nanoseconds);
+}

@@ -30,3 +30,30 @@ bool CpuinfoHasInvariantCounter(const std::string& strCpuinfo);
 
 // Counter ticks per second over a span of w64Nanoseconds, rounded to the next Hz.
 std::uint64_t CounterHzFromSpan(std::uint64_t w64Ticks, std::uint64_t w64Nanoseconds);
+
+// One reading of a clock between two reads of the counter. Where the two lie
+// close together the counter at the clock's reading is known closely; a
+// thread that lost the processor between them makes it uncertain by the
+// whole pause.
+struct COUNTER_CLOCK_STAMP {
+  std::uint64_t w64TicksBefore = 0;  // counter just before the clock was read
+  std::uint64_t w64TicksAfter = 0;   // counter just after it
+  std::uint64_t w64Nanoseconds = 0;  // the clock's reading, ns
+};
+
+// Of nTries stamps from fnStamp (a callable giving a COUNTER_CLOCK_STAMP), the
+// one whose counter reads lie closest together.
+template <class FN_STAMP>
+COUNTER_CLOCK_STAMP TightestStamp(FN_STAMP fnStamp, int nTries)
+{
+  COUNTER_CLOCK_STAMP best = fnStamp();
+  for (int n = 1; n < nTries; ++n) {
+    const COUNTER_CLOCK_STAMP s = fnStamp();
+    if (s.w64TicksAfter - s.w64TicksBefore < best.w64TicksAfter - best.w64TicksBefore) best = s;
+  }
+  return best;
+}
+
+// Counter ticks per second between two stamps: the counter's midpoints over
+// the clock's span. 0 when the clock did not advance.
+std::uint64_t CounterHzFromStamps(const COUNTER_CLOCK_STAMP& s0, const COUNTER_CLOCK_STAMP& s1);

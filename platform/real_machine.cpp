@@ -60,6 +60,7 @@ namespace {
 constexpr long CLAIM_WAIT_NS = 900000000;   // longest wait for a ppdev claim: below a second
 constexpr int LOOP_PRIORITY_ABOVE_MIN = 1;  // SCHED_FIFO priority of the recording, above the minimum
 constexpr std::size_t LOOP_STACK_BYTES = 64 * 1024;  // of the recording thread's stack, locked while it runs
+constexpr int CALIBRATION_TRIES = 5;  // clock readings per end of the counter's measured span; the tightest counts
 
 std::string HexPort(WORD wPort)
 {
@@ -551,15 +552,22 @@ void CRealPc::DetectFrequency()
   }
   if (w64Hz == 0) {
     // Measured against the clock that no time adjustment bends, over 20 ms.
-    timespec ts0{};
-    timespec ts1{};
-    clock_gettime(CLOCK_MONOTONIC_RAW, &ts0);
-    const std::uint64_t w64Ticks0 = ReadCounter();
+    // A pause of the thread next to a clock reading (a busy host's virtual
+    // machine loses milliseconds) would bend a span this short: each end is
+    // the tightest of a few readings.
+    const auto fnStamp = [this] {
+      COUNTER_CLOCK_STAMP s;
+      timespec ts{};
+      s.w64TicksBefore = ReadCounter();
+      clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+      s.w64TicksAfter = ReadCounter();
+      s.w64Nanoseconds = static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+      return s;
+    };
+    const COUNTER_CLOCK_STAMP s0 = TightestStamp(fnStamp, CALIBRATION_TRIES);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    clock_gettime(CLOCK_MONOTONIC_RAW, &ts1);
-    const std::uint64_t w64Ticks1 = ReadCounter();
-    const std::int64_t nNs = (ts1.tv_sec - ts0.tv_sec) * 1000000000LL + (ts1.tv_nsec - ts0.tv_nsec);
-    w64Hz = CounterHzFromSpan(w64Ticks1 - w64Ticks0, static_cast<std::uint64_t>(nNs));
+    const COUNTER_CLOCK_STAMP s1 = TightestStamp(fnStamp, CALIBRATION_TRIES);
+    w64Hz = CounterHzFromStamps(s0, s1);
   }
   if (!CpuinfoHasInvariantCounter(ReadTextFile("/proc/cpuinfo"))) {
     AddNotice("times may be off: the processor's counter is not invariant");

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +183,54 @@ TEST(RealCounterTest, CalibrationSpanGivesHz)
   EXPECT_EQ(CounterHzFromSpan(58000000, 20000000), 2900000000u);  // 20 ms
   EXPECT_EQ(CounterHzFromSpan(3, 2), 1500000000u);
   EXPECT_EQ(CounterHzFromSpan(1, 0), 0u);
+}
+
+// A counter of 2.9 GHz measured over 20 ms while the thread loses the
+// processor for 3 ms next to some clock readings: between its two counter
+// reads (the counter then brackets the reading widely) or inside one.
+TEST(RealCounterTest, CalibrationIgnoresAPauseNextToAClockReading)
+{
+  constexpr std::uint64_t HZ = 2900000000u;
+  constexpr std::uint64_t READ_NS = 100;     // a counter read and a clock reading
+  constexpr std::uint64_t PAUSE_NS = 3000000;
+  struct CASE {
+    const char* pszWhat;
+    std::vector<int> anPausedTries;  // tries 0..4 at the start, 5..9 at the end, paused
+  };
+  const CASE aCases[] = {
+      {"no pause", {}},
+      {"first reading of the start", {0}},
+      {"last reading of the end", {9}},
+      {"all but one of each end", {0, 1, 2, 4, 5, 6, 8, 9}},
+  };
+  for (const CASE& c : aCases) {
+    std::uint64_t w64Ns = 1000000000;  // the clock; the counter runs with it
+    int nTry = 0;
+    const auto fnTicks = [](std::uint64_t w64At) { return w64At * 29 / 10; };  // 2.9 ticks a ns
+    const auto fnStamp = [&] {
+      const bool bPaused = std::find(c.anPausedTries.begin(), c.anPausedTries.end(), nTry++) != c.anPausedTries.end();
+      COUNTER_CLOCK_STAMP s;
+      s.w64TicksBefore = fnTicks(w64Ns);
+      w64Ns += READ_NS;
+      s.w64Nanoseconds = w64Ns;
+      w64Ns += READ_NS + (bPaused ? PAUSE_NS : 0);
+      s.w64TicksAfter = fnTicks(w64Ns);
+      return s;
+    };
+    const COUNTER_CLOCK_STAMP s0 = TightestStamp(fnStamp, 5);
+    w64Ns += 20000000;
+    const COUNTER_CLOCK_STAMP s1 = TightestStamp(fnStamp, 5);
+    const std::uint64_t w64Hz = CounterHzFromStamps(s0, s1);
+    EXPECT_NEAR(static_cast<double>(w64Hz), static_cast<double>(HZ), HZ * 1e-4) << c.pszWhat;
+  }
+}
+
+TEST(RealCounterTest, CalibrationWithoutAClockSpanGivesNothing)
+{
+  const COUNTER_CLOCK_STAMP s{100, 200, 5000};
+  EXPECT_EQ(CounterHzFromStamps(s, s), 0u);
+  EXPECT_EQ(CounterHzFromStamps(COUNTER_CLOCK_STAMP{300, 400, 6000}, s), 0u);
+  EXPECT_EQ(CounterHzFromStamps(s, COUNTER_CLOCK_STAMP{1100, 1200, 6000}), 1000000000u);  // 1000 ticks in 1 us
 }
 
 // --- Privileges

@@ -149,6 +149,83 @@ check_periods() {
   return 0
 }
 
+# A recording with -c of a second of strobes: record_c RUNNER NAME HOW, HOW
+# the stop after the strober ended: eof (its standard input closed), byte (one
+# byte written to it) or term (SIGTERM). Sets RC, STOP_MS (the stop until its
+# exit), SUMMARY (its standard output), NOTICES (its error stream) and
+# CONTROL (the control register before, during and after the recording).
+record_c() {
+  local runner="$1" name="$2" how="$3" control
+  rm -f rec.fifo
+  mkfifo rec.fifo
+  control=$($VMTOOL inb $((BASE + 2)))
+  $VMTOOL strobe $BASE $PERIOD_US 1 > strobe.log 2>&1 &
+  local strober=$!
+  local t0 t1
+  t0=$(now_ms)
+  $runner $SIGTRACE -c "$name" < rec.fifo > "$name.out" 2> "$name.err" &
+  local rec=$!
+  # Its input stays open (and silent) until the stop.
+  exec 8> rec.fifo
+  wait $strober 2>/dev/null
+  control="$control $($VMTOOL inb $((BASE + 2)))"
+  while [ $(( $(now_ms) - t0 )) -lt 1200 ]; do sleep 0.05; done
+  t1=$(now_ms)
+  case "$how" in
+    eof) exec 8>&- ;;
+    byte) printf q >&8 ;;
+    term) kill -TERM $rec ;;
+  esac
+  wait $rec
+  RC=$?
+  STOP_MS=$(( $(now_ms) - t1 ))
+  exec 8>&-
+  CONTROL="$control $($VMTOOL inb $((BASE + 2)))"
+  SUMMARY=$(cat "$name.out")
+  NOTICES=$(tr '\n' ' ' < "$name.err")
+  echo "VMINFO $SCEN -c $name stopped by $how at $(cut -d' ' -f1 /proc/uptime) s"
+}
+
+# Checks what record_c left of FILE (NAME.DAT): exit 0 within 2 s of the stop,
+# the data lines inputs while it recorded and put back after, the strobe
+# periods, -e, and the summary line: the file's sample count, the names of
+# lines 14 and 15, the gap report. Sets CHECKED and HZ (the file's counter
+# frequency); calls fail on a fault.
+check_record_c() {
+  local name="$1" how="$2" file="$1.DAT"
+  [ $RC -eq 0 ] || { fail "-c stopped by $how ended with $RC: $SUMMARY $NOTICES"; return 1; }
+  [ $STOP_MS -le 2000 ] || { fail "-c took $STOP_MS ms to end after the stop by $how"; return 1; }
+  [ -s "$file" ] || { fail "-c stopped by $how wrote no $file (in $(ls | tr '\n' ' '))"; return 1; }
+  # Control bit 5: the data lines are inputs while it records, and after it
+  # as they were before.
+  local before during after
+  read -r before during after <<EOF_CONTROL
+$CONTROL
+EOF_CONTROL
+  [ $((during & 0x20)) -ne 0 ] || { fail "-c recorded with the control register at $during: the data lines not inputs"; return 1; }
+  [ $((before & 0x20)) -eq $((after & 0x20)) ] ||
+    { fail "-c left the control register at $after (it was $before): the data lines' direction not put back"; return 1; }
+  check_periods "$file" || return 1
+  $SIGTRACE -e "$file" > e.log 2>&1 && [ -s "$name.ASC" ] || { fail "-e $file failed: $(cat e.log)"; return 1; }
+  [ "$(grep -c . "$name.out")" = 1 ] || { fail "-c stopped by $how printed not one line: \"$SUMMARY\""; return 1; }
+  local samples
+  samples=$($VMTOOL period "$file" 15 | sed -n 's/.*; \([0-9]*\) samples at.*/\1/p')
+  HZ=$($VMTOOL period "$file" 15 | sed -n 's/.* samples at \([0-9]*\) Hz.*/\1/p')
+  case "$SUMMARY" in
+    "$samples samples in "*"; lines changed: "*"; longest gap between reads "*" gaps over 50µs") ;;
+    *) fail "-c summary \"$SUMMARY\" is not \"$samples samples in ...; lines changed: ...; longest gap between reads ... gaps over 50µs\""; return 1 ;;
+  esac
+  local line lname
+  for line in 14 15; do
+    lname=$($VMTOOL name "$file" $line) || { fail "$lname"; return 1; }
+    case "$SUMMARY" in
+      *"lines changed: "*"$lname"*"; longest gap"*) ;;
+      *) fail "-c summary \"$SUMMARY\" does not name line $line ($lname)"; return 1 ;;
+    esac
+  done
+  CHECKED="stopped by $how: exit 0 $STOP_MS ms after, \"$SUMMARY\"; $PERIODS; control register $before before, $during while recording, $after after"
+}
+
 new_dir() {  # directory for a scenario, owned by $2 (default root)
   rm -rf "$1"
   mkdir -p "$1"
@@ -321,10 +398,75 @@ scenario_noport() {
   pass "-o: exit 5 \"$(tail -1 o.log)\", DMA channel 0 untouched; Collect: \"$text\""
 }
 
+scenario_rec_root() {
+  new_dir /tmp/rec-root
+  record_c "" closed eof
+  check_record_c closed eof || return
+  local first="$CHECKED" notices="$NOTICES"
+  # Root records in real time (QEMU's counter may still be called unsteady).
+  case "$NOTICES" in *"recording without"*) fail "root's -c said \"$NOTICES\""; return ;; esac
+  local hz="$HZ"
+  record_c "" termed term
+  check_record_c termed term || return
+  case "$NOTICES" in *"recording without"*) fail "root's -c stopped by SIGTERM said \"$NOTICES\""; return ;; esac
+  # Each run measures the counter anew: on one machine they agree.
+  awk -v a="$hz" -v b="$HZ" 'BEGIN { exit !(a <= b * 1.01 && b <= a * 1.01) }' ||
+    { fail "the counter measured at $hz Hz in one run and $HZ Hz in the next"; return; }
+  pass "$first; $CHECKED; $(cat strobe.log); first error stream \"$notices\""
+}
+
+scenario_rec_lp() {
+  new_dir /tmp/rec-lp lpuser
+  record_c "$AS_LPUSER" keyed byte
+  check_record_c keyed byte || return
+  local owner
+  owner=$(stat -c %U:%G keyed.DAT)
+  [ "$owner" = lpuser:lpuser ] || { fail "keyed.DAT belongs to $owner"; return; }
+  pass "keyed.DAT $owner; $CHECKED; error stream \"$NOTICES\""
+}
+
+# -c where it cannot record: RUNNER, the text its message must hold. Exit 5
+# within a second, the message, no file. Sets REFUSED.
+refused_c() {
+  local runner="$1" want="$2" t0 ms rc
+  t0=$(now_ms)
+  $runner $SIGTRACE -c refused < /dev/null > refused.out 2> refused.err
+  rc=$?
+  ms=$(( $(now_ms) - t0 ))
+  local msg
+  msg=$(cat refused.out refused.err | tr '\n' ' ')
+  [ $rc -eq 5 ] || { fail "-c ended with $rc, not 5: $msg"; return 1; }
+  grep -q "$want" refused.err || { fail "-c exited 5 saying \"$msg\", not \"$want...\""; return 1; }
+  [ $ms -le 1000 ] || { fail "-c took $ms ms to exit 5"; return 1; }
+  local left
+  left=$(ls | grep -v '^refused\.\(out\|err\)$' | grep -v '^demo\.dat$' | tr '\n' ' ')
+  [ -z "$left" ] || { fail "-c exited 5 but left $left"; return 1; }
+  REFUSED="exit 5 after $ms ms, \"$(tail -1 refused.err)\", no file"
+}
+
+scenario_rec_busy() {
+  new_dir /tmp/rec-busy lpuser
+  $VMTOOL claim /dev/parport0 60 > /tmp/claim.log 2>&1 &
+  local holder=$!
+  local n=0
+  while ! grep -q claimed /tmp/claim.log && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+  grep -q claimed /tmp/claim.log || { fail "the second process could not claim the port: $(cat /tmp/claim.log)"; kill $holder; return; }
+  refused_c "$AS_LPUSER" "parallel port busy: "
+  local ok=$?
+  kill $holder 2>/dev/null
+  wait $holder 2>/dev/null
+  [ $ok -eq 0 ] && pass "$REFUSED"
+}
+
+scenario_rec_noport() {
+  new_dir /tmp/rec-noport
+  refused_c "" "No parallel port" && pass "$REFUSED"
+}
+
 case "$vmboot" in
-  parport) SCENARIOS="root sudo setcap lp busy" ;;
+  parport) SCENARIOS="root sudo setcap lp busy rec_root rec_lp rec_busy" ;;
   lockdown) SCENARIOS="lockdown" ;;
-  noport) SCENARIOS="noport" ;;
+  noport) SCENARIOS="noport rec_noport" ;;
   *) SCENARIOS="" ; echo "VMINFO unknown vmboot=$vmboot" ;;
 esac
 for SCEN in $SCENARIOS; do

@@ -22,6 +22,10 @@ lp        parport   ordinary user in group lp: ppdev records, -o works, -o beyon
 busy      parport   another process holds the port: starts, opens files, Collect reports busy at once, capture kept
 lockdown  lockdown  lockdown=integrity: raw I/O refused, records through ppdev
 noport    noport    no parallel port: -o exits 5 and writes nothing, Collect says there is no port
+rec_root  parport   root: -c stopped by the end of its input, then by SIGTERM: saved, strobe periods right, -e, summary line, data lines put back, same counter frequency
+rec_lp    parport   ordinary user in group lp: -c stopped by a byte on its input records through ppdev, file is the user's
+rec_busy  parport   another process holds the port: -c exits 5 at once saying the port is busy, writes nothing
+rec_noport noport   no parallel port: -c exits 5 with the no-port message, writes nothing
 "
 
 missing() {  # what is missing: fails under CI, skips elsewhere
@@ -107,7 +111,7 @@ t1=$(date +%s.%N)
 
 # Results: the guest's lines, the host's check of the port files.
 failed=0
-printf '%-9s %-8s %s\n' scenario result "measured / reason"
+printf '%-10s %-8s %s\n' scenario result "measured / reason"
 while read -r name bootname _; do
   [ -n "$name" ] || continue
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
@@ -129,7 +133,7 @@ while read -r name bootname _; do
     done
   fi
   ms=$(tr -d '\r' < "$dir/console.log" | awk -v n="$name" '$1 == "VMTIME" && $2 == n { print $3 }')
-  printf '%-9s %-8s %s%s\n' "$name" "$result" "${ms:+[$ms ms] }" "$detail"
+  printf '%-10s %-8s %s%s\n' "$name" "$result" "${ms:+[$ms ms] }" "$detail"
   [ "$result" = PASS ] || failed=1
 done <<< "$SCENARIOS"
 for b in $boots; do

@@ -1,21 +1,32 @@
-// The period of one line in a recording, from the capture file the program
-// wrote: the median time between its rising edges, with the file's frequency.
+// What the guest checks in the capture files the program wrote: the period
+// of one line (the median time between its rising edges, with the file's
+// frequency) and the name a line has in it.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "gfx/codepage.h"
 #include "tests/vm/guest/vmtool.h"
+
+namespace {
+
+// Loads FILE into cf; false (with the reason on stdout) when it cannot.
+bool VmLoad(const char* pszCommand, const std::string& strFile, CCaptureFile& cf)
+{
+  std::string strReason;
+  if (cf.load(strFile.c_str(), &strReason)) return true;
+  std::printf("%s: cannot read %s: %s\n", pszCommand, strFile.c_str(), strReason.c_str());
+  return false;
+}
+
+}  // namespace
 
 int VmPeriod(const ARGS& aArgs)
 {
   if (aArgs.size() != 2) return 2;
   CCaptureFile cf;
-  std::string strReason;
-  if (!cf.load(aArgs[0].c_str(), &strReason)) {
-    std::printf("period: cannot read %s: %s\n", aArgs[0].c_str(), strReason.c_str());
-    return 1;
-  }
+  if (!VmLoad("period", aArgs[0], cf)) return 1;
   const int nLine = static_cast<int>(VmNumber(aArgs[1]));
   const WORD wMask = static_cast<WORD>(1u << nLine);
   std::vector<double> adPeriods;
@@ -36,5 +47,20 @@ int VmPeriod(const ARGS& aArgs)
   std::sort(adPeriods.begin(), adPeriods.end());
   std::printf("%.1f us (median of %zu periods; %d samples at %lu Hz)\n", adPeriods[adPeriods.size() / 2],
               adPeriods.size(), cf.getNoOfInfoLines(), static_cast<unsigned long>(cf.getFrequency()));
+  return 0;
+}
+
+int VmName(const ARGS& aArgs)
+{
+  if (aArgs.size() != 2) return 2;
+  CCaptureFile cf;
+  if (!VmLoad("name", aArgs[0], cf)) return 1;
+  const long lLine = VmNumber(aArgs[1]);
+  if (lLine < 0 || lLine >= LINE_COUNT) {
+    std::printf("name: no line %ld\n", lLine);
+    return 1;
+  }
+  // By bit, as loaded: the summary line shows it in UTF-8.
+  std::printf("%s\n", Utf8FromCp437(g_aszCaptureNames[lLine]).c_str());
   return 0;
 }

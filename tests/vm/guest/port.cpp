@@ -1,6 +1,6 @@
 // Port helpers of the guest: a strober that drives real changes into a
-// recording, a second ppdev user that holds the port, a raw-I/O probe and the
-// exit through QEMU's isa-debug-exit device. Plus the host's strober that
+// recording, a second ppdev user that holds the port, a raw-I/O probe, a
+// register read and the exit through QEMU's isa-debug-exit device. Plus the host's strober that
 // writes the port through QEMU's monitor, for a guest that may not.
 #include <fcntl.h>
 #include <grp.h>
@@ -91,6 +91,18 @@ int VmRawProbe(const ARGS& aArgs)
     return 1;
   }
   std::printf("raw port I/O allowed\n");
+  return 0;
+}
+
+int VmInb(const ARGS& aArgs)
+{
+  if (aArgs.size() != 1) return 2;
+  const unsigned short wPort = static_cast<unsigned short>(VmNumber(aArgs[0]));
+  if (ioperm(wPort, 1, 1) != 0) {
+    std::fprintf(stderr, "inb: ioperm: %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::printf("0x%02x\n", inb(wPort));
   return 0;
 }
 

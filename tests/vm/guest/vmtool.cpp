@@ -17,10 +17,12 @@ const COMMAND g_aCommands[] = {
     {"strobe", VmStrobe, "strobe BASE PERIOD_US SECONDS   pulse STROBE with raw port I/O"},
     {"claim", VmClaim, "claim DEVICE SECONDS      hold DEVICE claimed (prints \"claimed\")"},
     {"rawprobe", VmRawProbe, "rawprobe BASE             exit 0 when raw port I/O to BASE is allowed"},
+    {"inb", VmInb, "inb PORT                  print the byte read from PORT"},
     {"as", VmAs, "as UID GID GROUPS|- PROGRAM ARGS...   exec PROGRAM with those IDs"},
     {"dma0", VmDma0, "dma0 set WORD | dma0 get     DMA channel 0's address register"},
     {"exit", VmExit, "exit CODE                 end the virtual PC (isa-debug-exit at 0xf4)"},
     {"period", VmPeriod, "period FILE LINE          median period of LINE in a capture file"},
+    {"name", VmName, "name FILE LINE            the name of LINE in a capture file"},
     {"screen", VmScreen, "screen BMP PREFIX         the text from PREFIX to the end of its line"},
     {"monitor-strobe", VmMonitorStrobe, "monitor-strobe SOCKET BASE PERIOD_US   (host) pulse through QEMU's monitor"},
 };
