@@ -50,8 +50,9 @@ enum INPUT { INPUT_NULL, INPUT_PIPE };
 // its output and error stream into files.
 class CRecording {
  public:
+  // strWaiting: bytes already in the input pipe when the program starts.
   CRecording(const std::vector<std::string>& aArgs, const fs::path& pathWork, INPUT eInput,
-             const std::string& strSignals = "")
+             const std::string& strSignals = "", const std::string& strWaiting = "")
       : m_pathOut(pathWork.parent_path() / (pathWork.filename().string() + ".out")),
         m_pathErr(pathWork.parent_path() / (pathWork.filename().string() + ".err"))
   {
@@ -73,6 +74,9 @@ class CRecording {
     int anPipe[2] = {-1, -1};
     if (eInput == INPUT_PIPE) {
       EXPECT_EQ(pipe2(anPipe, O_CLOEXEC), 0);
+      if (!strWaiting.empty()) {
+        EXPECT_EQ(write(anPipe[1], strWaiting.data(), strWaiting.size()), static_cast<ssize_t>(strWaiting.size()));
+      }
     }
     const std::string strWork = pathWork.string();
     m_pid = fork();
@@ -196,7 +200,7 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
 {
   struct CASE {
     INPUT eInput;
-    const char* pszTypedFirst;  // written before the start; null: nothing
+    const char* pszTypedFirst;  // waiting in the input before the start; null: nothing
     bool bCloseLater;           // close the input after a while, else write a byte
   };
   const CASE aCases[] = {
@@ -207,8 +211,8 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
   };
   for (const CASE& c : aCases) {
     CTempDir dir;
-    CRecording rec({"-c", "REC.X"}, dir.Path(), c.eInput, SLOW_CLOCK);
-    if (c.pszTypedFirst != nullptr) rec.Type(c.pszTypedFirst);
+    CRecording rec({"-c", "REC.X"}, dir.Path(), c.eInput, SLOW_CLOCK,
+                   c.pszTypedFirst != nullptr ? c.pszTypedFirst : "");
     const bool bAtOnce = c.eInput == INPUT_NULL || c.pszTypedFirst != nullptr;
     if (!bAtOnce) {
       std::this_thread::sleep_for(400ms);
