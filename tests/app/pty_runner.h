@@ -119,7 +119,8 @@ class CPtyRun {
     int nStatus = 0;
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-      ReadSome(0);
+      while (ReadSome(0)) {
+      }
       if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) break;
       if (std::chrono::steady_clock::now() > tEnd) {
         ADD_FAILURE() << "sigtrace-sim did not end";
@@ -128,6 +129,9 @@ class CPtyRun {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What it wrote just before it ended is still in the terminal.
+    while (ReadSome(0)) {
     }
     m_bEnded = true;
     return nStatus;
