@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 struct TRACE_CASE {
@@ -19,7 +21,8 @@ struct TRACE_CASE {
 std::string RunAndReadTrace(const TRACE_CASE& c)
 {
   const std::string strDir = ::testing::TempDir();
-  const std::string strTrace = strDir + "sigtrace_sim_trace.txt";
+  // One file per test process, so that runs side by side keep their traces apart.
+  const std::string strTrace = strDir + "sigtrace_sim_trace." + std::to_string(getpid()) + ".txt";
   std::remove(strTrace.c_str());
   std::string strCommand = "cd '" + strDir + "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy";
   strCommand += " SIGTRACE_SIM_TRACE='" + strTrace + "'";
