@@ -227,13 +227,18 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
     const auto pcf = Load(dir.Path() / "REC.X");  // a name with '.' is kept
     ExpectWholeSlowClock(*pcf);
     EXPECT_EQ(SummarySamples(rec.Out()), pcf->getNoOfInfoLines()) << rec.Out();
-    // Stopped before the loop saw a change: the start and the stop sample.
-    // (The span between them is what the simulated clock ran meanwhile: 0 on
-    // an idle machine, some milliseconds on a loaded one.)
+    // Input that waits before the start stops the recording at its first
+    // key test: the start and the stop sample, nothing changed. A loaded CI
+    // machine once let a few toggles of the clock in first (the loop's thread
+    // running well before the input was seen); the bound, far below the
+    // 400 ms cases' ~200 samples, still tells a stop at once from a late one.
     if (bAtOnce) {
       const std::string strOut = rec.Out();
-      EXPECT_EQ(strOut.rfind("2 samples in ", 0), 0u) << strOut;
-      EXPECT_NE(strOut.find("; lines changed: none; longest gap between reads "), std::string::npos) << strOut;
+      EXPECT_LT(pcf->getNoOfInfoLines(), 100) << strOut;
+      EXPECT_NE(strOut.find(" samples in "), std::string::npos) << strOut;
+      if (pcf->getNoOfInfoLines() == 2) {
+        EXPECT_NE(strOut.find("; lines changed: none; longest gap between reads "), std::string::npos) << strOut;
+      }
     }
   }
 }
