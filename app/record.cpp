@@ -250,10 +250,6 @@ int RecordOnly(const char* pszFilename)
     g_pRawInput = &raw;
     const PFN_EVENT_PUMP pfnBefore = KeyboardEventSource();
     KeyboardSetEventSource(RecordPump);
-    // What already waits (a byte, the end of the input, a stop signal) is in
-    // the keyboard buffer before the loop's first test, so it stops the
-    // recording at once however late the pump would first run beside it.
-    RecordPump(false);
     pFile->record();
     KeyboardSetEventSource(pfnBefore);
     g_pProgress = nullptr;
