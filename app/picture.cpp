@@ -4,7 +4,6 @@
 #include "app/messageline.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "app/sigtrace.h"
@@ -15,9 +14,6 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the capture cannot be opened or the picture written
-
-// Room for the extension behind the longest file name.
-constexpr std::size_t EXTENSION_ROOM = 4;
 
 }  // namespace
 
@@ -46,9 +42,7 @@ int PictureOnly(const char* pszFilename)
   std::strcpy(aszPicture, pszFilename);
   ChangeExtension(aszPicture, ".PNG", true);
   // "-p CAPTURE.PNG" must not draw over the capture it drew.
-  std::error_code ec;
-  if (std::filesystem::equivalent(pszFilename, aszPicture, ec)) {
-    CMessageLine() << "Cannot write " << aszPicture << ": it is the file being read";
+  if (RefuseToReplaceInput(pszFilename, aszPicture)) {
     return EXIT_FILE_FAILED;
   }
   std::string strReason;

@@ -37,9 +37,6 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the recording's file cannot be written
 constexpr int EXIT_NO_PORT = 5;      // the port cannot be read
 
-// Room for an extension of four characters behind the longest file name.
-constexpr std::size_t EXTENSION_ROOM = 4;
-
 // How often the samples so far are shown.
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL(500);
 

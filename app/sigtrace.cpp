@@ -29,9 +29,6 @@ constexpr int EXIT_REFUSED_ARGUMENT = 1;  // unknown option letter, second file 
 constexpr int EXIT_FILE_FAILED = 2;       // the capture file cannot be read or its export written
 constexpr int EXIT_USAGE = 1;
 
-// Room for an extension of four characters behind the longest file name.
-constexpr std::size_t EXTENSION_ROOM = 4;
-
 }  // namespace
 
 bool HandleOption(const char* pszArg)
@@ -119,6 +116,14 @@ void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
   }
 }
 
+bool RefuseToReplaceInput(const char* pszInput, const char* pszOutput)
+{
+  std::error_code ec;
+  if (!std::filesystem::equivalent(pszInput, pszOutput, ec)) return false;
+  CMessageLine() << "Cannot write " << pszOutput << ": it is the file being read";
+  return true;
+}
+
 // Reads the file as -e reads it and writes it with pfnWrite beside it, under
 // its stem plus pszExt. Returns the exit code.
 static int ConvertOnly(const char* pszFilename, const char* pszExt,
@@ -142,10 +147,7 @@ static int ConvertOnly(const char* pszFilename, const char* pszExt,
   }
   const std::string strInput = aszName;
   ChangeExtension(aszName, pszExt, true);
-  // "-v TRACE.VCD" must not replace another tool's dump with ours.
-  std::error_code ec;
-  if (std::filesystem::equivalent(strInput, aszName, ec)) {
-    CMessageLine() << "Cannot write " << aszName << ": it is the file being read";
+  if (RefuseToReplaceInput(strInput.c_str(), aszName)) {
     return EXIT_FILE_FAILED;
   }
   if (!((*pFile).*pfnWrite)(aszName, &strReason)) {

@@ -1,7 +1,11 @@
 // Program entry: the walk over the command line and the two run modes.
 #pragma once
 
+#include <cstddef>
+
 inline constexpr int FILENAME_SIZE = 128;  // file name buffer, terminator included
+// Room for an extension of four characters behind the longest file name.
+inline constexpr std::size_t EXTENSION_ROOM = 4;
 
 // The program's main routine; returns the exit code.
 int SigtraceMain(int argc, char** argv);
@@ -19,3 +23,7 @@ int ExportVcdOnly(const char* pszFilename);
 // pszExt (e.g. ".ASC") when that part has no '.'. The buffer must have room for
 // pszExt. "a.b.c" gives "a.ASC", "/x/v1.2/CAP.DAT" gives "/x/v1.2/CAP.ASC".
 void ChangeExtension(char* pszName, const char* pszExt, bool bCut);
+// True, after saying "Cannot write OUTPUT: it is the file being read", when
+// pszOutput names the same file as pszInput: a conversion never replaces the
+// file it reads (another tool's dump, say).
+bool RefuseToReplaceInput(const char* pszInput, const char* pszOutput);
