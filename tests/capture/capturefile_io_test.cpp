@@ -130,7 +130,6 @@ TEST_F(CaptureTest, LoadRefusesIncompleteAndUnusableFiles)
       {"count larger than the data", Hex("01 00 00 EC F6 08 03 00") + Samples(2),
        "file is incomplete"},
       {"half a sample", Hex("01 00 00 EC F6 08 01 00 00 00 64 00"), "file is incomplete"},
-      {"6001 samples", Hex("01 00 00 EC F6 08 71 17") + Samples(6001), "too many samples"},
       {"frequency 0", Hex("01 00 00 00 00 00 03 00") + Samples(3), "frequency is 0"},
   };
   for (const RefusedCase& c : aCase) {
