@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/sigtrace.h"
+#include "app/filenames.h"
 #include "capture/capturefile.h"
 #include "platform/replacefile.h"
 #include "capture/sampler.h"
