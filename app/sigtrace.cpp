@@ -80,6 +80,8 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
     const char* pszArg = argv[i];
     if (IsOptionWord(pszArg)) {
       if (HandleOption(pszArg)) {
+        // The exit code stays that of every refused argument; the word says which.
+        CMessageLine() << "unknown option " << pszArg << "; -h shows the usage";
         bRefused = true;
       }
     } else if (pszFilename[0] != '\0') {
@@ -117,6 +119,17 @@ static bool TwoRunModesChosen()
   return false;
 }
 
+// What the chosen run mode says when it lacks its file name; null for the
+// interactive run, which starts with an empty graph.
+static const char* NameNeededBy()
+{
+  if (g_bExportOnly) return "-e needs the name of the file to export";
+  if (g_bExportVcd) return "-v needs the name of the file to export";
+  if (g_bPictureOnly) return "-p needs the name of the capture file to draw";
+  if (g_bRecordOnly) return "-c needs the name of the file to record into";
+  return nullptr;
+}
+
 int SigtraceMain(int argc, char** argv)
 {
   // First of all: an option may already write a port or end the program.
@@ -128,8 +141,8 @@ int SigtraceMain(int argc, char** argv)
   if (TwoRunModesChosen()) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (g_bRecordOnly && aszFilename[0] == '\0') {
-    CMessageLine() << "-c needs the name of the file to record into";
+  if (const char* pszNeed = NameNeededBy(); pszNeed != nullptr && aszFilename[0] == '\0') {
+    CMessageLine() << pszNeed;
     return EXIT_REFUSED_ARGUMENT;
   }
   const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly;
