@@ -205,7 +205,8 @@ std::string RecordingSummary(const CCaptureFile& cf)
      << DurationText(MicrosFromTicks(cf.getLastTime() - cf.getFirstTime(), cf.getFrequency()));
   os << "; lines changed: ";
   if (cf.getNoOfLines() == 0) os << "none";
-  for (int j = 0; j < cf.getNoOfLines(); ++j) os << (j > 0 ? ", " : "") << cf.getLineName(j);
+  // Names are code page 437, as the window shows them; the terminal reads UTF-8.
+  for (int j = 0; j < cf.getNoOfLines(); ++j) os << (j > 0 ? ", " : "") << Utf8FromCp437(cf.getLineName(j));
   os << "; " << Utf8FromCp437(GapReportText(cf.m_report, cf.getFrequency()).c_str());
   return os.str();
 }

@@ -388,6 +388,22 @@ TEST(RecordOnlyTest, TheSummaryTellsSamplesSpanChangedLinesAndGaps)
   }
 }
 
+// A -d name typed in a UTF-8 shell is kept in the window's code page 437 (as
+// the window, the pictures and the capture file show it) and told in UTF-8
+// on the terminal.
+TEST(RecordOnlyTest, AUtf8NameIsStoredInTheCodePageAndToldInUtf8)
+{
+  CTempDir dir;
+  const std::string strName = "Gr\xC3\xB6\xC3\x9F" "e\xC2\xB0\xC2\xB5";  // Größe°µ
+  CRecording rec({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), INPUT_PIPE);
+  EXPECT_EQ(rec.Wait(), 0);
+  EXPECT_EQ(rec.Err(), "processing data 0 = " + strName + "\n");
+  EXPECT_EQ(rec.Out().rfind("6000 samples in 181ms 466\xC2\xB5s; lines changed: " + strName + ", D1, ", 0), 0u)
+      << rec.Out();
+  const auto pcf = Load(dir.Path() / "DEMO.DAT");
+  EXPECT_STREQ(pcf->getLineName(0), "Gr\x94\xE1" "e\xF8\xE6");
+}
+
 TEST(RecordOnlyTest, NoPortOrNoWritableFileEndsBeforeRecording)
 {
   struct CASE {
