@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/annotate.h"
 #include "app/cmdline.h"
 #include "app/picture.h"
 #include "app/record.h"
@@ -62,6 +63,11 @@ bool HandleOption(const char* pszArg)
       return false;
     case 'p':
       g_bPictureOnly = 1;
+      return false;
+    case 'P':
+      return OptionDecoder(pszText);
+    case 'a':
+      g_bAnnotateOnly = 1;
       return false;
     default:
       return true;
@@ -169,7 +175,8 @@ static bool TwoRunModesChosen()
     BYTE bChosen;
     const char* pszOption;
   };
-  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"}};
+  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"},
+                              {g_bAnnotateOnly, "-a"}};
   const char* pszFirst = nullptr;
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
@@ -197,7 +204,7 @@ int SigtraceMain(int argc, char** argv)
     CMessageLine() << "-c needs the name of the file to record into";
     return EXIT_REFUSED_ARGUMENT;
   }
-  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly;
+  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly && !g_bAnnotateOnly;
   if (bRecordingFollows) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
@@ -214,6 +221,9 @@ int SigtraceMain(int argc, char** argv)
   }
   if (g_bPictureOnly) {
     return PictureOnly(aszFilename);
+  }
+  if (g_bAnnotateOnly) {
+    return AnnotateOnly(aszFilename);
   }
   if (g_bRecordOnly) {
     return RecordOnly(aszFilename);
