@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sigtrace.h"
+#include "app/filenames.h"
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
@@ -38,10 +38,6 @@ int AnnotateOnly(const char* pszFilename)
 {
   if (g_aDecoderRequests.empty()) {
     CMessageLine() << "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600";
-    return EXIT_DECODE_FAILED;
-  }
-  if (pszFilename[0] == '\0') {
-    CMessageLine() << "-a needs the name of the capture file to decode";
     return EXIT_DECODE_FAILED;
   }
   if (std::strlen(pszFilename) >= FILENAME_SIZE) {

@@ -6,7 +6,7 @@
 // option string ends the program with one line and exit code 2.
 bool OptionDecoder(const char* pszText);
 // -a: decodes the file with the -P decoders and writes the annotations to
-// standard output. Returns the exit code: 0, or 2 (one line on the error
-// stream, nothing on standard output) when the file cannot be read, no
-// decoder was given, or a decoder cannot run on it.
+// standard output (pszFilename not empty). Returns the exit code: 0, or 2
+// (one line on the error stream, nothing on standard output) when the file
+// cannot be read, no decoder was given, or a decoder cannot run on it.
 int AnnotateOnly(const char* pszFilename);
