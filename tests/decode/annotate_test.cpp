@@ -10,10 +10,10 @@
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
-#include "tests/app/program_runner.h"
+#include "tests/support/child_process.h"
 
-using apptest::CTempDir;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::RunSigtraceSim;
 
 namespace {
 
