@@ -478,7 +478,8 @@ TEST_F(CommandTest, CollectReportsTheGapsBetweenReadsOnLineTwo)
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(MessageLine1(), "");
-  EXPECT_EQ(MessageLine2(), "longest gap between reads 3ms 12\xE6s, 41 gaps over 50\xE6s");
+  // The reads: 1000 in 1000 * 15 ticks and the stalls' 3ms 12us and 40 * 60us.
+  EXPECT_EQ(MessageLine2(), "longest gap 3ms 12\xE6s, 41 gaps over 50\xE6s; 181.6K reads/s, shortest 100ns");
 }
 
 TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
