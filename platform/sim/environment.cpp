@@ -46,5 +46,17 @@ void PcInstallSimulatorFromEnvironment()
                    pszSignals);
     }
   }
+  // POLLS:FILE, the sign for a test that a recording runs: FILE is made once
+  // the port's word has been read POLLS times.
+  if (const char* pszReady = std::getenv("SIGTRACE_SIM_READY"); pszReady != nullptr && *pszReady != '\0') {
+    char* pEnd = nullptr;
+    errno = 0;
+    const unsigned long long ullPolls = std::strtoull(pszReady, &pEnd, 10);
+    if (pEnd != pszReady && *pEnd == ':' && pEnd[1] != '\0' && errno == 0 && ullPolls >= 1) {
+      pc.CreateFileAfterPoll(ullPolls, pEnd + 1);
+    } else {
+      std::fprintf(stderr, "SIGTRACE_SIM_READY: not POLLS:FILE: %s\n", pszReady);
+    }
+  }
   pc.UseConsoleKeys(true);
 }

@@ -1,4 +1,5 @@
 // The simulated PC (see platform/sim/simpc.h).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,6 +62,7 @@ void CSimulatedPc::Reset()
   m_w64Now = 0;
   m_nPolls = 0;
   m_wLastWordPort = 0;
+  m_pfnHook = nullptr;
   m_awKeys.clear();
   m_iKey = 0;
   m_bPollKey = false;
@@ -234,8 +236,33 @@ WORD CSimulatedPc::InWord(WORD wPort)
   const WORD wWord = WordAt(m_w64Now);
   m_w64Now += SIM_TICKS_PER_POLL;
   ++m_nPolls;
+  if (m_pfnHook != nullptr && m_nPolls == m_nHookPoll) [[unlikely]] {
+    const PFN_POLL_HOOK pfnHook = m_pfnHook;
+    m_pfnHook = nullptr;
+    pfnHook(m_pHookContext);
+  }
   PollKeyboardScript();
   return wWord;
+}
+
+void CSimulatedPc::CallAfterPoll(std::uint64_t nPoll, PFN_POLL_HOOK pfnHook, void* pContext)
+{
+  m_nHookPoll = nPoll;
+  m_pHookContext = pContext;
+  m_pfnHook = pfnHook;
+}
+
+void CSimulatedPc::CreateFileAfterPoll(std::uint64_t nPoll, const std::string& strFile)
+{
+  m_strReadyFile = strFile;
+  CallAfterPoll(nPoll, MakeReadyFile, this);
+}
+
+void CSimulatedPc::MakeReadyFile(void* pContext)
+{
+  const CSimulatedPc& pc = *static_cast<const CSimulatedPc*>(pContext);
+  const int fd = open(pc.m_strReadyFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
 }
 
 void CSimulatedPc::OutByte(WORD wPort, BYTE bValue)

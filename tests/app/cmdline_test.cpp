@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/program_runner.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
-using apptest::CTempDir;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
 
 // The usage text and the end of line written after it, byte for byte.
 const char* const USAGE_OUTPUT =
