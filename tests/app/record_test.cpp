@@ -82,8 +82,15 @@ void ExpectWholeSlowClock(const CCaptureFile& cf)
   EXPECT_EQ(cf.getSample(n - 1).m_wRaw, cf.getSample(n - 2).m_wRaw) << "the stop sample";
 }
 
-// The number at the start of the summary line.
-int SummarySamples(const std::string& strOut) { return std::atoi(strOut.c_str()); }
+// What the summary line starts with when the input was at its end before the start.
+const std::string INPUT_AT_END = "stopped at once: standard input is at its end; ";
+
+// The number at the start of the summary line, after the note of an input at its end.
+int SummarySamples(const std::string& strOut)
+{
+  const std::size_t nAt = strOut.rfind(INPUT_AT_END, 0) == 0 ? INPUT_AT_END.size() : 0;
+  return std::atoi(strOut.c_str() + nAt);
+}
 
 TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
 {
@@ -152,6 +159,80 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
   }
 }
 
+// sigtrace-sim -c REC run to its end with standard input from fdInput; its
+// standard output.
+std::string RecordWithInput(const fs::path& pathWork, int fdInput)
+{
+  const std::string strOut = (pathWork / "out.txt").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fdOut = open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fdOut < 0 || dup2(fdOut, 1) < 0 || chdir(pathWork.c_str()) != 0) _exit(126);
+    if (dup2(fdInput, 0) < 0) _exit(126);
+    unsetenv("DISPLAY");
+    setenv("SIGTRACE_SIM_SIGNALS", SLOW_CLOCK.c_str(), 1);
+    const std::string strProgram = std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim";
+    execl(strProgram.c_str(), strProgram.c_str(), "-c", "REC", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int nStatus = 0;
+  EXPECT_EQ(waitpid(pid, &nStatus, 0), pid);
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+  return ReadWholeFile(strOut);
+}
+
+// Standard input at its end before the recording starts (a cron job, a
+// service) stops it at once; the summary says why, so that the script's
+// author sees it. Input that was still to come or had a key is no such case.
+TEST(RecordOnlyTest, AnInputAtItsEndBeforeTheStartIsNamedInTheSummary)
+{
+  enum SOURCE { DEV_NULL, EMPTY_FILE, FILE_READ_TO_ITS_END, CLOSED_PIPE, PIPE_WITH_A_KEY, FILE_WITH_A_KEY };
+  struct CASE {
+    SOURCE eSource;
+    const char* pszWhat;
+    bool bAtEnd;  // the summary begins with INPUT_AT_END
+  };
+  const CASE aCases[] = {
+      {DEV_NULL, "/dev/null", true},
+      {EMPTY_FILE, "an empty file", true},
+      {FILE_READ_TO_ITS_END, "a file read to its end", true},
+      {CLOSED_PIPE, "a pipe whose writer is gone", true},
+      {PIPE_WITH_A_KEY, "a pipe with a byte", false},
+      {FILE_WITH_A_KEY, "a file with a byte", false},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    CTempDir dir;
+    int fdInput = -1;
+    if (c.eSource == DEV_NULL) fdInput = open("/dev/null", O_RDONLY);
+    if (c.eSource == EMPTY_FILE || c.eSource == FILE_READ_TO_ITS_END || c.eSource == FILE_WITH_A_KEY) {
+      std::ofstream(dir.Path() / "in.txt") << (c.eSource == EMPTY_FILE ? "" : "x");
+      fdInput = open((dir.Path() / "in.txt").c_str(), O_RDONLY);
+      char ch = 0;
+      if (c.eSource == FILE_READ_TO_ITS_END) {
+        ASSERT_EQ(read(fdInput, &ch, 1), 1);
+      }
+    }
+    if (c.eSource == CLOSED_PIPE || c.eSource == PIPE_WITH_A_KEY) {
+      int anPipe[2] = {-1, -1};
+      ASSERT_EQ(pipe(anPipe), 0);
+      if (c.eSource == PIPE_WITH_A_KEY) {
+        ASSERT_EQ(write(anPipe[1], "x", 1), 1);
+      }
+      close(anPipe[1]);
+      fdInput = anPipe[0];
+    }
+    ASSERT_GE(fdInput, 0);
+    const std::string strOut = RecordWithInput(dir.Path(), fdInput);
+    close(fdInput);
+    EXPECT_EQ(strOut.rfind(INPUT_AT_END, 0) == 0, c.bAtEnd) << strOut;
+    // Stopped at once either way: the start and the stop sample.
+    const auto pcf = Load(dir.Path() / "REC.DAT");
+    EXPECT_LT(pcf->getNoOfInfoLines(), 100) << strOut;
+    EXPECT_EQ(SummarySamples(strOut), pcf->getNoOfInfoLines()) << strOut;
+  }
+}
+
 TEST(RecordOnlyTest, SigintSigtermAndSighupStopTheRecordingAndKeepEverySample)
 {
   for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -216,6 +297,22 @@ TEST(RecordOnlyTest, TheSummaryTellsSamplesSpanChangedLinesAndGaps)
     pcf->m_report = c.report;
     EXPECT_EQ(RecordingSummary(*pcf), c.pszSummary);
   }
+}
+
+// A -d name typed in a UTF-8 shell is kept in the window's code page 437 (as
+// the window, the pictures and the capture file show it) and told in UTF-8
+// on the terminal.
+TEST(RecordOnlyTest, AUtf8NameIsStoredInTheCodePageAndToldInUtf8)
+{
+  CTempDir dir;
+  const std::string strName = "Gr\xC3\xB6\xC3\x9F" "e\xC2\xB0\xC2\xB5";  // Größe°µ
+  CRecording rec({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), INPUT_PIPE);
+  EXPECT_EQ(rec.Wait(), 0);
+  EXPECT_EQ(rec.Err(), "processing data 0 = " + strName + "\n");
+  EXPECT_EQ(rec.Out().rfind("6000 samples in 181ms 466\xC2\xB5s; lines changed: " + strName + ", D1, ", 0), 0u)
+      << rec.Out();
+  const auto pcf = Load(dir.Path() / "DEMO.DAT");
+  EXPECT_STREQ(pcf->getLineName(0), "Gr\x94\xE1" "e\xF8\xE6");
 }
 
 TEST(RecordOnlyTest, NoPortOrNoWritableFileEndsBeforeRecording)
