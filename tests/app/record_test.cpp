@@ -306,7 +306,7 @@ TEST(RecordOnlyTest, AUtf8NameIsStoredInTheCodePageAndToldInUtf8)
 {
   CTempDir dir;
   const std::string strName = "Gr\xC3\xB6\xC3\x9F" "e\xC2\xB0\xC2\xB5";  // Größe°µ
-  CRecording rec({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), INPUT_PIPE);
+  CChildProcess rec(SimOptions({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), CHILD_INPUT::PIPE));
   EXPECT_EQ(rec.Wait(), 0);
   EXPECT_EQ(rec.Err(), "processing data 0 = " + strName + "\n");
   EXPECT_EQ(rec.Out().rfind("6000 samples in 181ms 466\xC2\xB5s; lines changed: " + strName + ", D1, ", 0), 0u)
