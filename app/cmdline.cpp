@@ -218,6 +218,9 @@ void WriteUsage(std::ostream& os)
       {"-v", "just export the given file as a value change dump (VCD)."},
       {"-p", "just draw the given file into a PNG picture."},
       {"-c", "record into the given file without a window."},
+      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"", "for example: -Puart:rx=TXD:baudrate=9600"},
+      {"-a", "just write the -P decoders' annotations to stdout."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

@@ -38,6 +38,9 @@ const char* const USAGE_OUTPUT =
     "\t-v                just export the given file as a value change dump (VCD).\n"
     "\t-p                just draw the given file into a PNG picture.\n"
     "\t-c                record into the given file without a window.\n"
+    "\t-P<decoder>:...   decode lines: uart, spi, i2c, with sigrok's options.\n"
+    "\t                  for example: -Puart:rx=TXD:baudrate=9600\n"
+    "\t-a                just write the -P decoders' annotations to stdout.\n"
     "\n";
 
 struct USAGE_CASE {
