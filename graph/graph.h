@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+#include <vector>
+
+#include "graph/summary.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
 #include "timearith/word64.h"
@@ -108,13 +111,18 @@ class CGraph {
   WORD48 ColumnToTime(short x) const;
   WORD64 TicksToMicros(WORD48 ttTime) const;
   WORD64 ColumnToMicros(short x) const;
-  short FirstVisibleSample() const;
+  int FirstVisibleSample() const;
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
 
   // --- Drawing (draw.cpp)
   void Redraw();
   void DrawTraces();
+  // The drawing goes column by column, from the capture's summary, when the
+  // window holds more than this many samples (and its times never go back);
+  // sample by sample otherwise. Both draw the same pixels.
+  void SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
+  const CTraceSummary& GetSummary() const { return m_tsSummary; }
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
@@ -162,6 +170,8 @@ class CGraph {
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   short NamesWidthFor() const;
+  // DrawTraces for the samples nFirst to nEnd - 1, column by column.
+  void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
   // Clears the first message line alone and writes pszText on it.
   void ReplaceMessageLine1(const char* pszText);
 
@@ -187,6 +197,10 @@ class CGraph {
   CRuler* m_pZoomEnd = nullptr;    // the second zoom edge while shown
   CZoomStack m_zsHistory;          // windows saved by zoom in
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
+  std::size_t m_nColumnDrawingFrom = 2 * 640;  // samples in the window, see SetColumnDrawingFrom
+  std::vector<WORD> m_awColumnEdges;   // per column of the window: the lines changing there; DrawTraceColumns
+  std::vector<WORD> m_awColumnLevels;  // per column: the levels before its first sample; DrawTraceColumns
 };
 
 // The ruler callbacks: the readouts of the three rulers.
