@@ -139,7 +139,8 @@ bool OptionOutput(const char* pszText)
   if (wAddress <= 3) {
     const WORD wBase = g_wPortBase != 0 ? g_wPortBase : BiosReadWord(BIOS_LPT1_BASE);
     if (wBase == 0 || unsigned{wBase} + wAddress > 0xFFFF) {
-      CMessageLine() << "cannot write port " << hex4 << static_cast<WORD>(wBase + wAddress) << ": "
+      // The port asked for, also past 0xFFFF: the wrapped number is another port.
+      CMessageLine() << "cannot write port " << hex4 << unsigned{wBase} + wAddress << ": "
                      << (wBase == 0 ? "no parallel port (none found and no -b given)" : "it lies beyond the last port");
       std::exit(EXIT_NO_PORT);
     }
@@ -179,6 +180,11 @@ bool OptionFrequency(const char* pszText)
     std::exit(EXIT_REFUSED);
   }
   llValue *= llFactor;
+  // 0 would stand for "not set" and leave the counter's own frequency in
+  // force without a word: -fK and -f0 are mistakes.
+  if (llValue == 0) {
+    Fail("-f needs a frequency above 0", EXIT_REFUSED);
+  }
   g_dwFrequency = static_cast<DWORD>(llValue);
   CMessageLine() << "setting frequency to " << std::dec << g_dwFrequency;
   if (*pEnd != '\0') {

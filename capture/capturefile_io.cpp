@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t HEADER_BYTES = 8;  // format word, frequency, sample count
 constexpr std::size_t SAMPLE_BYTES = 8;  // port word, time stamp low 32, high 16
+// Why a file whose content fits neither format is refused.
+constexpr const char* NOT_A_CAPTURE = "not a capture file or value change dump";
 
 void PutWord(BYTE* p, WORD w)
 {
@@ -111,8 +113,10 @@ bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
   const DWORD dwFrequency = GetDword(abHeader + 2);
   const WORD nSamples = GetWord(abHeader + 6);
   // The sample array holds MAX_SAMPLES, and no time can be converted at 0 Hz.
+  // No capture holds more: a count above it says the file is something else
+  // (a text, another program's data).
   if (nSamples > MAX_SAMPLES) {
-    SetReason(pstrReason, "too many samples");
+    SetReason(pstrReason, NOT_A_CAPTURE);
     return false;
   }
   if (dwFrequency == 0) {
@@ -137,10 +141,19 @@ bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
 
   // The name section may be missing or short: lines without a field keep
   // their default names. A 40-character name has no terminator.
-  for (int j = 0; j < cf.getNoOfLines(); ++j) {
+  int nNames = 0;
+  for (; nNames < cf.getNoOfLines(); ++nNames) {
     char szName[MAX_NAME_LEN + 1] = {};
     if (!input.Read(szName, MAX_NAME_LEN)) break;
-    cf.setLineName(j, szName);
+    cf.setLineName(nNames, szName);
+  }
+  // A complete capture file ends after its last name field: bytes beyond the
+  // size its own count gives mean the file is not one (a random file of any
+  // size would otherwise pass as a table of noise).
+  BYTE bBeyond = 0;
+  if (nNames == cf.getNoOfLines() && input.Read(&bBeyond, 1)) {
+    SetReason(pstrReason, NOT_A_CAPTURE);
+    return false;
   }
   return true;
 }

@@ -77,7 +77,8 @@ TEST(VcdExportTest, WritesTheDumpUnderTheInputsStem)
   const CASE aCases[] = {
       {{"-v", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.VCD"},
       {{"CAPTURE.DAT", "-v"}, "CAPTURE.DAT", "CAPTURE.VCD"},
-      {{"-v", "CAPTURE.X.Y"}, "CAPTURE.X.Y", "CAPTURE.VCD"},
+      {{"-v", "CAPTURE.X.Y"}, "CAPTURE.X.Y", "CAPTURE.X.VCD"},  // cut at the last '.'
+      {{"-v", "sub/.hidden"}, "sub/.hidden.DAT", "sub/.hidden.VCD"},  // a leading '.' starts no extension
       {{"-v", "sub/v1.2/CAP"}, "sub/v1.2/CAP.DAT", "sub/v1.2/CAP.VCD"},
       {{"-f1000", "-v", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.VCD"},  // the file brings its own frequency
   };
@@ -138,6 +139,11 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
       {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n", "Cannot read BUS.vcd: variable bus is a vector of 4 bits\n"},
       {{"-e", "BAD.VCD"}, "BAD.VCD", "$enddefinitions $end\n#0 1?\n",
        "Cannot read BAD.VCD: unknown identifier code ? at line 2\n"},
+      // Neither a capture nor a dump: said so, whatever the name.
+      {{"-e", "readme.md"}, "readme.md", "# SIGTRACE\n\nSIGTRACE turns a PC's parallel port into a recorder.\n",
+       "Cannot read readme.md: not a capture file or value change dump\n"},
+      {{"-v", "sigrok.vcd"}, "sigrok.vcd", "META samplerate: 1 MHz\n$enddefinitions $end\n",
+       "Cannot read sigrok.vcd: not a capture file or value change dump\n"},
       // Our dump would replace the other tool's.
       {{"-v", "SAME.VCD"}, "SAME.VCD", THEIR_VCD, "Cannot write SAME.VCD: it is the file being read\n"},
   };
