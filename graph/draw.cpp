@@ -17,6 +17,7 @@ void CGraph::Redraw()
   line(0, m_nMaxY - m_nMessageHeight, m_nMaxX, m_nMaxY - m_nMessageHeight);
   if (m_pcfFile == nullptr) return;
   DrawTraces();
+  DrawMarkers();
   // Separators and traces may have crossed the frame lines.
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);

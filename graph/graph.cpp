@@ -70,6 +70,9 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
   m_tsSummary.Clear();
+  for (bool& bSet : m_abMarkerSet) bSet = false;
+  m_nCurrentLine = -1;
+  m_bNamesMarked = false;
   if (m_pcfFile != nullptr) {
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());

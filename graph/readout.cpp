@@ -54,6 +54,7 @@ void CGraph::ShowRulerPosition(short x, short nMode)
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
   AppendReadoutTime(ColumnToMicros(x), nMode);
   ShowMessage(g_szRulerText, nullptr);
+  ShowMeasurements(x);
 }
 
 void CGraph::ShowZoomStart(short x, short nMode)

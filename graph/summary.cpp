@@ -120,7 +120,7 @@ std::size_t CTraceSummary::NextChange(std::size_t nAfter, WORD wMask) const
 
 std::size_t CTraceSummary::PreviousChange(std::size_t nBefore, WORD wMask) const
 {
-  if (nBefore == 0 || m_nSamples == 0) return NONE;
+  if (nBefore == 0 || nBefore == NONE || m_nSamples == 0) return NONE;
   const std::size_t nTop = m_aawLevels.size();
   std::size_t k = std::min(nBefore, m_nSamples) - 1;
   std::size_t nLevel = 0;
