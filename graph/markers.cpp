@@ -163,7 +163,10 @@ void CGraph::ShowMeasurements(short x)
 {
   if (m_pcfFile == nullptr) return;
   const WORD48 ttRuler = ColumnToTime(x);
-  std::string str = m_nCurrentLine >= 0 ? CycleReadout(ttRuler) : std::string();
+  // Levels and cycles as the column shows them: with the changes drawn in it.
+  WORD48 ttColumnEnd = ColumnStartTime(static_cast<short>(x + 1)) - WORD48(1);
+  if (ttColumnEnd < ttRuler) ttColumnEnd = ttRuler;
+  std::string str = m_nCurrentLine >= 0 ? CycleReadout(ttColumnEnd) : std::string();
   const std::string strMarkers = MarkerReadout(ttRuler);
   if (!strMarkers.empty()) {
     if (!str.empty()) str += "  ";
@@ -172,7 +175,7 @@ void CGraph::ShowMeasurements(short x)
   if (str.size() > MESSAGE_CHARACTERS) str.resize(MESSAGE_CHARACTERS);
   if (!str.empty()) ShowMessageLine2(str.c_str());
   if (m_nCurrentLine >= 0) {
-    DrawNamesColumn(true, ttRuler);
+    DrawNamesColumn(true, ttColumnEnd);
   } else {
     ClearNamesMarks();
   }
