@@ -159,26 +159,16 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
   }
 }
 
-// sigtrace-sim -c REC run to its end with standard input from fdInput; its
-// standard output.
+// sigtrace-sim -c REC run to its end in pathWork with standard input from
+// fdInput (handed over as fd 3 and moved to 0 by the shell); its standard output.
 std::string RecordWithInput(const fs::path& pathWork, int fdInput)
 {
-  const std::string strOut = (pathWork / "out.txt").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fdOut = open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fdOut < 0 || dup2(fdOut, 1) < 0 || chdir(pathWork.c_str()) != 0) _exit(126);
-    if (dup2(fdInput, 0) < 0) _exit(126);
-    unsetenv("DISPLAY");
-    setenv("SIGTRACE_SIM_SIGNALS", SLOW_CLOCK.c_str(), 1);
-    const std::string strProgram = std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim";
-    execl(strProgram.c_str(), strProgram.c_str(), "-c", "REC", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int nStatus = 0;
-  EXPECT_EQ(waitpid(pid, &nStatus, 0), pid);
-  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
-  return ReadWholeFile(strOut);
+  CHILD_OPTIONS opt = SlowRecording({}, pathWork, CHILD_INPUT::NUL);
+  opt.aArgv = {"/bin/sh", "-c", "exec \"$0\" -c REC <&3 3<&-", testsupport::BuiltProgram("sigtrace-sim")};
+  opt.fdAs3 = fdInput;
+  CChildProcess rec(opt);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  return rec.Out();
 }
 
 // Standard input at its end before the recording starts (a cron job, a
@@ -306,7 +296,7 @@ TEST(RecordOnlyTest, AUtf8NameIsStoredInTheCodePageAndToldInUtf8)
 {
   CTempDir dir;
   const std::string strName = "Gr\xC3\xB6\xC3\x9F" "e\xC2\xB0\xC2\xB5";  // Größe°µ
-  CRecording rec({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), INPUT_PIPE);
+  CChildProcess rec(SimOptions({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), CHILD_INPUT::PIPE));
   EXPECT_EQ(rec.Wait(), 0);
   EXPECT_EQ(rec.Err(), "processing data 0 = " + strName + "\n");
   EXPECT_EQ(rec.Out().rfind("6000 samples in 181ms 466\xC2\xB5s; lines changed: " + strName + ", D1, ", 0), 0u)
