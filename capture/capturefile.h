@@ -88,6 +88,9 @@ class CCaptureFile {
   WORD m_nSamples;         // valid samples, 0..MAX_SAMPLES
   SAMPLE m_aSamples[MAX_SAMPLES];
   RECORDING_REPORT m_report;  // set by record() for the recording just made
+  // What load left out of a value change dump or changed in it, one short
+  // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.
+  std::vector<std::string> m_astrNotes;
 
  private:
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0

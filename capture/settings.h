@@ -3,6 +3,8 @@
 // changed afterwards.
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 
 inline constexpr int LINE_COUNT = 16;     // input lines: data bits 0..7, status bits 8..15
@@ -16,3 +18,6 @@ extern BYTE g_bExportVcd;    // -v: convert the file to a value change dump and 
 extern BYTE g_bPictureOnly;  // -p: draw the file into a PNG picture and end
 extern BYTE g_bRecordOnly;   // -c: record into the file without a window and end
 extern char g_aszLineNames[LINE_COUNT][MAX_NAME_LEN + 1];  // default line names, "D0".."D15", -d
+// -s: the value change dump's variables to show, names and '*' patterns
+// separated by commas (every -s adds its list); empty = the first 16 that change.
+extern std::string g_strSelect;
