@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/sigtrace.h"
+#include "app/filenames.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 

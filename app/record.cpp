@@ -6,7 +6,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/sigtrace.h"
+#include "app/filenames.h"
 #include "capture/capturefile.h"
 #include "platform/replacefile.h"
 #include "capture/sampler.h"
@@ -77,41 +76,6 @@ class CStopSignals {
   bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
 };
 
-// Standard input, when it is a terminal, in raw mode while the object lives:
-// every key arrives at once, without echo; Ctrl+C is a key like any other.
-class CRawInput {
- public:
-  CRawInput() : m_bActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_tSaved) == 0)
-  {
-    if (!m_bActive) return;
-    ShutdownKeepTerminal(m_tSaved);
-    termios tRaw = m_tSaved;
-    tRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    tRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-    tRaw.c_cc[VMIN] = 1;
-    tRaw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &tRaw);
-  }
-  ~CRawInput()
-  {
-    if (!m_bActive) return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &m_tSaved);
-    ShutdownForgetTerminal();
-  }
-  // Tells the program's shutdown again what to put back: a read of the
-  // console keeps and forgets its own settings.
-  void KeepForShutdown() const
-  {
-    if (m_bActive) ShutdownKeepTerminal(m_tSaved);
-  }
-  CRawInput(const CRawInput&) = delete;
-  CRawInput& operator=(const CRawInput&) = delete;
-
- private:
-  termios m_tSaved{};  // its settings before; declared first, as m_bActive's initializer fills it
-  bool m_bActive;      // standard input is a terminal we switched
-};
-
 // The samples so far on the error stream, when that is a terminal.
 class CProgress {
  public:
@@ -157,7 +121,7 @@ class CProgress {
 
 // What the key pump works with while the recording runs; set by RecordOnly.
 CProgress* g_pProgress = nullptr;
-const CRawInput* g_pRawInput = nullptr;
+const CRawTerminal* g_pRawTerminal = nullptr;
 
 // The key source during the recording: a stop signal, standard input, and the
 // progress shown while the loop runs.
@@ -165,7 +129,7 @@ void RecordPump(bool bWait)
 {
   if (g_bStopSignal && !KeyboardHit()) KeyboardPutCode(KEY_ESC);
   ConsolePumpKeys(bWait && !g_bStopSignal);
-  if (g_pRawInput != nullptr) g_pRawInput->KeepForShutdown();
+  if (g_pRawTerminal != nullptr) g_pRawTerminal->KeepForShutdown();
   if (g_pProgress != nullptr) g_pProgress->Tick();
 }
 
@@ -241,16 +205,16 @@ int RecordOnly(const char* pszFilename)
   // Signals stay caught until the file is written.
   const CStopSignals signals;
   {
-    const CRawInput raw;
+    const CRawTerminal raw(true);
     CProgress progress(aszName);
     g_pProgress = &progress;
-    g_pRawInput = &raw;
+    g_pRawTerminal = &raw;
     const PFN_EVENT_PUMP pfnBefore = KeyboardEventSource();
     KeyboardSetEventSource(RecordPump);
     pFile->record();
     KeyboardSetEventSource(pfnBefore);
     g_pProgress = nullptr;
-    g_pRawInput = nullptr;
+    g_pRawTerminal = nullptr;
     progress.Finish();
   }
   // Found out while the loop ran.

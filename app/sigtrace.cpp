@@ -1,32 +1,28 @@
-// Program entry: the walk over the command line, the export-only run and the
-// hand-over to the interactive run.
+// Program entry: the walk over the command line and the dispatch to the run
+// mode it chose (-e and -v in convert, -p in picture, -c in record, else the
+// interactive run).
 #include "app/sigtrace.h"
 #include "app/messageline.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <new>
 #include <sstream>
 #include <string>
 
 #include "app/cmdline.h"
+#include "app/convert.h"
+#include "app/filenames.h"
 #include "app/picture.h"
 #include "app/record.h"
-#include "capture/settings.h"
-#include "capture/capturefile.h"
+#include "app/runmodes.h"
 #include "capture/sampler.h"
 #include "graph/graph.h"
 #include "platform/pc.h"
 #include "platform/shutdown.h"
-#include "platform/sysassert.h"
 
 namespace {
 
-constexpr int EXIT_OK = 0;
 constexpr int EXIT_REFUSED_ARGUMENT = 1;  // unknown option letter, second file name, name too long
-constexpr int EXIT_FILE_FAILED = 2;       // the capture file cannot be read or its export written
 constexpr int EXIT_USAGE = 1;
 
 }  // namespace
@@ -99,67 +95,6 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
   }
   return bRefused;
 }
-
-void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
-{
-  // Only the file's own name has an extension: a '.' in a directory (v1.2/,
-  // ./, ../) must neither stop the extension nor move the output elsewhere.
-  char* pszOwnName = std::strrchr(pszName, '/');
-  pszOwnName = pszOwnName != nullptr ? pszOwnName + 1 : pszName;
-  char* pDot = std::strchr(pszOwnName, '.');
-  if (bCut && pDot != nullptr) {
-    *pDot = '\0';
-    pDot = nullptr;
-  }
-  if (pDot == nullptr) {
-    std::strcat(pszName, pszExt);
-  }
-}
-
-bool RefuseToReplaceInput(const char* pszInput, const char* pszOutput)
-{
-  std::error_code ec;
-  if (!std::filesystem::equivalent(pszInput, pszOutput, ec)) return false;
-  CMessageLine() << "Cannot write " << pszOutput << ": it is the file being read";
-  return true;
-}
-
-// Reads the file as -e reads it and writes it with pfnWrite beside it, under
-// its stem plus pszExt. Returns the exit code.
-static int ConvertOnly(const char* pszFilename, const char* pszExt,
-                       bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const)
-{
-  char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
-
-  std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
-  SIG_ASSERT_AT(pFile, "SIGTRACE", 139);
-
-  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    CMessageLine() << "Cannot read " << pszFilename << ": file name is too long";
-    return EXIT_FILE_FAILED;
-  }
-  std::strcpy(aszName, pszFilename);
-  ChangeExtension(aszName, ".DAT", false);
-  std::string strReason;
-  if (!pFile->load(aszName, &strReason)) {
-    CMessageLine() << "Cannot read " << aszName << ": " << strReason;
-    return EXIT_FILE_FAILED;
-  }
-  const std::string strInput = aszName;
-  ChangeExtension(aszName, pszExt, true);
-  if (RefuseToReplaceInput(strInput.c_str(), aszName)) {
-    return EXIT_FILE_FAILED;
-  }
-  if (!((*pFile).*pfnWrite)(aszName, &strReason)) {
-    CMessageLine() << "Cannot write " << aszName << ": " << strReason;
-    return EXIT_FILE_FAILED;
-  }
-  return EXIT_OK;
-}
-
-int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
-
-int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
 
 // -e, -v, -p and -c each end the program after their one job: two cannot
 // both run. True, after saying which two, when they were asked for.

@@ -3,10 +3,6 @@
 
 DWORD g_dwFrequency = 0;
 WORD g_wPortBase = 0;
-BYTE g_bExportOnly = 0;
-BYTE g_bExportVcd = 0;
-BYTE g_bPictureOnly = 0;
-BYTE g_bRecordOnly = 0;
 std::string g_strSelect;
 char g_aszLineNames[LINE_COUNT][MAX_NAME_LEN + 1] = {
     "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",

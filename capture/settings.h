@@ -13,10 +13,6 @@ inline constexpr WORD MAX_SAMPLES = 6000; // capacity of a capture in samples
 
 extern DWORD g_dwFrequency;  // counter frequency in Hz from -f; 0 = captures keep their default
 extern WORD g_wPortBase;     // parallel-port base from -b; 0 = the BIOS's first printer port
-extern BYTE g_bExportOnly;   // -e: convert the file to text and end
-extern BYTE g_bExportVcd;    // -v: convert the file to a value change dump and end
-extern BYTE g_bPictureOnly;  // -p: draw the file into a PNG picture and end
-extern BYTE g_bRecordOnly;   // -c: record into the file without a window and end
 extern char g_aszLineNames[LINE_COUNT][MAX_NAME_LEN + 1];  // default line names, "D0".."D15", -d
 // -s: the value change dump's variables to show, names and '*' patterns
 // separated by commas (every -s adds its list); empty = the first 16 that change.

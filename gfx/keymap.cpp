@@ -47,12 +47,6 @@ const KEY_CODES g_akcKeys[] = {
     {PcScan::Tab, 9, NONE, NONE, NONE},
 };
 
-// PC scan codes of the letter keys A..Z.
-const PcScan g_ascLetters[26] = {
-    PcScan::A, PcScan::B, PcScan::C, PcScan::D, PcScan::E, PcScan::F, PcScan::G, PcScan::H, PcScan::I,
-    PcScan::J, PcScan::K, PcScan::L, PcScan::M, PcScan::N, PcScan::O, PcScan::P, PcScan::Q, PcScan::R,
-    PcScan::S, PcScan::T, PcScan::U, PcScan::V, PcScan::W, PcScan::X, PcScan::Y, PcScan::Z};
-
 // The keypad without NumLock: the cursor keys printed on it.
 HostKey KeypadAsCursor(HostKey key)
 {
@@ -94,13 +88,12 @@ bool TranslateHostKey(HostKey key, unsigned wMods, BYTE* pbScan, BYTE* pbChar)
 
   if (key >= HostKey::A && key <= HostKey::Z) {
     if (!bAlt) return false;  // typed text
-    return Put(g_ascLetters[static_cast<int>(key) - static_cast<int>(HostKey::A)], 0, pbScan, pbChar);
+    return Put(LetterScan(static_cast<char>('a' + (static_cast<int>(key) - static_cast<int>(HostKey::A)))), 0, pbScan, pbChar);
   }
   if (key >= HostKey::Digit0 && key <= HostKey::Digit9) {
     if (!bAlt) return false;
     const int nDigit = static_cast<int>(key) - static_cast<int>(HostKey::Digit0);
-    const int nScan = nDigit == 0 ? static_cast<int>(PcScan::Alt0) : static_cast<int>(PcScan::Alt1) + nDigit - 1;
-    return Put(static_cast<PcScan>(nScan), 0, pbScan, pbChar);
+    return Put(AltDigitScan(nDigit), 0, pbScan, pbChar);
   }
   if (key < HostKey::F1 || key > HostKey::Tab) return false;
 

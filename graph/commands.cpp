@@ -23,15 +23,16 @@ namespace {
 char AltKeyCharacter(WORD wKey)
 {
   if ((wKey & 0xFF) != 0) return 0;
-  const unsigned nScan = wKey >> 8;
-  static const char* const s_pszRowQ = "QWERTYUIOP";  // scan codes 10h..19h
-  static const char* const s_pszRowA = "ASDFGHJKL";   // 1Eh..26h
-  static const char* const s_pszRowZ = "ZXCVBNM";     // 2Ch..32h
-  if (nScan >= 0x10 && nScan <= 0x19) return s_pszRowQ[nScan - 0x10];
-  if (nScan >= 0x1E && nScan <= 0x26) return s_pszRowA[nScan - 0x1E];
-  if (nScan >= 0x2C && nScan <= 0x32) return s_pszRowZ[nScan - 0x2C];
-  if (nScan >= 0x78 && nScan <= 0x80) return static_cast<char>('1' + (nScan - 0x78));  // Alt+1..Alt+9
-  if (nScan == 0x81) return '0';
+  const int nScan = wKey >> 8;
+  // The rows of letter keys, each with scan codes in steps of one.
+  auto From = [nScan](PcScan scFirst, PcScan scLast, const char* pszKeys) {
+    const int nFirst = static_cast<int>(scFirst);
+    return nScan >= nFirst && nScan <= static_cast<int>(scLast) ? pszKeys[nScan - nFirst] : '\0';
+  };
+  if (char ch = From(PcScan::Q, PcScan::P, "QWERTYUIOP")) return ch;
+  if (char ch = From(PcScan::A, PcScan::L, "ASDFGHJKL")) return ch;
+  if (char ch = From(PcScan::Z, PcScan::M, "ZXCVBNM")) return ch;
+  if (char ch = From(PcScan::Alt1, PcScan::Alt0, "1234567890")) return ch;
   return 0;
 }
 

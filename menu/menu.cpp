@@ -81,10 +81,10 @@ const char* const g_apszMenuItems[] = {
 };
 
 const WORD g_awMenuAccelerators[] = {
-    0,       0x3D00, 0x3C00, 0,      0,      0,      0x2D00, 0,       //  0 -  7
-    0,       0x4200, 0x7800, 0x7900, 0x7A00, 0x7B00, 0x7C00, 0x7D00,  //  8 - 15
-    0x7E00,  0x7F00, 0x8000, 0x8100, 0x2600, 0x1700, 0x3100, 0,       // 16 - 23
-    0,       0x4300, 0,      0x4000, 0x4100, 0,      ACCEL_END,       // 24 - 30
+    0,          KEY_F3,     KEY_F2,     0,          0,          0,          KEY_ALT_X,  0,          //  0 -  7
+    0,          KEY_F8,     KEY_ALT_1,  KEY_ALT_2,  KEY_ALT_3,  KEY_ALT_4,  KEY_ALT_5,  KEY_ALT_6,  //  8 - 15
+    KEY_ALT_7,  KEY_ALT_8,  KEY_ALT_9,  KEY_ALT_0,  KEY_ALT_L,  KEY_ALT_I,  KEY_ALT_N,  0,          // 16 - 23
+    0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     0,          ACCEL_END,              // 24 - 30
 };
 
 static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 31);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/keys.h"
 #include "platform/pc.h"
 #include "platform/shutdown.h"
 
@@ -16,67 +17,35 @@ namespace {
 
 struct ESCAPE_KEY {
   const char* pszSequence;  // bytes after ESC
-  BYTE bScan;               // PC scan code
+  PcScan scKey;             // the key it stands for
 };
 
 // xterm, VT220 and Linux console forms.
 const ESCAPE_KEY g_aEscapeKeys[] = {
-    {"[A", 0x48},   {"[B", 0x50},   {"[C", 0x4D},   {"[D", 0x4B},   {"OA", 0x48},   {"OB", 0x50},
-    {"OC", 0x4D},   {"OD", 0x4B},   {"[H", 0x47},   {"[F", 0x4F},   {"OH", 0x47},   {"OF", 0x4F},
-    {"[1~", 0x47},  {"[7~", 0x47},  {"[4~", 0x4F},  {"[8~", 0x4F},  {"[2~", 0x52},  {"[3~", 0x53},
-    {"[5~", 0x49},  {"[6~", 0x51},  {"OP", 0x3B},   {"OQ", 0x3C},   {"OR", 0x3D},   {"OS", 0x3E},
-    {"[11~", 0x3B}, {"[12~", 0x3C}, {"[13~", 0x3D}, {"[14~", 0x3E}, {"[15~", 0x3F}, {"[17~", 0x40},
-    {"[18~", 0x41}, {"[19~", 0x42}, {"[20~", 0x43}, {"[21~", 0x44}, {"[[A", 0x3B},  {"[[B", 0x3C},
-    {"[[C", 0x3D},  {"[[D", 0x3E},  {"[[E", 0x3F},
+    {"[A", PcScan::Up},    {"[B", PcScan::Down},  {"[C", PcScan::Right}, {"[D", PcScan::Left},
+    {"OA", PcScan::Up},    {"OB", PcScan::Down},  {"OC", PcScan::Right}, {"OD", PcScan::Left},
+    {"[H", PcScan::Home},  {"[F", PcScan::End},   {"OH", PcScan::Home},  {"OF", PcScan::End},
+    {"[1~", PcScan::Home}, {"[7~", PcScan::Home}, {"[4~", PcScan::End},  {"[8~", PcScan::End},
+    {"[2~", PcScan::Insert}, {"[3~", PcScan::Delete}, {"[5~", PcScan::PgUp}, {"[6~", PcScan::PgDn},
+    {"OP", PcScan::F1},    {"OQ", PcScan::F2},    {"OR", PcScan::F3},    {"OS", PcScan::F4},
+    {"[11~", PcScan::F1},  {"[12~", PcScan::F2},  {"[13~", PcScan::F3},  {"[14~", PcScan::F4},
+    {"[15~", PcScan::F5},  {"[17~", PcScan::F6},  {"[18~", PcScan::F7},  {"[19~", PcScan::F8},
+    {"[20~", PcScan::F9},  {"[21~", PcScan::F10}, {"[[A", PcScan::F1},   {"[[B", PcScan::F2},
+    {"[[C", PcScan::F3},   {"[[D", PcScan::F4},   {"[[E", PcScan::F5},
 };
-
-// Scan codes of the letter keys a..z, for Alt with a letter.
-const BYTE g_abLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 WORD PlainKey(BYTE b)
 {
   if (b == '\n') {
-    return 13;  // Enter, whatever the line discipline made of it
+    return KEY_ENTER;  // whatever the line discipline made of it
   }
   if (b == 0x7F) {
-    return 8;  // the terminal's Backspace
+    return KEY_BACKSPACE;  // the terminal's
   }
   return b;
 }
 
 unsigned g_nEofKeys = 0;  // Esc keys handed out since input ended
-
-// Raw mode for the span of one read, so that no exit path leaves the terminal
-// raw; a signal meanwhile finds the settings to put back kept for it.
-class CRawTerminal {
- public:
-  CRawTerminal() : m_bActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_tSaved) == 0)
-  {
-    if (m_bActive) {
-      ShutdownKeepTerminal(m_tSaved);
-      termios tRaw = m_tSaved;
-      tRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-      tRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-      tRaw.c_cc[VMIN] = 1;
-      tRaw.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSANOW, &tRaw);
-    }
-  }
-  ~CRawTerminal()
-  {
-    if (m_bActive) {
-      tcsetattr(STDIN_FILENO, TCSANOW, &m_tSaved);
-      ShutdownForgetTerminal();
-    }
-  }
-  CRawTerminal(const CRawTerminal&) = delete;
-  CRawTerminal& operator=(const CRawTerminal&) = delete;
-
- private:
-  termios m_tSaved{};  // the terminal's settings before
-  bool m_bActive;      // standard input is a terminal we switched
-};
 
 bool WaitReadable(int nTimeoutMs)
 {
@@ -89,6 +58,31 @@ bool WaitReadable(int nTimeoutMs)
 }
 
 }  // namespace
+
+CRawTerminal::CRawTerminal(bool bSignalsAsKeys)
+    : m_bActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_tSaved) == 0)
+{
+  if (!m_bActive) return;
+  ShutdownKeepTerminal(m_tSaved);
+  termios tRaw = m_tSaved;
+  tRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | (bSignalsAsKeys ? ISIG | IEXTEN : 0));
+  tRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+  tRaw.c_cc[VMIN] = 1;
+  tRaw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &tRaw);
+}
+
+CRawTerminal::~CRawTerminal()
+{
+  if (!m_bActive) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &m_tSaved);
+  ShutdownForgetTerminal();
+}
+
+void CRawTerminal::KeepForShutdown() const
+{
+  if (m_bActive) ShutdownKeepTerminal(m_tSaved);
+}
 
 void KeyboardPutCode(WORD wCode)
 {
@@ -112,23 +106,19 @@ WORD ConsoleDecodeKey(const BYTE* pb, std::size_t n, std::size_t* pnUsed)
     const std::size_t nLen = std::strlen(ek.pszSequence);
     if (n - 1 >= nLen && std::memcmp(pb + 1, ek.pszSequence, nLen) == 0) {
       *pnUsed = 1 + nLen;
-      return static_cast<WORD>(ek.bScan << 8);
+      return KeyCode(ek.scKey);
     }
   }
   const BYTE b = pb[1];
   if (b >= 'a' && b <= 'z') {  // the terminal's Meta prefix: Alt with a letter
     *pnUsed = 2;
-    return static_cast<WORD>(g_abLetterScan[b - 'a'] << 8);
+    return KeyCode(LetterScan(static_cast<char>(b)));
   }
-  if (b >= '1' && b <= '9') {
+  if (b >= '0' && b <= '9') {
     *pnUsed = 2;
-    return static_cast<WORD>((0x78 + (b - '1')) << 8);
+    return KeyCode(AltDigitScan(b - '0'));
   }
-  if (b == '0') {
-    *pnUsed = 2;
-    return 0x8100;
-  }
-  return 27;  // Esc on its own, the rest are keys of their own
+  return KEY_ESC;  // Esc on its own, the rest are keys of their own
 }
 
 namespace {
@@ -137,7 +127,7 @@ namespace {
 // 0 at end of input, -1 when nothing arrived.
 ssize_t ReadRaw(bool bWait, BYTE* abIn, std::size_t nSize)
 {
-  CRawTerminal rt;
+  const CRawTerminal rt(false);
   if (!WaitReadable(bWait ? -1 : 0)) {
     return -1;
   }
@@ -183,7 +173,7 @@ void ConsolePumpKeys(bool bWait)
       std::fputs("console: no more input\n", stderr);
       std::exit(1);
     }
-    KeyboardPutCode(27);
+    KeyboardPutCode(KEY_ESC);
     return;
   }
   const std::size_t nHave = static_cast<std::size_t>(nRead);

@@ -8,6 +8,8 @@
 // code 1) rather than spinning.
 #pragma once
 
+#include <termios.h>
+
 #include <cstddef>
 
 #include "platform/types.h"
@@ -27,3 +29,24 @@ WORD ConsoleDecodeKey(const BYTE* pb, std::size_t n, std::size_t* pnUsed);
 
 // Puts a GetKey code into the BIOS keyboard buffer as the keyboard would.
 void KeyboardPutCode(WORD wCode);
+
+// Standard input, when it is a terminal, in raw mode while the object lives:
+// every key arrives at once, without echo. The settings to put back are kept
+// for the program's shutdown meanwhile, so that no way out, a signal included,
+// leaves the terminal raw. With bSignalsAsKeys, Ctrl+C and the like are keys
+// like any other instead of signals.
+class CRawTerminal {
+ public:
+  explicit CRawTerminal(bool bSignalsAsKeys);
+  ~CRawTerminal();
+  CRawTerminal(const CRawTerminal&) = delete;
+  CRawTerminal& operator=(const CRawTerminal&) = delete;
+
+  // Tells the program's shutdown again what to put back, after a raw mode of
+  // its own within this one (each console read has one) forgot it.
+  void KeepForShutdown() const;
+
+ private:
+  termios m_tSaved{};  // the settings before; declared first, as m_bActive's initializer fills it
+  bool m_bActive;      // standard input is a terminal we switched
+};

@@ -12,8 +12,11 @@
 
 #include "app/cmdline.h"
 #include "platform/keys.h"
-#include "capture/settings.h"
+#include "app/convert.h"
+#include "app/filenames.h"
+#include "app/runmodes.h"
 #include "app/sigtrace.h"
+#include "capture/settings.h"
 #include "platform/pc.h"
 #include "platform/simpc.h"
 #include "tests/support/capture_builder.h"

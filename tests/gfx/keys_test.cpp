@@ -131,3 +131,46 @@ TEST(Cp437Converter, WithoutTheConverterAsciiStillPasses)
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "platform/console.h"
+
+namespace {
+
+struct SAME_KEY_CASE {
+  const char* pszTerminal;  // what a terminal sends for the key
+  HostKey key;              // the window's key
+  unsigned wMods;
+};
+
+// The terminal and the window bring one key code for one key: both are made
+// from the one list of scan codes, so that a key works alike with and without
+// the window.
+TEST(KeyVocabulary, TheTerminalAndTheWindowGiveOneKeyTheSameCode)
+{
+  const SAME_KEY_CASE aCases[] = {
+      {"\x1b[A", HostKey::Up, 0},       {"\x1b[B", HostKey::Down, 0},   {"\x1b[C", HostKey::Right, 0},
+      {"\x1b[D", HostKey::Left, 0},     {"\x1b[H", HostKey::Home, 0},   {"\x1b[F", HostKey::End, 0},
+      {"\x1b[5~", HostKey::PgUp, 0},    {"\x1b[6~", HostKey::PgDn, 0},  {"\x1b[2~", HostKey::Insert, 0},
+      {"\x1b[3~", HostKey::Delete, 0},  {"\x1bOP", HostKey::F1, 0},     {"\x1b[12~", HostKey::F2, 0},
+      {"\x1b[13~", HostKey::F3, 0},     {"\x1b[17~", HostKey::F6, 0},   {"\x1b[18~", HostKey::F7, 0},
+      {"\x1b[19~", HostKey::F8, 0},     {"\x1b[20~", HostKey::F9, 0},   {"\x1b[21~", HostKey::F10, 0},
+      {"\x1bx", HostKey::X, HOSTMOD_ALT}, {"\x1bl", HostKey::L, HOSTMOD_ALT}, {"\x1bq", HostKey::Q, HOSTMOD_ALT},
+      {"\x1b" "1", HostKey::Digit1, HOSTMOD_ALT}, {"\x1b" "9", HostKey::Digit9, HOSTMOD_ALT},
+      {"\x1b" "0", HostKey::Digit0, HOSTMOD_ALT}, {"\r", HostKey::Enter, 0}, {"\x1b", HostKey::Esc, 0},
+      {"\x7f", HostKey::Backspace, 0},
+  };
+  for (const SAME_KEY_CASE& c : aCases) {
+    SCOPED_TRACE(c.pszTerminal + 1);
+    std::size_t nUsed = 0;
+    const WORD wTerminal =
+        ConsoleDecodeKey(reinterpret_cast<const BYTE*>(c.pszTerminal), std::strlen(c.pszTerminal), &nUsed);
+    BYTE bScan = 0, bChar = 0;
+    ASSERT_TRUE(TranslateHostKey(c.key, c.wMods, &bScan, &bChar));
+    const WORD wWindow = bChar != 0 ? bChar : static_cast<WORD>(bScan << 8);
+    EXPECT_EQ(wTerminal, wWindow);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// -e and -v: the capture read as a file of the command line and written beside
+// it as a text table or a value change dump.
+#include "app/convert.h"
+#include "app/messageline.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/filenames.h"
+#include "capture/capturefile.h"
+#include "platform/sysassert.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FILE_FAILED = 2;  // the capture file cannot be read or its export written
+
+// Reads the file as -e reads it and writes it with pfnWrite beside it, under
+// its stem plus pszExt. Returns the exit code.
+int ConvertOnly(const char* pszFilename, const char* pszExt,
+                bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const)
+{
+  char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
+
+  std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
+  SIG_ASSERT_AT(pFile, "SIGTRACE", 139);
+
+  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
+    CMessageLine() << "Cannot read " << pszFilename << ": file name is too long";
+    return EXIT_FILE_FAILED;
+  }
+  std::strcpy(aszName, pszFilename);
+  ChangeExtension(aszName, ".DAT", false);
+  std::string strReason;
+  if (!pFile->load(aszName, &strReason)) {
+    CMessageLine() << "Cannot read " << aszName << ": " << strReason;
+    return EXIT_FILE_FAILED;
+  }
+  const std::string strInput = aszName;
+  ChangeExtension(aszName, pszExt, true);
+  if (RefuseToReplaceInput(strInput.c_str(), aszName)) {
+    return EXIT_FILE_FAILED;
+  }
+  if (!((*pFile).*pfnWrite)(aszName, &strReason)) {
+    CMessageLine() << "Cannot write " << aszName << ": " << strReason;
+    return EXIT_FILE_FAILED;
+  }
+  return EXIT_OK;
+}
+
+}  // namespace
+
+int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
+
+int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }

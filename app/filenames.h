@@ -1,0 +1,19 @@
+// The file-name rules of the run modes: the buffer sizes, the names a run
+// derives from its input, and the refusal to replace the input.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr int FILENAME_SIZE = 128;  // file name buffer, terminator included
+// Room for an extension of four characters behind the longest file name.
+inline constexpr std::size_t EXTENSION_ROOM = 4;
+
+// The one rule for the names a run derives from its input: cuts the file's own
+// name (the part after the last '/') at its first '.' when bCut, then appends
+// pszExt (e.g. ".ASC") when that part has no '.'. The buffer must have room for
+// pszExt. "a.b.c" gives "a.ASC", "/x/v1.2/CAP.DAT" gives "/x/v1.2/CAP.ASC".
+void ChangeExtension(char* pszName, const char* pszExt, bool bCut);
+// True, after saying "Cannot write OUTPUT: it is the file being read", when
+// pszOutput names the same file as pszInput: a conversion never replaces the
+// file it reads (another tool's dump, say).
+bool RefuseToReplaceInput(const char* pszInput, const char* pszOutput);

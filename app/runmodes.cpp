@@ -1,0 +1,7 @@
+// The run-mode flags' storage: none chosen before the command line is read.
+#include "app/runmodes.h"
+
+BYTE g_bExportOnly = 0;
+BYTE g_bExportVcd = 0;
+BYTE g_bPictureOnly = 0;
+BYTE g_bRecordOnly = 0;
