@@ -187,6 +187,17 @@ bool OptionFrequency(const char* pszText)
   return false;
 }
 
+bool OptionSelect(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -s", EXIT_NO_PARAMETER);
+  }
+  // Every -s adds its names: a long choice may be given in pieces.
+  if (!g_strSelect.empty()) g_strSelect += ',';
+  g_strSelect += pszText;
+  return false;
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -208,6 +219,8 @@ void WriteUsage(std::ostream& os)
       {"-v", "just export the given file as a value change dump (VCD)."},
       {"-p", "just draw the given file into a PNG picture."},
       {"-c", "record into the given file without a window."},
+      {"-s<name>,...", "show these variables of a value change dump."},
+      {"", "* matches any text; for example: -sCLK,top.*"},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -342,24 +343,38 @@ class CLineNames {
   }
   std::vector<std::string> Unique()
   {
-    // Scopes first, one at a time for the ones that meet.
+    // Scopes first, one at a time, for a reference met in another scope.
     for (bool bGrown = true; bGrown;) {
       bGrown = false;
-      for (std::size_t i : Colliding())
-        if (m_aEntries[i].nScopes < m_aEntries[i].astrScopes.size()) {
-          ++m_aEntries[i].nScopes;
-          bGrown = true;
-        }
+      std::vector<std::size_t> anGrow;  // all that meet grow together
+      for (std::size_t i : Colliding()) {
+        const ENTRY& e = m_aEntries[i];
+        bool bElsewhere = false;
+        for (std::size_t k = 0; k < m_aEntries.size(); ++k)
+          bElsewhere = bElsewhere || (k != i && Shown(k) == Shown(i) && m_aEntries[k].strName == e.strName &&
+                                      m_aEntries[k].astrScopes != e.astrScopes);
+        if (bElsewhere && e.nScopes < e.astrScopes.size()) anGrow.push_back(i);
+      }
+      for (std::size_t i : anGrow) ++m_aEntries[i].nScopes;
+      bGrown = !anGrow.empty();
     }
-    // Then more of the ends of long names.
-    for (std::size_t nTail = 1; nTail < MAX_NAME_LEN / 2; ++nTail) {
+    // The same name in the same scope, declared twice: numbers.
+    for (std::size_t i = 0; i < m_aEntries.size(); ++i) {
+      unsigned nSame = 0;
+      bool bLater = false;
+      for (std::size_t k = 0; k < m_aEntries.size(); ++k) {
+        if (k == i || Full(k) != Full(i)) continue;
+        if (k < i) ++nSame;
+        bLater = bLater || k > i;
+      }
+      if (nSame > 0 || bLater) m_aEntries[i].nNumber = nSame + 1;
+    }
+    // Long names cut to the same first characters: more of their ends.
+    for (std::size_t nTail = 3; nTail < MAX_NAME_LEN / 2; ++nTail) {
       const std::vector<std::size_t> anColliding = Colliding();
       if (anColliding.empty()) break;
       for (std::size_t i : anColliding) m_aEntries[i].nTail = nTail;
     }
-    // Names that are the same however much is kept get a number.
-    std::vector<std::size_t> anColliding = Colliding();
-    for (std::size_t n = 0; n < anColliding.size(); ++n) m_aEntries[anColliding[n]].nNumber = static_cast<unsigned>(n + 1);
     std::vector<std::string> astr;
     for (std::size_t i = 0; i < m_aEntries.size(); ++i) astr.push_back(Shown(i));
     return astr;
@@ -375,19 +390,25 @@ class CLineNames {
   };
   std::vector<ENTRY> m_aEntries;
 
-  std::string Shown(std::size_t i) const
+  // The name with the scopes kept, before any cut.
+  std::string Full(std::size_t i) const
   {
     const ENTRY& e = m_aEntries[i];
     std::string str;
     for (std::size_t k = e.astrScopes.size() - e.nScopes; k < e.astrScopes.size(); ++k) str += e.astrScopes[k] + ".";
-    str += e.strName;
+    return str + e.strName;
+  }
+  std::string Shown(std::size_t i) const
+  {
+    const ENTRY& e = m_aEntries[i];
+    std::string str = Full(i);
     const std::string strNumber = e.nNumber > 0 ? "~" + std::to_string(e.nNumber) : "";
     const std::size_t nRoom = MAX_NAME_LEN - strNumber.size();
     if (str.size() > nRoom) {
-      if (e.nScopes > 0) {
-        str = str.substr(str.size() - nRoom);  // the scope that tells them apart stands next to the name
-      } else if (e.nTail > 0) {
+      if (e.nTail > 0) {
         str = str.substr(0, nRoom - 1 - e.nTail) + "~" + str.substr(str.size() - e.nTail);
+      } else if (e.nScopes > 0) {
+        str = str.substr(str.size() - nRoom);  // the scope that tells them apart stands next to the name
       } else {
         str.resize(nRoom);
       }
@@ -450,7 +471,11 @@ class CVcdReader {
   std::uint64_t m_w64Divide = 1;
 
   WORD m_wLevels = 0;                    // bit k: level of capture line k now (second pass)
-  std::size_t m_nMerged = 0;             // times whose changes fell into the tick of an earlier one
+  std::size_t m_nMerged = 0;             // times whose changes fell into the tick of an earlier change
+  std::size_t m_nRounded = 0;            // times with a change that lie between two ticks
+  WORD m_wStepLevels = 0;                // m_wLevels at the end of the time before
+  std::uint64_t m_w64StepTicks = 0;      // ticks of the last time with a change
+  bool m_bStepChanged = false;           // a time with a change was stored
   bool m_bFull = false;                  // the capture was full before the dump's end
   std::uint64_t m_w64FullTime = 0;       // time of the first change left out then
   int m_nFullLine = 0;                   // its line
@@ -538,10 +563,12 @@ bool CVcdReader::ReadVariable()
   // "[msb:lsb]" numbers the bits; without one they count down to 0.
   decl.nLowBit = 0;
   decl.nBitStep = 1;
+  constexpr long BIT_NUMBER_LIMIT = 1000000;  // larger bit numbers are taken as no range
   long nMsb = 0, nLsb = 0;
   char chClose = 0;
   if (decl.nBits > 1 &&
       std::sscanf(decl.strSelect.c_str(), "[%ld:%ld%c", &nMsb, &nLsb, &chClose) == 3 && chClose == ']' &&
+      std::labs(nMsb) < BIT_NUMBER_LIMIT && std::labs(nLsb) < BIT_NUMBER_LIMIT &&
       (nMsb >= nLsb ? nMsb - nLsb : nLsb - nMsb) + 1 == static_cast<long>(decl.nBits)) {
     decl.nLowBit = static_cast<int>(nLsb);
     decl.nBitStep = nMsb >= nLsb ? 1 : -1;
@@ -687,15 +714,13 @@ bool CVcdReader::ReadValue(std::string_view sv)
 {
   const char ch = sv[0];
   std::string_view svDigits, svId;
-  bool bDigitsChecked = true;  // reals and strings carry any text
-  if (ch == 'b' || ch == 'B' || ch == 'r' || ch == 'R' || ch == 's' || ch == 'S') {
+  const bool bLevels = ch != 'r' && ch != 'R' && ch != 's' && ch != 'S';  // reals and strings carry any text
+  if (!bLevels || ch == 'b' || ch == 'B') {
     if (sv.size() < 2) return FailWord("malformed value", sv);
     const std::string_view svValue = sv;
-    if (!m_words.Next(svId)) return Fail("truncated file: the value " + Quote(svValue) + " at line " +
-                                         std::to_string(m_words.Line()) + " has no identifier code");
+    if (!m_words.Next(svId)) return FailWord("", svValue);
     svDigits = svValue.substr(1);
-    bDigitsChecked = ch != 'b' && ch != 'B';
-    if (!bDigitsChecked) {
+    if (bLevels) {
       bool bHigh = false;
       for (char chDigit : svDigits)
         if (!LevelOf(chDigit, bHigh)) return FailAtLine("malformed value " + Quote(svValue), m_words.Line());
@@ -717,8 +742,8 @@ bool CVcdReader::ReadValue(std::string_view sv)
     return FailAtLine("undeclared identifier code " + Quote(svId), m_words.Line());
   }
   const ID_USE& use = m_aUses[static_cast<std::size_t>(nUse)];
-  // A real or a string written to a line carries no level.
-  if (!bDigitsChecked && use.nFirst >= 0) return true;
+  // A real or a string, even one written to a line, carries no level.
+  if (!bLevels) return true;
   ApplyValue(use, svDigits);
   m_bStarted = true;
   return true;
@@ -743,7 +768,8 @@ bool CVcdReader::ReadChanges()
       }
       if (w64Time < m_w64Time)
         return FailAtLine("time " + Quote(sv) + " goes back from #" + std::to_string(m_w64Time), m_words.Line());
-      if (w64Time > m_w64Time && m_bStarted && !EndTime(false)) return !m_bFull;
+      // EndTime fails only when the capture is full: the samples so far are kept.
+      if (w64Time > m_w64Time && m_bStarted && !EndTime(false)) return true;
       m_w64Time = w64Time;
       m_nTimeLine = m_words.Line();
       m_bStarted = true;
@@ -760,8 +786,8 @@ bool CVcdReader::ReadChanges()
       return false;
     }
   }
-  if (!m_bStarted) return true;
-  return EndTime(true) || !m_bFull;
+  if (m_bStarted) EndTime(true);
+  return true;
 }
 
 // The current time ends: the first pass learns which candidates changed, the
@@ -789,13 +815,20 @@ bool CVcdReader::EndTime(bool bClosing)
 bool CVcdReader::StoreSample(bool bClosing)
 {
   const std::uint64_t w64Ticks = TicksOf(m_w64Time);
+  if (m_wLevels != m_wStepLevels) {
+    // What the tick costs in detail: changes between ticks, and in the tick of another.
+    if (m_w64Divide > 1 && (m_w64Time - m_w64FirstTime) % m_w64Divide != 0) ++m_nRounded;
+    if (m_bStepChanged && w64Ticks == m_w64StepTicks) ++m_nMerged;
+    m_bStepChanged = true;
+    m_w64StepTicks = w64Ticks;
+    m_wStepLevels = m_wLevels;
+  }
   const WORD nSamples = m_cf.m_nSamples;
   const WORD48 ttTime = WORD48::FromNative(w64Ticks);
   if (nSamples > 0) {
     SAMPLE& last = m_cf.m_aSamples[nSamples - 1];
     if (CCaptureFile::getTime(last) == ttTime) {
       if (CCaptureFile::getLines(last) == m_wLevels) return true;
-      ++m_nMerged;
       last.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);
       // Back to the levels before: the tick changed nothing.
       if (nSamples > 1 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 2]) == m_wLevels)
@@ -843,8 +876,10 @@ bool CVcdReader::ChooseLines()
     if (!cand.strName.empty()) ++nNamed;
   if (nNamed == 0) {
     std::string strWhy = m_selection.Empty() ? "no one-bit variable" : "-s chooses no variable that can be a line";
-    if (!strSkipped.empty()) strWhy += " (skipped " + strSkipped + ")";
-    if (nSmallVectors > 0 && m_selection.Empty()) strWhy += ": -s<name> splits a vector of up to 16 bits";
+    if (!strSkipped.empty()) strWhy += ", " + strSkipped;
+    if (nSmallVectors > 0 && m_selection.Empty())
+      strWhy += nSmallVectors == 1 && strSkipped.find(',') == std::string::npos ? ": -s<name> takes its bits"
+                                                                                 : ": -s<name> takes a vector's bits";
     return Fail(strWhy);
   }
   if (!strSkipped.empty()) m_astrNotes.insert(m_astrNotes.begin(), "skipped " + strSkipped);
@@ -888,7 +923,7 @@ bool CVcdReader::ChooseTick()
       m_w64Multiply = 1;
       m_w64Divide = PowerOfTen(nExponent - m_nUnitExponent);
     }
-    if (w64Span <= SPAN_LIMIT / m_w64Multiply && w64Span * m_w64Multiply / m_w64Divide <= SPAN_LIMIT) break;
+    if (w64Span / m_w64Divide <= SPAN_LIMIT / m_w64Multiply) break;
     if (nExponent == COARSEST_TICK_EXPONENT)
       return Fail("the dump spans " + TimeText(w64Span, m_nUnitExponent) + ", more than a capture holds (" +
                   TimeText(SPAN_LIMIT, COARSEST_TICK_EXPONENT) + ")");
@@ -928,7 +963,7 @@ bool CVcdReader::Read()
     for (const CANDIDATE& cand : m_aCands)
       if (cand.nLine == k) m_cf.setLineName(j, cand.strName.c_str());
   }
-  if (m_nTickExponent > m_nUnitExponent) {
+  if (m_nRounded > 0 || m_nMerged > 0) {
     const bool bForSpan = m_nTickExponent > std::max(m_nUnitExponent, FINEST_TICK_EXPONENT);
     m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times kept to " + UnitText(m_nTickExponent) +
                           (bForSpan ? " to hold the dump's " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)

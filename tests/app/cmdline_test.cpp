@@ -38,6 +38,8 @@ const char* const USAGE_OUTPUT =
     "\t-v                just export the given file as a value change dump (VCD).\n"
     "\t-p                just draw the given file into a PNG picture.\n"
     "\t-c                record into the given file without a window.\n"
+    "\t-s<name>,...      show these variables of a value change dump.\n"
+    "\t                  * matches any text; for example: -sCLK,top.*\n"
     "\n";
 
 struct USAGE_CASE {

@@ -135,9 +135,10 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
   };
   const CASE aCases[] = {
       {{"-v", "MISSING"}, nullptr, "", "Cannot read MISSING.DAT: No such file or directory\n"},
-      {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n", "Cannot read BUS.vcd: variable bus is a vector of 4 bits\n"},
+      {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n$enddefinitions $end\n",
+       "Cannot read BUS.vcd: no one-bit variable, 1 vector: -s<name> takes its bits\n"},
       {{"-e", "BAD.VCD"}, "BAD.VCD", "$enddefinitions $end\n#0 1?\n",
-       "Cannot read BAD.VCD: unknown identifier code ? at line 2\n"},
+       "Cannot read BAD.VCD: undeclared identifier code '?' at line 2\n"},
       // Our dump would replace the other tool's.
       {{"-v", "SAME.VCD"}, "SAME.VCD", THEIR_VCD, "Cannot write SAME.VCD: it is the file being read\n"},
   };

@@ -89,7 +89,7 @@ TEST_F(VcdCommandTest, ARefusedDumpSaysWhyOnTheFirstMessageLine)
   std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
   AttachStandard();
   Run(Keys({{KEY_F3}, Typed("BUS.VCD"), {KEY_ENTER}}));
-  EXPECT_EQ(MessageLine1(), "Cannot open BUS.VCD: variable bus is a vector of 4 bits");
+  EXPECT_EQ(MessageLine1(), "Cannot open BUS.VCD: no one-bit variable, 1 vector: -s<name> takes its bits");
   EXPECT_EQ(Graph().GetCapture(), nullptr);
 }
 
@@ -107,5 +107,5 @@ TEST_F(VcdStartFileTest, ADumpIsShownAndARefusedOneEndsWithTwoAndItsReason)
   std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunInteractive("BUS.VCD"), 2);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open BUS.VCD: variable bus is a vector of 4 bits\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open BUS.VCD: no one-bit variable, 1 vector: -s<name> takes its bits\n");
 }
