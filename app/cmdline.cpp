@@ -13,6 +13,7 @@
 #include <string>
 
 #include "capture/settings.h"
+#include "gfx/codepage.h"
 #include "platform/pc.h"
 
 namespace {
@@ -87,7 +88,10 @@ bool OptionName(const char* pszText)
     Fail("wrong format for -d", EXIT_REFUSED);
   }
   const char* pszName = pEnd + 1;
-  if (std::strlen(pszName) > MAX_NAME_LEN) {
+  // Typed in the shell's UTF-8; the window shows code page 437, and its
+  // characters count for the limit.
+  const std::string strName = Cp437NameFromUtf8(pszName);
+  if (strName.size() > MAX_NAME_LEN) {
     CMessageLine() << "string '" << pszName << "' is too long (max. 40 chars)";
     std::exit(EXIT_REFUSED);
   }
@@ -98,7 +102,7 @@ bool OptionName(const char* pszText)
     std::exit(EXIT_REFUSED);
   }
   CMessageLine() << "processing data " << std::dec << static_cast<unsigned>(bLine) << " = " << pszName;
-  std::strcpy(g_aszLineNames[bLine], pszName);
+  std::strcpy(g_aszLineNames[bLine], strName.c_str());
   return false;
 }
 
@@ -139,7 +143,8 @@ bool OptionOutput(const char* pszText)
   if (wAddress <= 3) {
     const WORD wBase = g_wPortBase != 0 ? g_wPortBase : BiosReadWord(BIOS_LPT1_BASE);
     if (wBase == 0 || unsigned{wBase} + wAddress > 0xFFFF) {
-      CMessageLine() << "cannot write port " << hex4 << static_cast<WORD>(wBase + wAddress) << ": "
+      // The port asked for, also past 0xFFFF: the wrapped number is another port.
+      CMessageLine() << "cannot write port " << hex4 << unsigned{wBase} + wAddress << ": "
                      << (wBase == 0 ? "no parallel port (none found and no -b given)" : "it lies beyond the last port");
       std::exit(EXIT_NO_PORT);
     }
@@ -179,6 +184,11 @@ bool OptionFrequency(const char* pszText)
     std::exit(EXIT_REFUSED);
   }
   llValue *= llFactor;
+  // 0 would stand for "not set" and leave the counter's own frequency in
+  // force without a word: -fK and -f0 are mistakes.
+  if (llValue == 0) {
+    Fail("-f needs a frequency above 0", EXIT_REFUSED);
+  }
   g_dwFrequency = static_cast<DWORD>(llValue);
   CMessageLine() << "setting frequency to " << std::dec << g_dwFrequency;
   if (*pEnd != '\0') {
@@ -219,6 +229,9 @@ void WriteUsage(std::ostream& os)
       {"-v", "just export the given file as a value change dump (VCD)."},
       {"-p", "just draw the given file into a PNG picture."},
       {"-c", "record into the given file without a window."},
+      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"", "for example: -Puart:rx=TXD:baudrate=9600"},
+      {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
   };

@@ -40,6 +40,12 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   }
   // What a value change dump left out or changed goes to the error stream.
   for (const std::string& strNote : pFile->m_astrNotes) CMessageLine() << aszName << ": " << strNote;
+  // An empty table or dump would look like a conversion that worked; -p and
+  // File, Open refuse such a capture too.
+  if (pFile->getNoOfLines() == 0) {
+    CMessageLine() << "Cannot read " << aszName << ": no line changes in it";
+    return EXIT_FILE_FAILED;
+  }
   const std::string strInput = aszName;
   ChangeExtension(aszName, pszExt, true);
   if (RefuseToReplaceInput(strInput.c_str(), aszName)) {

@@ -6,13 +6,21 @@
 #include <filesystem>
 #include <system_error>
 
-void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
+const char* FindExtension(const char* pszName)
 {
   // Only the file's own name has an extension: a '.' in a directory (v1.2/,
   // ./, ../) must neither stop the extension nor move the output elsewhere.
-  char* pszOwnName = std::strrchr(pszName, '/');
+  const char* pszOwnName = std::strrchr(pszName, '/');
   pszOwnName = pszOwnName != nullptr ? pszOwnName + 1 : pszName;
-  char* pDot = std::strchr(pszOwnName, '.');
+  // The last '.': cap.v1.dat and cap.v2.dat export to two tables. A leading
+  // '.' marks a hidden file, not an extension.
+  const char* pDot = std::strrchr(pszOwnName, '.');
+  return pDot != nullptr && pDot != pszOwnName ? pDot : nullptr;
+}
+
+void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
+{
+  char* pDot = const_cast<char*>(FindExtension(pszName));
   if (bCut && pDot != nullptr) {
     *pDot = '\0';
     pDot = nullptr;

@@ -8,10 +8,15 @@ inline constexpr int FILENAME_SIZE = 128;  // file name buffer, terminator inclu
 // Room for an extension of four characters behind the longest file name.
 inline constexpr std::size_t EXTENSION_ROOM = 4;
 
-// The one rule for the names a run derives from its input: cuts the file's own
-// name (the part after the last '/') at its first '.' when bCut, then appends
-// pszExt (e.g. ".ASC") when that part has no '.'. The buffer must have room for
-// pszExt. "a.b.c" gives "a.ASC", "/x/v1.2/CAP.DAT" gives "/x/v1.2/CAP.ASC".
+// The extension of a file's own name (the part after the last '/'): from its
+// last '.' on, where that '.' is not the own name's first character (".hidden"
+// has none); null when there is none.
+const char* FindExtension(const char* pszName);
+// The one rule for the names a run derives from its input: cuts the own name's
+// extension when bCut, then appends pszExt (e.g. ".ASC") when the own name has
+// no extension. The buffer must have room for pszExt. "a.b.c" gives "a.b.ASC",
+// "/x/v1.2/CAP.DAT" gives "/x/v1.2/CAP.ASC", "/x/.hidden" gives
+// "/x/.hidden.ASC" when cut and "/x/.hidden.DAT" when not.
 void ChangeExtension(char* pszName, const char* pszExt, bool bCut);
 // True, after saying "Cannot write OUTPUT: it is the file being read", when
 // pszOutput names the same file as pszInput: a conversion never replaces the

@@ -20,10 +20,6 @@ constexpr int EXIT_FILE_FAILED = 2;  // the capture cannot be opened or the pict
 
 int PictureOnly(const char* pszFilename)
 {
-  if (pszFilename[0] == '\0') {
-    CMessageLine() << "-p needs the name of the capture file to draw";
-    return EXIT_FILE_FAILED;
-  }
   if (std::strlen(pszFilename) >= FILENAME_SIZE) {
     CMessageLine() << "Cannot open " << pszFilename << ": file name is too long";
     return EXIT_FILE_FAILED;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/annotate.h"
 #include "app/cmdline.h"
 #include "app/convert.h"
 #include "app/filenames.h"
@@ -61,6 +62,11 @@ bool HandleOption(const char* pszArg)
     case 'p':
       g_bPictureOnly = 1;
       return false;
+    case 'P':
+      return OptionDecoder(pszText);
+    case 'a':
+      g_bAnnotateOnly = 1;
+      return false;
     default:
       return true;
   }
@@ -82,6 +88,8 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
     const char* pszArg = argv[i];
     if (IsOptionWord(pszArg)) {
       if (HandleOption(pszArg)) {
+        // The exit code stays that of every refused argument; the word says which.
+        CMessageLine() << "unknown option " << pszArg << "; -h shows the usage";
         bRefused = true;
       }
     } else if (pszFilename[0] != '\0') {
@@ -106,7 +114,8 @@ static bool TwoRunModesChosen()
     BYTE bChosen;
     const char* pszOption;
   };
-  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"}};
+  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"},
+                              {g_bAnnotateOnly, "-a"}};
   const char* pszFirst = nullptr;
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
@@ -117,6 +126,18 @@ static bool TwoRunModesChosen()
     pszFirst = mode.pszOption;
   }
   return false;
+}
+
+// What the chosen run mode says when it lacks its file name; null for the
+// interactive run, which starts with an empty graph.
+static const char* NameNeededBy()
+{
+  if (g_bExportOnly) return "-e needs the name of the file to export";
+  if (g_bExportVcd) return "-v needs the name of the file to export";
+  if (g_bPictureOnly) return "-p needs the name of the capture file to draw";
+  if (g_bRecordOnly) return "-c needs the name of the file to record into";
+  if (g_bAnnotateOnly) return "-a needs the name of the capture file to decode";
+  return nullptr;
 }
 
 int SigtraceMain(int argc, char** argv)
@@ -130,11 +151,11 @@ int SigtraceMain(int argc, char** argv)
   if (TwoRunModesChosen()) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (g_bRecordOnly && aszFilename[0] == '\0') {
-    CMessageLine() << "-c needs the name of the file to record into";
+  if (const char* pszNeed = NameNeededBy(); pszNeed != nullptr && aszFilename[0] == '\0') {
+    CMessageLine() << pszNeed;
     return EXIT_REFUSED_ARGUMENT;
   }
-  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly;
+  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly && !g_bAnnotateOnly;
   if (bRecordingFollows) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
@@ -151,6 +172,9 @@ int SigtraceMain(int argc, char** argv)
   }
   if (g_bPictureOnly) {
     return PictureOnly(aszFilename);
+  }
+  if (g_bAnnotateOnly) {
+    return AnnotateOnly(aszFilename);
   }
   if (g_bRecordOnly) {
     return RecordOnly(aszFilename);

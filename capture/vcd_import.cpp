@@ -6,7 +6,10 @@
 // The dump is read twice: the first pass finds the variables, which of them
 // change, and the dump's first and last times; the lines and the tick are
 // chosen from that; the second pass builds the samples.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +29,6 @@
 namespace {
 
 constexpr std::uint64_t SPAN_LIMIT = WORD48::MASK;  // ticks a capture's stamps can hold
-constexpr long long MAX_FILE_BYTES = 64LL * 1024 * 1024;  // larger dumps are refused unread
 // A tick is a power of ten of a second: from 1 ns (1 GHz, the finest a
 // capture's 32-bit frequency holds in powers of ten) to 1 s (1 Hz).
 constexpr int FINEST_TICK_EXPONENT = -9;
@@ -477,6 +479,7 @@ class CVcdReader {
   std::uint64_t m_w64StepTicks = 0;      // ticks of the last time with a change
   bool m_bStepChanged = false;           // a time with a change was stored
   bool m_bFull = false;                  // the capture was full before the dump's end
+  std::string m_strFullReason;           // why it could not grow
   std::uint64_t m_w64FullTime = 0;       // time of the first change left out then
   int m_nFullLine = 0;                   // its line
 
@@ -823,7 +826,7 @@ bool CVcdReader::StoreSample(bool bClosing)
     m_w64StepTicks = w64Ticks;
     m_wStepLevels = m_wLevels;
   }
-  const WORD nSamples = m_cf.m_nSamples;
+  const std::int64_t nSamples = m_cf.m_nSamples;
   const WORD48 ttTime = WORD48::FromNative(w64Ticks);
   if (nSamples > 0) {
     SAMPLE& last = m_cf.m_aSamples[nSamples - 1];
@@ -832,23 +835,31 @@ bool CVcdReader::StoreSample(bool bClosing)
       last.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);
       // Back to the levels before: the tick changed nothing.
       if (nSamples > 1 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 2]) == m_wLevels)
-        m_cf.m_nSamples = static_cast<WORD>(nSamples - 1);
+        m_cf.m_nSamples = nSamples - 1;
       return true;
     }
     if (CCaptureFile::getLines(last) == m_wLevels && !bClosing) return true;
   }
-  if (nSamples == MAX_SAMPLES) {
-    // The closing time costs no sample: the capture ends at its last change.
-    if (bClosing) return true;
-    m_bFull = true;
-    m_w64FullTime = m_w64Time;
-    m_nFullLine = m_nTimeLine;
-    return false;
+  // The closing time costs no sample where it would make the capture too
+  // large for a .DAT: the capture then ends at its last change.
+  const bool bOnlyClosing = nSamples > 0 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 1]) == m_wLevels;
+  if (bOnlyClosing && nSamples == MAX_SAMPLES) return true;
+  if (nSamples == m_cf.m_aSamples.capacity()) {
+    std::string strReason;
+    if (!m_cf.m_aSamples.grow(nSamples + 1, &strReason)) {
+      if (bOnlyClosing) return true;
+      // The machine holds no more: the first samples, and where they end.
+      m_bFull = true;
+      m_strFullReason = strReason;
+      m_w64FullTime = m_w64Time;
+      m_nFullLine = m_nTimeLine;
+      return false;
+    }
   }
   SAMPLE& s = m_cf.m_aSamples[nSamples];
   s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // as the port presents line 15
   s.m_ttTime = ttTime;
-  m_cf.m_nSamples = static_cast<WORD>(nSamples + 1);
+  m_cf.m_nSamples = nSamples + 1;
   return true;
 }
 
@@ -971,9 +982,8 @@ bool CVcdReader::Read()
                           ": " + (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
   }
   if (m_bFull) {
-    m_astrNotes.push_back("more than " + std::to_string(MAX_SAMPLES) + " samples: read up to " +
-                          TickText(TicksOf(m_w64FullTime)) + " (line " + std::to_string(m_nFullLine) + ") of " +
-                          TickText(TicksOf(w64LastTime)));
+    m_astrNotes.push_back("read up to " + TickText(TicksOf(m_w64FullTime)) + " (line " + std::to_string(m_nFullLine) +
+                          ") of " + TickText(TicksOf(w64LastTime)) + ": " + m_strFullReason);
   }
   NoteDumpOffs();
   return true;
@@ -1010,29 +1020,26 @@ bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstr
     return false;
   };
   if (pszName == nullptr) return Refuse("no file name");
-  std::FILE* pFile = std::fopen(pszName, "rb");
-  if (pFile == nullptr) return Refuse(std::strerror(errno));
-  // The size is known before a byte is read: a dump too large is refused unread.
+  // The dump is read where the kernel keeps it, whatever its size: no copy.
+  const int fd = open(pszName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Refuse(std::strerror(errno));
   struct stat st {};
-  if (fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > MAX_FILE_BYTES) {
-    std::fclose(pFile);
-    return Refuse("larger than 64 MiB");
+  if (fstat(fd, &st) != 0) {
+    const int nErrno = errno;
+    close(fd);
+    return Refuse(std::strerror(nErrno));
   }
-  std::vector<char> achText;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) achText.reserve(static_cast<std::size_t>(st.st_size));
-  char achBlock[65536];
-  std::size_t nRead = 0;
-  bool bTooLarge = false;
-  while ((nRead = std::fread(achBlock, 1, sizeof achBlock, pFile)) > 0) {
-    if (achText.size() + nRead > static_cast<std::size_t>(MAX_FILE_BYTES)) {
-      bTooLarge = true;  // it grew while it was read, or it is no regular file
-      break;
-    }
-    achText.insert(achText.end(), achBlock, achBlock + nRead);
+  const auto nBytes = static_cast<std::size_t>(st.st_size);
+  if (nBytes == 0) {
+    close(fd);
+    return CaptureFromVcd("", 0, cf, pstrReason);
   }
-  const int nErrno = std::ferror(pFile) ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(pFile);
-  if (nErrno != 0) return Refuse(std::strerror(nErrno));
-  if (bTooLarge) return Refuse("larger than 64 MiB");
-  return CaptureFromVcd(achText.data(), achText.size(), cf, pstrReason);
+  void* pData = mmap(nullptr, nBytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int nErrno = errno;
+  close(fd);
+  if (pData == MAP_FAILED) return Refuse(std::strerror(nErrno));
+  madvise(pData, nBytes, MADV_SEQUENTIAL);
+  const bool bRead = CaptureFromVcd(static_cast<const char*>(pData), nBytes, cf, pstrReason);
+  munmap(pData, nBytes);
+  return bRead;
 }

@@ -50,6 +50,13 @@ inline constexpr std::size_t RULER_TEXT_SIZE = 80;  // 79 characters and the ter
 inline constexpr std::size_t TIME_TEXT_MAX = 38;    // characters of one time text at most
 extern char g_szRulerText[RULER_TEXT_SIZE];
 
+// The readout formats Insert cycles through: 0 the duration text, 1 the
+// grouped microseconds, RULER_MODE_NANOS the duration text down to ns.
+inline constexpr short RULER_MODES = 3;
+inline constexpr short RULER_MODE_NANOS = 2;
+// The format of a ruler's mode counter: the counter modulo RULER_MODES.
+short RulerModeOf(short nMode);
+
 // The windows Zoom out returns to, oldest first.
 class CZoomStack {
  public:
@@ -161,6 +168,9 @@ class CGraph {
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
+  // The same for a span of ttSpan ticks that is w64Micros long: in the
+  // nanosecond format exact from the ticks, else as AppendReadoutTime.
+  void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
   short NamesWidthFor() const;
   // Clears the first message line alone and writes pszText on it.
   void ReplaceMessageLine1(const char* pszText);
@@ -180,8 +190,9 @@ class CGraph {
   WORD48 ttWindowMax;          // time at column m_nMaxX, ticks
   WORD48 m_ttWindowWidth;      // ttWindowMax - ttWindowMin, ticks
   WORD64 m_w64FirstEdge;       // first zoom edge, microseconds since m_ttOrigin; set by its readout
+  WORD48 m_ttFirstEdge;        // the same edge as a time stamp, ticks; set with it
   CCaptureFile* m_pcfFile = nullptr;  // the attached capture, owned; null for none
-  short m_nRulerMode = 0;      // readout mode (bit 0) of the last readout; new rulers start with it
+  short m_nRulerMode = 0;      // readout format (RulerModeOf) of the last readout; new rulers start with it
   CRuler* m_pRuler = nullptr;      // the measuring ruler while shown
   CRuler* m_pZoomStart = nullptr;  // the first zoom edge while shown
   CRuler* m_pZoomEnd = nullptr;    // the second zoom edge while shown

@@ -3,9 +3,11 @@
 #include <sstream>
 #include <string>
 
+#include "capture/capturefile.h"
 #include "graph/graph.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
+#include "timearith/nanos.h"
 
 char g_szRulerText[RULER_TEXT_SIZE];
 
@@ -24,19 +26,37 @@ void AppendText(const char* pszText)
 
 }  // namespace
 
+short RulerModeOf(short nMode)
+{
+  const short nCycle = static_cast<short>(nMode % RULER_MODES);
+  return static_cast<short>(nCycle < 0 ? nCycle + RULER_MODES : nCycle);
+}
+
 void CGraph::AppendReadoutTime(WORD64 w64Time, short nMode)
 {
   const std::size_t nUsed = std::strlen(g_szRulerText);
   AppendTime(g_szRulerText + nUsed, w64Time, nMode, RULER_TEXT_SIZE - nUsed);
 }
 
+void CGraph::AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode)
+{
+  if (RulerModeOf(nMode) != RULER_MODE_NANOS) {
+    AppendReadoutTime(w64Micros, nMode);
+    return;
+  }
+  m_nRulerMode = RULER_MODE_NANOS;
+  AppendText(DurationNanosText(NanosFromTicks(ttSpan, m_pcfFile->getFrequency())).substr(0, TIME_TEXT_MAX).c_str());
+}
+
 void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)
 {
   SIG_ASSERT(pText, "GRAPHIC");
-  m_nRulerMode = static_cast<short>(nMode & 1);
+  m_nRulerMode = RulerModeOf(nMode);
   if (nRoom == 0) return;
   std::ostringstream os;
-  if (m_nRulerMode == 1) {
+  if (m_nRulerMode == RULER_MODE_NANOS) {
+    os << DurationNanosText(static_cast<UINT128>(w64Time.AsNative()) * 1000u);
+  } else if (m_nRulerMode == 1) {
     WriteGrouped(os, w64Time) << MICROSECOND_UNIT;
   } else {
     WriteDuration(os, w64Time);
@@ -52,7 +72,7 @@ void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nR
 void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
-  AppendReadoutTime(ColumnToMicros(x), nMode);
+  AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
   ShowMessage(g_szRulerText, nullptr);
 }
 
@@ -60,7 +80,8 @@ void CGraph::ShowZoomStart(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Zoom: choose edge 1...");
   m_w64FirstEdge = ColumnToMicros(x);
-  AppendReadoutTime(m_w64FirstEdge, nMode);
+  m_ttFirstEdge = ColumnToTime(x);
+  AppendReadoutTicks(m_ttFirstEdge - m_ttOrigin, m_w64FirstEdge, nMode);
   ShowMessage(g_szRulerText, nullptr);
 }
 
@@ -68,16 +89,23 @@ void CGraph::ShowZoomEnd(short x, short nMode)
 {
   std::strcpy(g_szRulerText, " ---- choose edge 2...");
   const WORD64 w64Time = ColumnToMicros(x);
-  AppendReadoutTime(w64Time, nMode);
+  const WORD48 ttTime = ColumnToTime(x);
+  AppendReadoutTicks(ttTime - m_ttOrigin, w64Time, nMode);
   AppendText(", diff =");
-  WORD64 w64Diff;
-  if (w64Time > m_w64FirstEdge) {
-    w64Diff = w64Time - m_w64FirstEdge;
+  if (RulerModeOf(nMode) == RULER_MODE_NANOS) {
+    // Exact from the ticks between the edges, as the other times are.
+    if (!(ttTime > m_ttFirstEdge)) AppendText("-");
+    AppendReadoutTicks(ttTime > m_ttFirstEdge ? ttTime - m_ttFirstEdge : m_ttFirstEdge - ttTime, WORD64(0), nMode);
   } else {
-    AppendText("-");
-    w64Diff = m_w64FirstEdge - w64Time;
+    WORD64 w64Diff;
+    if (w64Time > m_w64FirstEdge) {
+      w64Diff = w64Time - m_w64FirstEdge;
+    } else {
+      AppendText("-");
+      w64Diff = m_w64FirstEdge - w64Time;
+    }
+    AppendReadoutTime(w64Diff, nMode);
   }
-  AppendReadoutTime(w64Diff, nMode);
   ShowMessageLine2(g_szRulerText);
 }
 

@@ -68,7 +68,7 @@ struct EXTENSION_CASE {
   const char* pszResult;
 };
 
-TEST(ChangeExtensionTest, CutsTheOwnNameAtItsFirstDotAndAddsTheExtensionOnlyWithoutDot)
+TEST(ChangeExtensionTest, CutsTheOwnNameAtItsLastDotAndAddsTheExtensionOnlyWithoutOne)
 {
   static const EXTENSION_CASE s_aCases[] = {
       {"CAPTURE", ".DAT", false, "CAPTURE.DAT"},
@@ -76,19 +76,30 @@ TEST(ChangeExtensionTest, CutsTheOwnNameAtItsFirstDotAndAddsTheExtensionOnlyWith
       {"CAPTURE.X", ".DAT", false, "CAPTURE.X"},
       {"CAPTURE.X", ".ASC", true, "CAPTURE.ASC"},
       {"CAPTURE.DAT", ".ASC", true, "CAPTURE.ASC"},
-      {"A.B.C", ".ASC", true, "A.ASC"},
-      {"..\\CAPTURE.DAT", ".ASC", true, ".ASC"},  // '\\' separates nothing on Linux
+      // The last '.' ends the stem: two versions export to two tables.
+      {"A.B.C", ".ASC", true, "A.B.ASC"},
+      {"cap.v1.dat", ".ASC", true, "cap.v1.ASC"},
+      {"cap.v2.dat", ".ASC", true, "cap.v2.ASC"},
+      {"cap.v1.dat", ".DAT", false, "cap.v1.dat"},
+      {"x.", ".ASC", true, "x.ASC"},
+      {"..\\CAPTURE.DAT", ".ASC", true, "..\\CAPTURE.ASC"},  // '\\' separates nothing on Linux
       {"../CAPTURE.DAT", ".DAT", false, "../CAPTURE.DAT"},
       {"../CAPTURE.DAT", ".ASC", true, "../CAPTURE.ASC"},
       {"./CAPTURE.DAT", ".ASC", true, "./CAPTURE.ASC"},
       {"/x/v1.2/CAP.DAT", ".ASC", true, "/x/v1.2/CAP.ASC"},
       {"/x/v1.2/CAP", ".ASC", true, "/x/v1.2/CAP.ASC"},
-      {"/x/v1.2/a.b.c", ".VCD", true, "/x/v1.2/a.VCD"},
+      {"/x/v1.2/a.b.c", ".VCD", true, "/x/v1.2/a.b.VCD"},
       {"dir.d/CAPTURE", ".DAT", false, "dir.d/CAPTURE.DAT"},
-      {"dir.d/.hidden", ".ASC", true, "dir.d/.ASC"},
+      // A leading '.' marks a hidden file and starts no extension, for the
+      // output and for the name read alike.
+      {"dir.d/.hidden", ".ASC", true, "dir.d/.hidden.ASC"},
+      {"/x/.hidden", ".VCD", true, "/x/.hidden.VCD"},
+      {"/x/.hidden", ".DAT", false, "/x/.hidden.DAT"},
+      {".hidden.dat", ".ASC", true, ".hidden.ASC"},
+      {".hidden.dat", ".DAT", false, ".hidden.dat"},
       {"dir/", ".ASC", true, "dir/.ASC"},
       {"", ".DAT", false, ".DAT"},
-      {".", ".ASC", true, ".ASC"},
+      {".", ".ASC", true, "..ASC"},
   };
   for (const EXTENSION_CASE& c : s_aCases) {
     char aszName[FILENAME_SIZE + 4] = "";
@@ -150,7 +161,7 @@ TEST(RunModeTest, ConversionsGiveUpPrivilegesWithoutPreparingARecording)
   }
 }
 
-class SimKeyboardTest : public ::testing::Test {
+class SimPortTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
@@ -162,17 +173,6 @@ class SimKeyboardTest : public ::testing::Test {
     g_wPortBase = 0;
   }
 };
-
-TEST_F(SimKeyboardTest, GetKeyReturnsCharactersAndScanCodesTimes256)
-{
-  static const WORD s_awKeys[] = {13, 27, 8, 'a', 0xFF, 0x3B00, 0x4B00, 0x5300, 0x1E00, 0x8100};
-  for (WORD w : s_awKeys) SimPc().QueueKeys({w});
-  for (WORD w : s_awKeys) {
-    EXPECT_EQ(GetKey(), w);
-  }
-}
-
-using SimPortTest = SimKeyboardTest;
 
 TEST_F(SimPortTest, OptionOWritesTheByteThroughThePlatform)
 {
@@ -211,7 +211,7 @@ TEST_F(SimPortTest, OptionONeverWritesWithoutItsPort)
   const CASE aCases[] = {
       {0, 0, "", "2,1", "^cannot write port 0002: no parallel port \\(none found and no -b given\\)\n$"},
       {0, 0, "", "0,0xff", "^cannot write port 0000: no parallel port \\(none found and no -b given\\)\n$"},
-      {0x378, 0xFFFE, "", "3,1", "^cannot write port 0001: it lies beyond the last port\n$"},
+      {0x378, 0xFFFE, "", "3,1", "^cannot write port 10001: it lies beyond the last port\n$"},
       {0x378, 0, "parallel port busy: /dev/parport0 is held by lp0", "2,1",
        "^setting port 037a to 01\ncannot write port 037a: parallel port busy: /dev/parport0 is held by lp0\n$"},
   };

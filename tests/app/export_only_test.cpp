@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "tests/app/program_runner.h"
+#include "tests/support/capture_builder.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::ReadWholeFile;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
 
 // 1 tick = 1 us; lines 0 and 1 change; the last sample is a stop sample.
 // Rows: 500/700 share one, 900 has its own, 499000 its own, the stop an empty one.
@@ -81,12 +82,17 @@ TEST(ExportOnlyTest, ReadsAndWritesTheNamesDerivedFromTheArgument)
       {{"-e", "./CAPTURE.DAT"}, "CAPTURE.DAT", "CAPTURE.ASC", "", 0},
       {{"-e", "v1.2/CAP.DAT"}, "v1.2/CAP.DAT", "v1.2/CAP.ASC", "", 0},
       {{"-e", "v1.2/CAP"}, "v1.2/CAP.DAT", "v1.2/CAP.ASC", "", 0},
-      {{"-e", "A.B.C"}, "A.B.C", "A.ASC", "", 0},
+      // Cut at the last '.': versions of one capture export to tables of their own.
+      {{"-e", "A.B.C"}, "A.B.C", "A.B.ASC", "", 0},
+      {{"-e", "cap.v1.dat"}, "cap.v1.dat", "cap.v1.ASC", "", 0},
+      // A leading '.' starts no extension: read with .DAT added, written beside it.
+      {{"-e", "sub/.hidden"}, "sub/.hidden.DAT", "sub/.hidden.ASC", "", 0},
+      {{"-e", ".hidden.dat"}, ".hidden.dat", ".hidden.ASC", "", 0},
       // The file brings its own frequency.
       {{"-f1000", "-e", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.ASC", "setting frequency to 1000\n", 0},
       {{"-e", "MISSING"}, nullptr, nullptr, "Cannot read MISSING.DAT: No such file or directory\n", 2},
       {{"-e", "CAPTURE.X"}, "CAPTURE.X.DAT", nullptr, "Cannot read CAPTURE.X: No such file or directory\n", 2},
-      {{"-e"}, nullptr, nullptr, "Cannot read .DAT: No such file or directory\n", 2},
+      {{"-e"}, nullptr, nullptr, "-e needs the name of the file to export\n", 1},
   };
   for (const EXPORT_CASE& c : aCases) {
     std::string strWhat;
@@ -130,6 +136,33 @@ TEST(ExportOnlyTest, UnreadableFileOrUnwritableExportIsAFailure)
     EXPECT_EQ(r.strErr.back(), '\n');
     EXPECT_EQ(r.nExit, 2);
     EXPECT_TRUE(fs::is_directory(dir.Path() / "CAPTURE.ASC"));
+  }
+}
+
+// A capture in which no line changes has nothing to show, table or dump or
+// picture: the three conversions refuse it alike, with exit code 2, and write
+// nothing.
+TEST(ExportOnlyTest, ACaptureWithoutLineChangesIsRefusedByEveryConversion)
+{
+  struct CASE {
+    const char* pszOption;
+    const char* pszMessage;
+  };
+  const CASE aCases[] = {
+      {"-e", "Cannot read STILL.DAT: no line changes in it\n"},
+      {"-v", "Cannot read STILL.DAT: no line changes in it\n"},
+      {"-p", "Cannot open STILL.DAT: no line changes in it\n"},
+  };
+  for (const CASE& c : aCases) {
+    CTempDir dir;
+    ASSERT_TRUE(MakeCapture({{0x8000, 1000}, {0x8000, 2000}})->save((dir.Path() / "STILL.DAT").string().c_str()));
+    const RUN_RESULT r = RunSigtraceSim({c.pszOption, "STILL.DAT"}, dir.Path());
+    EXPECT_EQ(r.strErr, c.pszMessage) << c.pszOption;
+    EXPECT_EQ(r.nExit, 2) << c.pszOption;
+    EXPECT_EQ(r.strOut, "") << c.pszOption;
+    std::vector<std::string> astrFiles;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path())) astrFiles.push_back(e.path().filename().string());
+    EXPECT_EQ(astrFiles, std::vector<std::string>{"STILL.DAT"}) << c.pszOption;
   }
 }
 

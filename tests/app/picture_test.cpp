@@ -10,16 +10,16 @@
 
 #include "gfx/graphics.h"
 #include "graph/graph.h"
-#include "tests/app/program_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::ReadWholeFile;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
 
 void WriteCapture(const fs::path& path, const std::vector<SampleSpec>& aSamples)
 {
@@ -57,8 +57,9 @@ TEST(PictureOnlyTest, DrawsTheFirstScreenUnderTheStemOfTheName)
   const CASE aCases[] = {
       {{"-p", "CAPTURE.DAT"}, "CAPTURE.DAT", "CAPTURE.PNG"},
       {{"CAPTURE", "-p"}, "CAPTURE", "CAPTURE.PNG"},  // opened exactly as named
-      {{"-pXYZ", "sub/CAP.X.DAT"}, "sub/CAP.X.DAT", "sub/CAP.PNG"},
+      {{"-pXYZ", "sub/CAP.X.DAT"}, "sub/CAP.X.DAT", "sub/CAP.X.PNG"},  // cut at the last '.'
       {{"-p", "v1.2/CAP"}, "v1.2/CAP", "v1.2/CAP.PNG"},
+      {{"-p", "sub/.hidden"}, "sub/.hidden", "sub/.hidden.PNG"},  // a leading '.' starts no extension
   };
   for (const CASE& c : aCases) {
     CTempDir dir;
@@ -86,7 +87,6 @@ TEST(PictureOnlyTest, ACaptureThatCannotBeShownOrAPictureThatCannotBeWrittenIsAF
       {{"-p", "CAPTURE"}, TWO_LINES, false, "Cannot open CAPTURE: No such file or directory\n"},
       {{"-p", "CAPTURE.DAT"}, {{0x8000, 1}, {0x8000, 2}}, false, "Cannot open CAPTURE.DAT: no line changes in it\n"},
       {{"-p", "CAPTURE.DAT"}, TWO_LINES, true, "Cannot write CAPTURE.PNG: Is a directory\n"},
-      {{"-p"}, {}, false, "-p needs the name of the capture file to draw\n"},
   };
   for (const CASE& c : aCases) {
     CTempDir dir;

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "tests/app/program_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 #include "tests/support/peers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::ReadWholeFile;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
 
 // Lines 0 and 1 at 1 MHz: changes at 500 us and 700 us, the last sample at 900 us.
 void WriteCapture(const fs::path& path)
@@ -77,7 +77,8 @@ TEST(VcdExportTest, WritesTheDumpUnderTheInputsStem)
   const CASE aCases[] = {
       {{"-v", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.VCD"},
       {{"CAPTURE.DAT", "-v"}, "CAPTURE.DAT", "CAPTURE.VCD"},
-      {{"-v", "CAPTURE.X.Y"}, "CAPTURE.X.Y", "CAPTURE.VCD"},
+      {{"-v", "CAPTURE.X.Y"}, "CAPTURE.X.Y", "CAPTURE.X.VCD"},  // cut at the last '.'
+      {{"-v", "sub/.hidden"}, "sub/.hidden.DAT", "sub/.hidden.VCD"},  // a leading '.' starts no extension
       {{"-v", "sub/v1.2/CAP"}, "sub/v1.2/CAP.DAT", "sub/v1.2/CAP.VCD"},
       {{"-f1000", "-v", "CAPTURE"}, "CAPTURE.DAT", "CAPTURE.VCD"},  // the file brings its own frequency
   };
@@ -139,6 +140,11 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
        "Cannot read BUS.vcd: no one-bit variable, 1 vector: -s<name> takes its bits\n"},
       {{"-e", "BAD.VCD"}, "BAD.VCD", "$enddefinitions $end\n#0 1?\n",
        "Cannot read BAD.VCD: undeclared identifier code '?' at line 2\n"},
+      // Neither a capture nor a dump: said so, whatever the name.
+      {{"-e", "readme.md"}, "readme.md", "# SIGTRACE\n\nSIGTRACE turns a PC's parallel port into a recorder.\n",
+       "Cannot read readme.md: not a capture file or value change dump\n"},
+      {{"-v", "sigrok.vcd"}, "sigrok.vcd", "META samplerate: 1 MHz\n$enddefinitions $end\n",
+       "Cannot read sigrok.vcd: not a capture file or value change dump\n"},
       // Our dump would replace the other tool's.
       {{"-v", "SAME.VCD"}, "SAME.VCD", THEIR_VCD, "Cannot write SAME.VCD: it is the file being read\n"},
   };

@@ -96,7 +96,6 @@ TEST_F(CaptureTest, MissingOrShortNameSectionKeepsTheDefaults)
       {"no name section", "", "D0", "D9"},
       {"one field", NameField("clock"), "clock", "D9"},
       {"one field and a part", NameField("clock") + "data", "clock", "D9"},
-      {"bytes after the last field are ignored", NameField("a") + NameField("b") + "junk", "a", "b"},
   };
   for (const NameSectionCase& c : aCase) {
     SCOPED_TRACE(c.pszName);
@@ -108,6 +107,8 @@ TEST_F(CaptureTest, MissingOrShortNameSectionKeepsTheDefaults)
     EXPECT_STREQ(cf.getLineName(1), c.pszLine1);
   }
 }
+
+const char* const NOT_A_CAPTURE = "not a capture file or value change dump";
 
 struct RefusedCase {
   const char* pszName;
@@ -130,7 +131,14 @@ TEST_F(CaptureTest, LoadRefusesIncompleteAndUnusableFiles)
       {"count larger than the data", Hex("01 00 00 EC F6 08 03 00") + Samples(2),
        "file is incomplete"},
       {"half a sample", Hex("01 00 00 EC F6 08 01 00 00 00 64 00"), "file is incomplete"},
-      {"6001 samples", Hex("01 00 00 EC F6 08 71 17") + Samples(6001), "too many samples"},
+      // Neither a capture nor a dump: the content says so, whatever its name.
+      {"6001 samples promised, 6000 there", Hex("01 00 00 EC F6 08 71 17") + Samples(6000), NOT_A_CAPTURE},
+      {"a text", "# SIGTRACE\n\nSIGTRACE turns a PC's parallel port into a recorder.\n", NOT_A_CAPTURE},
+      {"sigrok's metadata", "META samplerate: 1 MHz\n", NOT_A_CAPTURE},
+      {"one byte beyond the name fields", Hex(HEADER_AND_SAMPLES_HEX) + NameField("a") + NameField("b") + "j",
+       NOT_A_CAPTURE},
+      {"one byte beyond the samples of a capture without changes",
+       Hex("01 00 00 EC F6 08 01 00 00 80 00 00 00 00 00 00") + "j", NOT_A_CAPTURE},
       {"frequency 0", Hex("01 00 00 00 00 00 03 00") + Samples(3), "frequency is 0"},
   };
   for (const RefusedCase& c : aCase) {

@@ -327,7 +327,7 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
             "the dump spans 281474976710656 s, more than a capture holds (281474976710655 s)");
 }
 
-TEST_F(VcdImportTest, MoreSamplesThanACaptureHoldsKeepTheFirstOnesAndTheClosingTimeCostsNone)
+TEST_F(VcdImportTest, EverySampleIsTakenAndTheClosingTimeCostsNoneWhereItWouldOutgrowADat)
 {
   const auto Toggles = [](int nChanges, bool bClosing) {
     std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
@@ -344,10 +344,11 @@ TEST_F(VcdImportTest, MoreSamplesThanACaptureHoldsKeepTheFirstOnesAndTheClosingT
   };
   const CASE aCases[] = {
       {5998, true, 6000, 6008, {}},
-      {5999, true, 6000, 5999, {}},  // the closing time finds the capture full
+      {5999, true, 6000, 5999, {}},  // the closing time would make it too large for a .DAT
       {5999, false, 6000, 5999, {}},
-      {6000, true, 6000, 5999, {"more than 6000 samples: read up to 6 us (line 6003) of 6.01 us"}},
-      {7000, false, 6000, 5999, {"more than 6000 samples: read up to 6 us (line 6003) of 7 us"}},
+      {6000, false, 6001, 6000, {}},  // the last change at the closing time is a change
+      {6000, true, 6002, 6010, {}},  // too large for a .DAT anyway
+      {70000, false, 70001, 70000, {}},
   };
   for (const CASE& c : aCases) {
     const READ r = Read(Toggles(c.nChanges, c.bClosing));
@@ -411,19 +412,4 @@ TEST_F(VcdImportTest, RefusalsQuoteWhatTheyRejectAndItsLine)
     EXPECT_EQ(r.strReason, c.pszReason) << c.strVcd;
     EXPECT_TRUE(r.aSamples.empty()) << c.strVcd;
   }
-}
-
-TEST_F(VcdImportTest, ADumpTooLargeIsRefusedBeforeItIsRead)
-{
-  // A sparse file: no disk space, and reading it would take a while.
-  const std::string strPath = Path("HUGE.VCD");
-  WriteAll(strPath, "$var wire 1 ! a $end\n");
-  ASSERT_EQ(truncate(strPath.c_str(), 64LL * 1024 * 1024 + 1), 0);
-  auto pcf = std::make_unique<CCaptureFile>();
-  std::string strReason;
-  EXPECT_FALSE(pcf->load(strPath.c_str(), &strReason));
-  EXPECT_EQ(strReason, "larger than 64 MiB");
-  ASSERT_EQ(truncate(strPath.c_str(), 64LL * 1024 * 1024), 0);
-  EXPECT_FALSE(pcf->load(strPath.c_str(), &strReason));
-  EXPECT_NE(strReason, "larger than 64 MiB") << "64 MiB itself is read";
 }

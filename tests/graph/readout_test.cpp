@@ -1,10 +1,11 @@
-// The ruler readouts: time texts in both modes, the measuring ruler, the two
+// The ruler readouts: time texts in the three formats, the measuring ruler, the two
 // zoom edges with their difference, and a second-edge text cut at the buffer.
 #include <cstring>
 #include <sstream>
 
 #include "graph_test_util.h"
 #include "timearith/duration.h"
+#include "timearith/nanos.h"
 
 using namespace graphtest;
 
@@ -23,7 +24,7 @@ std::string Duration(std::uint64_t u)
 
 using ReadoutTest = GraphTest;
 
-TEST_F(ReadoutTest, AppendTimeWritesTheTextOfTheModesBitZero)
+TEST_F(ReadoutTest, AppendTimeWritesTheTextOfTheModeCountersFormat)
 {
   struct Case {
     std::uint64_t micros;
@@ -37,8 +38,11 @@ TEST_F(ReadoutTest, AppendTimeWritesTheTextOfTheModesBitZero)
       {1500, 0, 39, " 1ms 500\xE6s", 0},
       {0, 0, 39, " 0\xE6s", 0},
       {0, 1, 39, "0\xE6s", 1},
-      {1500, 2, 39, " 1ms 500\xE6s", 0},  // mode counters past 1 keep only bit 0
-      {1500, 3, 39, "1.500\xE6s", 1},
+      {1500, 2, 39, " 1ms 500\xE6s", 2},  // the nanosecond format, exact for whole microseconds
+      {1, 2, 39, " 1\xE6s", 2},
+      {1500, 3, 39, " 1ms 500\xE6s", 0},  // mode counters go round the three formats
+      {1500, 4, 39, "1.500\xE6s", 1},
+      {1500, -1, 39, " 1ms 500\xE6s", 2},
       {1234567, 1, 5, "1.23", 1},          // cut to the room left
       {1234567, 1, 1, "", 1},
   };
@@ -68,11 +72,14 @@ TEST_F(ReadoutTest, MeasuringRulerReadsOutAndCarriesItsModeToTheNextRuler)
   EXPECT_EQ(MessageLine1(), "");
   Run({KEY_F8});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...0" + MU) << "the new ruler starts in the changed mode";
+  Run({KEY_INSERT});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 0ns") << "the third format";
   Run({KEY_INSERT, KEY_INSERT});
-  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...0" + MU) << "Insert twice returns to the mode";
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...0" + MU) << "Insert three times returns to the mode";
+  Run({KEY_INSERT});
   Run({KEY_ENTER});
   EXPECT_EQ(Graph().GetRuler(), nullptr);
-  EXPECT_EQ(Graph().GetRulerMode(), 1);
+  EXPECT_EQ(Graph().GetRulerMode(), 2);
 }
 
 TEST_F(ReadoutTest, ZoomEdgesShowTimesAndTheirSignedDifference)
@@ -130,5 +137,27 @@ TEST_F(ReadoutTest, OpeningAnotherCaptureKeepsTheMode)
   AttachStandard();
   Run({KEY_F8});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...0" + MU);
+  Run({KEY_ESC});
+}
+
+// The third format reads times finer than a microsecond exactly from the
+// ticks: at 1 GHz one tick is one nanosecond.
+TEST_F(ReadoutTest, NanosecondFormatReadsTheRulerAndTheZoomEdgesFromTheTicks)
+{
+  constexpr DWORD ONE_GHZ = 1000000000;
+  Graph().Attach(NewCapture({{0x8000, 500}, {0x8001, 530}, {0x8000, 1750}}, ONE_GHZ));
+  Graph().Redraw();
+  Run({KEY_F8, KEY_INSERT, KEY_INSERT, KEY_END});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 1" + MU + " 250ns");
+  Run({KEY_INSERT});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 1" + MU)
+      << "back to the duration text, which drops the nanoseconds";
+  Run({KEY_ESC, KEY_F6, KEY_INSERT, KEY_INSERT, KEY_END});
+  EXPECT_EQ(MessageLine1(), "Zoom: choose edge 1... 1" + MU + " 250ns");
+  Run({KEY_ENTER});
+  const std::uint64_t uSecond = (Graph().ColumnToTime(MAX_X - 2) - Graph().GetOrigin()).AsNative();
+  ASSERT_LT(uSecond, 1250u);
+  EXPECT_EQ(MessageLine2(), " ---- choose edge 2..." + DurationNanosText(uSecond) + ", diff =-" +
+                                DurationNanosText(1250 - uSecond));
   Run({KEY_ESC});
 }

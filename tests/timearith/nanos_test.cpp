@@ -1,0 +1,60 @@
+// Ticks to nanoseconds and the duration text with nanoseconds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "timearith/nanos.h"
+#include "timearith/word48.h"
+
+namespace {
+
+constexpr std::uint64_t MAX48 = (std::uint64_t{1} << 48) - 1;
+
+TEST(NanosFromTicks, IsExactWhereTheProductNeedsMoreThan64Bits)
+{
+  struct CASE {
+    std::uint64_t u64Ticks;
+    DWORD dwFrequency;
+    UINT128 uNanos;
+  };
+  const CASE aCases[] = {
+      {0, 150400000, 0},
+      {1, 150400000, 6},               // 6.649 ns, truncated
+      {188, 150400000, 1250},          // 1250.0 ns exactly
+      {150400000, 150400000, 1000000000},
+      {3, 1000000000, 3},              // a GHz counter: one tick, one ns
+      {7, 4000000000u, 1},             // 1.75 ns
+      // 2^48 - 1 ticks at 1 Hz: 2.8 * 10^23 ns, far beyond 2^64.
+      {MAX48, 1, static_cast<UINT128>(MAX48) * 1000000000u},
+      {MAX48, 150400000, static_cast<UINT128>(MAX48) * 1000000000u / 150400000u},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.u64Ticks);
+    EXPECT_TRUE(NanosFromTicks(WORD48::FromNative(c.u64Ticks), c.dwFrequency) == c.uNanos);
+  }
+}
+
+TEST(DurationNanosText, WritesEveryComponentDownToNanoseconds)
+{
+  struct CASE {
+    UINT128 uNanos;
+    const char* pszText;
+  };
+  const std::string MU = "\xE6s";
+  const CASE aCases[] = {
+      {0, " 0ns"},
+      {30, " 30ns"},
+      {1250, " 1\xE6s 250ns"},
+      {1000, " 1\xE6s"},                     // no zero nanoseconds after a larger unit
+      {1500000, " 1ms 500\xE6s"},
+      {2000000007, " 2\" 7ns"},
+      {61000000000u, " 1' 1\""},
+      {static_cast<UINT128>(90061001001001u), " 1d 1h 1' 1\" 1ms 1\xE6s 1ns"},
+      // The longest 48-bit span at 1 Hz: 3 257 812 230 days and more.
+      {static_cast<UINT128>(MAX48) * 1000000000u, " 3257812230d 10h 44' 15\""},
+  };
+  for (const CASE& c : aCases) EXPECT_EQ(DurationNanosText(c.uNanos), c.pszText);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "timearith/nanos.h"
+
+#include "timearith/duration.h"
+
+UINT128 NanosFromTicks(WORD48 ttTicks, DWORD dwFrequency)
+{
+  return static_cast<UINT128>(ttTicks.AsNative()) * 1000000000u / dwFrequency;
+}
+
+std::string DurationNanosText(UINT128 uNanos)
+{
+  struct UNIT {
+    const char* pszUnit;
+    std::uint64_t u64Nanos;  // nanoseconds in one
+  };
+  static const UNIT s_aUnits[] = {
+      {"d", 86400000000000u}, {"h", 3600000000000u}, {"'", 60000000000u}, {"\"", 1000000000u},
+      {"ms", 1000000u},       {MICROSECOND_UNIT, 1000u}, {"ns", 1u},
+  };
+  std::string strText;
+  for (const UNIT& u : s_aUnits) {
+    const UINT128 uCount = uNanos / u.u64Nanos;
+    uNanos -= uCount * u.u64Nanos;
+    // The days of a 48-bit tick count stay far below 2^64 at any frequency.
+    const bool bLast = u.u64Nanos == 1;
+    if (uCount == 0 && !(bLast && strText.empty())) continue;
+    strText += ' ';
+    strText += std::to_string(static_cast<std::uint64_t>(uCount));
+    strText += u.pszUnit;
+  }
+  return strText;
+}
