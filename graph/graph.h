@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/types.h"
@@ -29,6 +30,8 @@ inline constexpr short CMD_LINE_LAST = 22;   // Line 13
 inline constexpr short CMD_NAMES = 25;
 inline constexpr short CMD_ZOOM_IN = 27;
 inline constexpr short CMD_ZOOM_OUT = 28;
+inline constexpr short CMD_TIME_AXIS = 29;  // View, Time axis
+inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -36,6 +39,16 @@ inline constexpr short CMD_EDGE1_ESC = 103;
 inline constexpr short CMD_EDGE2_ENTER = 104;
 inline constexpr short CMD_EDGE2_ESC = 105;
 inline constexpr short CMD_PICTURE = 110;  // F12, whatever is shown
+// Moving the window without a ruler (Left, Right, PgUp, PgDn, Home, End) and
+// zooming by 2x (+, -), with the measuring ruler shown too.
+inline constexpr short CMD_SCROLL_LEFT = 120;   // a tenth of the width
+inline constexpr short CMD_SCROLL_RIGHT = 121;
+inline constexpr short CMD_PAGE_LEFT = 122;     // a whole width
+inline constexpr short CMD_PAGE_RIGHT = 123;
+inline constexpr short CMD_SCROLL_START = 124;  // to the capture's start
+inline constexpr short CMD_SCROLL_END = 125;    // to its end
+inline constexpr short CMD_ZOOM_IN_2X = 126;    // around the ruler, else the middle
+inline constexpr short CMD_ZOOM_OUT_2X = 127;
 
 // The prompts of the file commands and the message of a recording.
 inline constexpr const char* PROMPT_OPEN = "Enter a filename for opening: ";
@@ -119,6 +132,28 @@ class CGraph {
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
 
+  // --- Moving the window (navigate.cpp). Every change goes into the zoom
+  // history; a step that changes nothing beeps and returns false.
+  bool ScrollTenths(int nTenths);  // by nTenths tenths of the width, + to the right
+  bool ScrollToStart();
+  bool ScrollToEnd();
+  // 2x in (bIn) or out around ttAt, which keeps its column.
+  bool ZoomAround(WORD48 ttAt, bool bIn);
+  bool ZoomToFit();
+  // The window of u64Width ticks from u64Min, moved to lie within the capture.
+  bool ShowSpan(std::uint64_t u64Min, std::uint64_t u64Width);
+  // The command of a key that moves the window, CMD_NONE for any other.
+  static short MoveCommandOf(WORD wKey);
+  // Carries out a command of the window's moves; false when nCommand is none.
+  bool ExecuteMove(short nCommand);
+
+  // --- Time axis (timeaxis.cpp): shown below the bands while switched on.
+  void SetTimeAxis(bool bShown);
+  bool IsTimeAxisShown() const { return m_bTimeAxis; }
+  void DrawTimeAxis();
+  // The window's title: the program's name and the capture's file name.
+  void ShowTitle(const std::string& strFilename);
+
   // --- Drawing (draw.cpp)
   void Redraw();
   void DrawTraces();
@@ -166,6 +201,10 @@ class CGraph {
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
+  // The band pitch and level offsets for the capture's lines in the trace area.
+  void FitBands();
+  // Redraws after the window moved; a measuring ruler shown stays on its column.
+  void RedrawKeepingRuler();
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -198,6 +237,7 @@ class CGraph {
   CRuler* m_pZoomEnd = nullptr;    // the second zoom edge while shown
   CZoomStack m_zsHistory;          // windows saved by zoom in
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
 };
 
 // The ruler callbacks: the readouts of the three rulers.

@@ -215,7 +215,7 @@ class EndToEnd : public ::testing::Test {
     m_pProgram = std::make_unique<CChild>(argv, Environment(), m_dir, m_dir / "program.log");
     ASSERT_TRUE(m_pProgram->Started());
     // The window appears and gets the keyboard focus.
-    ASSERT_EQ(Shell("timeout 20 xdotool search --sync --name '^SIGTRACE$' windowfocus --sync"), 0)
+    ASSERT_EQ(Shell("timeout 20 xdotool search --sync --name '^SIGTRACE( - .*)?$' windowfocus --sync"), 0)
         << ReadFile(m_dir / "program.log") << ReadFile(m_dir / "tools.log");
     std::this_thread::sleep_for(500ms);
   }
