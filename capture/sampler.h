@@ -58,10 +58,11 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
   // 1. Only the keyboard may interrupt the recording.
   const BYTE bSavedMask = PortInByte(PORT_PIC1_MASK);
   PortOutByte(PORT_PIC1_MASK, PIC_MASK_KEYBOARD_ONLY);
-  // 2.
+  // 2. Room for the full 6000 samples; the capture is of format 1.
   WORD nRemaining = MAX_SAMPLES;
   cf.m_wFormat = 1;
-  // 3.
+  // 3. The port to read: the BIOS's first printer port (which -b sets),
+  // read again before every sample, as the loop below does.
   WORD wBase = BiosReadWord(BIOS_LPT1_BASE);
   // 4. Data lines become inputs; the other control bits keep their values.
   // What the register held comes back at the end.

@@ -57,6 +57,7 @@ class CSdlWindow {
   // The X server connection behind the window, waited on directly (see
   // WaitForEvents); null on other video drivers. Set by Open.
   void* m_pXDisplay = nullptr;
+  unsigned long m_ulXWindow = 0;         // the window's X id, with m_pXDisplay
   // Whether the text of the last key press may be typed: decided from the
   // modifiers of its key-down event, set by each key-down that is not a
   // modifier itself and spent by the text it brought.
@@ -189,7 +190,7 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
   m_nSurfaceWidth = m_nSurfaceHeight = 0;
   m_bPresentDue = true;
   m_bTextAllowed = true;
-  m_pXDisplay = X11DisplayOfWindow(m_pWindow);
+  m_pXDisplay = X11DisplayOfWindow(m_pWindow, &m_ulXWindow);
   SDL_StartTextInput();
   return true;
 }
@@ -207,7 +208,7 @@ void CSdlWindow::WaitForEvents()
     if (SDL_WaitEvent(&e)) Handle(e);
     return;
   }
-  X11WaitForEvents(m_pXDisplay);
+  X11WaitForEvents(m_pXDisplay, m_ulXWindow);
 }
 
 // The sound drivers worth trying here, best first. Asked without a device,

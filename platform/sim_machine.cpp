@@ -1,4 +1,5 @@
 // The simulated PC (see platform/simpc.h) and sigtrace-sim's installation of it.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -104,6 +105,7 @@ void CSimulatedPc::Reset()
   m_w64Now = 0;
   m_nPolls = 0;
   m_wLastWordPort = 0;
+  m_pfnHook = nullptr;
   m_awKeys.clear();
   m_iKey = 0;
   m_bPollKey = false;
@@ -277,8 +279,33 @@ WORD CSimulatedPc::InWord(WORD wPort)
   const WORD wWord = WordAt(m_w64Now);
   m_w64Now += SIM_TICKS_PER_POLL;
   ++m_nPolls;
+  if (m_pfnHook != nullptr && m_nPolls == m_nHookPoll) [[unlikely]] {
+    const PFN_POLL_HOOK pfnHook = m_pfnHook;
+    m_pfnHook = nullptr;
+    pfnHook(m_pHookContext);
+  }
   PollKeyboardScript();
   return wWord;
+}
+
+void CSimulatedPc::CallAfterPoll(std::uint64_t nPoll, PFN_POLL_HOOK pfnHook, void* pContext)
+{
+  m_nHookPoll = nPoll;
+  m_pHookContext = pContext;
+  m_pfnHook = pfnHook;
+}
+
+void CSimulatedPc::CreateFileAfterPoll(std::uint64_t nPoll, const std::string& strFile)
+{
+  m_strReadyFile = strFile;
+  CallAfterPoll(nPoll, MakeReadyFile, this);
+}
+
+void CSimulatedPc::MakeReadyFile(void* pContext)
+{
+  const CSimulatedPc& pc = *static_cast<const CSimulatedPc*>(pContext);
+  const int fd = open(pc.m_strReadyFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
 }
 
 void CSimulatedPc::OutByte(WORD wPort, BYTE bValue)
@@ -471,6 +498,18 @@ void PcInstallSimulatorFromEnvironment()
     if (!bValid || !pc.UseGenerator(strValue.substr(0, nColon), dwTicks)) {
       std::fprintf(stderr, "SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): %s\n",
                    pszSignals);
+    }
+  }
+  // POLLS:FILE, the sign for a test that a recording runs: FILE is made once
+  // the port's word has been read POLLS times.
+  if (const char* pszReady = std::getenv("SIGTRACE_SIM_READY"); pszReady != nullptr && *pszReady != '\0') {
+    char* pEnd = nullptr;
+    errno = 0;
+    const unsigned long long ullPolls = std::strtoull(pszReady, &pEnd, 10);
+    if (pEnd != pszReady && *pEnd == ':' && pEnd[1] != '\0' && errno == 0 && ullPolls >= 1) {
+      pc.CreateFileAfterPoll(ullPolls, pEnd + 1);
+    } else {
+      std::fprintf(stderr, "SIGTRACE_SIM_READY: not POLLS:FILE: %s\n", pszReady);
     }
   }
   pc.UseConsoleKeys(true);

@@ -122,6 +122,14 @@ class CSimulatedPc : public CPcMachine {
   // are given in ascending order of nPoll.
   void StallBeforePoll(std::uint64_t nPoll, std::uint64_t w64Ticks);
   std::uint64_t Polls() const { return m_nPolls; }   // port-word reads of the printer port
+  // Calls pfnHook(pContext) once, right after the nPoll-th read of the
+  // printer port's word since reset (counted from 1), on the thread that read
+  // it: a test's sign that a recording runs (a file made, a signal raised, a
+  // flag set). One hook at a time; Reset removes it.
+  typedef void (*PFN_POLL_HOOK)(void* pContext);
+  void CallAfterPoll(std::uint64_t nPoll, PFN_POLL_HOOK pfnHook, void* pContext);
+  // The hook of SIGTRACE_SIM_READY: creates strFile (empty) after that read.
+  void CreateFileAfterPoll(std::uint64_t nPoll, const std::string& strFile);
   WORD LastWordPort() const { return m_wLastWordPort; }  // port of the last word read
 
   // --- Logs
@@ -179,6 +187,10 @@ class CSimulatedPc : public CPcMachine {
   std::vector<SIM_STALL> m_aStalls;     // StallBeforePoll, ascending
   std::size_t m_iStall = 0;             // next of m_aStalls
   WORD m_wLastWordPort = 0;             // port of the last InWord
+  std::uint64_t m_nHookPoll = 0;        // read after which m_pfnHook runs; CallAfterPoll
+  PFN_POLL_HOOK m_pfnHook = nullptr;    // null: none pending
+  void* m_pHookContext = nullptr;       // its argument
+  std::string m_strReadyFile;           // made by CreateFileAfterPoll's hook
 
   std::vector<WORD> m_awKeys;           // QueueKeys codes not yet typed
   std::size_t m_iKey = 0;               // next of m_awKeys
@@ -199,6 +211,7 @@ class CSimulatedPc : public CPcMachine {
   void TypeKey(WORD wCode);
   bool TypeScriptedKey();  // types the next scripted key; false when none is left
   void PollKeyboardScript();
+  static void MakeReadyFile(void* pContext);
   [[noreturn]] void NoMoreKeys();
 };
 

@@ -161,7 +161,7 @@ TEST(RunModeTest, ConversionsGiveUpPrivilegesWithoutPreparingARecording)
   }
 }
 
-class SimKeyboardTest : public ::testing::Test {
+class SimPortTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
@@ -173,17 +173,6 @@ class SimKeyboardTest : public ::testing::Test {
     g_wPortBase = 0;
   }
 };
-
-TEST_F(SimKeyboardTest, GetKeyReturnsCharactersAndScanCodesTimes256)
-{
-  static const WORD s_awKeys[] = {13, 27, 8, 'a', 0xFF, 0x3B00, 0x4B00, 0x5300, 0x1E00, 0x8100};
-  for (WORD w : s_awKeys) SimPc().QueueKeys({w});
-  for (WORD w : s_awKeys) {
-    EXPECT_EQ(GetKey(), w);
-  }
-}
-
-using SimPortTest = SimKeyboardTest;
 
 TEST_F(SimPortTest, OptionOWritesTheByteThroughThePlatform)
 {

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "tests/app/program_runner.h"
 #include "tests/support/capture_builder.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::ReadWholeFile;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
 
 // 1 tick = 1 us; lines 0 and 1 change; the last sample is a stop sample.
 // Rows: 500/700 share one, 900 has its own, 499000 its own, the stop an empty one.

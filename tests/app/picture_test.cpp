@@ -10,16 +10,16 @@
 
 #include "gfx/graphics.h"
 #include "graph/graph.h"
-#include "tests/app/program_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::ReadWholeFile;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
 
 void WriteCapture(const fs::path& path, const std::vector<SampleSpec>& aSamples)
 {

@@ -4,39 +4,35 @@
 // summary; a terminal is read raw and given back as it was.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/record.h"
 #include "capture/capturefile.h"
 #include "platform/simpc.h"
-#include "tests/app/program_runner.h"
-#include "tests/app/pty_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using apptest::CPtyRun;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CChildProcess;
+using testsupport::CHILD_INPUT;
+using testsupport::CHILD_OPTIONS;
+using testsupport::CTempDir;
+using testsupport::ReadWholeFile;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
+using testsupport::SimOptions;
+using testsupport::WaitForFile;
 
 // Line 0 toggles every 10 ms of simulated time (100 000 reads of the port):
 // some hundred changes a second in a plain build, some in a sanitizer build,
@@ -44,108 +40,21 @@ using apptest::RunSigtraceSim;
 constexpr DWORD SLOW_PERIOD = 1504000;  // ticks
 const std::string SLOW_CLOCK = "clock:" + std::to_string(SLOW_PERIOD);
 
-enum INPUT { INPUT_NULL, INPUT_PIPE };
+// The simulator makes its ready file once the recording has read the port
+// this often: past three toggles of the slow clock (one every 100 267 reads),
+// the stop signals caught.
+constexpr std::uint64_t READY_POLLS = 350000;
 
-// sigtrace-sim -c run as a child with standard input from /dev/null or a pipe,
-// its output and error stream into files.
-class CRecording {
- public:
-  // strWaiting: bytes already in the input pipe when the program starts.
-  CRecording(const std::vector<std::string>& aArgs, const fs::path& pathWork, INPUT eInput,
-             const std::string& strSignals = "", const std::string& strWaiting = "")
-      : m_pathOut(pathWork.parent_path() / (pathWork.filename().string() + ".out")),
-        m_pathErr(pathWork.parent_path() / (pathWork.filename().string() + ".err"))
-  {
-    std::vector<std::string> aEnv;
-    for (char** pp = environ; *pp != nullptr; ++pp) {
-      const std::string strVar = *pp;
-      if (strVar.rfind("DISPLAY=", 0) == 0 || strVar.rfind("SIGTRACE_SIM_", 0) == 0) continue;
-      aEnv.push_back(strVar);
-    }
-    if (!strSignals.empty()) aEnv.push_back("SIGTRACE_SIM_SIGNALS=" + strSignals);
-    std::vector<std::string> aArgv = {std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim"};
-    aArgv.insert(aArgv.end(), aArgs.begin(), aArgs.end());
-    std::vector<char*> apArgv, apEnvp;
-    for (std::string& str : aArgv) apArgv.push_back(str.data());
-    apArgv.push_back(nullptr);
-    for (std::string& str : aEnv) apEnvp.push_back(str.data());
-    apEnvp.push_back(nullptr);
-
-    int anPipe[2] = {-1, -1};
-    if (eInput == INPUT_PIPE) {
-      EXPECT_EQ(pipe2(anPipe, O_CLOEXEC), 0);
-      if (!strWaiting.empty()) {
-        EXPECT_EQ(write(anPipe[1], strWaiting.data(), strWaiting.size()), static_cast<ssize_t>(strWaiting.size()));
-      }
-    }
-    const std::string strWork = pathWork.string();
-    m_pid = fork();
-    if (m_pid == 0) {
-      const int fdIn = eInput == INPUT_PIPE ? anPipe[0] : open("/dev/null", O_RDONLY);
-      const int fdOut = open(m_pathOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int fdErr = open(m_pathErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0 ||
-          chdir(strWork.c_str()) != 0)
-        _exit(126);
-      execve(apArgv[0], apArgv.data(), apEnvp.data());
-      _exit(127);
-    }
-    EXPECT_GT(m_pid, 0);
-    if (eInput == INPUT_PIPE) {
-      close(anPipe[0]);
-      m_fdInput = anPipe[1];
-    }
-  }
-  ~CRecording()
-  {
-    if (m_pid > 0 && m_nExit == -2) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_fdInput >= 0) close(m_fdInput);
-    std::error_code ec;
-    fs::remove(m_pathOut, ec);
-    fs::remove(m_pathErr, ec);
-  }
-  CRecording(const CRecording&) = delete;
-  CRecording& operator=(const CRecording&) = delete;
-
-  void Type(const std::string& str) { ASSERT_EQ(write(m_fdInput, str.data(), str.size()), static_cast<ssize_t>(str.size())); }
-  void CloseInput()
-  {
-    close(m_fdInput);
-    m_fdInput = -1;
-  }
-  void Signal(int nSignal) { kill(m_pid, nSignal); }
-
-  // Waits for the end; the exit code, or -1 when killed by a signal or too slow.
-  int Wait()
-  {
-    const auto tEnd = std::chrono::steady_clock::now() + 30s;
-    int nStatus = 0;
-    for (;;) {
-      if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) break;
-      if (std::chrono::steady_clock::now() > tEnd) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &nStatus, 0);
-        ADD_FAILURE() << "sigtrace-sim -c did not end";
-        break;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    return m_nExit;
-  }
-
-  std::string Out() const { return ReadWholeFile(m_pathOut); }
-  std::string Err() const { return ReadWholeFile(m_pathErr); }
-
- private:
-  fs::path m_pathOut, m_pathErr;  // files of its standard output and error
-  pid_t m_pid = -1;
-  int m_nExit = -2;               // -2 while running
-  int m_fdInput = -1;             // our end of the pipe to its standard input; -1: none
-};
+// sigtrace-sim recording with aArgs in pathWork on the slow clock; with
+// pathReady, the simulator makes that file once the recording runs.
+CHILD_OPTIONS SlowRecording(const std::vector<std::string>& aArgs, const fs::path& pathWork, CHILD_INPUT eInput,
+                            const fs::path& pathReady = {})
+{
+  CHILD_OPTIONS opt = SimOptions(aArgs, pathWork, eInput);
+  opt.aEnv.push_back("SIGTRACE_SIM_SIGNALS=" + SLOW_CLOCK);
+  if (!pathReady.empty()) opt.aEnv.push_back("SIGTRACE_SIM_READY=" + std::to_string(READY_POLLS) + ":" + pathReady.string());
+  return opt;
+}
 
 std::unique_ptr<CCaptureFile> Load(const fs::path& path)
 {
@@ -173,13 +82,20 @@ void ExpectWholeSlowClock(const CCaptureFile& cf)
   EXPECT_EQ(cf.getSample(n - 1).m_wRaw, cf.getSample(n - 2).m_wRaw) << "the stop sample";
 }
 
-// The number at the start of the summary line.
-int SummarySamples(const std::string& strOut) { return std::atoi(strOut.c_str()); }
+// What the summary line starts with when the input was at its end before the start.
+const std::string INPUT_AT_END = "stopped at once: standard input is at its end; ";
+
+// The number at the start of the summary line, after the note of an input at its end.
+int SummarySamples(const std::string& strOut)
+{
+  const std::size_t nAt = strOut.rfind(INPUT_AT_END, 0) == 0 ? INPUT_AT_END.size() : 0;
+  return std::atoi(strOut.c_str() + nAt);
+}
 
 TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
 {
   CTempDir dir;
-  CRecording rec({"-d0=CLOCK", "-c", "DEMO"}, dir.Path(), INPUT_PIPE);
+  CChildProcess rec(SimOptions({"-d0=CLOCK", "-c", "DEMO"}, dir.Path(), CHILD_INPUT::PIPE));
   EXPECT_EQ(rec.Wait(), 0);
   EXPECT_EQ(rec.Err(), "processing data 0 = CLOCK\n");
   EXPECT_EQ(rec.Out(), "6000 samples in 181ms 466\xC2\xB5s; lines changed: CLOCK, D1, D2, D3, D4, D7, D14, D15; "
@@ -199,23 +115,25 @@ TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
 TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
 {
   struct CASE {
-    INPUT eInput;
+    CHILD_INPUT eInput;
     const char* pszTypedFirst;  // waiting in the input before the start; null: nothing
-    bool bCloseLater;           // close the input after a while, else write a byte
+    bool bCloseLater;           // close the input once the recording runs, else write a byte
   };
   const CASE aCases[] = {
-      {INPUT_NULL, nullptr, false},
-      {INPUT_PIPE, "x", false},
-      {INPUT_PIPE, nullptr, false},
-      {INPUT_PIPE, nullptr, true},
+      {CHILD_INPUT::NUL, nullptr, false},
+      {CHILD_INPUT::PIPE, "x", false},
+      {CHILD_INPUT::PIPE, nullptr, false},
+      {CHILD_INPUT::PIPE, nullptr, true},
   };
   for (const CASE& c : aCases) {
-    CTempDir dir;
-    CRecording rec({"-c", "REC.X"}, dir.Path(), c.eInput, SLOW_CLOCK,
-                   c.pszTypedFirst != nullptr ? c.pszTypedFirst : "");
-    const bool bAtOnce = c.eInput == INPUT_NULL || c.pszTypedFirst != nullptr;
+    CTempDir dir, dirSign;
+    const bool bAtOnce = c.eInput == CHILD_INPUT::NUL || c.pszTypedFirst != nullptr;
+    const fs::path pathReady = dirSign.Path() / "ready";
+    CHILD_OPTIONS opt = SlowRecording({"-c", "REC.X"}, dir.Path(), c.eInput, bAtOnce ? fs::path() : pathReady);
+    if (c.pszTypedFirst != nullptr) opt.strWaiting = c.pszTypedFirst;
+    CChildProcess rec(opt);
     if (!bAtOnce) {
-      std::this_thread::sleep_for(400ms);
+      ASSERT_TRUE(WaitForFile(pathReady)) << rec.Err();
       if (c.bCloseLater) {
         rec.CloseInput();
       } else {
@@ -226,33 +144,97 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
     EXPECT_EQ(rec.Err(), "");
     const auto pcf = Load(dir.Path() / "REC.X");  // a name with '.' is kept
     ExpectWholeSlowClock(*pcf);
-    EXPECT_EQ(SummarySamples(rec.Out()), pcf->getNoOfInfoLines()) << rec.Out();
-    // Input that waits before the start stops the recording at its first
-    // key test: the start and the stop sample, nothing changed. A loaded CI
-    // machine once let a few toggles of the clock in first (the loop's thread
-    // running well before the input was seen); the bound, far below the
-    // 400 ms cases' ~200 samples, still tells a stop at once from a late one.
+    const std::string strOut = rec.Out();
+    EXPECT_EQ(SummarySamples(strOut), pcf->getNoOfInfoLines()) << strOut;
     if (bAtOnce) {
-      const std::string strOut = rec.Out();
-      EXPECT_LT(pcf->getNoOfInfoLines(), 100) << strOut;
+      // Input that waits before the start is in the keyboard buffer before
+      // the loop's first key test: the start and the stop sample only.
+      EXPECT_EQ(pcf->getNoOfInfoLines(), 2) << strOut;
       EXPECT_NE(strOut.find(" samples in "), std::string::npos) << strOut;
-      if (pcf->getNoOfInfoLines() == 2) {
-        EXPECT_NE(strOut.find("; lines changed: none; longest gap between reads "), std::string::npos) << strOut;
+      EXPECT_NE(strOut.find("; lines changed: none; longest gap between reads "), std::string::npos) << strOut;
+    } else {
+      // The start, the three toggles before the sign, the stop sample.
+      EXPECT_GE(pcf->getNoOfInfoLines(), 5) << strOut;
+    }
+  }
+}
+
+// sigtrace-sim -c REC run to its end in pathWork with standard input from
+// fdInput (handed over as fd 3 and moved to 0 by the shell); its standard output.
+std::string RecordWithInput(const fs::path& pathWork, int fdInput)
+{
+  CHILD_OPTIONS opt = SlowRecording({}, pathWork, CHILD_INPUT::NUL);
+  opt.aArgv = {"/bin/sh", "-c", "exec \"$0\" -c REC <&3 3<&-", testsupport::BuiltProgram("sigtrace-sim")};
+  opt.fdAs3 = fdInput;
+  CChildProcess rec(opt);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  return rec.Out();
+}
+
+// Standard input at its end before the recording starts (a cron job, a
+// service) stops it at once; the summary says why, so that the script's
+// author sees it. Input that was still to come or had a key is no such case.
+TEST(RecordOnlyTest, AnInputAtItsEndBeforeTheStartIsNamedInTheSummary)
+{
+  enum SOURCE { DEV_NULL, EMPTY_FILE, FILE_READ_TO_ITS_END, CLOSED_PIPE, PIPE_WITH_A_KEY, FILE_WITH_A_KEY };
+  struct CASE {
+    SOURCE eSource;
+    const char* pszWhat;
+    bool bAtEnd;  // the summary begins with INPUT_AT_END
+  };
+  const CASE aCases[] = {
+      {DEV_NULL, "/dev/null", true},
+      {EMPTY_FILE, "an empty file", true},
+      {FILE_READ_TO_ITS_END, "a file read to its end", true},
+      {CLOSED_PIPE, "a pipe whose writer is gone", true},
+      {PIPE_WITH_A_KEY, "a pipe with a byte", false},
+      {FILE_WITH_A_KEY, "a file with a byte", false},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    CTempDir dir;
+    int fdInput = -1;
+    if (c.eSource == DEV_NULL) fdInput = open("/dev/null", O_RDONLY);
+    if (c.eSource == EMPTY_FILE || c.eSource == FILE_READ_TO_ITS_END || c.eSource == FILE_WITH_A_KEY) {
+      std::ofstream(dir.Path() / "in.txt") << (c.eSource == EMPTY_FILE ? "" : "x");
+      fdInput = open((dir.Path() / "in.txt").c_str(), O_RDONLY);
+      char ch = 0;
+      if (c.eSource == FILE_READ_TO_ITS_END) {
+        ASSERT_EQ(read(fdInput, &ch, 1), 1);
       }
     }
+    if (c.eSource == CLOSED_PIPE || c.eSource == PIPE_WITH_A_KEY) {
+      int anPipe[2] = {-1, -1};
+      ASSERT_EQ(pipe(anPipe), 0);
+      if (c.eSource == PIPE_WITH_A_KEY) {
+        ASSERT_EQ(write(anPipe[1], "x", 1), 1);
+      }
+      close(anPipe[1]);
+      fdInput = anPipe[0];
+    }
+    ASSERT_GE(fdInput, 0);
+    const std::string strOut = RecordWithInput(dir.Path(), fdInput);
+    close(fdInput);
+    EXPECT_EQ(strOut.rfind(INPUT_AT_END, 0) == 0, c.bAtEnd) << strOut;
+    // Stopped at once either way: the start and the stop sample.
+    const auto pcf = Load(dir.Path() / "REC.DAT");
+    EXPECT_LT(pcf->getNoOfInfoLines(), 100) << strOut;
+    EXPECT_EQ(SummarySamples(strOut), pcf->getNoOfInfoLines()) << strOut;
   }
 }
 
 TEST(RecordOnlyTest, SigintSigtermAndSighupStopTheRecordingAndKeepEverySample)
 {
   for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
-    CTempDir dir;
-    CRecording rec({"-c", "REC"}, dir.Path(), INPUT_PIPE, SLOW_CLOCK);
-    std::this_thread::sleep_for(400ms);
+    CTempDir dir, dirSign;
+    const fs::path pathReady = dirSign.Path() / "ready";
+    CChildProcess rec(SlowRecording({"-c", "REC"}, dir.Path(), CHILD_INPUT::PIPE, pathReady));
+    ASSERT_TRUE(WaitForFile(pathReady)) << rec.Err();
     rec.Signal(nSignal);
     EXPECT_EQ(rec.Wait(), 0) << nSignal;
     const auto pcf = Load(dir.Path() / "REC.DAT");
     ExpectWholeSlowClock(*pcf);
+    EXPECT_GE(pcf->getNoOfInfoLines(), 5) << rec.Out();
     EXPECT_EQ(SummarySamples(rec.Out()), pcf->getNoOfInfoLines()) << rec.Out();
   }
 }
@@ -261,19 +243,19 @@ TEST(RecordOnlyTest, ATerminalIsReadRawShowsTheProgressAndIsGivenBack)
 {
   for (const char* pszKey : {"x", "\x03"}) {  // Ctrl+C is a key like any other here
     CTempDir dir;
-    CPtyRun run({"-c", "REC"}, dir.Path(), 0, {"SIGTRACE_SIM_SIGNALS=" + SLOW_CLOCK});
+    CChildProcess run(SlowRecording({"-c", "REC"}, dir.Path(), CHILD_INPUT::TERMINAL));
     // The samples so far, shown again and again.
-    ASSERT_TRUE(run.WaitFor("Recording into REC.DAT: ", 2)) << run.Output();
+    ASSERT_TRUE(run.WaitForOutput("Recording into REC.DAT: ", 2)) << run.Out();
     // One byte without a line end: only a raw terminal hands it over.
     run.Type(pszKey);
-    const int nStatus = run.Wait();
+    const int nStatus = run.WaitStatus();
     ASSERT_TRUE(WIFEXITED(nStatus)) << "status " << nStatus;
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << run.Output();
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << run.Out();
     const auto pcf = Load(dir.Path() / "REC.DAT");
     ExpectWholeSlowClock(*pcf);
     const std::string strSummary = std::to_string(pcf->getNoOfInfoLines()) + " samples in ";
-    EXPECT_NE(run.Output().find(strSummary), std::string::npos) << run.Output();
-    EXPECT_EQ(run.Output().find(pszKey), std::string::npos) << "no echo";
+    EXPECT_NE(run.Out().find(strSummary), std::string::npos) << run.Out();
+    EXPECT_EQ(run.Out().find(pszKey), std::string::npos) << "no echo";
     const termios tAfter = run.Now();
     EXPECT_EQ(tAfter.c_lflag, run.Before().c_lflag);
     EXPECT_EQ(tAfter.c_iflag, run.Before().c_iflag);
@@ -305,6 +287,22 @@ TEST(RecordOnlyTest, TheSummaryTellsSamplesSpanChangedLinesAndGaps)
     pcf->m_report = c.report;
     EXPECT_EQ(RecordingSummary(*pcf), c.pszSummary);
   }
+}
+
+// A -d name typed in a UTF-8 shell is kept in the window's code page 437 (as
+// the window, the pictures and the capture file show it) and told in UTF-8
+// on the terminal.
+TEST(RecordOnlyTest, AUtf8NameIsStoredInTheCodePageAndToldInUtf8)
+{
+  CTempDir dir;
+  const std::string strName = "Gr\xC3\xB6\xC3\x9F" "e\xC2\xB0\xC2\xB5";  // Größe°µ
+  CChildProcess rec(SimOptions({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), CHILD_INPUT::PIPE));
+  EXPECT_EQ(rec.Wait(), 0);
+  EXPECT_EQ(rec.Err(), "processing data 0 = " + strName + "\n");
+  EXPECT_EQ(rec.Out().rfind("6000 samples in 181ms 466\xC2\xB5s; lines changed: " + strName + ", D1, ", 0), 0u)
+      << rec.Out();
+  const auto pcf = Load(dir.Path() / "DEMO.DAT");
+  EXPECT_STREQ(pcf->getLineName(0), "Gr\x94\xE1" "e\xF8\xE6");
 }
 
 TEST(RecordOnlyTest, NoPortOrNoWritableFileEndsBeforeRecording)

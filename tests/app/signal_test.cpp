@@ -8,22 +8,22 @@
 #include <termios.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "tests/app/program_runner.h"
-#include "tests/app/pty_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CPtyRun;
-using apptest::CTempDir;
+using testsupport::CChildProcess;
+using testsupport::CHILD_INPUT;
+using testsupport::CHILD_OPTIONS;
+using testsupport::CTempDir;
+using testsupport::SimOptions;
 
 constexpr tcflag_t LOCAL_MODES = ICANON | ECHO | ISIG;
 constexpr tcflag_t INPUT_MODES = ICRNL | IXON;
@@ -55,17 +55,16 @@ TEST(SignalTest, EndedAtTheHaltPromptTheTerminalGetsItsModeBack)
   for (const CASE& c : aCases) {
     SCOPED_TRACE(c.pszWhat);
     CTempDir dir;
-    CPtyRun run({}, dir.Path());
-    ASSERT_TRUE(run.WaitFor("Press any key to halt:")) << run.Output();
+    CChildProcess run(SimOptions({}, dir.Path(), CHILD_INPUT::TERMINAL));
+    ASSERT_TRUE(run.WaitForOutput("Press any key to halt:")) << run.Out();
     // The program reads its key in raw mode meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(run.Now().c_lflag & ICANON, 0u);
+    ASSERT_TRUE(run.WaitForRawTerminal());
     if (c.nSignal != 0) {
       run.Signal(c.nSignal);
     } else {
       run.Type(c.pszTyped);
     }
-    const int nStatus = run.Wait();
+    const int nStatus = run.WaitStatus();
     ASSERT_TRUE(WIFSIGNALED(nStatus)) << "status " << nStatus;
     EXPECT_EQ(WTERMSIG(nStatus), c.nEndSignal);
     EXPECT_EQ(run.Now().c_lflag & LOCAL_MODES, run.Before().c_lflag & LOCAL_MODES);
@@ -78,10 +77,11 @@ TEST(SignalTest, EndedAtTheHaltPromptTheTerminalGetsItsModeBack)
 TEST(SignalTest, KeyAtTheHaltPromptEndsWithCode1AndTheTerminalAsItWas)
 {
   CTempDir dir;
-  CPtyRun run({}, dir.Path());
-  ASSERT_TRUE(run.WaitFor("Press any key to halt:")) << run.Output();
+  CChildProcess run(SimOptions({}, dir.Path(), CHILD_INPUT::TERMINAL));
+  ASSERT_TRUE(run.WaitForOutput("Press any key to halt:")) << run.Out();
+  ASSERT_TRUE(run.WaitForRawTerminal());
   run.Type("x");
-  const int nStatus = run.Wait();
+  const int nStatus = run.WaitStatus();
   ASSERT_TRUE(WIFEXITED(nStatus));
   EXPECT_EQ(WEXITSTATUS(nStatus), 1);
   EXPECT_EQ(run.Now().c_lflag & LOCAL_MODES, run.Before().c_lflag & LOCAL_MODES);
@@ -97,11 +97,13 @@ TEST(SignalTest, FileSizeLimitMakesTheExportFailWithAMessage)
   ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save((dir.Path() / "CAPTURE.DAT").c_str()));
   const std::size_t nCaptureBytes = fs::file_size(dir.Path() / "CAPTURE.DAT");
 
-  CPtyRun run({"-e", "CAPTURE"}, dir.Path(), 4096);
-  const int nStatus = run.Wait();
+  CHILD_OPTIONS opt = SimOptions({"-e", "CAPTURE"}, dir.Path(), CHILD_INPUT::TERMINAL);
+  opt.nFileLimit = 4096;
+  CChildProcess run(opt);
+  const int nStatus = run.WaitStatus();
   ASSERT_TRUE(WIFEXITED(nStatus)) << "status " << nStatus;
   EXPECT_EQ(WEXITSTATUS(nStatus), 2);
-  EXPECT_NE(run.Output().find("Cannot write CAPTURE.ASC: File too large"), std::string::npos) << run.Output();
+  EXPECT_NE(run.Out().find("Cannot write CAPTURE.ASC: File too large"), std::string::npos) << run.Out();
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CAPTURE.DAT"});
   EXPECT_EQ(fs::file_size(dir.Path() / "CAPTURE.DAT"), nCaptureBytes);
 }

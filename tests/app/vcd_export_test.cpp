@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "tests/app/program_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 #include "tests/support/peers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
-using apptest::RUN_RESULT;
-using apptest::RunSigtraceSim;
+using testsupport::CTempDir;
+using testsupport::ReadWholeFile;
+using testsupport::RUN_RESULT;
+using testsupport::RunSigtraceSim;
 
 // Lines 0 and 1 at 1 MHz: changes at 500 us and 700 us, the last sample at 900 us.
 void WriteCapture(const fs::path& path)

@@ -2,37 +2,41 @@
 // and a program without its module beside it refuses to open the window with
 // a message that says what is missing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "capture/capturefile.h"
-#include "tests/app/program_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::CTempDir;
-using apptest::ReadWholeFile;
+using testsupport::CChildProcess;
+using testsupport::CHILD_OPTIONS;
+using testsupport::CTempDir;
 
 struct PROGRAM_RUN {
   int nExit = -1;
   std::string strOut, strErr;
 };
 
-// Runs the command line in dir, stdin from /dev/null, without a display.
-PROGRAM_RUN RunCommand(const fs::path& dir, const std::string& strCommand)
+// Runs aArgv in dir with aEnv besides our environment, stdin from /dev/null,
+// without a display.
+PROGRAM_RUN RunProgram(const fs::path& dir, const std::vector<std::string>& aArgv,
+                       const std::vector<std::string>& aEnv = {})
 {
-  const std::string strLine = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + strCommand +
-                              " </dev/null >out.txt 2>err.txt";
-  const int nStatus = std::system(strLine.c_str());
+  CHILD_OPTIONS opt;
+  opt.aArgv = aArgv;
+  opt.pathWork = dir;
+  opt.aEnv = aEnv;
+  CChildProcess child(opt);
   PROGRAM_RUN run;
-  run.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-  run.strOut = ReadWholeFile(dir / "out.txt");
-  run.strErr = ReadWholeFile(dir / "err.txt");
+  run.nExit = child.Wait();
+  run.strOut = child.Out();
+  run.strErr = child.Err();
   return run;
 }
 
@@ -50,7 +54,7 @@ TEST(WindowModuleTest, TheExportLoadsNoWindowLibrary)
   ASSERT_TRUE(MakeCapture({{0x8000, 1000}, {0x8001, 2000}})->save((dir.Path() / "CAP.DAT").string().c_str()));
   // The dynamic loader lists every object it loads.
   const PROGRAM_RUN run =
-      RunCommand(dir.Path(), "LD_DEBUG=files '" + std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim' -e CAP.DAT");
+      RunProgram(dir.Path(), {testsupport::BuiltProgram("sigtrace-sim"), "-e", "CAP.DAT"}, {"LD_DEBUG=files"});
   EXPECT_EQ(run.nExit, 0) << run.strErr;
   EXPECT_TRUE(fs::exists(dir.Path() / "CAP.ASC"));
   EXPECT_NE(run.strErr.find("libc.so"), std::string::npos) << "the loader's list is missing";
@@ -61,15 +65,15 @@ TEST(WindowModuleTest, TheExportLoadsNoWindowLibrary)
 TEST(WindowModuleTest, WithoutTheModuleTheWindowRefusesAndSaysWhy)
 {
   CTempDir dir;
-  LoneProgram(dir);
-  const PROGRAM_RUN run = RunCommand(dir.Path(), "SDL_VIDEODRIVER=offscreen ./sigtrace-sim");
+  const std::string strLone = LoneProgram(dir).string();
+  const PROGRAM_RUN run = RunProgram(dir.Path(), {strLone}, {"SDL_VIDEODRIVER=offscreen"});
   EXPECT_EQ(run.nExit, 1);
   EXPECT_NE(run.strOut.find("Graphics error: cannot open a window: sigtrace-sdl.so is missing beside the program"),
             std::string::npos)
       << run.strOut << run.strErr;
   // The export needs no window, module or not.
   ASSERT_TRUE(MakeCapture({{0x8000, 1000}, {0x8001, 2000}})->save((dir.Path() / "CAP.DAT").string().c_str()));
-  EXPECT_EQ(RunCommand(dir.Path(), "./sigtrace-sim -e CAP.DAT").nExit, 0);
+  EXPECT_EQ(RunProgram(dir.Path(), {strLone, "-e", "CAP.DAT"}).nExit, 0);
 }
 
 }  // namespace

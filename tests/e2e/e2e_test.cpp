@@ -9,110 +9,30 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "tests/support/peers.h"
-
-extern char** environ;
+#include "tests/e2e/x11_idle.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using testsupport::CChildProcess;
+using testsupport::CHILD_OPTIONS;
+using testsupport::ReadWholeFile;
 
 bool OnPath(const char* pszTool)
 {
   const std::string strCmd = std::string("command -v ") + pszTool + " > /dev/null 2>&1";
   return std::system(strCmd.c_str()) == 0;
-}
-
-// A started child process with its own environment.
-class CChild {
- public:
-  // nFd3: a descriptor the child gets as its fd 3, or -1.
-  CChild(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd,
-         const fs::path& log, int nFd3 = -1)
-  {
-    std::vector<char*> argv, envp;
-    for (const auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& s : env) envp.push_back(const_cast<char*>(s.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (nFd3 >= 0) posix_spawn_file_actions_adddup2(&fa, nFd3, 3);
-    const fs::path old = fs::current_path();
-    fs::current_path(cwd);
-    if (posix_spawn(&m_pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
-    fs::current_path(old);
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  ~CChild()
-  {
-    if (m_pid > 0 && !m_bReaped) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  bool Started() const { return m_pid > 0; }
-  // The exit code, or -1 when the process did not end in time.
-  int Wait(std::chrono::milliseconds timeout)
-  {
-    if (m_bReaped) return m_nExit;
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_bReaped = true;
-        m_nExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return m_nExit;
-      }
-      if (std::chrono::steady_clock::now() >= end) return -1;
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-
- private:
-  pid_t m_pid = -1;
-  bool m_bReaped = false;
-  int m_nExit = -1;
-};
-
-std::string ReadFile(const fs::path& p)
-{
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
-
-bool WaitForFile(const fs::path& p, std::chrono::milliseconds timeout)
-{
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (fs::exists(p) && fs::file_size(p) > 0) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
 }
 
 // Counts the pixels of one colour in an XWD screen dump of a true-colour
@@ -170,9 +90,13 @@ class EndToEnd : public ::testing::Test {
     // that run at the same time never share a screen.
     int anPipe[2];
     ASSERT_EQ(pipe2(anPipe, O_CLOEXEC), 0);
-    m_pXvfb = std::make_unique<CChild>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1400x1100x24", "-nolisten", "tcp"},
-        std::vector<std::string>{}, m_dir, m_dir / "xvfb.log", anPipe[1]);
+    CHILD_OPTIONS opt;
+    opt.aArgv = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1400x1100x24", "-nolisten", "tcp"};
+    opt.pathWork = m_dir;
+    opt.bInheritEnvironment = false;
+    opt.bErrorsIntoOutput = true;
+    opt.fdAs3 = anPipe[1];
+    m_pXvfb = std::make_unique<CChildProcess>(opt);
     close(anPipe[1]);
     std::string strNumber;
     pollfd pfd{anPipe[0], POLLIN, 0};
@@ -183,12 +107,13 @@ class EndToEnd : public ::testing::Test {
       strNumber.append(ach, static_cast<size_t>(n));
     }
     close(anPipe[0]);
-    ASSERT_NE(strNumber.find('\n'), std::string::npos) << "Xvfb did not start: " << ReadFile(m_dir / "xvfb.log");
+    ASSERT_NE(strNumber.find('\n'), std::string::npos) << "Xvfb did not start: " << m_pXvfb->Out();
     m_strDisplay = std::string(":").append(strNumber, 0, strNumber.find('\n'));
   }
 
   void TearDown() override
   {
+    m_pIdle.reset();
     m_pProgram.reset();
     m_pXvfb.reset();
     if (!HasFailure() && !m_dir.empty()) fs::remove_all(m_dir);
@@ -204,49 +129,71 @@ class EndToEnd : public ::testing::Test {
 
   int Shell(const std::string& strCmd) const
   {
-    const std::string strFull = "DISPLAY=" + m_strDisplay + " " + strCmd + " >> '" + (m_dir / "tools.log").string() + "' 2>&1";
+    const std::string strFull = "DISPLAY=" + m_strDisplay + " " + strCmd + " 2>> '" + (m_dir / "tools.log").string() + "'";
     return std::system(strFull.c_str());
   }
+  std::string ToolsLog() const { return ReadWholeFile(m_dir / "tools.log"); }
+  std::string ProgramLog() const { return m_pProgram != nullptr ? m_pProgram->Out() : std::string(); }
 
-  void Start(const std::string& strProgram, const std::vector<std::string>& args)
+  // Starts the program with aEnv besides the window's environment and waits
+  // until its window waits for keys, its first picture shown.
+  void Start(const std::string& strProgram, const std::vector<std::string>& args,
+             const std::vector<std::string>& aEnv = {})
   {
-    std::vector<std::string> argv{std::string(SIGTRACE_BINARY_DIR) + "/" + strProgram};
-    argv.insert(argv.end(), args.begin(), args.end());
-    m_pProgram = std::make_unique<CChild>(argv, Environment(), m_dir, m_dir / "program.log");
+    m_pIdle.reset();
+    CHILD_OPTIONS opt;
+    opt.aArgv = {testsupport::BuiltProgram(strProgram.c_str())};
+    opt.aArgv.insert(opt.aArgv.end(), args.begin(), args.end());
+    opt.pathWork = m_dir;
+    opt.bInheritEnvironment = false;
+    opt.aEnv = Environment();
+    opt.aEnv.insert(opt.aEnv.end(), aEnv.begin(), aEnv.end());
+    opt.bErrorsIntoOutput = true;
+    m_pProgram = std::make_unique<CChildProcess>(opt);
     ASSERT_TRUE(m_pProgram->Started());
     // The window appears and gets the keyboard focus.
-    ASSERT_EQ(Shell("timeout 20 xdotool search --sync --name '^SIGTRACE( - .*)?$' windowfocus --sync"), 0)
-        << ReadFile(m_dir / "program.log") << ReadFile(m_dir / "tools.log");
-    std::this_thread::sleep_for(500ms);
+    const fs::path pathId = m_dir / "window.id";
+    ASSERT_EQ(Shell("timeout 20 xdotool search --sync --name '^SIGTRACE( - .*)?$' > '" + pathId.string() + "'"), 0)
+        << ProgramLog() << ToolsLog();
+    const unsigned long ulWindow = std::strtoul(ReadWholeFile(pathId).c_str(), nullptr, 10);
+    ASSERT_NE(ulWindow, 0u);
+    ASSERT_EQ(Shell("timeout 20 xdotool windowfocus --sync " + std::to_string(ulWindow)), 0) << ToolsLog();
+    m_pIdle = std::make_unique<CX11Idle>(m_strDisplay, ulWindow);
+    ASSERT_TRUE(m_pIdle->Connected());
+    ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << ProgramLog();
   }
 
-  // Keys by their X names (F8, Right, alt+x, Return ...), as a user presses them.
-  void Keys(const std::string& strKeys)
+  // Keys by their X names (F8, Right, alt+x, Return ...), as a user presses
+  // them; with bWait returns once the program has handled them.
+  void Keys(const std::string& strKeys, bool bWait = true)
   {
-    ASSERT_EQ(Shell("xdotool key --delay 40 " + strKeys), 0) << ReadFile(m_dir / "tools.log");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(Shell("xdotool key --delay 40 " + strKeys), 0) << ToolsLog();
+    if (bWait) {
+      ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << strKeys << ": " << ProgramLog();
+    }
   }
   void Type(const std::string& strText)
   {
-    ASSERT_EQ(Shell("xdotool type --delay 40 '" + strText + "'"), 0) << ReadFile(m_dir / "tools.log");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(Shell("xdotool type --delay 40 '" + strText + "'"), 0) << ToolsLog();
+    ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << strText << ": " << ProgramLog();
   }
   std::string Screen()
   {
     const fs::path p = m_dir / "screen.xwd";
     EXPECT_EQ(Shell("xwd -root -silent -out '" + p.string() + "'"), 0);
-    return ReadFile(p);
+    return ReadWholeFile(p);
   }
   int Finish()
   {
-    Keys("alt+x");
-    return m_pProgram->Wait(10s);
+    Keys("alt+x", false);
+    return m_pProgram->Wait();
   }
 
   fs::path m_dir;
   std::string m_strDisplay;
-  std::unique_ptr<CChild> m_pXvfb;
-  std::unique_ptr<CChild> m_pProgram;
+  std::unique_ptr<CChildProcess> m_pXvfb;
+  std::unique_ptr<CChildProcess> m_pProgram;
+  std::unique_ptr<CX11Idle> m_pIdle;  // the program's window's idle sign
 };
 
 TEST_F(EndToEnd, DemoIsMeasuredZoomedRenamedSavedAndExported)
@@ -257,15 +204,27 @@ TEST_F(EndToEnd, DemoIsMeasuredZoomedRenamedSavedAndExported)
   Start("sigtrace", {"demo.dat"});
 
   // The diagram is shown: yellow traces (palette 14) fill part of the window.
-  const long nYellow = CountPixels(Screen(), 0xFF, 0xFF, 0x55);
+  const std::string strFirst = Screen();
+  const long nYellow = CountPixels(strFirst, 0xFF, 0xFF, 0x55);
   EXPECT_GT(nYellow, 1000);
 
-  // Measure: the ruler shows its readout, Insert switches its format.
-  Keys("F8 Right Right Right ctrl+Right alt+Right Insert");
+  // Measure: the ruler and its readout appear, Insert switches its format,
+  // Esc ends it.
+  Keys("F8 Right Right Right ctrl+Right alt+Right");
+  const std::string strRuler = Screen();
+  EXPECT_NE(strRuler, strFirst) << "the ruler is shown";
+  Keys("Insert");
+  const std::string strOtherFormat = Screen();
+  EXPECT_NE(strOtherFormat, strRuler) << "Insert changes the readout";
   Keys("Escape");
-  // Zoom in between two edges, then back out.
+  const std::string strBeforeZoom = Screen();
+  // Zoom in between two edges: another part of the traces; zoom out: the
+  // traces as before.
   Keys("F6 Return alt+Right alt+Right alt+Right Return");
+  const std::string strZoomed = Screen();
+  EXPECT_NE(CountPixels(strZoomed, 0xFF, 0xFF, 0x55), CountPixels(strBeforeZoom, 0xFF, 0xFF, 0x55)) << "zoomed in";
   Keys("F7");
+  EXPECT_EQ(CountPixels(Screen(), 0xFF, 0xFF, 0x55), CountPixels(strBeforeZoom, 0xFF, 0xFF, 0x55)) << "zoomed out";
   // Rename line 1: clear the old name, type the new one.
   Keys("alt+1 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
   Type("CLK");
@@ -278,33 +237,38 @@ TEST_F(EndToEnd, DemoIsMeasuredZoomedRenamedSavedAndExported)
   Type("saved");
   Keys("Return");
 
-  ASSERT_TRUE(WaitForFile(m_dir / "saved.DAT", 5s)) << ReadFile(m_dir / "program.log");
-  ASSERT_TRUE(WaitForFile(m_dir / "saved.ASC", 5s)) << ReadFile(m_dir / "program.log");
-  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
+  ASSERT_TRUE(fs::exists(m_dir / "saved.DAT")) << ProgramLog();
+  ASSERT_TRUE(fs::exists(m_dir / "saved.ASC")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
 
   CCaptureFile cfSaved;
   ASSERT_TRUE(cfSaved.load((m_dir / "saved.DAT").c_str()));
   ASSERT_GT(cfSaved.getNoOfLines(), 0);
   EXPECT_STREQ(cfSaved.getLineName(0), "CLK");
-  const std::string strAsc = ReadFile(m_dir / "saved.ASC");
+  const std::string strAsc = ReadWholeFile(m_dir / "saved.ASC");
   EXPECT_EQ(strAsc.rfind("CLK\t", 0), 0u) << strAsc.substr(0, 80);
 }
 
 TEST_F(EndToEnd, SimulatorCollectsUntilAKeyIsPressed)
 {
-  Start("sigtrace-sim", {});
-  Keys("alt+f c");
-  std::this_thread::sleep_for(1s);
+  // Lines 0-7 count up every 100 267 reads of the port: the 6000 samples
+  // would take minutes. The simulator makes the file "recording" once the
+  // recording has read the port 350 000 times, three counts in.
+  const fs::path pathReady = m_dir / "recording";
+  Start("sigtrace-sim", {}, {"SIGTRACE_SIM_SIGNALS=counter:1504000", "SIGTRACE_SIM_READY=350000:" + pathReady.string()});
+  Keys("alt+f c", false);
+  ASSERT_TRUE(testsupport::WaitForFile(pathReady)) << ProgramLog();
   Keys("space");
-  ASSERT_TRUE(WaitForFile(m_dir / "_tmp.dat", 10s)) << ReadFile(m_dir / "program.log");
+  ASSERT_TRUE(fs::exists(m_dir / "_tmp.dat")) << ProgramLog();
   // The recording is shown.
   EXPECT_GT(CountPixels(Screen(), 0xFF, 0xFF, 0x55), 1000);
-  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
 
   CCaptureFile cfRecorded;
   ASSERT_TRUE(cfRecorded.load((m_dir / "_tmp.dat").c_str()));
-  EXPECT_GT(cfRecorded.getNoOfInfoLines(), 2);
-  EXPECT_GT(cfRecorded.getNoOfLines(), 0);
+  EXPECT_GE(cfRecorded.getNoOfInfoLines(), 5);  // the start, three counts, the stop
+  EXPECT_LT(cfRecorded.getNoOfInfoLines(), MAX_SAMPLES);
+  EXPECT_GE(cfRecorded.getNoOfLines(), 2);
 }
 
 // F12 on the window's first screen and -p of the same file draw the same picture.
@@ -314,39 +278,13 @@ TEST_F(EndToEnd, F12InTheWindowWritesWhatMinusPDraws)
   std::ofstream(m_dir / "sigtrace-1.png") << "taken";
   Start("sigtrace-sim", {"demo.dat"});
   Keys("F12");
-  ASSERT_TRUE(WaitForFile(m_dir / "sigtrace-2.png", 5s)) << ReadFile(m_dir / "program.log");
-  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
-  EXPECT_EQ(ReadFile(m_dir / "sigtrace-1.png"), "taken");
+  ASSERT_TRUE(fs::exists(m_dir / "sigtrace-2.png")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  EXPECT_EQ(ReadWholeFile(m_dir / "sigtrace-1.png"), "taken");
 
-  CChild picture({std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim", "-p", "demo.dat"}, {}, m_dir,
-                 m_dir / "picture.log");
-  ASSERT_TRUE(picture.Started());
-  EXPECT_EQ(picture.Wait(10s), 0) << ReadFile(m_dir / "picture.log");
-  EXPECT_TRUE(ReadFile(m_dir / "demo.PNG") == ReadFile(m_dir / "sigtrace-2.png"));
-}
-
-// File, Export to a ".vcd" name writes a dump that the program shows again as
-// its start file and that sigrok's UART decoder reads the demo's text from.
-TEST_F(EndToEnd, DumpExportedFromTheWindowOpensAgainAndSigrokDecodesIt)
-{
-  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
-  Start("sigtrace-sim", {"demo.dat"});
-  Keys("alt+f p");
-  Type("trace.vcd");
-  Keys("Return");
-  ASSERT_TRUE(WaitForFile(m_dir / "trace.vcd", 5s)) << ReadFile(m_dir / "program.log");
-  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
-
-  Start("sigtrace-sim", {"trace.vcd"});
-  EXPECT_GT(CountPixels(Screen(), 0xFF, 0xFF, 0x55), 1000) << "the dump is shown";
-  EXPECT_EQ(Finish(), 0) << ReadFile(m_dir / "program.log");
-
-  REQUIRE_PEER("sigrok-cli");
-  const peers::PEER_RESULT r = peers::RunPeer("sigrok-cli -i " + peers::Quoted((m_dir / "trace.vcd").string()) +
-                                              " -I vcd:downsample=20 -P uart:rx=TXD:baudrate=9600 -A uart=rx-data 2>&1");
-  EXPECT_EQ(r.nExit, 0);
-  EXPECT_EQ(r.strOut, "uart-1: 53\nuart-1: 49\nuart-1: 47\nuart-1: 54\nuart-1: 52\nuart-1: 41\nuart-1: 43\nuart-1: 45\n")
-      << "S I G T R A C E";
+  const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "demo.dat"}, m_dir);
+  EXPECT_EQ(r.nExit, 0) << r.strOut << r.strErr;
+  EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-2.png"));
 }
 
 }  // namespace

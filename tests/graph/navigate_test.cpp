@@ -246,7 +246,7 @@ TEST_F(NavigateTest, TheTitleNamesTheCaptureFile)
   ASSERT_TRUE(Graph().OpenFile((m_pathDir / "cap.dat").c_str()));
   EXPECT_STREQ(GfxTitle(), "SIGTRACE - cap.dat") << "the name without its folder";
   EXPECT_FALSE(Graph().OpenFile("missing.dat"));
-  EXPECT_STREQ(GfxTitle(), "SIGTRACE");
+  EXPECT_STREQ(GfxTitle(), "SIGTRACE - cap.dat") << "a failed open keeps the capture shown";
 }
 
 }  // namespace

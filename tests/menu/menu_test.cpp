@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/graphics.h"
+#include "graph/graph.h"
 #include "menu/menu.h"
 #include "platform/keys.h"
 #include "tests/menu/screen.h"
@@ -304,6 +305,25 @@ TEST_F(MenuTest, BarIsClearedAndTitlesDividedInWhite)
   EXPECT_EQ(getpixel(600, BAR_H), testscreen::PatternColor(600, BAR_H));
 }
 
+// The graph's command codes are the menu's entry indices: each code's entry
+// is labelled as the command it runs.
+TEST(MenuTables, EveryCommandCodeIsTheEntryOfItsLabel)
+{
+  struct CASE {
+    short nCommand;
+    const char* pszLabel;  // the entry's text without its hot letter's index and key
+  };
+  const CASE aCases[] = {{CMD_OPEN, "Open..."},    {CMD_SAVE, "Save..."},   {CMD_EXPORT, "Export"},
+                         {CMD_COLLECT, "Collect"}, {CMD_EXIT, "Exit"},      {CMD_RULER, "Ruler"},
+                         {CMD_LINE_FIRST, "Line 1"}, {CMD_LINE_LAST, "Line 13"}, {CMD_NAMES, "Names"},
+                         {CMD_ZOOM_IN, "Zoom in"}, {CMD_ZOOM_OUT, "Zoom out"}, {CMD_TIME_AXIS, "Time axis"},
+                         {CMD_ZOOM_FIT, "Zoom to fit"}};
+  for (const CASE& c : aCases) {
+    const std::string strEntry = g_apszMenuItems[c.nCommand];
+    EXPECT_EQ(strEntry.substr(1, strEntry.find('\t') - 1), c.pszLabel) << c.nCommand;
+  }
+}
+
 TEST(MenuTables, SeparatorsAndEndsWhereTheCommandsExpectThem)
 {
   for (int i : {5, 26}) EXPECT_EQ(g_apszMenuItems[i], MENU_SEPARATOR) << i;
@@ -311,9 +331,6 @@ TEST(MenuTables, SeparatorsAndEndsWhereTheCommandsExpectThem)
   for (int i : {7, 23, 31, 32}) EXPECT_EQ(g_apszMenuItems[i], nullptr) << i;
   EXPECT_NE(MENU_SEPARATOR, nullptr);
   EXPECT_EQ(g_awMenuAccelerators[32], 0xFFFF);
-  EXPECT_STREQ(g_apszMenuItems[28], "5Zoom out\t<F7>");
-  EXPECT_STREQ(g_apszMenuItems[29], "0Time axis\t<Alt+T>");
-  EXPECT_STREQ(g_apszMenuItems[30], "8Zoom to fit\t<Alt+Z>");
   for (int n = 1; n <= 9; ++n) {
     const std::string strLabel = "5Line " + std::to_string(n) + "\t<Alt+" + std::to_string(n) + ">";
     EXPECT_EQ(g_apszMenuItems[9 + n], strLabel);

@@ -6,13 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "capture/capturefile.h"
 #include "platform/shutdown.h"
@@ -36,10 +34,9 @@ TEST_F(ShutdownDeathTest, SignalDuringARecordingPutsTheControlRegisterBack)
           SimPc().SetPortByte(0x37A, 0x0C);
           SimPc().SetPortWord(0x1234);           // nothing changes: the loop polls until the key
           SimPc().QueueKeyAfterPolls(' ', 1ull << 62);
-          std::thread([nSignal] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            kill(getpid(), nSignal);
-          }).detach();
+          // The signal comes from the midst of the recording, its 1000th read.
+          SimPc().CallAfterPoll(
+              1000, [](void* pSignal) { kill(getpid(), *static_cast<const int*>(pSignal)); }, &nSignal);
           auto pcf = std::make_unique<CCaptureFile>();
           pcf->record();
           std::_Exit(0);

@@ -1,11 +1,12 @@
 // The recording: order of port operations, sample counts, stop sample, times,
 // the -b override and the restoring of mask and BIOS word.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "capture/sampler.h"
-#include "sim_fixture.h"
+#include "tests/platform/sim_fixture.h"
 
 namespace {
 
@@ -259,27 +260,33 @@ TEST_F(SamplerTest, QueuedKeyStopsARecordingAtOnce)
   EXPECT_EQ(ConsoleGetch(), 0x44);
 }
 
+// The loop's thread sets it at its 10th change of the walking one.
+std::atomic<bool> g_bLoopRan{false};
 int g_nPumps = 0;
 void PumpKeyAfterAWhile(bool)
 {
-  if (++g_nPumps == 5) {
+  if (++g_nPumps >= 5 && g_bLoopRan.load() && !KeyboardHit()) {
     KeyboardPutKey(0x39, ' ');
+    g_bLoopRan = false;
   }
 }
 
 TEST_F(SamplerTest, WithAWindowTheLoopRunsBesideTheKeyPump)
 {
+  constexpr int POLLS_PER_CHANGE = 100000;  // 6000 samples would take 600 million reads
   g_nPumps = 0;
+  g_bLoopRan = false;
   KeyboardSetEventSource(PumpKeyAfterAWhile);
-  SimPc().UseGenerator("walking one", 1000 * SIM_TICKS_PER_POLL);
+  SimPc().UseGenerator("walking one", POLLS_PER_CHANGE * SIM_TICKS_PER_POLL);
+  SimPc().CallAfterPoll(10 * POLLS_PER_CHANGE + 1, [](void*) { g_bLoopRan = true; }, nullptr);
   m_pcf->record();
   const WORD n = m_pcf->getNoOfInfoLines();
-  ASSERT_GE(n, 2);
   EXPECT_GE(g_nPumps, 5);
-  if (n < MAX_SAMPLES) {
-    EXPECT_EQ(m_pcf->getSample(n - 1).m_wRaw, m_pcf->getSample(n - 2).m_wRaw);  // stop sample
-    EXPECT_EQ(ConsoleGetch(), ' ');
-  }
+  // The start, the ten changes before the loop's sign, the stop sample.
+  ASSERT_GE(n, 12);
+  ASSERT_LT(n, MAX_SAMPLES);
+  EXPECT_EQ(m_pcf->getSample(n - 1).m_wRaw, m_pcf->getSample(n - 2).m_wRaw);  // stop sample
+  EXPECT_EQ(ConsoleGetch(), ' ');
   EXPECT_EQ(SimPc().PicMask(), PIC_MASK_AT_BOOT);
 }
 
