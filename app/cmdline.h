@@ -29,5 +29,6 @@ bool OptionCount(const char* pszText);      // -n<count>
 bool OptionTrigger(const char* pszText);    // -t<condition>
 bool OptionShare(const char* pszText);      // -r<percent>
 bool OptionDuration(const char* pszText);   // -l<duration>
+bool OptionSelect(const char* pszText);     // -s<name>,<name>...
 
 void WriteUsage(std::ostream& os);

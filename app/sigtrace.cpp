@@ -62,6 +62,8 @@ bool HandleOption(const char* pszArg)
       return OptionShare(pszText);
     case 'l':
       return OptionDuration(pszText);
+    case 's':
+      return OptionSelect(pszText);
     case 'v':
       g_bExportVcd = 1;
       return false;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "capture/sampler.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 #include "platform/tsc.h"
 
 namespace {
@@ -136,7 +136,7 @@ void BM_SamplerSpin(benchmark::State& state)
   std::uint64_t nPasses = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SimPc().Reset();  // empty keyboard buffer
+    PcInstallSimulator();  // empty keyboard buffer
     port.m_nKeyAfter = bLarge ? PASSES_PER_RECORDING : 0;
     auto pRec = std::make_unique<CRecording>(*pcf, nullptr);
     std::string strReason;
@@ -212,7 +212,7 @@ void BM_SamplerSpinSimulatedPc(benchmark::State& state)
   std::uint64_t nPasses = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SimPc().Reset();
+    PcInstallSimulator();
     SimPc().UseGenerator("clock", READS_PER_CHANGE / 10 * SIM_TICKS_PER_POLL);
     SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
     CRecording rec(*pcf, nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
@@ -43,3 +44,6 @@ extern int g_nPreTriggerPercent;          // -r: share of -n kept from before th
 extern TRIGGER_TERMS g_trigger;           // -t: the trigger's condition; none armed: no trigger
 extern char g_szTriggerText[128];         // -t as typed, for "waiting for trigger ..."
 extern std::uint64_t g_w64DurationMicros; // -l: a recording's duration in microseconds; 0: no limit
+// -s: the value change dump's variables to show, names and '*' patterns
+// separated by commas (every -s adds its list); empty = the first 16 that change.
+extern std::string g_strSelect;

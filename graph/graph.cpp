@@ -58,6 +58,7 @@ void CGraph::CloseRulers()
 
 void CGraph::Detach()
 {
+  m_tsSummary.Clear();
   delete m_pcfFile;
   m_pcfFile = nullptr;
 }
@@ -68,13 +69,29 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   if (pcfFile != m_pcfFile) Detach();
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
-  if (m_pcfFile != nullptr) Layout();
+  m_tsSummary.Clear();
+  for (bool& bSet : m_abMarkerSet) bSet = false;
+  m_nCurrentLine = -1;
+  m_bNamesMarked = false;
+  if (m_pcfFile != nullptr) {
+    if (m_pcfFile->getNoOfInfoLines() > 0)
+      m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
+    Layout();
+  }
   return true;
 }
 
 short CGraph::NamesWidthFor() const
 {
   return static_cast<short>((m_pcfFile->getMaxNameLen() + 1) * textwidth("W"));
+}
+
+void CGraph::FitBands()
+{
+  const short nBands = m_pcfFile->getNoOfLines();
+  m_nTracePitch = static_cast<short>((m_nMaxY - m_nMenuHeight - m_nBottomMargin) / nBands);
+  m_nHighOffset = static_cast<short>(m_nTracePitch / 4);
+  m_nLowOffset = static_cast<short>(m_nTracePitch - m_nHighOffset);
 }
 
 void CGraph::Layout()
@@ -84,9 +101,7 @@ void CGraph::Layout()
   SIG_ASSERT(nBands > 0, "GRAPHIC");
   // A window of no width cannot be mapped to columns; such captures are refused earlier.
   SIG_ASSERT(m_pcfFile->getFirstTime() != m_pcfFile->getLastTime(), "GRAPHIC");
-  m_nTracePitch = static_cast<short>((m_nMaxY - m_nMenuHeight - m_nBottomMargin) / nBands);
-  m_nHighOffset = static_cast<short>(m_nTracePitch / 4);
-  m_nLowOffset = static_cast<short>(m_nTracePitch - m_nHighOffset);
+  FitBands();
   m_nNamesWidth = NamesWidthFor();
   m_ttOrigin = m_pcfFile->getFirstTime();
   SetWindow(m_pcfFile->getFirstTime(), m_pcfFile->getLastTime());

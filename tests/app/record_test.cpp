@@ -17,7 +17,7 @@
 
 #include "app/record.h"
 #include "capture/capturefile.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 #include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 
@@ -103,7 +103,7 @@ TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
             "6000 samples written to DEMO.DAT\n");
 
   // The same recording made here on the simulated PC, sample for sample.
-  SimPc().Reset();
+  PcInstallSimulator();
   SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   auto pcfHere = std::make_unique<CCaptureFile>();
   pcfHere->record();
