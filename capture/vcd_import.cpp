@@ -999,9 +999,9 @@ bool CVcdReader::Read()
   }
   if (m_nRounded > 0 || m_nMerged > 0) {
     const bool bForSpan = m_nTickExponent > std::max(m_nUnitExponent, FINEST_TICK_EXPONENT);
-    m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times kept to " + UnitText(m_nTickExponent) +
-                          (bForSpan ? " to hold the dump's " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)
-                                    : ", the finest a capture holds") +
+    m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times rounded to " + UnitText(m_nTickExponent) +
+                          (bForSpan ? " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)
+                                    : ", the finest tick") +
                           ": " + (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
   }
   if (m_bFull) {
