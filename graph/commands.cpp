@@ -39,13 +39,15 @@ char AltKeyCharacter(WORD wKey)
 // The capture file File, Open means by strName, a typed name with ".DAT"
 // added: the program's own files ("_tmp.dat", the demo) end in ".dat", which a
 // case-sensitive file system tells apart. So when only the ".dat" file is
-// there, that one.
+// there, that one; when neither is, the large capture file of that name.
 std::string CaptureNameToOpen(const std::string& strName)
 {
   struct stat st;
   if (stat(strName.c_str(), &st) == 0 || errno != ENOENT) return strName;
-  const std::string strLower = strName.substr(0, strName.size() - 4) + ".dat";
-  return stat(strLower.c_str(), &st) == 0 ? strLower : strName;
+  const std::string strStem = strName.substr(0, strName.size() - 4);
+  for (const std::string& strOther : {strStem + ".dat", strStem + LARGE_CAPTURE_EXTENSION, strStem + ".ldat"})
+    if (stat(strOther.c_str(), &st) == 0) return strOther;
+  return strName;
 }
 
 // Command of a ruler's state after a key: Enter, Esc, or none.
@@ -145,7 +147,9 @@ bool CGraph::Execute(short nCommand)
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
       if (!Prompt(pszPrompt, szName, FILENAME_INPUT_LEN)) break;
       const bool bTypedExtension = std::strchr(szName, '.') != nullptr;
-      AddExtension(szName, nCommand == CMD_EXPORT ? ".ASC" : ".DAT");
+      // A capture a .DAT cannot hold goes to a large capture file.
+      const bool bLarge = nCommand == CMD_SAVE && m_pcfFile != nullptr && !m_pcfFile->fitsDat();
+      AddExtension(szName, nCommand == CMD_EXPORT ? ".ASC" : bLarge ? LARGE_CAPTURE_EXTENSION : ".DAT");
       // Typed in code page 437; Linux and the shell name files in UTF-8.
       const std::string strName = Utf8FromCp437(szName);
       if (nCommand == CMD_OPEN) {

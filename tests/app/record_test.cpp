@@ -17,7 +17,7 @@
 
 #include "app/record.h"
 #include "capture/capturefile.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 #include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 
@@ -102,7 +102,7 @@ TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
             "longest gap between reads 0\xC2\xB5s, 0 gaps over 50\xC2\xB5s\n");
 
   // The same recording made here on the simulated PC, sample for sample.
-  SimPc().Reset();
+  PcInstallSimulator();
   SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   auto pcfHere = std::make_unique<CCaptureFile>();
   pcfHere->record();
