@@ -50,6 +50,20 @@ std::string CaptureNameToOpen(const std::string& strName)
   return strName;
 }
 
+// The measuring keys of the measuring ruler, which it does not use itself.
+short MeasureCommand(WORD wKey)
+{
+  if (wKey >= KEY_CTRL_1 && wKey <= KEY_CTRL_4 && (wKey & 0xFF) == 0)
+    return static_cast<short>(CMD_MARKER_FIRST + ((wKey - KEY_CTRL_1) >> 8));
+  switch (wKey) {
+    case KEY_UP: return CMD_LINE_PREVIOUS;
+    case KEY_DOWN: return CMD_LINE_NEXT;
+    case KEY_TAB: return CMD_EDGE_NEXT;
+    case KEY_SHIFT_TAB: return CMD_EDGE_PREVIOUS;
+    default: return CMD_NONE;
+  }
+}
+
 // Command of a ruler's state after a key: Enter, Esc, or none.
 short RulerCommand(const CRuler& ruler, short nEnter, short nEsc)
 {
@@ -113,6 +127,7 @@ short CGraph::NextCommand()
     return RulerCommand(*m_pZoomStart, CMD_EDGE1_ENTER, CMD_EDGE1_ESC);
   }
   if (m_pRuler != nullptr) {
+    if (const short nMeasure = MeasureCommand(wKey); nMeasure != CMD_NONE) return nMeasure;
     m_pRuler->HandleKey(wKey);
     return RulerCommand(*m_pRuler, CMD_RULER_ENTER, CMD_RULER_ESC);
   }
@@ -187,9 +202,18 @@ bool CGraph::Execute(short nCommand)
       m_pZoomEnd = NewRuler(xStart, ZoomEndCallback);
       break;
     }
+    case CMD_LINE_PREVIOUS:
+    case CMD_LINE_NEXT:
+      ChooseLine(nCommand == CMD_LINE_NEXT ? 1 : -1);
+      break;
+    case CMD_EDGE_NEXT:
+    case CMD_EDGE_PREVIOUS:
+      MoveRulerToChange(nCommand == CMD_EDGE_NEXT);
+      break;
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:
       ShowMessage(nullptr, nullptr);
+      ClearNamesMarks();
       delete m_pRuler;
       m_pRuler = nullptr;
       break;
@@ -221,6 +245,10 @@ bool CGraph::Execute(short nCommand)
       Redraw();
       break;
     default:
+      if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
+        SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
+        break;
+      }
       if (nCommand >= CMD_LINE_FIRST && nCommand <= CMD_LINE_LAST) {
         RenameLine(static_cast<short>(nCommand - 9));
         break;
