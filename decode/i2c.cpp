@@ -22,13 +22,8 @@ void CI2cDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
     const WORD wBefore = m_wLines;
     m_wLines = c.wLines;
     if (wChanged & wScl) {
-      if (c.wLines & wScl) {
-        Bit(c.w64Tick, (c.wLines & wSda) != 0);
-      } else {
-        FlushAck(c.w64Tick);
-      }
+      if (c.wLines & wScl) Bit(c.w64Tick, (c.wLines & wSda) != 0);
     } else if ((wChanged & wSda) && (wBefore & wScl)) {
-      FlushAck(c.w64Tick);
       if (c.wLines & wSda) {
         if (m_bInTransfer) m_aOut.push_back({c.w64Tick, c.w64Tick, 0, AC_I2C_STOP, 0, 0});
         m_bInTransfer = false;
@@ -44,11 +39,11 @@ void CI2cDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
   }
 }
 
-void CI2cDecoder::Finish(std::uint64_t w64EndTick) { FlushAck(w64EndTick); }
-
 void CI2cDecoder::Bit(std::uint64_t w64Tick, bool bSda)
 {
   if (!m_bInTransfer) return;
+  const std::uint64_t w64Previous = m_w64LastRise;
+  m_w64LastRise = w64Tick;
   if (m_nBits < 8) {
     if (m_nBits == 0) {
       m_w64ByteStart = w64Tick;
@@ -59,9 +54,9 @@ void CI2cDecoder::Bit(std::uint64_t w64Tick, bool bSda)
     return;
   }
   Byte(w64Tick);
-  m_bAckPending = true;
-  m_w64AckStart = w64Tick;
-  m_bNack = bSda;
+  // The ACK bit lasts as long as the bit before it, as sigrok draws it.
+  m_aOut.push_back({w64Tick, w64Tick + (w64Tick - w64Previous), 0, static_cast<BYTE>(bSda ? AC_I2C_NACK : AC_I2C_ACK),
+                    0, 0});
   m_nBits = 0;
   ++m_nByte;
 }
@@ -100,16 +95,8 @@ void CI2cDecoder::Byte(std::uint64_t w64AckTick)
   m_aOut.push_back({m_w64ByteStart, w64AckTick, dwByte, AC_I2C_DATA, 8, 0});
 }
 
-void CI2cDecoder::FlushAck(std::uint64_t w64Tick)
-{
-  if (!m_bAckPending) return;
-  m_bAckPending = false;
-  m_aOut.push_back({m_w64AckStart, w64Tick, 0, static_cast<BYTE>(m_bNack ? AC_I2C_NACK : AC_I2C_ACK), 0, 0});
-}
-
 void DecodeI2c(const I2C_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut)
 {
   CI2cDecoder decoder(settings, aOut);
   decoder.Feed(changes.data(), changes.size());
-  decoder.Finish(changes.EndTick());
 }

@@ -17,7 +17,6 @@ class CI2cDecoder {
  public:
   CI2cDecoder(const I2C_SETTINGS& settings, ANNOTATIONS& aOut);
   void Feed(const CHANGE* pChanges, std::size_t nChanges);
-  void Finish(std::uint64_t w64EndTick);
 
  private:
   I2C_SETTINGS m_settings;
@@ -33,13 +32,10 @@ class CI2cDecoder {
   bool m_bTenBitWrite = false;    // the first byte announced a 10-bit address
   DWORD m_dwTenBitHigh = 0;       // its two high bits
   int m_nLastTenBit = -1;         // the last 10-bit address written, for a read after a repeated START
-  bool m_bAckPending = false;     // an ACK or NACK waits for SCL to fall
-  std::uint64_t m_w64AckStart = 0;
-  bool m_bNack = false;
+  std::uint64_t m_w64LastRise = 0;  // tick of the last bit's SCL rise
 
   void Bit(std::uint64_t w64Tick, bool bSda);
   void Byte(std::uint64_t w64AckTick);
-  void FlushAck(std::uint64_t w64Tick);
 };
 
 void DecodeI2c(const I2C_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut);

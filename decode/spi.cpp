@@ -51,19 +51,23 @@ void CSpiDecoder::Shift(const CHANGE& c)
     m_w64First = c.w64Tick;
     m_dwMosi = m_dwMiso = 0;
   }
+  const std::uint64_t w64Previous = m_w64Last;
+  m_w64Last = c.w64Tick;
   if (m_settings.nMosi >= 0) m_dwMosi = (m_dwMosi << 1) | ((c.wLines >> m_settings.nMosi) & 1u);
   if (m_settings.nMiso >= 0) m_dwMiso = (m_dwMiso << 1) | ((c.wLines >> m_settings.nMiso) & 1u);
   if (++m_nBits < m_settings.nWordSize) return;
   m_nBits = 0;
   const int nBits = m_settings.nWordSize;
+  // The word ends a bit after its last sampling edge, a bit as long as the one before.
+  const std::uint64_t w64End = c.w64Tick + (c.w64Tick - w64Previous);
   const BYTE bBits = static_cast<BYTE>(nBits);
   if (m_settings.nMosi >= 0) {
     const DWORD dw = m_settings.bMsbFirst ? m_dwMosi : Reversed(m_dwMosi, nBits);
-    m_aOut.push_back({m_w64First, c.w64Tick, dw, AC_SPI_MOSI, bBits, 0});
+    m_aOut.push_back({m_w64First, w64End, dw, AC_SPI_MOSI, bBits, 0});
   }
   if (m_settings.nMiso >= 0) {
     const DWORD dw = m_settings.bMsbFirst ? m_dwMiso : Reversed(m_dwMiso, nBits);
-    m_aOut.push_back({m_w64First, c.w64Tick, dw, AC_SPI_MISO, bBits, 0});
+    m_aOut.push_back({m_w64First, w64End, dw, AC_SPI_MISO, bBits, 0});
   }
 }
 

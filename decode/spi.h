@@ -35,6 +35,7 @@ class CSpiDecoder {
   DWORD m_dwMosi = 0;           // the word so far, as shifted in
   DWORD m_dwMiso = 0;
   std::uint64_t m_w64First = 0; // tick of the word's first sampling edge
+  std::uint64_t m_w64Last = 0;  // tick of the last sampling edge
 
   void Shift(const CHANGE& c);
 };

@@ -44,6 +44,7 @@ bool CGraph::OpenFile(const char* pFilename)
   if (bLoaded) pszUnshowable = Unshowable(*pFile);
   if (bLoaded && pszUnshowable == nullptr) {
     Attach(pFile);
+    ShowTitle(pFilename);
     Redraw();
     return true;
   }
@@ -63,7 +64,9 @@ void CGraph::SaveFile(const char* pFilename)
   if (!m_pcfFile->save(pFilename, &strReason)) {
     m_strFailure = std::string("Cannot write ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
+    return;
   }
+  ShowTitle(pFilename);  // the capture is that file now
 }
 
 void CGraph::ExportFile(const char* pFilename)
@@ -115,6 +118,7 @@ void CGraph::Collect()
   }
   ShowMessage(nullptr, nullptr);
   Attach(pFile);
+  ShowTitle(pFile != nullptr && m_strFailure.empty() ? COLLECT_FILENAME : "");
   Redraw();
   // Line 1: a failure, else how the recording ended when that was unusual;
   // line 2: how long the loop was blind.

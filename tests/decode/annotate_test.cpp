@@ -83,6 +83,8 @@ struct BAD_CASE {
   int nExit = 2;
 };
 
+void PrintTo(const BAD_CASE& c, std::ostream* pos) { *pos << c.pszName; }
+
 class BadDecoder : public ::testing::TestWithParam<BAD_CASE> {};
 
 TEST_P(BadDecoder, OneLineExitTwoNothingWritten)

@@ -40,6 +40,8 @@ struct UART_CASE {
   bool bMsbFirst;
 };
 
+void PrintTo(const UART_CASE& c, std::ostream* pos) { *pos << c.pszName; }
+
 class UartSettings : public ::testing::TestWithParam<UART_CASE> {};
 
 bool ParityBit(BYTE bParity, DWORD dwValue)
@@ -229,6 +231,8 @@ struct SPI_CASE {
   int nWordSize;
   bool bMsbFirst;
 };
+
+void PrintTo(const SPI_CASE& c, std::ostream* pos) { *pos << c.pszName; }
 
 class SpiModes : public ::testing::TestWithParam<SPI_CASE> {};
 
