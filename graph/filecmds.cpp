@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
@@ -46,6 +47,14 @@ bool CGraph::OpenFile(const char* pFilename)
     Attach(pFile);
     ShowTitle(pFilename);
     Redraw();
+    // What a value change dump left out or changed: the first note on line 1,
+    // the others on line 2.
+    const std::vector<std::string>& astrNotes = pFile->m_astrNotes;
+    if (!astrNotes.empty()) {
+      std::string strLine2;
+      for (std::size_t n = 1; n < astrNotes.size(); ++n) strLine2 += (n > 1 ? "; " : "") + astrNotes[n];
+      ShowMessage(astrNotes[0].c_str(), strLine2.empty() ? nullptr : strLine2.c_str());
+    }
     return true;
   }
   delete pFile;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/real/real_confinement.h"
 #include "platform/real/real_counter.h"
 #include "platform/real/real_parport.h"
 #include "platform/real/real_process.h"
@@ -356,6 +357,101 @@ TEST(RealProcessTest, CoreOfACpuComesFromTheTopologyFiles)
   EXPECT_EQ(CoreOfCpu(strRoot, 3), -1);
   EXPECT_EQ(CoreOfCpu(strRoot, 4), -1);  // no such CPU
   std::filesystem::remove_all(pathRoot);
+}
+
+// --- Which ports a user may ask for
+
+// A /proc of the given files (path below the root, text) in a fresh directory.
+class CProcFixture {
+ public:
+  explicit CProcFixture(const std::vector<std::pair<std::string, std::string>>& aFiles)
+      : m_path(std::filesystem::temp_directory_path() / ("sigtrace_proc_" + std::to_string(::getpid())))
+  {
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+    for (const auto& [strName, strText] : aFiles) {
+      std::filesystem::create_directories((m_path / strName).parent_path());
+      std::ofstream(m_path / strName) << strText;
+    }
+  }
+  ~CProcFixture() { std::filesystem::remove_all(m_path); }
+  std::string Root() const { return m_path.string(); }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+TEST(PortConfinementTest, RootReachesEveryPortOthersOnlyTheListedParallelPorts)
+{
+  const std::string strIoports =
+      "0000-001f : dma1\n"
+      "0060-0060 : keyboard\n"
+      "0070-0077 : rtc0\n"
+      "  0278-027a : parport1\n"
+      "  0378-037a : parport0\n";
+  const std::string strHidden = "  0000-0000 : parport0\n";  // what a user who is not root reads
+  struct CASE {
+    const char* pszWhat;
+    unsigned uRealUid;
+    std::vector<std::pair<std::string, std::string>> aFiles;
+    bool bConfined;
+    std::vector<WORD> awBases;
+  };
+  const CASE aCases[] = {
+      {"root", 0, {{"sys/dev/parport/parport0/base-addr", "888\t1912\n"}}, false, {}},
+      {"root without a port", 0, {}, false, {}},
+      {"user, sysctl", 1000, {{"sys/dev/parport/parport0/base-addr", "888\t1912\n"}}, true, {0x378}},
+      {"user, two ports in sysctl",
+       1000,
+       {{"sys/dev/parport/parport0/base-addr", "956\t-1\n"}, {"sys/dev/parport/parport1/base-addr", "888\n"}},
+       true,
+       {0x3BC, 0x378}},
+      {"user, ioports only", 1000, {{"ioports", strIoports}}, true, {0x378, 0x278}},
+      {"user, sysctl and ioports agree",
+       1000,
+       {{"sys/dev/parport/parport0/base-addr", "888\n"}, {"ioports", strIoports}},
+       true,
+       {0x378, 0x278}},
+      {"user, ioports hidden", 1000, {{"ioports", strHidden}}, true, {0x378, 0x278, 0x3BC}},
+      {"user, no parallel port listed", 1000, {}, true, {0x378, 0x278, 0x3BC}},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    const CProcFixture proc(c.aFiles);
+    const PORT_CONFINEMENT confinement = PortConfinementFor(c.uRealUid, proc.Root());
+    EXPECT_EQ(confinement.bConfined, c.bConfined);
+    EXPECT_EQ(confinement.awBases, c.awBases);
+  }
+}
+
+TEST(PortConfinementTest, OnlyTheThreeRegistersOfAListedBaseAreAllowed)
+{
+  const PORT_CONFINEMENT user{true, {0x378, 0x3BC}};
+  const PORT_CONFINEMENT root{false, {}};
+  struct CASE {
+    WORD wFirst;
+    WORD nCount;
+    bool bUser;  // allowed to the user; root is allowed all
+  };
+  const CASE aCases[] = {
+      {0x378, 3, true},   // a recording's range
+      {0x378, 1, true},   // -o0
+      {0x37A, 1, true},   // -o2
+      {0x3BE, 1, true},   // the second port's control register
+      {0x37B, 1, false},  // -o3: beyond the three registers
+      {0x379, 3, false},  // reaches past them
+      {0x377, 1, false},
+      {0x080, 1, false},  // the POST code port
+      {0x060, 1, false},  // the keyboard controller (-b0x60 -o0)
+      {0x071, 1, false},  // the CMOS clock's data register (-b0x70 -o1)
+      {0x070, 3, false},  // a recording with -b0x70
+      {0x278, 3, false},  // a conventional base the kernel did not list
+  };
+  for (const CASE& c : aCases) {
+    EXPECT_EQ(PortConfinementAllows(user, c.wFirst, c.nCount), c.bUser) << std::hex << c.wFirst << "," << c.nCount;
+    EXPECT_TRUE(PortConfinementAllows(root, c.wFirst, c.nCount)) << std::hex << c.wFirst;
+  }
+  EXPECT_EQ(PortConfinementRefusalText(), "not a register of a parallel port (only root may write other ports)");
 }
 
 }  // namespace
