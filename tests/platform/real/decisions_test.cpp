@@ -336,36 +336,12 @@ TEST(RealProcessTest, RecordingCpuIsOffTheMainThreadsCore)
   }
 }
 
-TEST(RealProcessTest, CoreOfACpuComesFromTheTopologyFiles)
-{
-  const std::filesystem::path pathRoot =
-      std::filesystem::temp_directory_path() / ("sigtrace_topology_" + std::to_string(::getpid()));
-  auto Write = [&](int nCpu, const char* pszPackage, const char* pszCore) {
-    const std::filesystem::path pathDir = pathRoot / ("cpu" + std::to_string(nCpu)) / "topology";
-    std::filesystem::create_directories(pathDir);
-    std::ofstream(pathDir / "physical_package_id") << pszPackage;
-    std::ofstream(pathDir / "core_id") << pszCore;
-  };
-  Write(0, "0\n", "0\n");
-  Write(1, "0\n", "5\n");
-  Write(2, "1\n", "0\n");
-  Write(3, "-1\n", "0\n");
-  const std::string strRoot = pathRoot.string();
-  EXPECT_EQ(CoreOfCpu(strRoot, 0), 0);
-  EXPECT_EQ(CoreOfCpu(strRoot, 1), 5);
-  EXPECT_NE(CoreOfCpu(strRoot, 2), CoreOfCpu(strRoot, 0));  // same core id, another package
-  EXPECT_EQ(CoreOfCpu(strRoot, 3), -1);
-  EXPECT_EQ(CoreOfCpu(strRoot, 4), -1);  // no such CPU
-  std::filesystem::remove_all(pathRoot);
-}
-
-// --- Which ports a user may ask for
-
-// A /proc of the given files (path below the root, text) in a fresh directory.
-class CProcFixture {
+// A tree of the given files (path below the root, text) in a fresh directory:
+// a stand-in for /proc or /sys.
+class CFileTree {
  public:
-  explicit CProcFixture(const std::vector<std::pair<std::string, std::string>>& aFiles)
-      : m_path(std::filesystem::temp_directory_path() / ("sigtrace_proc_" + std::to_string(::getpid())))
+  explicit CFileTree(const std::vector<std::pair<std::string, std::string>>& aFiles)
+      : m_path(std::filesystem::temp_directory_path() / ("sigtrace_files_" + std::to_string(::getpid())))
   {
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path);
@@ -374,12 +350,28 @@ class CProcFixture {
       std::ofstream(m_path / strName) << strText;
     }
   }
-  ~CProcFixture() { std::filesystem::remove_all(m_path); }
+  ~CFileTree() { std::filesystem::remove_all(m_path); }
   std::string Root() const { return m_path.string(); }
 
  private:
   std::filesystem::path m_path;
 };
+
+TEST(RealProcessTest, CoreOfACpuComesFromTheTopologyFiles)
+{
+  const CFileTree cpus({{"cpu0/topology/physical_package_id", "0\n"}, {"cpu0/topology/core_id", "0\n"},
+                        {"cpu1/topology/physical_package_id", "0\n"}, {"cpu1/topology/core_id", "5\n"},
+                        {"cpu2/topology/physical_package_id", "1\n"}, {"cpu2/topology/core_id", "0\n"},
+                        {"cpu3/topology/physical_package_id", "-1\n"}, {"cpu3/topology/core_id", "0\n"}});
+  const std::string strRoot = cpus.Root();
+  EXPECT_EQ(CoreOfCpu(strRoot, 0), 0);
+  EXPECT_EQ(CoreOfCpu(strRoot, 1), 5);
+  EXPECT_NE(CoreOfCpu(strRoot, 2), CoreOfCpu(strRoot, 0));  // same core id, another package
+  EXPECT_EQ(CoreOfCpu(strRoot, 3), -1);
+  EXPECT_EQ(CoreOfCpu(strRoot, 4), -1);  // no such CPU
+}
+
+// --- Which ports a user may ask for
 
 TEST(PortConfinementTest, RootReachesEveryPortOthersOnlyTheListedParallelPorts)
 {
@@ -417,7 +409,7 @@ TEST(PortConfinementTest, RootReachesEveryPortOthersOnlyTheListedParallelPorts)
   };
   for (const CASE& c : aCases) {
     SCOPED_TRACE(c.pszWhat);
-    const CProcFixture proc(c.aFiles);
+    const CFileTree proc(c.aFiles);
     const PORT_CONFINEMENT confinement = PortConfinementFor(c.uRealUid, proc.Root());
     EXPECT_EQ(confinement.bConfined, c.bConfined);
     EXPECT_EQ(confinement.awBases, c.awBases);
