@@ -74,6 +74,18 @@ CSdlWindow g_swWindow;
 
 std::string WindowFailure(const char* pszWhy) { return std::string("cannot open a window: ") + pszWhy; }
 
+// Why no window opens when the displays named refused it, in the user's terms.
+std::string NoDisplay()
+{
+  std::string strNamed;
+  for (const char* pszVariable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* pszValue = std::getenv(pszVariable);
+    if (pszValue == nullptr || *pszValue == '\0') continue;
+    strNamed += (strNamed.empty() ? "" : " and ") + std::string(pszVariable) + "=" + pszValue;
+  }
+  return GFX_NO_DISPLAY " (" + (strNamed.empty() ? std::string("DISPLAY is not set") : strNamed + " refused it") + ")";
+}
+
 bool IsModifierKey(SDL_Scancode sc)
 {
   return (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_MODE ||
@@ -144,20 +156,27 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr &&
       (pszRuntime == nullptr || stat((std::string(pszRuntime) + "/bus").c_str(), &st) != 0))
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // Without a Wayland display SDL need not try Wayland, which would print
+  // its own complaint on the terminal: an X display named is the one to
+  // try, else the console's.
+  const char* pszAsked = std::getenv("SDL_VIDEODRIVER");
+  const bool bDriverAsked = pszAsked != nullptr && *pszAsked != '\0';
+  const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
+  const char* pszX = std::getenv("DISPLAY");
+  const bool bNoWayland = !bDriverAsked && (pszWayland == nullptr || *pszWayland == '\0');
+  if (bNoWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, pszX != nullptr && *pszX != '\0' ? "x11" : "kmsdrm");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    strReason = WindowFailure(SDL_GetError());
+    strReason = bNoWayland ? NoDisplay() : WindowFailure(SDL_GetError());
     SDL_Quit();
     return false;
   }
   // With no display SDL settles for a driver that shows nothing; only take
   // that when the user asked for a driver by name.
-  const char* pszAsked = std::getenv("SDL_VIDEODRIVER");
   const char* pszDriver = SDL_GetCurrentVideoDriver();
-  if (pszAsked == nullptr || *pszAsked == '\0') {
+  if (!bDriverAsked) {
     for (const char* pszBlind : g_apszBlindDrivers) {
       if (pszDriver != nullptr && SDL_strcasecmp(pszDriver, pszBlind) == 0) {
-        strReason = WindowFailure("no display (SDL offers only its \"") + pszDriver +
-                    "\" driver; set SDL_VIDEODRIVER to use it)";
+        strReason = NoDisplay();
         SDL_Quit();
         return false;
       }

@@ -54,6 +54,11 @@ struct GFX_WINDOW_BACKEND {
   void (*pfnSetTitle)(const char* pszTitle);
 };
 
+// How a reason of pfnOpen begins when there is no display to open a window on
+// (none named, or the one named refused): the program then says so in one
+// line and ends, instead of asking for a key.
+#define GFX_NO_DISPLAY "no display"
+
 // The module's one entry point, looked up by this name.
 #define GFX_WINDOW_BACKEND_ENTRY "SigtraceWindowBackend"
 typedef const GFX_WINDOW_BACKEND* (*PFN_WINDOW_BACKEND_ENTRY)();
