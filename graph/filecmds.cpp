@@ -28,6 +28,9 @@ const char* Unshowable(const CCaptureFile& cf)
   return nullptr;
 }
 
+// Before the gap report on message line 2 when the recording filled every sample.
+const std::string CAPTURE_FULL_TEXT = "capture full: " + std::to_string(MAX_SAMPLES) + " samples; ";
+
 }  // namespace
 
 bool CGraph::OpenFile(const char* pFilename)
@@ -120,7 +123,9 @@ void CGraph::Collect()
   pFile->record();
   // After a key stop this is the stopping key; after a full buffer the user's answer.
   GetKey();
-  const std::string strGaps = GapReportText(pFile->m_report, pFile->getFrequency());
+  // A full buffer ended the recording, not the key: line 2 says so first.
+  const std::string strGaps = (pFile->getNoOfInfoLines() >= MAX_SAMPLES ? CAPTURE_FULL_TEXT : std::string()) +
+                              GapReportText(pFile->m_report, pFile->getFrequency());
   const std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
   if (Unshowable(*pFile) != nullptr) {
     delete pFile;

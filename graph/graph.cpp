@@ -17,6 +17,13 @@ CGraph::CGraph()
   int nMode = 0;
   initgraph(&nDriver, &nMode, "C:\\BGI");
   const int nError = graphresult();
+  // No display: one line with what works without one, and no key to wait
+  // for (a terminal over SSH would be held for nothing).
+  if (nError == grNoDisplay) {
+    std::printf("Graphics error: %s; -p draws a picture and -c records without one\n", grapherrormsg(nError));
+    std::fflush(stdout);
+    std::exit(1);
+  }
   if (nError != grOk) {
     std::printf("Graphics error: %s\n", grapherrormsg(nError));
     std::printf("Press any key to halt:");
