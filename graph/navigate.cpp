@@ -93,17 +93,13 @@ short CGraph::MoveCommandOf(WORD wKey)
 
 void CGraph::RedrawKeepingRuler()
 {
-  if (m_pRuler == nullptr) {
-    Redraw();
-    return;
-  }
   // The ruler's saved column shows the old window: a new ruler on the same
   // column saves the new one and reads out the time there now.
-  const short x = m_pRuler->GetX();
-  delete m_pRuler;
-  m_pRuler = nullptr;
-  Redraw();
-  m_pRuler = NewRuler(x, RulerCallback);
+  if (m_pRuler != nullptr) {
+    ReplaceRuler(m_pRuler->GetX());
+  } else {
+    Redraw();
+  }
 }
 
 bool CGraph::ExecuteMove(short nCommand)
