@@ -294,7 +294,9 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
-  std::size_t m_nColumnDrawingFrom = 2 * 640;  // samples in the window, see SetColumnDrawingFrom
+  // Samples in the window, see SetColumnDrawingFrom: the columns are the
+  // faster drawing from a few samples on already (measured), so always.
+  std::size_t m_nColumnDrawingFrom = 0;
   std::vector<WORD> m_awColumnEdges;   // per column of the window: the lines changing there; DrawTraceColumns
   std::vector<WORD> m_awColumnLevels;  // per column: the levels before its first sample; DrawTraceColumns
   WORD48 m_attMarker[MARKER_COUNT];         // the markers' times, ticks; set by SetMarker
