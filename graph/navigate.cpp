@@ -95,11 +95,15 @@ void CGraph::RedrawKeepingRuler()
 {
   // The ruler's saved column shows the old window: a new ruler on the same
   // column saves the new one and reads out the time there now.
-  if (m_pRuler != nullptr) {
-    ReplaceRuler(m_pRuler->GetX());
-  } else {
+  if (m_pRuler == nullptr) {
     Redraw();
+    return;
   }
+  const short x = m_pRuler->GetX();
+  delete m_pRuler;
+  m_pRuler = nullptr;
+  Redraw();
+  m_pRuler = NewRuler(x, RulerCallback);
 }
 
 bool CGraph::ExecuteMove(short nCommand)
