@@ -1,5 +1,7 @@
 // The File menu's commands: open, save and export capture files, and record a
 // new capture from the parallel port.
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -26,6 +28,8 @@ const char* Unshowable(const CCaptureFile& cf)
   if (cf.getLastTime() < cf.getFirstTime()) return "the last sample's time is before the first one's";
   return nullptr;
 }
+
+// Before the gap report on message line 2 when the recording filled every sample.
 
 }  // namespace
 
@@ -85,9 +89,13 @@ void CGraph::ExportFile(const char* pFilename)
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  // A name ending in ".VCD" asks for a value change dump, any other the table.
-  const bool bExported = HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
-                                                    : m_pcfFile->exportAscii(pFilename, &strReason);
+  // A name ending in ".VCD" asks for a value change dump, one in ".ANN" for
+  // the decoders' annotations, any other the table.
+  const std::size_t nLen = std::strlen(pFilename);
+  const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
+  const bool bExported = bAnnotations                ? WriteAnnotations(pFilename, strReason)
+                         : HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
+                                                      : m_pcfFile->exportAscii(pFilename, &strReason);
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
@@ -126,9 +134,13 @@ void CGraph::Collect()
   // After a key stop this is the stopping key; after a full buffer the user's answer.
   GetKey();
   const std::string strGaps = CollectReportText(pFile->m_report, pFile->getFrequency());
+  // How the recording ended when not by the key (the stamps' end, a full
+  // buffer), and where its trigger was.
   std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
-  if (strWrap.empty() && pFile->getTriggerSample() >= 0)
-    strWrap = "trigger at sample " + std::to_string(pFile->getTriggerSample());
+  if (strWrap.empty() && pFile->getNoOfInfoLines() >= g_nRecordSamples)
+    strWrap = "capture full: " + std::to_string(g_nRecordSamples) + " samples";
+  if (pFile->getTriggerSample() >= 0)
+    strWrap += (strWrap.empty() ? "" : "; ") + std::string("trigger at sample ") + std::to_string(pFile->getTriggerSample());
   if (Unshowable(*pFile) != nullptr) {
     delete pFile;
     pFile = nullptr;
