@@ -96,8 +96,9 @@ std::int64_t SamplePortFrom(TPort& port, RECORDING_RING& ring, RECORDING_REPORT&
   std::uint64_t w64End = bWaiting ? w64WrapEnd : EndAfter(w64Origin);
   const std::uint64_t w64GapLimit = GapLimitTicks(dwFrequency);
   std::uint64_t w64Longest = 0;
-  std::uint64_t w64Watch = 0;  // min(longest, limit): a longer interval needs a look
+  // Intervals from the shortest to min(longest, limit) need no look.
   std::uint64_t w64Shortest = UINT64_MAX;
+  std::uint64_t w64Band = 0;
   DWORD dwGapsOver = 0;
   std::uint64_t w64Reads = 1;
 
@@ -161,13 +162,14 @@ std::int64_t SamplePortFrom(TPort& port, RECORDING_RING& ring, RECORDING_REPORT&
       ++w64Reads;
       const std::uint64_t w64Gap = w64Now - w64Prev;
       w64Prev = w64Now;
-      if (w64Gap > w64Watch) [[unlikely]] {
+      // One test for both ends: an interval below the shortest wraps round
+      // and lies beyond the band as one above the watch does.
+      if (w64Gap - w64Shortest > w64Band) [[unlikely]] {
+        if (w64Gap < w64Shortest) w64Shortest = w64Gap;
         if (w64Gap > w64Longest) w64Longest = w64Gap;
         if (w64Gap > w64GapLimit) ++dwGapsOver;
-        w64Watch = w64Longest < w64GapLimit ? w64Longest : w64GapLimit;
-      }
-      if (w64Gap < w64Shortest) [[unlikely]] {
-        w64Shortest = w64Gap;
+        const std::uint64_t w64Watch = w64Longest < w64GapLimit ? w64Longest : w64GapLimit;
+        w64Band = w64Watch >= w64Shortest ? w64Watch - w64Shortest : 0;
       }
       if (w64Now >= w64End) [[unlikely]] {
         bEndStop = true;  // this read's stamp no longer fits, or the duration is over
