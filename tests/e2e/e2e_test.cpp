@@ -455,4 +455,42 @@ TEST_F(EndToEndMouse, MenusTheRulerTheWheelADragAndADoubleClickAsAUserUsesThem)
   EXPECT_STREQ(cfSaved.getLineName(0), "TICK");
 }
 
+// View, Decode: a decoder band under the lines, as -p draws it with the same
+// -P; Tab on the band moves the ruler from frame to frame; File, Export to a
+// name ending in .ANN writes what -a writes.
+TEST_F(EndToEnd, DecoderBandIsAddedWalkedAndExported)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  const std::string strBefore = Screen();
+  Keys("alt+d");
+  Type("uart:rx=TXD:baudrate=9600");
+  Keys("Return");
+  EXPECT_NE(Screen(), strBefore);
+  Keys("F12");
+  ASSERT_TRUE(fs::exists(m_dir / "sigtrace-1.png")) << ProgramLog();
+  // The ruler on the band (five lines, then the band): each Tab a new place.
+  Keys("F8 Down Down Down Down Down Down");
+  const std::string strOnBand = Screen();
+  Keys("Tab");
+  const std::string strFirstFrame = Screen();
+  EXPECT_NE(strFirstFrame, strOnBand);
+  Keys("Tab");
+  EXPECT_NE(Screen(), strFirstFrame);
+  Keys("Escape alt+f p");
+  Type("bands.ANN");
+  Keys("Return");
+  ASSERT_TRUE(fs::exists(m_dir / "bands.ANN")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+
+  const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-a", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(ReadWholeFile(m_dir / "bands.ANN"), r.strOut);
+  EXPECT_NE(r.strOut.find("\tuart\tdata\t53\tS\n"), std::string::npos);
+  const testsupport::RUN_RESULT rPicture =
+      testsupport::RunSigtraceSim({"-p", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
+  ASSERT_EQ(rPicture.nExit, 0) << rPicture.strErr;
+  EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-1.png"));
+}
+
 }  // namespace
