@@ -8,6 +8,17 @@
 
 #include "decode/uart.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libsigrokdecode's Python keeps what it allocated until the process ends;
+// the sanitizer build reports our own leaks only.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libpython3\nleak:libsigrokdecode\nleak:libglib-2.0\nleak:libgobject-2.0\n";
+}
+// Nor a table of what it passed over, which would end up in the messages.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace {
 
 const FOREIGN_MODULE* g_pModule = nullptr;  // loaded by ForeignModule, kept to the end
