@@ -476,7 +476,7 @@ class CVcdReader {
   std::uint64_t m_w64Multiply = 1;
   std::uint64_t m_w64Divide = 1;
 
-  WORD m_wLevels = 0;                    // bit k: level of capture line k now (second pass)
+  WORD m_wLevels = 0;                    // bit k: level of capture line k now (while building)
   std::size_t m_nMerged = 0;             // times whose changes fell into the tick of an earlier change
   std::size_t m_nRounded = 0;            // times with a change that lie between two ticks
   WORD m_wStepLevels = 0;                // m_wLevels at the end of the time before
