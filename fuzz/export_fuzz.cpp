@@ -61,7 +61,7 @@ void CheckDump(const CCaptureFile& cf)
   // counter's capture can span more, and such a dump is refused with a reason.
   const std::uint64_t w64Span = (cf.getLastTime() - cf.getFirstTime()).AsNative();
   const bool bFitsReader =
-      static_cast<unsigned __int128>(w64Span) * 1000000000u / cf.getFrequency() <= WORD48::MASK;
+      static_cast<UINT128>(w64Span) * 1000000000u / cf.getFrequency() <= WORD48::MASK;
   if (!CaptureFromVcd(strDump.data(), strDump.size(), *pcfRead, &strReason)) {
     FUZZ_REQUIRE(!bFitsReader, "an exported dump within 2^48 ns reads back");
     FUZZ_REQUIRE(!strReason.empty(), "a refused dump has a reason");
