@@ -13,6 +13,7 @@
 #include <string>
 
 #include "capture/settings.h"
+#include "gfx/codepage.h"
 #include "platform/pc.h"
 
 namespace {
@@ -87,7 +88,10 @@ bool OptionName(const char* pszText)
     Fail("wrong format for -d", EXIT_REFUSED);
   }
   const char* pszName = pEnd + 1;
-  if (std::strlen(pszName) > MAX_NAME_LEN) {
+  // Typed in the shell's UTF-8; the window shows code page 437, and its
+  // characters count for the limit.
+  const std::string strName = Cp437NameFromUtf8(pszName);
+  if (strName.size() > MAX_NAME_LEN) {
     CMessageLine() << "string '" << pszName << "' is too long (max. 40 chars)";
     std::exit(EXIT_REFUSED);
   }
@@ -98,7 +102,7 @@ bool OptionName(const char* pszText)
     std::exit(EXIT_REFUSED);
   }
   CMessageLine() << "processing data " << std::dec << static_cast<unsigned>(bLine) << " = " << pszName;
-  std::strcpy(g_aszLineNames[bLine], pszName);
+  std::strcpy(g_aszLineNames[bLine], strName.c_str());
   return false;
 }
 
@@ -214,6 +218,9 @@ void WriteUsage(std::ostream& os)
       {"-v", "just export the given file as a value change dump (VCD)."},
       {"-p", "just draw the given file into a PNG picture."},
       {"-c", "record into the given file without a window."},
+      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"", "for example: -Puart:rx=TXD:baudrate=9600"},
+      {"-a", "just write the -P decoders' annotations to stdout."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

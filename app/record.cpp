@@ -4,7 +4,9 @@
 #include "app/record.h"
 #include "app/messageline.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +155,38 @@ bool CanWrite(const char* pszFilename, std::string& strReason)
   return probe.IsOpen();
 }
 
+// True when standard input is not a terminal and has nothing more to give
+// before the recording starts (/dev/null, an empty file, a pipe whose writer
+// is gone): the recording then stops at once, and the summary says why.
+bool InputIsAtItsEnd()
+{
+  if (isatty(STDIN_FILENO)) return false;
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&pfd, 1, 0) <= 0) return false;  // nothing yet: a writer may still send
+  if (pfd.revents & POLLNVAL) return true;  // no standard input at all
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) {
+    const off_t nAt = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    return nAt >= 0 && nAt >= st.st_size;
+  }
+  int nWaiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &nWaiting) == 0) return nWaiting == 0;
+  // A device that cannot tell (/dev/null): one byte read tells, and a byte
+  // that came is the key it would have been.
+  BYTE b = 0;
+  ssize_t nRead;
+  do {
+    nRead = read(STDIN_FILENO, &b, 1);
+  } while (nRead < 0 && errno == EINTR);
+  if (nRead == 1) {
+    std::size_t nUsed = 0;
+    const WORD wKey = ConsoleDecodeKey(&b, 1, &nUsed);
+    if (wKey != 0) KeyboardPutCode(wKey);
+  }
+  return nRead == 0;
+}
+
 // The duration text without its leading blank, with the micro sign in UTF-8.
 std::string DurationText(WORD64 w64Micros)
 {
@@ -171,7 +205,8 @@ std::string RecordingSummary(const CCaptureFile& cf)
      << DurationText(MicrosFromTicks(cf.getLastTime() - cf.getFirstTime(), cf.getFrequency()));
   os << "; lines changed: ";
   if (cf.getNoOfLines() == 0) os << "none";
-  for (int j = 0; j < cf.getNoOfLines(); ++j) os << (j > 0 ? ", " : "") << cf.getLineName(j);
+  // Names are code page 437, as the window shows them; the terminal reads UTF-8.
+  for (int j = 0; j < cf.getNoOfLines(); ++j) os << (j > 0 ? ", " : "") << Utf8FromCp437(cf.getLineName(j));
   os << "; " << Utf8FromCp437(GapReportText(cf.m_report, cf.getFrequency()).c_str());
   return os.str();
 }
@@ -200,6 +235,9 @@ int RecordOnly(const char* pszFilename)
   // What keeps this recording from being faithful, as Collect tells it.
   TellRecordingNotice();
 
+  // A script's author sees why a recording ended at once (cron, a service).
+  const bool bInputAtEnd = InputIsAtItsEnd();
+
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT(pFile, "SIGTRACE");
   // Signals stay caught until the file is written.
@@ -225,6 +263,7 @@ int RecordOnly(const char* pszFilename)
     CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
-  CMessageLine(stdout) << RecordingSummary(*pFile);
+  CMessageLine(stdout) << (bInputAtEnd ? "stopped at once: standard input is at its end; " : "")
+                       << RecordingSummary(*pFile);
   return EXIT_OK;
 }

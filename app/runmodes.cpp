@@ -5,3 +5,4 @@ BYTE g_bExportOnly = 0;
 BYTE g_bExportVcd = 0;
 BYTE g_bPictureOnly = 0;
 BYTE g_bRecordOnly = 0;
+BYTE g_bAnnotateOnly = 0;

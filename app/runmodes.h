@@ -8,3 +8,4 @@ extern BYTE g_bExportOnly;   // -e: convert the file to text and end
 extern BYTE g_bExportVcd;    // -v: convert the file to a value change dump and end
 extern BYTE g_bPictureOnly;  // -p: draw the file into a PNG picture and end
 extern BYTE g_bRecordOnly;   // -c: record into the file without a window and end
+extern BYTE g_bAnnotateOnly; // -a: write the -P decoders' annotations of the file and end

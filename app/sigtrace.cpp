@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/annotate.h"
 #include "app/cmdline.h"
 #include "app/convert.h"
 #include "app/filenames.h"
@@ -62,6 +63,11 @@ bool HandleOption(const char* pszArg)
     case 'p':
       g_bPictureOnly = 1;
       return false;
+    case 'P':
+      return OptionDecoder(pszText);
+    case 'a':
+      g_bAnnotateOnly = 1;
+      return false;
     default:
       return true;
   }
@@ -110,7 +116,8 @@ static bool TwoRunModesChosen()
     BYTE bChosen;
     const char* pszOption;
   };
-  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"}};
+  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"},
+                              {g_bAnnotateOnly, "-a"}};
   const char* pszFirst = nullptr;
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
@@ -131,6 +138,7 @@ static const char* NameNeededBy()
   if (g_bExportVcd) return "-v needs the name of the file to export";
   if (g_bPictureOnly) return "-p needs the name of the capture file to draw";
   if (g_bRecordOnly) return "-c needs the name of the file to record into";
+  if (g_bAnnotateOnly) return "-a needs the name of the capture file to decode";
   return nullptr;
 }
 
@@ -157,7 +165,7 @@ int SigtraceMain(int argc, char** argv)
   if (const int nExit = SigtraceReadCommandLine(argc, argv, aszFilename); nExit != COMMAND_LINE_ACCEPTED) {
     return nExit;
   }
-  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly;
+  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly && !g_bAnnotateOnly;
   if (bRecordingFollows) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
@@ -174,6 +182,9 @@ int SigtraceMain(int argc, char** argv)
   }
   if (g_bPictureOnly) {
     return PictureOnly(aszFilename);
+  }
+  if (g_bAnnotateOnly) {
+    return AnnotateOnly(aszFilename);
   }
   if (g_bRecordOnly) {
     return RecordOnly(aszFilename);

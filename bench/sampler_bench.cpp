@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "capture/sampler.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 #include "platform/tsc.h"
 
 namespace {
@@ -91,7 +91,7 @@ BENCHMARK(BM_PlainVolatileLoad)->Unit(benchmark::kMillisecond);
 template <class TPort>
 void BM_SamplerSpin(benchmark::State& state)
 {
-  SimPc().Reset();  // empty keyboard buffer: only the capacity ends the recording
+  PcInstallSimulator();  // empty keyboard buffer: only the capacity ends the recording
   auto pcf = std::make_unique<CCaptureFile>();
   volatile WORD wWord = 0x8000;
   TPort port{{&wWord}};
@@ -165,7 +165,7 @@ void BM_SamplerSpinSimulatedPc(benchmark::State& state)
   std::uint64_t nPasses = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SimPc().Reset();
+    PcInstallSimulator();
     SimPc().UseGenerator("clock", READS_PER_CHANGE / 10 * SIM_TICKS_PER_POLL);
     SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
     state.ResumeTiming();

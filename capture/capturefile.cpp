@@ -20,7 +20,7 @@ CCaptureFile::CCaptureFile()
   }
 }
 
-const SAMPLE& CCaptureFile::getSample(int i) const
+const SAMPLE& CCaptureFile::getSample(std::int64_t i) const
 {
   SIG_ASSERT(i >= 0 && i < m_nSamples, "FILE");
   return m_aSamples[i];
@@ -75,7 +75,7 @@ void CCaptureFile::analyse()
   // changes back is still shown.
   const WORD wFirst = getLines(m_aSamples[0]);
   m_wChangeMask = 0;
-  for (int i = 1; i < m_nSamples; ++i) m_wChangeMask |= static_cast<WORD>(getLines(m_aSamples[i]) ^ wFirst);
+  for (std::int64_t i = 1; i < m_nSamples; ++i) m_wChangeMask |= static_cast<WORD>(getLines(m_aSamples[i]) ^ wFirst);
 
   m_nLines = 0;
   for (int b = 0; b < LINE_COUNT; ++b)

@@ -7,26 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "capture/samplestore.h"
 #include "capture/settings.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
 
-#pragma pack(push, 1)
-// One sample, 8 bytes; the same layout in memory and in capture files.
-struct SAMPLE {
-  WORD m_wRaw;       // port word as read: low byte data register, high byte status register
-  WORD48 m_ttTime;   // low 48 bits of the time-stamp counter just after the read
-
-  SAMPLE() : m_wRaw(), m_ttTime(0) {}
-};
-#pragma pack(pop)
-static_assert(sizeof(SAMPLE) == 8, "SAMPLE is an 8-byte record");
 
 // The working copy of the line names: reset from g_aszLineNames by every new
 // capture, changed by renaming and by loading.
 extern char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
 
 inline constexpr DWORD DEFAULT_FREQUENCY = 150400000;  // Hz of the original measuring machine
+// The extension of the large capture file, which holds what a .DAT cannot
+// (more than MAX_SAMPLES samples, the trigger's sample).
+inline constexpr const char* LARGE_CAPTURE_EXTENSION = ".LDAT";
 
 // What a recording measured about its own reading: while the loop does not
 // run (an interrupt, the scheduler, the kernel's real-time throttling) it is
@@ -46,8 +40,8 @@ class CCaptureFile {
   CCaptureFile(const CCaptureFile&) = delete;
   CCaptureFile& operator=(const CCaptureFile&) = delete;
 
-  WORD getNoOfInfoLines() const { return m_nSamples; }
-  const SAMPLE& getSample(int i) const;
+  std::int64_t getNoOfInfoLines() const { return m_nSamples; }
+  const SAMPLE& getSample(std::int64_t i) const;
   static WORD getLines(const SAMPLE& s) { return static_cast<WORD>(s.m_wRaw ^ 0x8000); }
   static WORD48 getTime(const SAMPLE& s) { return s.m_ttTime; }
   short getNoOfLines() const { return m_nLines; }
@@ -59,6 +53,11 @@ class CCaptureFile {
   WORD48 getLastTime() const { return m_ttLast; }
   DWORD getFrequency() const { return m_dwFrequency; }
   WORD getFormat() const { return m_wFormat; }
+  // Index of the sample at which the trigger's condition held; -1: none.
+  std::int64_t getTriggerSample() const { return m_nTriggerSample; }
+  // A .DAT holds the capture: at most MAX_SAMPLES samples (its trigger mark,
+  // for which a .DAT has no place, is not counted).
+  bool fitsDat() const { return m_nSamples <= MAX_SAMPLES; }
 
   void analyse();
   // Records from the parallel port until a key is pressed or the capture is full.
@@ -70,10 +69,16 @@ class CCaptureFile {
   // The same from the nBytes of a file's contents at pbData.
   bool loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason = nullptr);
   // Writes the capture file atomically; false (and a short reason) on failure,
-  // in which case an existing file of that name is left untouched.
+  // in which case an existing file of that name is left untouched. A capture
+  // that fits a .DAT is written as one, a larger one as a large capture file,
+  // and so is any capture under a name ending in LARGE_CAPTURE_EXTENSION. A
+  // large capture under a name that asks for another layout (.DAT, .ASC,
+  // .VCD) is refused with the name to use.
   bool save(const char* pFilename, std::string* pstrReason = nullptr) const;
-  // The bytes save writes, into abData.
+  // The bytes save writes (the layout chosen by size alone), into abData.
   void saveBuffer(std::vector<BYTE>& abData) const;
+  // The bytes of the large capture file, into abData.
+  void saveLargeBuffer(std::vector<BYTE>& abData) const;
   // Writes the tab-separated table of change times; false on failure.
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
   // The text exportAscii writes, into strText; the frequency must not be 0.
@@ -85,8 +90,9 @@ class CCaptureFile {
   // captures directly.
   WORD m_wFormat;          // format word, 1 for everything we create
   DWORD m_dwFrequency;     // counter ticks per second
-  WORD m_nSamples;         // valid samples, 0..MAX_SAMPLES
-  SAMPLE m_aSamples[MAX_SAMPLES];
+  std::int64_t m_nSamples;  // valid samples, 0..m_aSamples.capacity()
+  CSampleStore m_aSamples;  // room for MAX_SAMPLES; m_aSamples.reserve() makes more
+  std::int64_t m_nTriggerSample = -1;  // sample at which the trigger held, -1: none; set by record() and load()
   RECORDING_REPORT m_report;  // set by record() for the recording just made
 
  private:

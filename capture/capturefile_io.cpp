@@ -1,6 +1,9 @@
 // Capture files: the header, the samples and the names of the shown lines, all
 // little-endian and written field by field so the layout does not depend on the
 // compiler or the machine.
+#include <sys/stat.h>
+
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "capture/largefile.h"
 #include "platform/replacefile.h"
 #include "capture/vcd.h"
 
@@ -70,6 +74,14 @@ class CInputFile {
     std::rewind(m_pFile);
     return ch == '$';
   }
+  // Bytes from the reading position to the end of the file.
+  std::uint64_t Remaining()
+  {
+    struct stat st {};
+    const long lAt = std::ftell(m_pFile);
+    if (fstat(fileno(m_pFile), &st) != 0 || lAt < 0 || st.st_size < lAt) return 0;
+    return static_cast<std::uint64_t>(st.st_size - lAt);
+  }
   // Why the last short read came up short: a read error, or the end of the file.
   const char* ShortReadReason() const { return m_nErrno != 0 ? std::strerror(m_nErrno) : "file is incomplete"; }
 
@@ -92,6 +104,7 @@ class CInputBytes {
     m_nLeft -= nTaken;
     return nTaken == nBytes;
   }
+  std::uint64_t Remaining() const { return m_nLeft; }
   const char* ShortReadReason() const { return "file is incomplete"; }
 
  private:
@@ -99,7 +112,152 @@ class CInputBytes {
   std::size_t m_nLeft;   // bytes not read yet
 };
 
-// The one reader of the format, for files and for memory alike: fills the
+// The large capture file (README, "Large capture file"): the first 8 bytes
+// are where a .DAT has its format word, frequency and count; a frequency of 0
+// and a count of 65535 there make every reader of the .DAT alone refuse it.
+constexpr BYTE LARGE_MARK[8] = {'S', 'T', 0, 0, 0, 0, 0xFF, 0xFF};
+constexpr BYTE LARGE_MAGIC[4] = {'L', 'D', 'A', 'T'};
+constexpr WORD LARGE_VERSION = 1;
+constexpr std::size_t LARGE_FIELDS_BYTES = 64;  // the fixed fields before the names
+static_assert(LARGE_HEADER_BYTES == LARGE_FIELDS_BYTES + LINE_COUNT * MAX_NAME_LEN, "the names follow the fields");
+constexpr std::uint64_t LARGE_NONE = UINT64_MAX;  // no count yet (a recording streams), or no trigger
+
+void PutQword(BYTE* p, std::uint64_t w64)
+{
+  PutDword(p, static_cast<DWORD>(w64));
+  PutDword(p + 4, static_cast<DWORD>(w64 >> 32));
+}
+
+std::uint64_t GetQword(const BYTE* p) { return GetDword(p) | (static_cast<std::uint64_t>(GetDword(p + 4)) << 32); }
+
+// Samples from their file bytes, which on a little-endian machine are the
+// records themselves.
+[[maybe_unused]] void SamplesFromBytes(SAMPLE* aSamples, const BYTE* pbBytes, std::int64_t nSamples)
+{
+  if constexpr (std::endian::native == std::endian::little) {
+    if (nSamples > 0) std::memcpy(static_cast<void*>(aSamples), pbBytes, SAMPLE_BYTES * static_cast<std::size_t>(nSamples));
+  } else {
+    for (std::int64_t i = 0; i < nSamples; ++i) {
+      const BYTE* p = pbBytes + SAMPLE_BYTES * i;
+      aSamples[i].m_wRaw = GetWord(p);
+      aSamples[i].m_ttTime = WORD48(GetDword(p + 2), GetWord(p + 6));
+    }
+  }
+}
+
+void BytesFromSamples(BYTE* pbBytes, const SAMPLE* aSamples, std::int64_t nSamples)
+{
+  if constexpr (std::endian::native == std::endian::little) {
+    if (nSamples > 0) std::memcpy(pbBytes, static_cast<const void*>(aSamples), SAMPLE_BYTES * static_cast<std::size_t>(nSamples));
+  } else {
+    for (std::int64_t i = 0; i < nSamples; ++i) {
+      BYTE* p = pbBytes + SAMPLE_BYTES * i;
+      PutWord(p, aSamples[i].m_wRaw);
+      PutDword(p + 2, aSamples[i].m_ttTime.m_low);
+      PutWord(p + 6, aSamples[i].m_ttTime.m_high);
+    }
+  }
+}
+
+// Reads nSamples records into cf's store in blocks, so that a long load
+// needs no second copy of its samples.
+template <class TInput>
+bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, std::string* pstrReason)
+{
+  if (!cf.m_aSamples.reserve(nSamples, pstrReason)) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!input.Read(static_cast<SAMPLE*>(cf.m_aSamples), SAMPLE_BYTES * static_cast<std::size_t>(nSamples))) {
+      SetReason(pstrReason, input.ShortReadReason());
+      return false;
+    }
+  } else {
+    std::vector<BYTE> abBlock(SAMPLE_BYTES * 8192);
+    for (std::int64_t i = 0; i < nSamples;) {
+      const std::int64_t n = nSamples - i < 8192 ? nSamples - i : 8192;
+      if (!input.Read(abBlock.data(), SAMPLE_BYTES * static_cast<std::size_t>(n))) {
+        SetReason(pstrReason, input.ShortReadReason());
+        return false;
+      }
+      SamplesFromBytes(cf.m_aSamples + i, abBlock.data(), n);
+      i += n;
+    }
+  }
+  return true;
+}
+
+// The rest of a large capture file, after its mark and magic. Every field is
+// checked before the capture is touched.
+template <class TInput>
+bool LoadLargeFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
+{
+  constexpr std::size_t READ_BYTES = sizeof LARGE_MARK + sizeof LARGE_MAGIC;
+  BYTE abHeader[LARGE_HEADER_BYTES];
+  if (!input.Read(abHeader + READ_BYTES, sizeof abHeader - READ_BYTES)) {
+    SetReason(pstrReason, input.ShortReadReason());
+    return false;
+  }
+  const WORD wVersion = GetWord(abHeader + 12);
+  const WORD wDataOffset = GetWord(abHeader + 14);
+  const std::uint64_t w64Frequency = GetQword(abHeader + 16);
+  const std::uint64_t w64Count = GetQword(abHeader + LARGE_COUNT_OFFSET);
+  const std::uint64_t w64Trigger = GetQword(abHeader + LARGE_TRIGGER_OFFSET);
+  if (wVersion != LARGE_VERSION) {
+    SetReason(pstrReason, ("a large capture file of layout " + std::to_string(wVersion) + ", this program reads " +
+                           std::to_string(LARGE_VERSION)).c_str());
+    return false;
+  }
+  if (wDataOffset < LARGE_HEADER_BYTES) {
+    SetReason(pstrReason, "malformed header");
+    return false;
+  }
+  if (w64Frequency == 0) {
+    SetReason(pstrReason, "frequency is 0");
+    return false;
+  }
+  // The capture counts at most 2^32 - 1 ticks a second.
+  if (w64Frequency > UINT32_MAX) {
+    SetReason(pstrReason, "frequency beyond 32 bits");
+    return false;
+  }
+  // What the program does not know of lies between the names and the samples.
+  for (std::size_t nSkip = wDataOffset - LARGE_HEADER_BYTES; nSkip > 0;) {
+    BYTE abSkip[256];
+    const std::size_t n = nSkip < sizeof abSkip ? nSkip : sizeof abSkip;
+    if (!input.Read(abSkip, n)) {
+      SetReason(pstrReason, input.ShortReadReason());
+      return false;
+    }
+    nSkip -= n;
+  }
+  // A file a recording was streaming into when it stopped (killed, the disk
+  // full) holds its count of whole samples and no more.
+  const std::uint64_t w64Held = input.Remaining() / SAMPLE_BYTES;
+  const std::uint64_t w64Samples = w64Count == LARGE_NONE ? w64Held : w64Count;
+  if (w64Samples > w64Held) {
+    SetReason(pstrReason, "file is incomplete");
+    return false;
+  }
+  if (w64Trigger != LARGE_NONE && w64Trigger >= w64Samples) {
+    SetReason(pstrReason, "the trigger's sample is beyond the samples");
+    return false;
+  }
+  const auto nSamples = static_cast<std::int64_t>(w64Samples);  // below 2^61: the file holds them
+  if (!ReadSamples(cf, input, nSamples, pstrReason)) return false;
+
+  cf.m_wFormat = GetWord(abHeader + 40);
+  cf.m_dwFrequency = static_cast<DWORD>(w64Frequency);
+  cf.m_nSamples = nSamples;
+  cf.m_nTriggerSample = w64Trigger == LARGE_NONE ? -1 : static_cast<std::int64_t>(w64Trigger);
+  // Every line's name, shown or not: the working copy holds them.
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    std::memcpy(g_aszCaptureNames[b], abHeader + LARGE_FIELDS_BYTES + MAX_NAME_LEN * b, MAX_NAME_LEN);
+    g_aszCaptureNames[b][MAX_NAME_LEN] = '\0';
+  }
+  cf.analyse();
+  return true;
+}
+
+// The one reader of both layouts, for files and for memory alike: fills the
 // fresh capture, or leaves it as it is and gives the reason.
 template <class TInput>
 bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
@@ -109,34 +267,34 @@ bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
     SetReason(pstrReason, input.ShortReadReason());
     return false;
   }
+  if (std::memcmp(abHeader, LARGE_MARK, sizeof LARGE_MARK) == 0) {
+    BYTE abMagic[sizeof LARGE_MAGIC];
+    if (!input.Read(abMagic, sizeof abMagic) || std::memcmp(abMagic, LARGE_MAGIC, sizeof abMagic) != 0) {
+      // Read as a .DAT it would be refused for its frequency anyway.
+      SetReason(pstrReason, "frequency is 0");
+      return false;
+    }
+    return LoadLargeFrom(cf, input, pstrReason);
+  }
   const WORD wFormat = GetWord(abHeader);
   const DWORD dwFrequency = GetDword(abHeader + 2);
   const WORD nSamples = GetWord(abHeader + 6);
-  // The sample array holds MAX_SAMPLES, and no time can be converted at 0 Hz.
-  // No capture holds more: a count above it says the file is something else
-  // (a text, another program's data).
-  if (nSamples > MAX_SAMPLES) {
+  // No program wrote a .DAT of more than MAX_SAMPLES: such a count without
+  // all its samples says the file is something else (a text, another
+  // program's data), while a complete one is a capture to load.
+  if (nSamples > MAX_SAMPLES && input.Remaining() < SAMPLE_BYTES * nSamples) {
     SetReason(pstrReason, NOT_A_CAPTURE);
     return false;
   }
+  // No time can be converted at 0 Hz.
   if (dwFrequency == 0) {
     SetReason(pstrReason, "frequency is 0");
     return false;
   }
-
-  std::vector<BYTE> abSamples(SAMPLE_BYTES * nSamples);
-  if (!input.Read(abSamples.data(), abSamples.size())) {
-    SetReason(pstrReason, input.ShortReadReason());
-    return false;
-  }
+  if (!ReadSamples(cf, input, nSamples, pstrReason)) return false;
   cf.m_wFormat = wFormat;
   cf.m_dwFrequency = dwFrequency;
   cf.m_nSamples = nSamples;
-  for (int i = 0; i < nSamples; ++i) {
-    const BYTE* p = &abSamples[SAMPLE_BYTES * i];
-    cf.m_aSamples[i].m_wRaw = GetWord(p);
-    cf.m_aSamples[i].m_ttTime = WORD48(GetDword(p + 2), GetWord(p + 6));
-  }
   cf.analyse();
 
   // The name section may be missing or short: lines without a field keep
@@ -156,6 +314,25 @@ bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
     return false;
   }
   return true;
+}
+
+bool EndsWith(const char* pszName, const char* pszEnd)
+{
+  const std::size_t nName = std::strlen(pszName);
+  const std::size_t nEnd = std::strlen(pszEnd);
+  return nName >= nEnd && strcasecmp(pszName + nName - nEnd, pszEnd) == 0;
+}
+
+// Why a capture cannot be saved under pszName; empty when it can.
+std::string MisleadingName(const CCaptureFile& cf, const char* pszName, bool bLarge)
+{
+  if (!bLarge || EndsWith(pszName, LARGE_CAPTURE_EXTENSION)) return std::string();
+  const std::string strCount = std::to_string(cf.getNoOfInfoLines()) + " samples";
+  if (EndsWith(pszName, ".DAT"))
+    return strCount + " do not fit a .DAT: name it " + std::string(LARGE_CAPTURE_EXTENSION);
+  if (EndsWith(pszName, ".ASC") || EndsWith(pszName, ".VCD"))
+    return strCount + " are saved as " + std::string(LARGE_CAPTURE_EXTENSION) + "; Export writes .ASC, .VCD";
+  return std::string();
 }
 
 }  // namespace
@@ -185,19 +362,20 @@ bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::strin
 
 void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
 {
-  abData.assign(HEADER_BYTES + SAMPLE_BYTES * m_nSamples + MAX_NAME_LEN * static_cast<std::size_t>(getNoOfLines()), 0);
+  if (!fitsDat()) {
+    saveLargeBuffer(abData);
+    return;
+  }
+  abData.assign(HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples) +
+                    MAX_NAME_LEN * static_cast<std::size_t>(getNoOfLines()),
+                0);
   BYTE* p = abData.data();
   PutWord(p, m_wFormat);
   PutDword(p + 2, m_dwFrequency);
-  PutWord(p + 6, m_nSamples);
+  PutWord(p + 6, static_cast<WORD>(m_nSamples));
   p += HEADER_BYTES;
-
-  for (int i = 0; i < m_nSamples; ++i) {
-    PutWord(p, m_aSamples[i].m_wRaw);
-    PutDword(p + 2, m_aSamples[i].m_ttTime.m_low);
-    PutWord(p + 6, m_aSamples[i].m_ttTime.m_high);
-    p += SAMPLE_BYTES;
-  }
+  BytesFromSamples(p, m_aSamples, m_nSamples);
+  p += SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples);
 
   // Zero-filled fields: the bytes after a name's end stay 0.
   for (int j = 0; j < getNoOfLines(); ++j) {
@@ -207,10 +385,41 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
   }
 }
 
+void LargeCaptureHeader(BYTE* pbHeader, WORD wFormat, std::uint64_t w64Frequency, std::int64_t nSamples,
+                        std::int64_t nTrigger)
+{
+  std::memset(pbHeader, 0, LARGE_HEADER_BYTES);
+  std::memcpy(pbHeader, LARGE_MARK, sizeof LARGE_MARK);
+  std::memcpy(pbHeader + 8, LARGE_MAGIC, sizeof LARGE_MAGIC);
+  PutWord(pbHeader + 12, LARGE_VERSION);
+  PutWord(pbHeader + 14, static_cast<WORD>(LARGE_HEADER_BYTES));
+  PutQword(pbHeader + 16, w64Frequency);
+  PutQword(pbHeader + LARGE_COUNT_OFFSET, nSamples < 0 ? LARGE_NONE : static_cast<std::uint64_t>(nSamples));
+  PutQword(pbHeader + LARGE_TRIGGER_OFFSET, nTrigger < 0 ? LARGE_NONE : static_cast<std::uint64_t>(nTrigger));
+  PutWord(pbHeader + 40, wFormat);
+  for (int b = 0; b < LINE_COUNT; ++b)
+    std::memcpy(pbHeader + LARGE_FIELDS_BYTES + MAX_NAME_LEN * b, g_aszCaptureNames[b],
+                strnlen(g_aszCaptureNames[b], MAX_NAME_LEN));
+}
+
+void LargeCaptureQword(BYTE* pb, std::uint64_t w64) { PutQword(pb, w64); }
+
+void CCaptureFile::saveLargeBuffer(std::vector<BYTE>& abData) const
+{
+  abData.assign(LARGE_HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples), 0);
+  LargeCaptureHeader(abData.data(), m_wFormat, m_dwFrequency, m_nSamples, m_nTriggerSample);
+  BytesFromSamples(abData.data() + LARGE_HEADER_BYTES, m_aSamples, m_nSamples);
+}
+
 bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
 {
   if (pFilename == nullptr) {
     SetReason(pstrReason, "no file name");
+    return false;
+  }
+  const std::string strMisleading = MisleadingName(*this, pFilename, !fitsDat());
+  if (!strMisleading.empty()) {
+    SetReason(pstrReason, strMisleading.c_str());
     return false;
   }
   CReplaceFile file(pFilename);
@@ -219,9 +428,24 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
     return false;
   }
 
-  std::vector<BYTE> abData;
-  saveBuffer(abData);
-  file.Write(abData.data(), abData.size());
+  const bool bLarge = !fitsDat() || EndsWith(pFilename, LARGE_CAPTURE_EXTENSION);
+  if (bLarge) {
+    // The samples go out as they are, without a copy of them all.
+    BYTE abHeader[LARGE_HEADER_BYTES];
+    LargeCaptureHeader(abHeader, m_wFormat, m_dwFrequency, m_nSamples, m_nTriggerSample);
+    file.Write(abHeader, sizeof abHeader);
+    if constexpr (std::endian::native == std::endian::little) {
+      file.Write(static_cast<const SAMPLE*>(m_aSamples), SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples));
+    } else {
+      std::vector<BYTE> abData;
+      saveLargeBuffer(abData);
+      file.Write(abData.data() + LARGE_HEADER_BYTES, abData.size() - LARGE_HEADER_BYTES);
+    }
+  } else {
+    std::vector<BYTE> abData;
+    saveBuffer(abData);
+    file.Write(abData.data(), abData.size());
+  }
 
   // A capture is worth the wait for the disk: the old file is replaced only
   // once the new one is safely there.

@@ -57,7 +57,7 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
     }
   }
 
-  const int nSamples = cf.m_nSamples;
+  const std::int64_t nSamples = cf.m_nSamples;
   const SAMPLE* const aSamples = cf.m_aSamples;
   if (nSamples > 0) {
     const WORD48 t0 = CCaptureFile::getTime(aSamples[0]);
@@ -73,7 +73,7 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
     aachTime[EMPTY][0] = '\t';
     anTimeLen[EMPTY] = 1;
     int anCellTime[LINE_COUNT];  // text index of line j's cell
-    int i = 1;
+    std::int64_t i = 1;
     while (i < nSamples) {
       for (int& nTime : anCellTime) nTime = EMPTY;
       int nTimes = 0;

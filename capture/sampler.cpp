@@ -1,6 +1,7 @@
 // Recording from the parallel port.
 #include "capture/sampler.h"
 
+#include <cstring>
 #include <sstream>
 
 #include "capture/settings.h"
@@ -108,6 +109,9 @@ void CCaptureFile::record()
   m_report = RECORDING_REPORT{};
   g_nSamplesStored.store(0, std::memory_order_relaxed);
   m_nSamples = 0;
+  m_nTriggerSample = -1;
+  // The loop must not wait for the kernel to find it a page.
+  std::memset(static_cast<void*>(m_aSamples), 0, sizeof(SAMPLE) * MAX_SAMPLES);
   m_nSamples = PcRunMasked(SampleIntoCapture, this, sizeof *this);
   if (g_wPortBase != 0) {
     BiosWriteWord(BIOS_LPT1_BASE, wKeptBase);

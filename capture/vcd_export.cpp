@@ -87,7 +87,7 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
   }
   strVcd += "$upscope $end\n$enddefinitions $end\n";
 
-  const WORD nSamples = cf.getNoOfInfoLines();
+  const std::int64_t nSamples = cf.getNoOfInfoLines();
   if (nSamples == 0) return true;
   const auto AppendLevels = [&](WORD wLevels, WORD wWhich) {
     for (int j = 0; j < nLines; ++j) {
@@ -107,7 +107,7 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
   std::uint64_t w64PreviousTicks = 0;  // after sample 0, of the last sample written
   std::string strTime;
   std::string strWritten = "0";  // the last time written
-  for (int i = 1; i < nSamples; ++i) {
+  for (std::int64_t i = 1; i < nSamples; ++i) {
     const SAMPLE& s = cf.getSample(i);
     const std::uint64_t w64Ticks = (CCaptureFile::getTime(s) - ttFirst).AsNative();
     // A dump's times only go forward; the table export shows such a capture as it is.

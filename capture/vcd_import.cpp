@@ -1,6 +1,11 @@
 // Reading a value change dump into a capture: the one-bit variables become
 // lines 0.. in declaration order, every time at which their combined word
 // changes a sample, times ticks of a 1 GHz counter.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -17,7 +22,6 @@ namespace {
 
 constexpr DWORD VCD_FREQUENCY = 1000000000;            // Hz: one tick is 1 ns
 constexpr std::uint64_t SPAN_LIMIT = WORD48::MASK;     // ticks a capture's stamps can hold
-constexpr long MAX_FILE_BYTES = 64L * 1024 * 1024;     // larger dumps are refused unread
 
 bool IsBlank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
 
@@ -225,7 +229,7 @@ bool CVcdReader::StoreSample(bool bAlways)
 {
   std::uint64_t w64Ticks = 0;
   if (!TicksOf(m_w64Time, w64Ticks)) return false;
-  const WORD nSamples = m_cf.m_nSamples;
+  const std::int64_t nSamples = m_cf.m_nSamples;
   if (nSamples == 0) m_w64FirstTicks = w64Ticks;
   if (w64Ticks - m_w64FirstTicks > SPAN_LIMIT) return FailAtLine("span beyond 2^48 ticks", m_nTimeLine);
   const WORD48 ttTime = WORD48::FromNative(w64Ticks - m_w64FirstTicks);
@@ -235,16 +239,19 @@ bool CVcdReader::StoreSample(bool bAlways)
       last.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);
       // Back to the levels before: the tick changed nothing.
       if (nSamples > 1 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 2]) == m_wLevels)
-        m_cf.m_nSamples = static_cast<WORD>(nSamples - 1);
+        m_cf.m_nSamples = nSamples - 1;
       return true;
     }
     if (CCaptureFile::getLines(last) == m_wLevels && !bAlways) return true;
   }
-  if (nSamples == MAX_SAMPLES) return FailAtLine("more than 6000 samples", m_nTimeLine);
+  if (nSamples == m_cf.m_aSamples.capacity()) {
+    std::string strReason;
+    if (!m_cf.m_aSamples.grow(nSamples + 1, &strReason)) return FailAtLine(strReason, m_nTimeLine);
+  }
   SAMPLE& s = m_cf.m_aSamples[nSamples];
   s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // as the port presents line 15
   s.m_ttTime = ttTime;
-  m_cf.m_nSamples = static_cast<WORD>(nSamples + 1);
+  m_cf.m_nSamples = nSamples + 1;
   return true;
 }
 
@@ -357,22 +364,26 @@ bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstr
     return false;
   };
   if (pszName == nullptr) return Refuse("no file name");
-  std::FILE* pFile = std::fopen(pszName, "rb");
-  if (pFile == nullptr) return Refuse(std::strerror(errno));
-  std::vector<char> achText;
-  char achBlock[65536];
-  std::size_t nRead = 0;
-  bool bTooLarge = false;
-  while ((nRead = std::fread(achBlock, 1, sizeof achBlock, pFile)) > 0) {
-    if (achText.size() + nRead > static_cast<std::size_t>(MAX_FILE_BYTES)) {
-      bTooLarge = true;
-      break;
-    }
-    achText.insert(achText.end(), achBlock, achBlock + nRead);
+  // The dump is read where the kernel keeps it, whatever its size: no copy.
+  const int fd = open(pszName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Refuse(std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int nErrno = errno;
+    close(fd);
+    return Refuse(std::strerror(nErrno));
   }
-  const int nErrno = std::ferror(pFile) ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(pFile);
-  if (nErrno != 0) return Refuse(std::strerror(nErrno));
-  if (bTooLarge) return Refuse("larger than 64 MiB");
-  return CaptureFromVcd(achText.data(), achText.size(), cf, pstrReason);
+  const auto nBytes = static_cast<std::size_t>(st.st_size);
+  if (nBytes == 0) {
+    close(fd);
+    return CaptureFromVcd("", 0, cf, pstrReason);
+  }
+  void* pData = mmap(nullptr, nBytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int nErrno = errno;
+  close(fd);
+  if (pData == MAP_FAILED) return Refuse(std::strerror(nErrno));
+  madvise(pData, nBytes, MADV_SEQUENTIAL);
+  const bool bRead = CaptureFromVcd(static_cast<const char*>(pData), nBytes, cf, pstrReason);
+  munmap(pData, nBytes);
+  return bRead;
 }

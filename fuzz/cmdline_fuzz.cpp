@@ -5,7 +5,8 @@
 // port of -o, or a register 0..3 of -o at the simulated printer port or at a
 // -b base), the simulator's log of writes telling; and every refusal says
 // why (on the error stream, the usage on standard output) and ends with an
-// exit code of the usage table: 1, 2, 4 or 5.
+// exit code of the usage table: 1, 2, 4 or 5. (-P's decoder option strings
+// have a target of their own; here they are read like any option.)
 #include <setjmp.h>
 
 #include <cstdio>
@@ -19,8 +20,9 @@
 #include "app/runmodes.h"
 #include "app/sigtrace.h"
 #include "capture/settings.h"
+#include "decode/decoder.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 
 // The program ends on a refused option with exit(); linked with
 // -Wl,--wrap=exit, such an end returns here instead while a command line is
@@ -112,7 +114,8 @@ std::set<long> NamedPorts(const std::vector<std::string>& astrWords)
 
 void ResetSettings()
 {
-  g_bExportOnly = g_bExportVcd = g_bPictureOnly = g_bRecordOnly = 0;
+  g_bExportOnly = g_bExportVcd = g_bPictureOnly = g_bRecordOnly = g_bAnnotateOnly = 0;
+  g_aDecoderRequests.clear();
   g_dwFrequency = 0;
   g_wPortBase = 0;
   for (int j = 0; j < LINE_COUNT; ++j) std::snprintf(g_aszLineNames[j], sizeof g_aszLineNames[j], "D%d", j);
@@ -135,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   for (std::string& str : astrWords) apszArgv.push_back(str.data());
   apszArgv.push_back(nullptr);
 
-  SimPc().Reset();
+  PcInstallSimulator();
   ResetSettings();
   int nExit = COMMAND_LINE_ACCEPTED;
   std::string strErr, strOut;

@@ -29,7 +29,7 @@ inline std::unique_ptr<CCaptureFile> FuzzLoadCapture(const std::uint8_t* pbData,
     return nullptr;
   }
   FUZZ_REQUIRE(strReason.empty(), "a loaded capture file has no reason");
-  FUZZ_REQUIRE(pcf->getNoOfInfoLines() <= MAX_SAMPLES, "the sample count fits the capture");
+  FUZZ_REQUIRE(pcf->getNoOfInfoLines() <= pcf->m_aSamples.capacity(), "the sample count fits the capture");
   FUZZ_REQUIRE(pcf->getFrequency() != 0, "a loaded capture has a frequency");
   return pcf;
 }
@@ -45,7 +45,7 @@ struct SHOWN_CAPTURE {
 
   explicit SHOWN_CAPTURE(const CCaptureFile& cf) : dwFrequency(cf.getFrequency()), nLines(cf.getNoOfLines())
   {
-    for (int i = 0; i < cf.getNoOfInfoLines(); ++i) {
+    for (std::int64_t i = 0; i < cf.getNoOfInfoLines(); ++i) {
       const SAMPLE& s = cf.getSample(i);
       aw64Times.push_back((CCaptureFile::getTime(s) - cf.getFirstTime()).AsNative());
       WORD wLevels = 0;

@@ -15,7 +15,7 @@
 #include "graph/graph.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   FUZZ_REQUIRE(std::fwrite(pbData, 1, nBytes, pFile) == nBytes && std::fclose(pFile) == 0,
                "the input file can be written");
 
-  SimPc().Reset();
+  PcInstallSimulator();
   CGraph graph;
   graph.PrepareMenu();
   graph.Redraw();

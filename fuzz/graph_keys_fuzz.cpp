@@ -19,7 +19,7 @@
 #include "fuzz/fuzz_support.h"
 #include "graph/graph.h"
 #include "platform/keys.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*pnArgs*/, char*** /*pppszArgs*/)
   const CWorkingDirectory wd;
   // The demo signals as the simulated PC records them, and a capture of
   // three samples on two lines.
-  SimPc().Reset();
+  PcInstallSimulator();
   SimPc().QueueKeyAfterPolls(KEY_ESC, 1u << 20);
   auto pcfDemo = std::make_unique<CCaptureFile>();
   pcfDemo->record();
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
 {
   if (nBytes == 0 || nBytes > KEYS_MAX + 1) return 0;
   const CWorkingDirectory wd;
-  SimPc().Reset();
+  PcInstallSimulator();
   CGraph graph;
   graph.PrepareMenu();
   FUZZ_REQUIRE(graph.OpenFile(CAPTURE_NAMES[pbData[0] % 2]), "the capture opens");

@@ -21,7 +21,7 @@ struct CAPTURE_STATE {
   explicit CAPTURE_STATE(const CCaptureFile& cf)
       : wFormat(cf.getFormat()),
         dwFrequency(cf.getFrequency()),
-        aSamples(cf.m_aSamples, cf.m_aSamples + cf.getNoOfInfoLines()),
+        aSamples(static_cast<const SAMPLE*>(cf.m_aSamples), static_cast<const SAMPLE*>(cf.m_aSamples) + cf.getNoOfInfoLines()),
         nMaxNameLen(cf.getMaxNameLen())
   {
     for (int j = 0; j < cf.getNoOfLines(); ++j) {
@@ -59,12 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
 
   std::vector<BYTE> abSaved;
   pcf->saveBuffer(abSaved);
-  // The header and the samples of a capture file are kept exactly as they
-  // were read (a dump is told by its content and read into a capture).
-  const bool bDump = LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes);
+  // The header and the samples of a .DAT are kept exactly as they were read
+  // (a dump is told by its content and read into a capture; the large
+  // capture file has a target of its own).
+  const bool bDat = !LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes) && pcf->fitsDat() &&
+                    (nBytes < 4 || std::memcmp(pbData, "ST\0\0", 4) != 0);
   const std::size_t nKept = 8 + 8 * static_cast<std::size_t>(pcf->getNoOfInfoLines());
   FUZZ_REQUIRE(abSaved.size() >= nKept, "the samples are all written");
-  FUZZ_REQUIRE(bDump || (nBytes >= nKept && std::memcmp(abSaved.data(), pbData, nKept) == 0),
+  FUZZ_REQUIRE(!bDat || (nBytes >= nKept && std::memcmp(abSaved.data(), pbData, nKept) == 0),
                "header and samples are written as read");
 
   // The names live in one working copy that every new capture resets, so the

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds: capture files into fuzz/corpus/load/, value
-change dumps into fuzz/corpus/vcd/, command lines into fuzz/corpus/cmdline/,
+change dumps into fuzz/corpus/vcd/, large capture files (after their mark
+and magic) into fuzz/corpus/ldat/, command lines into fuzz/corpus/cmdline/,
 terminal bytes into fuzz/corpus/keys/ and key scripts into
 fuzz/corpus/graph_keys/.
 
@@ -146,6 +147,32 @@ GRAPH_KEYS_SEEDS = {
 }
 
 
+def large_rest(count, freq=FREQ, trigger=2**64 - 1, version=1, offset=704, names=()):
+    """A large capture file after its first 12 bytes (mark and magic), which
+    the ldat target puts before every input."""
+    fields = struct.pack("<HHQQQH", version, offset, freq, count, trigger, 1)
+    fields += b"\0" * (64 - 12 - len(fields))
+    return fields + b"".join(name(names[b] if b < len(names) else "D%d" % b) for b in range(16)) + \
+        b"\0" * (offset - 704)
+
+
+def large_samples(n):
+    return b"".join(sample(0x8000 | (i & 0xFFFF), 1000 + 37 * i) for i in range(n))
+
+
+LDAT_SEEDS = {
+    "complete": large_rest(4, trigger=1) + large_samples(4),
+    "streamed": large_rest(2**64 - 1) + large_samples(5) + b"\x01\x02",
+    "trigger_none": large_rest(3) + large_samples(3),
+    "later_fields": large_rest(2, offset=720) + large_samples(2),
+    "layout_2": large_rest(2, version=2) + large_samples(2),
+    "frequency_wide": large_rest(2, freq=2**40) + large_samples(2),
+    "count_short": large_rest(9) + large_samples(2),
+    "named": large_rest(3, names=("clock", "data", "x" * 40)) + large_samples(3),
+    "header_cut": large_rest(3)[:300],
+}
+
+
 def write_all(folder, seeds):
     os.makedirs(folder, exist_ok=True)
     for file_name, data in seeds.items():
@@ -162,6 +189,7 @@ def main():
     write_all(os.path.join(CORPUS, "cmdline"), CMDLINE_SEEDS)
     write_all(os.path.join(CORPUS, "keys"), KEYS_SEEDS)
     write_all(os.path.join(CORPUS, "graph_keys"), GRAPH_KEYS_SEEDS)
+    write_all(os.path.join(CORPUS, "ldat"), LDAT_SEEDS)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,54 @@ void AppendUtf8(std::string& str, unsigned nCode)
   }
 }
 
+// The code point of the UTF-8 sequence at p (advanced past it); false when
+// the bytes there are no well-formed sequence (overlong, a surrogate, cut).
+bool NextCodePoint(const unsigned char*& p, unsigned& nCode)
+{
+  const unsigned char ch = *p;
+  int nMore = 0;
+  unsigned nMin = 0;
+  if (ch < 0x80) {
+    nCode = ch;
+  } else if ((ch & 0xE0) == 0xC0) {
+    nCode = ch & 0x1Fu, nMore = 1, nMin = 0x80;
+  } else if ((ch & 0xF0) == 0xE0) {
+    nCode = ch & 0x0Fu, nMore = 2, nMin = 0x800;
+  } else if ((ch & 0xF8) == 0xF0) {
+    nCode = ch & 0x07u, nMore = 3, nMin = 0x10000;
+  } else {
+    return false;
+  }
+  ++p;
+  for (int i = 0; i < nMore; ++i, ++p) {
+    if ((*p & 0xC0) != 0x80) return false;  // also the terminator
+    nCode = (nCode << 6) | (*p & 0x3Fu);
+  }
+  return nCode >= nMin && nCode <= 0x10FFFF && (nCode < 0xD800 || nCode > 0xDFFF);
+}
+
+// The code page byte of a code point above 0x7F; '?' when it has none.
+char Cp437Byte(unsigned nCode)
+{
+  if (nCode == 0x03BC) nCode = 0x00B5;  // Greek mu, typed for the micro sign
+  for (unsigned i = 0; i < 128; ++i)
+    if (g_awUpperHalf[i] == nCode) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
 }  // namespace
+
+std::string Cp437NameFromUtf8(const char* pszUtf8)
+{
+  std::string strCp437;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(pszUtf8);
+  while (*p != '\0') {
+    unsigned nCode = 0;
+    if (!NextCodePoint(p, nCode)) return pszUtf8;
+    strCp437 += nCode < 0x80 ? static_cast<char>(nCode) : Cp437Byte(nCode);
+  }
+  return strCp437;
+}
 
 std::string Utf8FromCp437(const char* pszCp437)
 {

@@ -30,6 +30,10 @@ inline constexpr int USER_CHAR_SIZE = 0;
 inline constexpr int BLACK = 0;
 inline constexpr int GREEN = 2;
 inline constexpr int LIGHTGRAY = 7;
+inline constexpr int LIGHTBLUE = 9;
+inline constexpr int LIGHTCYAN = 11;
+inline constexpr int LIGHTRED = 12;
+inline constexpr int LIGHTMAGENTA = 13;
 inline constexpr int YELLOW = 14;
 inline constexpr int WHITE = 15;
 

@@ -44,7 +44,7 @@ const KEY_CODES g_akcKeys[] = {
     {PcScan::Enter, 13, NONE, NONE, NONE},
     {PcScan::Esc, 27, NONE, NONE, NONE},
     {PcScan::Backspace, 8, NONE, NONE, NONE},
-    {PcScan::Tab, 9, NONE, NONE, NONE},
+    {PcScan::Tab, 9, PcScan::Tab, NONE, NONE},  // Shift+Tab: the scan code alone
 };
 
 // The keypad without NumLock: the cursor keys printed on it.
@@ -91,8 +91,10 @@ bool TranslateHostKey(HostKey key, unsigned wMods, BYTE* pbScan, BYTE* pbChar)
     return Put(LetterScan(static_cast<char>('a' + (static_cast<int>(key) - static_cast<int>(HostKey::A)))), 0, pbScan, pbChar);
   }
   if (key >= HostKey::Digit0 && key <= HostKey::Digit9) {
-    if (!bAlt) return false;
     const int nDigit = static_cast<int>(key) - static_cast<int>(HostKey::Digit0);
+    if (bCtrl && !bAlt && nDigit >= 1 && nDigit <= 4)
+      return Put(static_cast<PcScan>(static_cast<int>(PcScan::Ctrl1) + nDigit - 1), 0, pbScan, pbChar);
+    if (!bAlt) return false;
     return Put(AltDigitScan(nDigit), 0, pbScan, pbChar);
   }
   if (key < HostKey::F1 || key > HostKey::Tab) return false;

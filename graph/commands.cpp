@@ -39,13 +39,29 @@ char AltKeyCharacter(WORD wKey)
 // The capture file File, Open means by strName, a typed name with ".DAT"
 // added: the program's own files ("_tmp.dat", the demo) end in ".dat", which a
 // case-sensitive file system tells apart. So when only the ".dat" file is
-// there, that one.
+// there, that one; when neither is, the large capture file of that name.
 std::string CaptureNameToOpen(const std::string& strName)
 {
   struct stat st;
   if (stat(strName.c_str(), &st) == 0 || errno != ENOENT) return strName;
-  const std::string strLower = strName.substr(0, strName.size() - 4) + ".dat";
-  return stat(strLower.c_str(), &st) == 0 ? strLower : strName;
+  const std::string strStem = strName.substr(0, strName.size() - 4);
+  for (const std::string& strOther : {strStem + ".dat", strStem + LARGE_CAPTURE_EXTENSION, strStem + ".ldat"})
+    if (stat(strOther.c_str(), &st) == 0) return strOther;
+  return strName;
+}
+
+// The measuring keys of the measuring ruler, which it does not use itself.
+short MeasureCommand(WORD wKey)
+{
+  if (wKey >= KEY_CTRL_1 && wKey <= KEY_CTRL_4 && (wKey & 0xFF) == 0)
+    return static_cast<short>(CMD_MARKER_FIRST + ((wKey - KEY_CTRL_1) >> 8));
+  switch (wKey) {
+    case KEY_UP: return CMD_LINE_PREVIOUS;
+    case KEY_DOWN: return CMD_LINE_NEXT;
+    case KEY_TAB: return CMD_EDGE_NEXT;
+    case KEY_SHIFT_TAB: return CMD_EDGE_PREVIOUS;
+    default: return CMD_NONE;
+  }
 }
 
 // Command of a ruler's state after a key: Enter, Esc, or none.
@@ -111,6 +127,7 @@ short CGraph::NextCommand()
     return RulerCommand(*m_pZoomStart, CMD_EDGE1_ENTER, CMD_EDGE1_ESC);
   }
   if (m_pRuler != nullptr) {
+    if (const short nMeasure = MeasureCommand(wKey); nMeasure != CMD_NONE) return nMeasure;
     m_pRuler->HandleKey(wKey);
     return RulerCommand(*m_pRuler, CMD_RULER_ENTER, CMD_RULER_ESC);
   }
@@ -145,7 +162,9 @@ bool CGraph::Execute(short nCommand)
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
       if (!Prompt(pszPrompt, szName, FILENAME_INPUT_LEN)) break;
       const bool bTypedExtension = std::strchr(szName, '.') != nullptr;
-      AddExtension(szName, nCommand == CMD_EXPORT ? ".ASC" : ".DAT");
+      // A capture a .DAT cannot hold goes to a large capture file.
+      const bool bLarge = nCommand == CMD_SAVE && m_pcfFile != nullptr && !m_pcfFile->fitsDat();
+      AddExtension(szName, nCommand == CMD_EXPORT ? ".ASC" : bLarge ? LARGE_CAPTURE_EXTENSION : ".DAT");
       // Typed in code page 437; Linux and the shell name files in UTF-8.
       const std::string strName = Utf8FromCp437(szName);
       if (nCommand == CMD_OPEN) {
@@ -183,9 +202,18 @@ bool CGraph::Execute(short nCommand)
       m_pZoomEnd = NewRuler(xStart, ZoomEndCallback);
       break;
     }
+    case CMD_LINE_PREVIOUS:
+    case CMD_LINE_NEXT:
+      ChooseLine(nCommand == CMD_LINE_NEXT ? 1 : -1);
+      break;
+    case CMD_EDGE_NEXT:
+    case CMD_EDGE_PREVIOUS:
+      MoveRulerToChange(nCommand == CMD_EDGE_NEXT);
+      break;
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:
       ShowMessage(nullptr, nullptr);
+      ClearNamesMarks();
       delete m_pRuler;
       m_pRuler = nullptr;
       break;
@@ -217,6 +245,10 @@ bool CGraph::Execute(short nCommand)
       Redraw();
       break;
     default:
+      if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
+        SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
+        break;
+      }
       if (nCommand >= CMD_LINE_FIRST && nCommand <= CMD_LINE_LAST) {
         RenameLine(static_cast<short>(nCommand - 9));
         break;

@@ -17,6 +17,7 @@ void CGraph::Redraw()
   line(0, m_nMaxY - m_nMessageHeight, m_nMaxX, m_nMaxY - m_nMessageHeight);
   if (m_pcfFile == nullptr) return;
   DrawTraces();
+  DrawMarkers();
   // Separators and traces may have crossed the frame lines.
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);
@@ -102,6 +103,14 @@ void CGraph::DrawTraces()
 
   int i = FirstVisibleSample();
   setcolor(YELLOW);
+  if (m_tsSummary.IsOrdered() && bNativeColumns) {
+    // The samples drawn: those in the window and the first one after it.
+    const std::size_t nEnd = std::min(m_tsSummary.FirstAfter(ttWindowMax) + 1, m_tsSummary.GetCount());
+    if (nEnd - static_cast<std::size_t>(i) > m_nColumnDrawingFrom) {
+      DrawTraceColumns(static_cast<std::size_t>(i), nEnd);
+      return;
+    }
+  }
   LEVEL_RUN alr[LINE_COUNT];
   CRowSpans arsRows[LINE_COUNT][2];  // per band: the low row's spans, the high row's
   for (int r = 0; r < nBands; ++r) alr[r] = {m_nNamesWidth, m_nNamesWidth, -1};

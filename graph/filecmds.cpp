@@ -1,5 +1,6 @@
 // The File menu's commands: open, save and export capture files, and record a
 // new capture from the parallel port.
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -30,8 +31,11 @@ bool CGraph::OpenFile(const char* pFilename)
 {
   SIG_ASSERT(pFilename, "GRAPHIC");
   m_strFailure.clear();
-  // The old capture goes first, so a failed open leaves the graph empty.
-  Detach();
+  // The shown capture stays until the new one is known to be good: a failed
+  // open loses nothing, not even unsaved renames. Those live in the working
+  // table of names, which every new capture resets.
+  char aszShownNames[LINE_COUNT][MAX_NAME_LEN + 1];
+  std::memcpy(aszShownNames, g_aszCaptureNames, sizeof aszShownNames);
   CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
   SIG_ASSERT(pFile, "GRAPHIC");
   std::string strReason;
@@ -44,8 +48,7 @@ bool CGraph::OpenFile(const char* pFilename)
     return true;
   }
   delete pFile;
-  Attach(nullptr);
-  Redraw();
+  std::memcpy(g_aszCaptureNames, aszShownNames, sizeof aszShownNames);
   m_strFailure = std::string("Cannot open ") + pFilename + ": " + (bLoaded ? pszUnshowable : strReason.c_str());
   ShowMessage(m_strFailure.c_str(), nullptr);
   return false;

@@ -58,6 +58,7 @@ void CGraph::CloseRulers()
 
 void CGraph::Detach()
 {
+  m_tsSummary.Clear();
   delete m_pcfFile;
   m_pcfFile = nullptr;
 }
@@ -68,7 +69,15 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   if (pcfFile != m_pcfFile) Detach();
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
-  if (m_pcfFile != nullptr) Layout();
+  m_tsSummary.Clear();
+  for (bool& bSet : m_abMarkerSet) bSet = false;
+  m_nCurrentLine = -1;
+  m_bNamesMarked = false;
+  if (m_pcfFile != nullptr) {
+    if (m_pcfFile->getNoOfInfoLines() > 0)
+      m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
+    Layout();
+  }
   return true;
 }
 

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+#include <vector>
+
+#include "graph/summary.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
 #include "timearith/word64.h"
@@ -36,6 +39,13 @@ inline constexpr short CMD_EDGE1_ESC = 103;
 inline constexpr short CMD_EDGE2_ENTER = 104;
 inline constexpr short CMD_EDGE2_ESC = 105;
 inline constexpr short CMD_PICTURE = 110;  // F12, whatever is shown
+// Measuring on the measuring ruler.
+inline constexpr short MARKER_COUNT = 4;          // markers, set with Ctrl+1 .. Ctrl+4
+inline constexpr short CMD_MARKER_FIRST = 120;    // Ctrl+1: marker 1 at the ruler; .. 123 for Ctrl+4
+inline constexpr short CMD_LINE_PREVIOUS = 124;   // Up: the current line one band up
+inline constexpr short CMD_LINE_NEXT = 125;       // Down: one band down
+inline constexpr short CMD_EDGE_NEXT = 126;       // Tab: the ruler to the current line's next change
+inline constexpr short CMD_EDGE_PREVIOUS = 127;   // Shift+Tab: to its previous change
 
 // The prompts of the file commands and the message of a recording.
 inline constexpr const char* PROMPT_OPEN = "Enter a filename for opening: ";
@@ -115,16 +125,42 @@ class CGraph {
   WORD48 ColumnToTime(short x) const;
   WORD64 TicksToMicros(WORD48 ttTime) const;
   WORD64 ColumnToMicros(short x) const;
-  short FirstVisibleSample() const;
+  int FirstVisibleSample() const;
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
 
   // --- Drawing (draw.cpp)
   void Redraw();
   void DrawTraces();
+  // The drawing goes column by column, from the capture's summary, when the
+  // window holds more than this many samples (and its times never go back);
+  // sample by sample otherwise. Both draw the same pixels.
+  void SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
+  const CTraceSummary& GetSummary() const { return m_tsSummary; }
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
+
+  // --- Markers and measurements on the measuring ruler (markers.cpp)
+  // Marker nMarker (0..MARKER_COUNT-1) at the measuring ruler's time; a
+  // marker already there is taken away.
+  void SetMarker(short nMarker);
+  bool IsMarkerSet(short nMarker) const { return m_abMarkerSet[nMarker]; }
+  WORD48 GetMarker(short nMarker) const { return m_attMarker[nMarker]; }
+  // The current line one band down (nStep 1) or up (-1); up from the top
+  // band there is none.
+  void ChooseLine(short nStep);
+  short GetCurrentLine() const { return m_nCurrentLine; }
+  // The measuring ruler to the current line's next (bNext) or previous
+  // change in another column; the window moves when it lies outside.
+  void MoveRulerToChange(bool bNext);
+  // What the measuring ruler at column x shows besides its time: the markers
+  // and the current line's cycle on the second message line, the levels
+  // beside the names.
+  void ShowMeasurements(short x);
+  // The names column as Redraw leaves it: no levels, no current line.
+  void ClearNamesMarks();
+  void DrawMarkers();
 
   // --- Pictures (picture.cpp)
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
@@ -172,6 +208,16 @@ class CGraph {
   // nanosecond format exact from the ticks, else as AppendReadoutTime.
   void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
   short NamesWidthFor() const;
+  // The measuring ruler anew at column x, over a fresh drawing.
+  void ReplaceRuler(short x);
+  // The names column, each name in its colour, with the levels at ttAt when bLevels.
+  void DrawNamesColumn(bool bLevels, WORD48 ttAt);
+  std::string MarkerReadout(WORD48 ttRuler) const;
+  std::string CycleReadout(WORD48 ttRuler) const;
+  // The first time whose column is x or right of it.
+  WORD48 ColumnStartTime(short x) const;
+  // DrawTraces for the samples nFirst to nEnd - 1, column by column.
+  void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
   // Clears the first message line alone and writes pszText on it.
   void ReplaceMessageLine1(const char* pszText);
 
@@ -198,6 +244,14 @@ class CGraph {
   CRuler* m_pZoomEnd = nullptr;    // the second zoom edge while shown
   CZoomStack m_zsHistory;          // windows saved by zoom in
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
+  std::size_t m_nColumnDrawingFrom = 2 * 640;  // samples in the window, see SetColumnDrawingFrom
+  std::vector<WORD> m_awColumnEdges;   // per column of the window: the lines changing there; DrawTraceColumns
+  std::vector<WORD> m_awColumnLevels;  // per column: the levels before its first sample; DrawTraceColumns
+  WORD48 m_attMarker[MARKER_COUNT];         // the markers' times, ticks; set by SetMarker
+  bool m_abMarkerSet[MARKER_COUNT] = {};    // which markers are set; SetMarker, cleared by Attach
+  short m_nCurrentLine = -1;                // band of the current line, -1 for none; ChooseLine, Attach
+  bool m_bNamesMarked = false;              // the names column shows levels; ShowMeasurements, ClearNamesMarks
 };
 
 // The ruler callbacks: the readouts of the three rulers.

@@ -74,6 +74,7 @@ void CGraph::ShowRulerPosition(short x, short nMode)
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
   AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
   ShowMessage(g_szRulerText, nullptr);
+  ShowMeasurements(x);
 }
 
 void CGraph::ShowZoomStart(short x, short nMode)

@@ -57,14 +57,15 @@ WORD64 CGraph::TicksToMicros(WORD48 ttTime) const
 
 WORD64 CGraph::ColumnToMicros(short x) const { return TicksToMicros(ColumnToTime(x)); }
 
-short CGraph::FirstVisibleSample() const
+int CGraph::FirstVisibleSample() const
 {
   SIG_ASSERT(m_pcfFile, "GRAPHIC");
   const int nSamples = m_pcfFile->getNoOfInfoLines();
   int i = 0;
+  if (m_tsSummary.IsOrdered()) i = static_cast<int>(m_tsSummary.FirstAtOrAfter(ttWindowMin));
   while (i < nSamples && CCaptureFile::getTime(m_pcfFile->getSample(i)) < ttWindowMin) ++i;
   SIG_ASSERT(i<m_pcfFile->getNoOfInfoLines(), "GRAPHIC");
-  return static_cast<short>(i);
+  return i;
 }
 
 bool CGraph::ZoomIn(short x1, short x2)

@@ -31,7 +31,7 @@ const ESCAPE_KEY g_aEscapeKeys[] = {
     {"[11~", PcScan::F1},  {"[12~", PcScan::F2},  {"[13~", PcScan::F3},  {"[14~", PcScan::F4},
     {"[15~", PcScan::F5},  {"[17~", PcScan::F6},  {"[18~", PcScan::F7},  {"[19~", PcScan::F8},
     {"[20~", PcScan::F9},  {"[21~", PcScan::F10}, {"[[A", PcScan::F1},   {"[[B", PcScan::F2},
-    {"[[C", PcScan::F3},   {"[[D", PcScan::F4},   {"[[E", PcScan::F5},
+    {"[[C", PcScan::F3},   {"[[D", PcScan::F4},   {"[[E", PcScan::F5},   {"[Z", PcScan::Tab},
 };
 
 WORD PlainKey(BYTE b)

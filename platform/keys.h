@@ -29,6 +29,9 @@ enum class PcScan : BYTE {
   CtrlUp = 0x8D, CtrlDown = 0x91, CtrlInsert = 0x92, CtrlDelete = 0x93,
   AltHome = 0x97, AltUp = 0x98, AltPgUp = 0x99, AltLeft = 0x9B, AltRight = 0x9D, AltEnd = 0x9F,
   AltDown = 0xA0, AltPgDn = 0xA1, AltInsert = 0xA2, AltDelete = 0xA3,
+  // Ctrl with the digits 1..4 (the markers); the PC keyboard has no codes
+  // for them, so these lie above its own.
+  Ctrl1 = 0xB1, Ctrl2 = 0xB2, Ctrl3 = 0xB3, Ctrl4 = 0xB4,
 };
 
 // The scan code of the function key F1..F10 (nNumber 1..10), of Alt with the
@@ -76,6 +79,11 @@ inline constexpr WORD KEY_DOWN = KeyCode(PcScan::Down);
 inline constexpr WORD KEY_PGDN = KeyCode(PcScan::PgDn);
 inline constexpr WORD KEY_INSERT = KeyCode(PcScan::Insert);
 inline constexpr WORD KEY_DELETE = KeyCode(PcScan::Delete);
+
+// Shift+Tab: the Tab key's scan code with no character, as on the PC.
+inline constexpr WORD KEY_SHIFT_TAB = KeyCode(PcScan::Tab);
+inline constexpr WORD KEY_CTRL_1 = KeyCode(PcScan::Ctrl1);  // .. KEY_CTRL_1 + 3 * 256 for Ctrl+4
+inline constexpr WORD KEY_CTRL_4 = KeyCode(PcScan::Ctrl4);
 
 inline constexpr WORD KEY_CTRL_LEFT = KeyCode(PcScan::CtrlLeft);
 inline constexpr WORD KEY_CTRL_RIGHT = KeyCode(PcScan::CtrlRight);

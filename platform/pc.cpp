@@ -3,14 +3,70 @@
 // sound output), and forwarding of the rest to the installed machine.
 #include "platform/pc.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "platform/pcmachine.h"
-#include "platform/simpc.h"
 
 BIOS_DATA_AREA g_bdaBios = {};
 
 namespace {
 
-CPcMachine* g_pMachine = nullptr;       // installed machine; null until the first use
+// The machine that answers while none is installed: a PC with nothing behind
+// its ports and no keyboard. Reads give what a floating bus gives, writes go
+// nowhere, every request for access is refused with the reason, so that no
+// recording starts; keys come only from an installed window, and a wait for a
+// key without one gets Esc, as the console's end of input does. The counter
+// is a nanosecond clock.
+class CNullMachine : public CPcMachine {
+ public:
+  bool RequestAccess(WORD wFirst, WORD nCount, std::string& strReason) override
+  {
+    return IsAccessible(wFirst, nCount, strReason);
+  }
+  bool IsAccessible(WORD wFirst, WORD, std::string& strReason) override
+  {
+    char sz[8];
+    std::snprintf(sz, sizeof sz, "0x%04x", wFirst);
+    strReason = std::string("no access to port ") + sz + ": no machine is installed";
+    return false;
+  }
+  BYTE InByte(WORD) override { return 0xFF; }
+  WORD InWord(WORD) override { return 0xFFFF; }
+  void OutByte(WORD, BYTE) override {}
+  void PicMaskWritten(BYTE, BYTE) override {}
+  bool Claim(WORD wFirst, WORD nCount, std::string& strReason) override
+  {
+    return IsAccessible(wFirst, nCount, strReason);
+  }
+  void Release(WORD, WORD) override {}
+  void DropPrivileges(bool) override {}
+  std::uint64_t ReadCounter() override
+  {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  }
+  DWORD CounterFrequency() override { return 1000000000u; }
+  std::string TakeRecordingNotice() override { return std::string(); }
+  void Beep(unsigned nHz, unsigned nMs, PFN_BEEP pfnOutput) override
+  {
+    if (pfnOutput != nullptr) pfnOutput(nHz, nMs);
+  }
+  void PumpEvents(bool bWait, PFN_EVENT_PUMP pfnSource) override
+  {
+    if (pfnSource != nullptr) {
+      pfnSource(bWait);
+    } else if (bWait && !KeyboardHit()) {
+      KeyboardPutKey(0, 27);  // Esc, as the console puts it
+    }
+  }
+  // A recording starts only on ports whose access was granted, never here;
+  // were it asked for, it would record nothing.
+  WORD RunMasked(PFN_MASKED_RUN, void*, std::size_t) override { return 0; }
+};
+
+CNullMachine g_nullMachine;
+CPcMachine* g_pMachine = nullptr;       // installed machine; null: the null machine answers
 PFN_EVENT_PUMP g_pfnEventSource = nullptr;  // the window's pump; null: the console
 PFN_BEEP g_pfnBeepOutput = nullptr;     // the window's sound; null: the machine's own
 // The interrupt controller's mask register. It never reaches the hardware; the
@@ -34,13 +90,7 @@ bool TouchesPicMask(WORD wPort)
 
 }  // namespace
 
-CPcMachine& PcMachine()
-{
-  if (g_pMachine == nullptr) {
-    SimPc();  // installs itself
-  }
-  return *g_pMachine;
-}
+CPcMachine& PcMachine() { return g_pMachine != nullptr ? *g_pMachine : g_nullMachine; }
 
 CPcMachine* PcInstalledMachine() { return g_pMachine; }
 

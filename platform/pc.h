@@ -2,8 +2,9 @@
 // data area, the interrupt controller, the keyboard, the time-stamp counter and
 // the speaker. The system's code calls these functions only; which machine
 // answers (the real Linux backends or the simulated PC of the tests and of
-// sigtrace-sim) is chosen once at start (platform/machine.h); until then the
-// simulated PC answers.
+// sigtrace-sim) is installed once at start by the program's entry or the
+// test's fixture (platform/pcmachine.h); until then a null machine answers:
+// ports read 0xFF, writes go nowhere, access is refused.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,7 @@
 // The machine behind the functions of platform/pc.h. Two exist: the real
-// Linux PC (real_machine.cpp) and the simulated PC (sim_machine.cpp). What
-// both share (the BIOS data area, the keyboard buffer, the interrupt
+// Linux PC (platform/real/) and the simulated PC (platform/sim/); until one
+// is installed, pc.cpp's null machine answers (nothing behind the ports). What
+// they share (the BIOS data area, the keyboard buffer, the interrupt
 // controller's mask) lives in pc.cpp; a machine supplies the rest.
 #pragma once
 
@@ -36,11 +37,12 @@ class CPcMachine {
   virtual WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes) = 0;
 };
 
-// The installed machine (the simulated PC until another is installed).
+// The installed machine (the null machine until one is installed).
 CPcMachine& PcMachine();
 CPcMachine* PcInstalledMachine();  // null before the first installation
-// Makes pMachine the current machine and gives it a fresh BIOS data area:
-// cleared, keyboard buffer empty, first printer port wLpt1Base, mask 0xB8.
+// Makes pMachine the current machine (null: the null machine again) and gives
+// it a fresh BIOS data area: cleared, keyboard buffer empty, first printer
+// port wLpt1Base, mask 0xB8.
 void PcInstallMachine(CPcMachine* pMachine, WORD wLpt1Base);
 // Resets the shared state as PcInstallMachine does, keeping the machine.
 void PcResetShared(WORD wLpt1Base);

@@ -23,12 +23,13 @@ for arg in "$@"; do
 done
 
 # Compiler, build tools, test and benchmark libraries, SDL2 for the window,
+# libpng for the pictures, libcap for giving up the real PC's privileges,
 # the console fonts the screen font is made from, and Xvfb + xdotool for the
 # end-to-end tests (xwd from x11-apps captures the screen); QEMU, a static
 # busybox, cpio, xz and setcap for the virtual-PC test, which boots Debian's
 # own kernel (fetched below, never installed) and runs sigtrace inside it.
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-          libpng-dev console-setup-linux xvfb xdotool x11-apps
+          libpng-dev libcap-dev console-setup-linux xvfb xdotool x11-apps
           qemu-system-x86 busybox-static cpio xz-utils libcap2-bin)
 # sigrok-cli and GTKWave's vcd2fst/fst2vcd judge the value change dumps in the tests.
 packages+=(sigrok-cli gtkwave)

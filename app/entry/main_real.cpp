@@ -1,7 +1,7 @@
 // sigtrace: the program on the real PC (parallel port, counter, window).
 #include "app/sigtrace.h"
 #include "gfx/graphics.h"
-#include "platform/machine.h"
+#include "platform/real/machine.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 // sigtrace-sim: the same program on the simulated PC; it never touches hardware.
 #include "app/sigtrace.h"
 #include "gfx/graphics.h"
-#include "platform/machine.h"
+#include "platform/sim/environment.h"
 
 int main(int argc, char** argv)
 {

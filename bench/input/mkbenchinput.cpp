@@ -48,7 +48,7 @@ bool WriteVcd(const CCaptureFile& cf, const char* pszPath)
       if (i == 0 || ((wCur ^ wPrev) >> b & 1) != 0) std::fprintf(pFile, "%d%c\n", wCur >> b & 1, '!' + b);
     wPrev = wCur;
   }
-  std::fprintf(pFile, "#%d\n", cf.getNoOfInfoLines());
+  std::fprintf(pFile, "#%lld\n", static_cast<long long>(cf.getNoOfInfoLines()));
   return std::fclose(pFile) == 0;
 }
 

@@ -38,6 +38,9 @@ const char* const USAGE_OUTPUT =
     "\t-v                just export the given file as a value change dump (VCD).\n"
     "\t-p                just draw the given file into a PNG picture.\n"
     "\t-c                record into the given file without a window.\n"
+    "\t-P<decoder>:...   decode lines: uart, spi, i2c, with sigrok's options.\n"
+    "\t                  for example: -Puart:rx=TXD:baudrate=9600\n"
+    "\t-a                just write the -P decoders' annotations to stdout.\n"
     "\n";
 
 struct USAGE_CASE {
@@ -164,6 +167,14 @@ TEST(CommandLineTest, OptionO)
   });
 }
 
+// "ö" 40 times, in UTF-8: 80 bytes, 40 characters of the window.
+std::string Repeat40Umlauts()
+{
+  std::string str;
+  for (int i = 0; i < 40; ++i) str += "\xC3\xB6";
+  return str;
+}
+
 TEST(CommandLineTest, OptionD)
 {
   const std::string str40 = Repeat('N', 40);
@@ -182,6 +193,11 @@ TEST(CommandLineTest, OptionD)
       {{"-d16=X"}, nullptr, "line number 16 is out of range (0..15) for -d\n", 4, ""},
       {{"-d255=X"}, nullptr, "line number 255 is out of range (0..15) for -d\n", 4, ""},
       {{"-d256=X"}, nullptr, "Value 00000100is too big for a BYTE, aborting...\n", 4, ""},
+      // A UTF-8 name is counted in the window's characters: 40 umlauts fit, 41 do not.
+      {{"-d1=" + Repeat40Umlauts(), "-x"}, nullptr, "processing data 1 = " + Repeat40Umlauts() + "\n" + UNKNOWN_X, 1,
+       ""},
+      {{"-d1=" + Repeat40Umlauts() + "\xC3\xB6"}, nullptr,
+       "string '" + Repeat40Umlauts() + "\xC3\xB6' is too long (max. 40 chars)\n", 4, ""},
   });
 }
 

@@ -18,7 +18,7 @@
 #include "app/sigtrace.h"
 #include "capture/settings.h"
 #include "platform/pc.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 #include "tests/support/capture_builder.h"
 
 namespace {
@@ -150,7 +150,7 @@ TEST(RunModeTest, ConversionsGiveUpPrivilegesWithoutPreparingARecording)
   for (const char* pszOption : {"-e", "-v", "-p"}) {
     SCOPED_TRACE(pszOption);
     const auto Run = [&] {
-      SimPc().Reset();
+      PcInstallSimulator();
       std::vector<char*> argv{const_cast<char*>("sigtrace"), const_cast<char*>(pszOption),
                               const_cast<char*>(strCapture.c_str())};
       const int nExit = SigtraceMain(static_cast<int>(argv.size()), argv.data());
@@ -169,7 +169,7 @@ class SimPortTest : public ::testing::Test {
   {
     KeyboardSetEventSource(nullptr);
     SimPc().UseConsoleKeys(false);
-    SimPc().Reset();
+    PcInstallSimulator();
     g_wPortBase = 0;
   }
 };

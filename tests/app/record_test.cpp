@@ -17,7 +17,7 @@
 
 #include "app/record.h"
 #include "capture/capturefile.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 #include "tests/support/child_process.h"
 #include "tests/support/capture_builder.h"
 
@@ -82,8 +82,15 @@ void ExpectWholeSlowClock(const CCaptureFile& cf)
   EXPECT_EQ(cf.getSample(n - 1).m_wRaw, cf.getSample(n - 2).m_wRaw) << "the stop sample";
 }
 
-// The number at the start of the summary line.
-int SummarySamples(const std::string& strOut) { return std::atoi(strOut.c_str()); }
+// What the summary line starts with when the input was at its end before the start.
+const std::string INPUT_AT_END = "stopped at once: standard input is at its end; ";
+
+// The number at the start of the summary line, after the note of an input at its end.
+int SummarySamples(const std::string& strOut)
+{
+  const std::size_t nAt = strOut.rfind(INPUT_AT_END, 0) == 0 ? INPUT_AT_END.size() : 0;
+  return std::atoi(strOut.c_str() + nAt);
+}
 
 TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
 {
@@ -95,7 +102,7 @@ TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
             "longest gap between reads 0\xC2\xB5s, 0 gaps over 50\xC2\xB5s\n");
 
   // The same recording made here on the simulated PC, sample for sample.
-  SimPc().Reset();
+  PcInstallSimulator();
   SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   auto pcfHere = std::make_unique<CCaptureFile>();
   pcfHere->record();
@@ -149,6 +156,70 @@ TEST(RecordOnlyTest, AnyByteOrTheEndOfInputStopsTheRecording)
       // The start, the three toggles before the sign, the stop sample.
       EXPECT_GE(pcf->getNoOfInfoLines(), 5) << strOut;
     }
+  }
+}
+
+// sigtrace-sim -c REC run to its end in pathWork with standard input from
+// fdInput (handed over as fd 3 and moved to 0 by the shell); its standard output.
+std::string RecordWithInput(const fs::path& pathWork, int fdInput)
+{
+  CHILD_OPTIONS opt = SlowRecording({}, pathWork, CHILD_INPUT::NUL);
+  opt.aArgv = {"/bin/sh", "-c", "exec \"$0\" -c REC <&3 3<&-", testsupport::BuiltProgram("sigtrace-sim")};
+  opt.fdAs3 = fdInput;
+  CChildProcess rec(opt);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  return rec.Out();
+}
+
+// Standard input at its end before the recording starts (a cron job, a
+// service) stops it at once; the summary says why, so that the script's
+// author sees it. Input that was still to come or had a key is no such case.
+TEST(RecordOnlyTest, AnInputAtItsEndBeforeTheStartIsNamedInTheSummary)
+{
+  enum SOURCE { DEV_NULL, EMPTY_FILE, FILE_READ_TO_ITS_END, CLOSED_PIPE, PIPE_WITH_A_KEY, FILE_WITH_A_KEY };
+  struct CASE {
+    SOURCE eSource;
+    const char* pszWhat;
+    bool bAtEnd;  // the summary begins with INPUT_AT_END
+  };
+  const CASE aCases[] = {
+      {DEV_NULL, "/dev/null", true},
+      {EMPTY_FILE, "an empty file", true},
+      {FILE_READ_TO_ITS_END, "a file read to its end", true},
+      {CLOSED_PIPE, "a pipe whose writer is gone", true},
+      {PIPE_WITH_A_KEY, "a pipe with a byte", false},
+      {FILE_WITH_A_KEY, "a file with a byte", false},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    CTempDir dir;
+    int fdInput = -1;
+    if (c.eSource == DEV_NULL) fdInput = open("/dev/null", O_RDONLY);
+    if (c.eSource == EMPTY_FILE || c.eSource == FILE_READ_TO_ITS_END || c.eSource == FILE_WITH_A_KEY) {
+      std::ofstream(dir.Path() / "in.txt") << (c.eSource == EMPTY_FILE ? "" : "x");
+      fdInput = open((dir.Path() / "in.txt").c_str(), O_RDONLY);
+      char ch = 0;
+      if (c.eSource == FILE_READ_TO_ITS_END) {
+        ASSERT_EQ(read(fdInput, &ch, 1), 1);
+      }
+    }
+    if (c.eSource == CLOSED_PIPE || c.eSource == PIPE_WITH_A_KEY) {
+      int anPipe[2] = {-1, -1};
+      ASSERT_EQ(pipe(anPipe), 0);
+      if (c.eSource == PIPE_WITH_A_KEY) {
+        ASSERT_EQ(write(anPipe[1], "x", 1), 1);
+      }
+      close(anPipe[1]);
+      fdInput = anPipe[0];
+    }
+    ASSERT_GE(fdInput, 0);
+    const std::string strOut = RecordWithInput(dir.Path(), fdInput);
+    close(fdInput);
+    EXPECT_EQ(strOut.rfind(INPUT_AT_END, 0) == 0, c.bAtEnd) << strOut;
+    // Stopped at once either way: the start and the stop sample.
+    const auto pcf = Load(dir.Path() / "REC.DAT");
+    EXPECT_LT(pcf->getNoOfInfoLines(), 100) << strOut;
+    EXPECT_EQ(SummarySamples(strOut), pcf->getNoOfInfoLines()) << strOut;
   }
 }
 
@@ -216,6 +287,22 @@ TEST(RecordOnlyTest, TheSummaryTellsSamplesSpanChangedLinesAndGaps)
     pcf->m_report = c.report;
     EXPECT_EQ(RecordingSummary(*pcf), c.pszSummary);
   }
+}
+
+// A -d name typed in a UTF-8 shell is kept in the window's code page 437 (as
+// the window, the pictures and the capture file show it) and told in UTF-8
+// on the terminal.
+TEST(RecordOnlyTest, AUtf8NameIsStoredInTheCodePageAndToldInUtf8)
+{
+  CTempDir dir;
+  const std::string strName = "Gr\xC3\xB6\xC3\x9F" "e\xC2\xB0\xC2\xB5";  // Größe°µ
+  CChildProcess rec(SimOptions({"-d0=" + strName, "-c", "DEMO"}, dir.Path(), CHILD_INPUT::PIPE));
+  EXPECT_EQ(rec.Wait(), 0);
+  EXPECT_EQ(rec.Err(), "processing data 0 = " + strName + "\n");
+  EXPECT_EQ(rec.Out().rfind("6000 samples in 181ms 466\xC2\xB5s; lines changed: " + strName + ", D1, ", 0), 0u)
+      << rec.Out();
+  const auto pcf = Load(dir.Path() / "DEMO.DAT");
+  EXPECT_STREQ(pcf->getLineName(0), "Gr\x94\xE1" "e\xF8\xE6");
 }
 
 TEST(RecordOnlyTest, NoPortOrNoWritableFileEndsBeforeRecording)

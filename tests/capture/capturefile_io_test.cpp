@@ -132,7 +132,7 @@ TEST_F(CaptureTest, LoadRefusesIncompleteAndUnusableFiles)
        "file is incomplete"},
       {"half a sample", Hex("01 00 00 EC F6 08 01 00 00 00 64 00"), "file is incomplete"},
       // Neither a capture nor a dump: the content says so, whatever its name.
-      {"6001 samples", Hex("01 00 00 EC F6 08 71 17") + Samples(6001), NOT_A_CAPTURE},
+      {"6001 samples promised, 6000 there", Hex("01 00 00 EC F6 08 71 17") + Samples(6000), NOT_A_CAPTURE},
       {"a text", "# SIGTRACE\n\nSIGTRACE turns a PC's parallel port into a recorder.\n", NOT_A_CAPTURE},
       {"sigrok's metadata", "META samplerate: 1 MHz\n", NOT_A_CAPTURE},
       {"one byte beyond the name fields", Hex(HEADER_AND_SAMPLES_HEX) + NameField("a") + NameField("b") + "j",

@@ -260,7 +260,8 @@ TEST_F(VcdTest, LimitsAreReachedButNotPassed)
       {strSixteen + "#0 1!\n#1 0!\n", nullptr},
       {Declarations(Numbered(17)), "more than 16 one-bit variables"},
       {Toggles(5999), nullptr},  // 6000 samples with the first levels
-      {Toggles(6000), "more than 6000 samples at line 6006"},
+      {Toggles(6000), nullptr},  // no longer the limit it was
+      {Toggles(70000), nullptr},
       {Declarations({"a"}) + "#0 0!\n#281474976710655 1!\n", nullptr},
       {Declarations({"a"}) + "#0 0!\n#281474976710656 1!\n", "span beyond 2^48 ticks at line 7"},
       {Declarations({"a"}) + "#7 0!\n#281474976710662\n", nullptr},

@@ -45,4 +45,33 @@ TEST(CodePageTest, EveryUpperByteAgreesWithTheSystemConverter)
   iconv_close(cd);
 }
 
+// A shell's UTF-8 (a -d name) back to the window's code page: the round trip
+// of every byte, characters it lacks as '?', and a text that is no UTF-8 taken
+// as code page 437 already.
+TEST(CodePageTest, Utf8TextsBecomeTheirCodePageBytes)
+{
+  struct CASE {
+    const char* pszUtf8;
+    const char* pszCp437;
+  };
+  static const CASE s_aCases[] = {
+      {"RESET", "RESET"},
+      {"Gr\xC3\xB6\xC3\x9F" "e\xC2\xB0\xC2\xB5", "Gr\x94\xE1" "e\xF8\xE6"},  // Größe°µ
+      {"\xCE\xBCs", "\xE6s"},                                   // Greek mu for the micro sign
+      {"\xE2\x82\xAC 5", "? 5"},                                 // the euro sign is not in it
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},                      // two characters, two '?'
+      {"\xF0\x9F\x98\x80!", "?!"},                               // four bytes, one character
+      {"\x94\xE1", "\x94\xE1"},                                   // no UTF-8: code page bytes already
+      {"ok\xC3", "ok\xC3"},                                       // a sequence cut short
+      {"\xC0\xAF", "\xC0\xAF"},                                   // overlong
+      {"\xED\xA0\x80", "\xED\xA0\x80"},                          // a surrogate
+      {"", ""},
+  };
+  for (const CASE& c : s_aCases) EXPECT_EQ(Cp437NameFromUtf8(c.pszUtf8), c.pszCp437) << c.pszUtf8;
+  for (int n = 0x80; n <= 0xFF; ++n) {
+    const char achByte[2] = {static_cast<char>(n), '\0'};
+    EXPECT_EQ(Cp437NameFromUtf8(Utf8FromCp437(achByte).c_str()), std::string(achByte)) << "byte 0x" << std::hex << n;
+  }
+}
+
 }  // namespace

@@ -60,6 +60,10 @@ const SDL_KEY_CASE g_aSdlCases[] = {
     {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, true, 0x01, 27},
     {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, true, 0x0E, 8},
     {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE, true, 0x0F, 9},
+    {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, true, 0x0F, 0},
+    {"Ctrl+1", SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL, true, 0xB1, 0},
+    {"Ctrl+4", SDL_SCANCODE_4, SDLK_4, KMOD_RCTRL, true, 0xB4, 0},
+    {"Ctrl+5 brings nothing", SDL_SCANCODE_5, SDLK_5, KMOD_LCTRL, false, 0, 0},
     {"keypad 8 without NumLock", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, true, 0x48, 0},
     {"keypad 0 without NumLock", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NONE, true, 0x52, 0},
     {"keypad 8 with NumLock types", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, false, 0, 0},
@@ -159,7 +163,7 @@ TEST(KeyVocabulary, TheTerminalAndTheWindowGiveOneKeyTheSameCode)
       {"\x1bx", HostKey::X, HOSTMOD_ALT}, {"\x1bl", HostKey::L, HOSTMOD_ALT}, {"\x1bq", HostKey::Q, HOSTMOD_ALT},
       {"\x1b" "1", HostKey::Digit1, HOSTMOD_ALT}, {"\x1b" "9", HostKey::Digit9, HOSTMOD_ALT},
       {"\x1b" "0", HostKey::Digit0, HOSTMOD_ALT}, {"\r", HostKey::Enter, 0}, {"\x1b", HostKey::Esc, 0},
-      {"\x7f", HostKey::Backspace, 0},
+      {"\x7f", HostKey::Backspace, 0}, {"\x1b[Z", HostKey::Tab, HOSTMOD_SHIFT},
   };
   for (const SAME_KEY_CASE& c : aCases) {
     SCOPED_TRACE(c.pszTerminal + 1);

@@ -19,7 +19,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/graphics.h"
 #include "platform/pc.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class WindowTest : public ::testing::Test {
   {
     KeyboardSetEventSource(nullptr);
     SpeakerSetOutput(nullptr);
-    SimPc().Reset();
+    PcInstallSimulator();
   }
   void TearDown() override
   {

@@ -64,6 +64,7 @@ TEST_F(CommandTest, OpenOfANameWithoutDotFallsBackToLowerCaseDat)
   };
   for (const CASE& c : aCases) {
     SCOPED_TRACE(c.pszTyped);
+    Graph().Attach(nullptr);  // a failed open keeps what was shown
     std::filesystem::remove_all("sub");
     std::filesystem::remove("demo.DAT");
     std::filesystem::remove("demo.dat");
@@ -125,7 +126,9 @@ TEST_F(CommandTest, EscOnThePromptKeepsTheCapture)
   EXPECT_EQ(MessageLine1(), "");
 }
 
-TEST_F(CommandTest, FailedOpenLeavesTheGraphEmpty)
+// A failed File, Open says why and loses nothing: the shown capture stays,
+// with its unsaved renames, its zoom and its screen.
+TEST_F(CommandTest, FailedOpenKeepsTheShownCaptureAndItsNames)
 {
   struct Case {
     const char* pszName;
@@ -146,20 +149,44 @@ TEST_F(CommandTest, FailedOpenLeavesTheGraphEmpty)
   const Case aCases[] = {
       {"MISSING.DAT", "", "Cannot open MISSING.DAT: No such file or directory"},
       {"SHORT.DAT", std::string("\x01\x00\x00", 3), "Cannot open SHORT.DAT: file is incomplete"},
+      {"TEXT.DAT", "# not a capture at all\n", "Cannot open TEXT.DAT: not a capture file or value change dump"},
       {"SAME.DAT", strNoChange, "Cannot open SAME.DAT: no line changes in it"},
       {"FLAT.DAT", strNoWidth, "Cannot open FLAT.DAT: all samples have the same time"},
       {"BACK.DAT", strBackwards, "Cannot open BACK.DAT: the last sample's time is before the first one's"},
   };
   for (const Case& c : aCases) {
+    SCOPED_TRACE(c.pszName);
     if (!c.strContent.empty()) std::ofstream(c.pszName, std::ios::binary) << c.strContent;
     AttachStandard();
-    EXPECT_FALSE(Graph().OpenFile(c.pszName)) << c.pszName;
-    EXPECT_EQ(Graph().GetCapture(), nullptr) << c.pszName;
+    Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER}}));
+    ASSERT_TRUE(Graph().ZoomIn(124, 324));
+    Graph().Redraw();
+    CCaptureFile* pBefore = Graph().GetCapture();
+    const std::vector<int> anBefore = TraceArea();
+    const WORD48 ttMin = Graph().GetWindowMin(), ttMax = Graph().GetWindowMax();
+
+    Run(Keys({{KEY_F3}, Typed(c.pszName), {KEY_ENTER}}));
+    EXPECT_EQ(Graph().GetCapture(), pBefore);
+    EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK");
+    EXPECT_STREQ(Graph().GetCapture()->getLineName(1), "D2");
     EXPECT_EQ(MessageLine1(), c.pszMessage);
-    EXPECT_EQ(Pixels(0, MENU_HEIGHT + 1, MAX_X, MESSAGE_TOP - 1),
-              std::vector<int>((MAX_X + 1) * (MESSAGE_TOP - MENU_HEIGHT - 1), BLACK))
-        << c.pszName << ": the old traces are gone";
+    EXPECT_EQ(Graph().GetWindowMin(), ttMin);
+    EXPECT_EQ(Graph().GetWindowMax(), ttMax);
+    EXPECT_EQ(TraceArea(), anBefore) << "the traces are still shown";
+    // The kept zoom history still leads back to the whole capture.
+    Run({KEY_F7});
+    EXPECT_EQ(Graph().GetWindowMin(), Graph().GetCapture()->getFirstTime());
   }
+}
+
+// At the start the graph is empty, and a failed open leaves it so.
+TEST_F(CommandTest, FailedOpenOfAnEmptyGraphLeavesItEmpty)
+{
+  EXPECT_FALSE(Graph().OpenFile("MISSING.DAT"));
+  EXPECT_EQ(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(MessageLine1(), "Cannot open MISSING.DAT: No such file or directory");
+  EXPECT_EQ(Pixels(0, MENU_HEIGHT + 1, MAX_X, MESSAGE_TOP - 1),
+            std::vector<int>((MAX_X + 1) * (MESSAGE_TOP - MENU_HEIGHT - 1), BLACK));
 }
 
 TEST_F(CommandTest, SaveAndReopenShowTheSameTracesNamesAndRange)
@@ -221,6 +248,25 @@ TEST_F(CommandTest, FailedSaveAndExportSayWhyAndKeepTheOldFile)
   EXPECT_TRUE(std::filesystem::is_directory("D.DAT"));
   EXPECT_EQ(ReadFile(m_pathDir / "OLD.DAT"), "old");
   EXPECT_NE(Graph().GetCapture(), nullptr);
+}
+
+// A capture a .DAT cannot hold: F2 names it .LDAT, a typed .DAT is refused
+// with the name to use, F3 finds the .LDAT by the name alone.
+TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
+{
+  std::vector<SampleSpec> aSamples;
+  for (int i = 0; i < 7000; ++i) aSamples.push_back({static_cast<WORD>(i & 3), 1000 + 50 * static_cast<std::uint64_t>(i)});
+  Graph().Attach(MakeCapture(aSamples).release());
+  Graph().Redraw();
+  Run(Keys({{KEY_F2}, Typed("BIG.DAT"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1(), "Cannot write BIG.DAT: 7000 samples do not fit a .DAT: name it .LDAT");
+  EXPECT_FALSE(Exists("BIG.DAT"));
+  Run(Keys({{KEY_F2}, Typed("BIG"), {KEY_ENTER}}));
+  ASSERT_TRUE(Exists("BIG.LDAT"));
+  Graph().Detach();
+  Run(Keys({{KEY_F3}, Typed("BIG"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), 7000);
 }
 
 TEST_F(CommandTest, ZoomWithTwoEdgesAndBackOut)

@@ -140,4 +140,57 @@ TEST_F(DrawReferenceTest, RandomCapturesZoomsAndNamesDrawTheSamePixels)
   }
 }
 
+// A capture whose times never go back, as recordings and dumps are: dense
+// (many samples and edges to a column, times repeated), sparse, or bursts
+// with long pauses between them.
+std::vector<SampleSpec> OrderedRandomSamples(std::mt19937_64& rng)
+{
+  const int nLength = rng() % 4 == 0 ? 6000 : 2 + static_cast<int>(rng() % 3000);
+  const WORD wMovingLines = static_cast<WORD>(rng() | 1);
+  const int nStepKind = static_cast<int>(rng() % 3);
+  std::uint64_t ticks = rng() % (TICK_RANGE / 2);
+  std::vector<SampleSpec> a;
+  WORD wRaw = static_cast<WORD>(rng());
+  for (int i = 0; i < nLength; ++i) {
+    a.push_back({wRaw, ticks});
+    wRaw = static_cast<WORD>(wRaw ^ (rng() & wMovingLines & (rng() | rng())));
+    if (nStepKind == 0) ticks += rng() % 3;
+    else if (nStepKind == 1) ticks += 1 + rng() % 100000;
+    else ticks += rng() % 50 == 0 ? rng() % (1ull << 30) : rng() % 20;
+  }
+  a.back().ticks = std::max(a.back().ticks, a.front().ticks + 1);
+  a.back().wRaw = static_cast<WORD>(a.front().wRaw ^ 1);
+  return a;
+}
+
+// The column drawing, forced for every window, and the choice between the two
+// drawings, against the reference; zooms down to a few ticks a column.
+TEST_F(DrawReferenceTest, ColumnDrawingOfOrderedCapturesDrawsTheSamePixels)
+{
+  std::mt19937_64 rng(20261225);
+  for (int nCase = 0; nCase < 150; ++nCase) {
+    CCaptureFile* pcf = NewCapture(OrderedRandomSamples(rng), DEFAULT_FREQUENCY);
+    ASSERT_TRUE(Graph().Attach(pcf));
+    ASSERT_TRUE(Graph().GetSummary().IsOrdered());
+    for (int nView = 0; nView < 6; ++nView) {
+      if (nView == 3) Graph().Execute(CMD_NAMES);
+      if (nView > 0) {
+        const short x1 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
+        const short x2 = static_cast<short>(Graph().GetNamesWidth() + rng() % (nView % 2 == 0 ? 640 : 40));
+        Graph().ZoomIn(std::min<short>(x1, MAX_X), std::min<short>(x2, MAX_X));
+      }
+      FillScreenWithPattern();
+      ReferenceRedraw(Graph());
+      const std::vector<BYTE> abExpected = Screen();
+      for (const std::size_t nFrom : {std::size_t{0}, std::size_t{2 * 640}}) {
+        Graph().SetColumnDrawingFrom(nFrom);
+        FillScreenWithPattern();
+        Graph().Redraw();
+        ASSERT_EQ(Screen(), abExpected) << "case " << nCase << ", view " << nView << ", column drawing from " << nFrom
+                                        << ", " << pcf->getNoOfInfoLines() << " samples";
+      }
+    }
+  }
+}
+
 }  // namespace

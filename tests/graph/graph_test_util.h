@@ -19,7 +19,7 @@
 #include "graph/graph.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 #include "tests/support/capture_builder.h"
 
 namespace graphtest {
@@ -122,7 +122,7 @@ class GraphTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    SimPc().Reset();
+    PcInstallSimulator();
     m_pathOld = std::filesystem::current_path();
     char szTemplate[] = "/tmp/sigtrace-graph-XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);

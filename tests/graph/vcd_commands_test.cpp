@@ -88,9 +88,10 @@ TEST_F(VcdCommandTest, ARefusedDumpSaysWhyOnTheFirstMessageLine)
 {
   std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
   AttachStandard();
+  CCaptureFile* pShown = Graph().GetCapture();
   Run(Keys({{KEY_F3}, Typed("BUS.VCD"), {KEY_ENTER}}));
   EXPECT_EQ(MessageLine1(), "Cannot open BUS.VCD: variable bus is a vector of 4 bits");
-  EXPECT_EQ(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture(), pShown) << "the shown capture stays";
 }
 
 using VcdStartFileTest = GraphTest;

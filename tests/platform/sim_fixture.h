@@ -5,7 +5,7 @@
 
 #include "capture/settings.h"
 #include "platform/pc.h"
-#include "platform/simpc.h"
+#include "platform/sim/simpc.h"
 
 class SimPcTest : public ::testing::Test {
  protected:
@@ -17,7 +17,7 @@ class SimPcTest : public ::testing::Test {
     KeyboardSetEventSource(nullptr);
     SpeakerSetOutput(nullptr);
     SimPc().UseConsoleKeys(false);
-    SimPc().Reset();
+    PcInstallSimulator();
     g_wPortBase = 0;
   }
 };

@@ -19,6 +19,8 @@ inline std::unique_ptr<CCaptureFile> MakeCapture(const std::vector<SampleSpec>& 
 {
   auto pcf = std::make_unique<CCaptureFile>();
   pcf->m_dwFrequency = dwFrequency;
+  const bool bRoom = pcf->m_aSamples.reserve(static_cast<std::int64_t>(aSamples.size()));
+  if (!bRoom) return nullptr;
   for (const SampleSpec& s : aSamples) {
     SAMPLE& sample = pcf->m_aSamples[pcf->m_nSamples++];
     sample.m_wRaw = s.wRaw;

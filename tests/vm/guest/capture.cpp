@@ -41,12 +41,12 @@ int VmPeriod(const ARGS& aArgs)
     w64Last = w64;
   }
   if (adPeriods.empty()) {
-    std::printf("period: line %d has fewer than two rising edges in %d samples\n", nLine, cf.getNoOfInfoLines());
+    std::printf("period: line %d has fewer than two rising edges in %lld samples\n", nLine, static_cast<long long>(cf.getNoOfInfoLines()));
     return 1;
   }
   std::sort(adPeriods.begin(), adPeriods.end());
-  std::printf("%.1f us (median of %zu periods; %d samples at %lu Hz)\n", adPeriods[adPeriods.size() / 2],
-              adPeriods.size(), cf.getNoOfInfoLines(), static_cast<unsigned long>(cf.getFrequency()));
+  std::printf("%.1f us (median of %zu periods; %lld samples at %lu Hz)\n", adPeriods[adPeriods.size() / 2],
+              adPeriods.size(), static_cast<long long>(cf.getNoOfInfoLines()), static_cast<unsigned long>(cf.getFrequency()));
   return 0;
 }
 

@@ -1,13 +1,11 @@
 // The simulated PC's own behaviour that other tests rely on: the emulated mask
-// register, port scripts and time, generators, logs, the trace file, beeps,
-// and the parsing of what the kernel says about parallel ports.
+// register, port scripts and time, generators, logs, the trace file, beeps.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "platform/real_parport.h"
-#include "sim_fixture.h"
+#include "tests/platform/sim_fixture.h"
 
 namespace {
 
@@ -127,43 +125,6 @@ TEST_F(SimulatedPcTest, ResetRestoresThePowerOnState)
   EXPECT_EQ(PortInByte(0x37A), SIM_CONTROL_AT_RESET);
   std::string strReason;
   EXPECT_TRUE(PortRequestAccess(0x378, 3, strReason));
-}
-
-TEST(ParportTextTest, BaseAddressesFromTheKernelsTexts)
-{
-  EXPECT_EQ(ParportBaseFromSysctl("888\t1912\n"), 0x378);
-  EXPECT_EQ(ParportBaseFromSysctl("632\t-1\n"), 0x278);
-  EXPECT_EQ(ParportBaseFromSysctl(""), 0);
-  EXPECT_EQ(ParportBaseFromSysctl("none"), 0);
-  EXPECT_EQ(ParportBaseFromSysctl("70000\n"), 0);
-  const std::string strIoports =
-      "0000-0cf7 : PCI Bus 0000:00\n"
-      "  0278-027a : parport1\n"
-      "  0378-037a : parport0\n"
-      "  03c0-03df : vga+\n";
-  EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport0"), 0x378);
-  EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport1"), 0x278);
-  EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport2"), 0);
-  EXPECT_EQ(ParportBaseFromIoports("  0000-0000 : parport0\n", "parport0"), 0);  // hidden from users
-  EXPECT_EQ(ParportBaseFromIoports("  0278-027a : parport1\n  03bc-03be : parport0", "parport0"), 0x3BC);  // last line unended
-  EXPECT_EQ(ParportBaseFromIoports("  0378-037a : parport00\n", "parport0"), 0);  // the whole name only
-}
-
-// The kernel's texts are read whole, however long; a missing file reads as empty.
-TEST(ParportTextTest, ReadTextFileReadsTheWholeFile)
-{
-  const std::string strPath = ::testing::TempDir() + "readtext.txt";
-  std::string strText;
-  for (int i = 0; strText.size() < 20000; ++i) strText += std::to_string(i) + " : line\n";
-  {
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    ASSERT_NE(pFile, nullptr);
-    std::fwrite(strText.data(), 1, strText.size(), pFile);
-    std::fclose(pFile);
-  }
-  EXPECT_EQ(ReadTextFile(strPath), strText);
-  std::remove(strPath.c_str());
-  EXPECT_EQ(ReadTextFile(strPath), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/real_counter.h"
+#include "platform/real/real_counter.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/real_parport.h"
+#include "platform/real/real_parport.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,7 @@
 // The simulated PC: scripted port words, a deterministic counter, scripted
 // keys and a log of port writes. It is the machine of the tests and of
-// sigtrace-sim, and it answers until another machine is installed.
+// sigtrace-sim; they install it (PcInstallSimulator, or
+// platform/sim/environment.h).
 //
 // Time: the counter runs at 150 400 000 Hz (the default frequency of a
 // capture, so times read true without -f) and advances only when the port
@@ -216,5 +217,8 @@ class CSimulatedPc : public CPcMachine {
 };
 
 // The simulated machine. Its first use installs it as the current machine when
-// no other machine was installed.
+// no other machine was installed, so that a test scripting it is answered by it.
 CSimulatedPc& SimPc();
+// Installs the simulated machine as the current one, freshly reset (Reset),
+// and returns it: what the fixtures of the tests call first.
+CSimulatedPc& PcInstallSimulator();

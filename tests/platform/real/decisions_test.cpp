@@ -1,7 +1,8 @@
-// What the real PC decides from what the system reports: lockdown and the
-// refusal of a port, a busy port, the counter's frequency, the privileges it
-// keeps and the CPU a recording runs on. Only texts and fixture directories
-// go in: nothing here touches a port, a privilege or the scheduler.
+// What the real PC decides from what the system reports: the kernel's
+// parallel ports, lockdown and the refusal of a port, a busy port, the
+// counter's frequency, the privileges it keeps and the CPU a recording runs on.
+// Only texts and fixture directories go in: nothing here touches a port, a
+// privilege or the scheduler.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 
@@ -9,16 +10,57 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/real_counter.h"
-#include "platform/real_parport.h"
-#include "platform/real_process.h"
+#include "platform/real/real_counter.h"
+#include "platform/real/real_parport.h"
+#include "platform/real/real_process.h"
 
 namespace {
+
+// --- The kernel's parallel ports
+
+TEST(ParportTextTest, BaseAddressesFromTheKernelsTexts)
+{
+  EXPECT_EQ(ParportBaseFromSysctl("888\t1912\n"), 0x378);
+  EXPECT_EQ(ParportBaseFromSysctl("632\t-1\n"), 0x278);
+  EXPECT_EQ(ParportBaseFromSysctl(""), 0);
+  EXPECT_EQ(ParportBaseFromSysctl("none"), 0);
+  EXPECT_EQ(ParportBaseFromSysctl("70000\n"), 0);
+  const std::string strIoports =
+      "0000-0cf7 : PCI Bus 0000:00\n"
+      "  0278-027a : parport1\n"
+      "  0378-037a : parport0\n"
+      "  03c0-03df : vga+\n";
+  EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport0"), 0x378);
+  EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport1"), 0x278);
+  EXPECT_EQ(ParportBaseFromIoports(strIoports, "parport2"), 0);
+  EXPECT_EQ(ParportBaseFromIoports("  0000-0000 : parport0\n", "parport0"), 0);  // hidden from users
+  EXPECT_EQ(ParportBaseFromIoports("  0278-027a : parport1\n  03bc-03be : parport0", "parport0"), 0x3BC);  // last line unended
+  EXPECT_EQ(ParportBaseFromIoports("  0378-037a : parport00\n", "parport0"), 0);  // the whole name only
+}
+
+// The kernel's texts are read whole, however long; a missing file reads as empty.
+TEST(ParportTextTest, ReadTextFileReadsTheWholeFile)
+{
+  const std::string strPath = ::testing::TempDir() + "readtext.txt";
+  std::string strText;
+  for (int i = 0; strText.size() < 20000; ++i) strText += std::to_string(i) + " : line\n";
+  {
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fwrite(strText.data(), 1, strText.size(), pFile);
+    std::fclose(pFile);
+  }
+  EXPECT_EQ(ReadTextFile(strPath), strText);
+  std::remove(strPath.c_str());
+  EXPECT_EQ(ReadTextFile(strPath), "");
+}
+
 
 // --- Lockdown, refusals, a busy port
 

@@ -1,4 +1,4 @@
-#include "platform/real_process.h"
+#include "platform/real/real_process.h"
 
 #include <linux/capability.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/real_parport.h"
+#include "platform/real/real_parport.h"
 
 std::uint64_t RootFileCapabilities()
 {

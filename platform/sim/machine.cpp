@@ -1,9 +1,8 @@
-// The simulated PC (see platform/simpc.h) and sigtrace-sim's installation of it.
+// The simulated PC (see platform/sim/simpc.h).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,60 +11,10 @@
 #include <thread>
 
 #include "platform/console.h"
-#include "platform/machine.h"
 #include "platform/shutdown.h"
-#include "platform/simpc.h"
+#include "platform/sim/demo_signals.h"
+#include "platform/sim/simpc.h"
 
-namespace {
-
-// --- The demo signals: what sigtrace-sim records when nothing else is set up.
-// Rates are chosen so that the 6000 samples of a recording span some 60 ms.
-constexpr std::uint64_t TICKS_PER_US = SIM_COUNTER_HZ / 1000000;  // 150 (rounded down)
-
-// One byte of a serial line (8N1, LSB first) at 115200 baud every 1.5 ms,
-// cycling through a text: level of the line at tick t (idle high).
-WORD SerialLevel(std::uint64_t w64Tick)
-{
-  static const char s_szText[] = "SIGTRACE ";
-  constexpr std::uint64_t BIT_TICKS = SIM_COUNTER_HZ / 115200;
-  constexpr std::uint64_t FRAME_TICKS = 1500 * TICKS_PER_US;
-  const std::uint64_t nFrame = w64Tick / FRAME_TICKS;
-  const std::uint64_t nBit = (w64Tick % FRAME_TICKS) / BIT_TICKS;
-  const BYTE bChar = static_cast<BYTE>(s_szText[nFrame % (sizeof s_szText - 1)]);
-  if (nBit == 0) {
-    return 0;  // start bit
-  }
-  if (nBit <= 8) {
-    return static_cast<WORD>((bChar >> (nBit - 1)) & 1);
-  }
-  return 1;  // stop bit and idle
-}
-
-WORD DemoLines(std::uint64_t w64Tick)
-{
-  const std::uint64_t us = w64Tick / TICKS_PER_US;
-  WORD wLines = 0;
-  wLines |= static_cast<WORD>((us / 50) & 1);         // D0: 10 kHz clock
-  wLines |= static_cast<WORD>(((us / 100) & 1) << 1);  // D1: half of it
-  wLines |= static_cast<WORD>(((us / 200) & 1) << 2);  // D2: a quarter
-  // D3: bursts of 8 pulses of 5 us every 2 ms.
-  const std::uint64_t usInBurst = us % 2000;
-  if (usInBurst < 80) {
-    wLines |= static_cast<WORD>(((usInBurst / 5) & 1) << 3);
-  }
-  wLines |= static_cast<WORD>(SerialLevel(w64Tick) << 4);  // D4: serial data
-  wLines |= static_cast<WORD>(((us / 3000) & 1) << 7);     // D7: slow enable
-  // Status lines: ACK pulses of 2 us every 1 ms (S14), BUSY while a burst runs (S15).
-  if (us % 1000 < 2) {
-    wLines |= 1u << 14;
-  }
-  if (usInBurst < 90) {
-    wLines |= 1u << 15;
-  }
-  return wLines;
-}
-
-}  // namespace
 
 CSimulatedPc::CSimulatedPc() { std::memset(m_abLatch, SIM_FLOATING_BUS, sizeof m_abLatch); }
 
@@ -84,6 +33,14 @@ CSimulatedPc& SimPc()
     PcInstallMachine(&s_pc, s_pc.Lpt1Base());
   }
   return s_pc;
+}
+
+CSimulatedPc& PcInstallSimulator()
+{
+  CSimulatedPc& pc = SimPc();
+  PcInstallMachine(&pc, pc.Lpt1Base());
+  pc.Reset();
+  return pc;
 }
 
 void CSimulatedPc::Reset()
@@ -204,7 +161,7 @@ WORD CSimulatedPc::WordAt(std::uint64_t w64Tick) const
       wLines = static_cast<WORD>(1u << (nStep % 16));
       break;
     case GEN_DEMO:
-      wLines = DemoLines(w64Tick);
+      wLines = DemoSignalLines(w64Tick);
       break;
   }
   return static_cast<WORD>(wLines ^ 0x8000);  // BUSY arrives inverted
@@ -456,61 +413,4 @@ WORD CSimulatedPc::RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t)
   thLoop.join();
   m_bInRecording = false;
   return nResult;
-}
-
-// --- sigtrace-sim ----------------------------------------------------------------
-
-void PcInstallSimulatorFromEnvironment()
-{
-  CSimulatedPc& pc = SimPc();
-  PcInstallMachine(&pc, pc.Lpt1Base());
-  pc.Reset();
-  WORD wBase = SIM_DEFAULT_LPT1;
-  if (const char* pszBase = std::getenv("SIGTRACE_SIM_LPT1"); pszBase != nullptr && *pszBase != '\0') {
-    char* pEnd = nullptr;
-    const unsigned long ulBase = std::strtoul(pszBase, &pEnd, 0);
-    if (*pEnd == '\0' && ulBase <= 0xFFFF) {
-      wBase = static_cast<WORD>(ulBase);
-    } else {
-      std::fprintf(stderr, "SIGTRACE_SIM_LPT1: not a port address: %s\n", pszBase);
-    }
-  }
-  pc.SetLpt1Base(wBase);
-  if (const char* pszTrace = std::getenv("SIGTRACE_SIM_TRACE"); pszTrace != nullptr && *pszTrace != '\0') {
-    if (!pc.OpenTrace(pszTrace)) {
-      std::fprintf(stderr, "SIGTRACE_SIM_TRACE: cannot append to %s\n", pszTrace);
-    }
-  }
-  // NAME or NAME:TICKS, a generator of UseGenerator in place of the demo.
-  if (const char* pszSignals = std::getenv("SIGTRACE_SIM_SIGNALS"); pszSignals != nullptr && *pszSignals != '\0') {
-    const std::string strValue = pszSignals;
-    const std::size_t nColon = strValue.find(':');
-    DWORD dwTicks = 1504;
-    bool bValid = true;
-    if (nColon != std::string::npos) {
-      const std::string strTicks = strValue.substr(nColon + 1);
-      char* pEnd = nullptr;
-      errno = 0;
-      const unsigned long long ullTicks = std::strtoull(strTicks.c_str(), &pEnd, 0);
-      bValid = !strTicks.empty() && *pEnd == '\0' && errno == 0 && ullTicks >= 1 && ullTicks <= 0xFFFFFFFFull;
-      dwTicks = static_cast<DWORD>(ullTicks);
-    }
-    if (!bValid || !pc.UseGenerator(strValue.substr(0, nColon), dwTicks)) {
-      std::fprintf(stderr, "SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): %s\n",
-                   pszSignals);
-    }
-  }
-  // POLLS:FILE, the sign for a test that a recording runs: FILE is made once
-  // the port's word has been read POLLS times.
-  if (const char* pszReady = std::getenv("SIGTRACE_SIM_READY"); pszReady != nullptr && *pszReady != '\0') {
-    char* pEnd = nullptr;
-    errno = 0;
-    const unsigned long long ullPolls = std::strtoull(pszReady, &pEnd, 10);
-    if (pEnd != pszReady && *pEnd == ':' && pEnd[1] != '\0' && errno == 0 && ullPolls >= 1) {
-      pc.CreateFileAfterPoll(ullPolls, pEnd + 1);
-    } else {
-      std::fprintf(stderr, "SIGTRACE_SIM_READY: not POLLS:FILE: %s\n", pszReady);
-    }
-  }
-  pc.UseConsoleKeys(true);
 }

@@ -1,0 +1,74 @@
+#include "app/annotate.h"
+#include "app/messageline.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/filenames.h"
+#include "capture/capturefile.h"
+#include "decode/annotext.h"
+#include "decode/decoder.h"
+#include "platform/sysassert.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decoder that cannot run
+
+}  // namespace
+
+bool OptionDecoder(const char* pszText)
+{
+  {
+    // Gone before exit(), which ends no object's life.
+    CDecoderRequest request;
+    std::string strError;
+    if (request.Parse(pszText, strError)) {
+      g_aDecoderRequests.push_back(request);
+      return false;
+    }
+    CMessageLine() << strError;
+  }
+  std::exit(EXIT_DECODE_FAILED);
+}
+
+int AnnotateOnly(const char* pszFilename)
+{
+  if (g_aDecoderRequests.empty()) {
+    CMessageLine() << "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600";
+    return EXIT_DECODE_FAILED;
+  }
+  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
+    CMessageLine() << "Cannot read " << pszFilename << ": file name is too long";
+    return EXIT_DECODE_FAILED;
+  }
+  char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
+  std::strcpy(aszName, pszFilename);
+  ChangeExtension(aszName, ".DAT", false);
+  std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
+  SIG_ASSERT(pFile, "SIGTRACE");
+  std::string strReason;
+  if (!pFile->load(aszName, &strReason)) {
+    CMessageLine() << "Cannot read " << aszName << ": " << strReason;
+    return EXIT_DECODE_FAILED;
+  }
+  std::vector<DECODED> aDecoded;
+  std::vector<std::string> astrNotes;
+  if (!DecodeCapture(*pFile, g_aDecoderRequests, aDecoded, astrNotes, strReason)) {
+    CMessageLine() << strReason;
+    return EXIT_DECODE_FAILED;
+  }
+  for (const std::string& strNote : astrNotes) CMessageLine() << strNote;
+  std::string strText;
+  AnnotationsText(aDecoded, pFile->getFrequency(), strText);
+  if (std::fwrite(strText.data(), 1, strText.size(), stdout) != strText.size() || std::fflush(stdout) != 0) {
+    CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
+    return EXIT_DECODE_FAILED;
+  }
+  return EXIT_OK;
+}

@@ -1,0 +1,12 @@
+// -P and -a: the decoders asked for on the command line, and the run mode
+// that writes their annotations to standard output.
+#pragma once
+
+// -P<decoder>:<option>=<value>:...; false on success. A malformed decoder
+// option string ends the program with one line and exit code 2.
+bool OptionDecoder(const char* pszText);
+// -a: decodes the file with the -P decoders and writes the annotations to
+// standard output (pszFilename not empty). Returns the exit code: 0, or 2
+// (one line on the error stream, nothing on standard output) when the file
+// cannot be read, no decoder was given, or a decoder cannot run on it.
+int AnnotateOnly(const char* pszFilename);

@@ -1,0 +1,53 @@
+// The samples of a capture: room for MAX_SAMPLES at first, grown on demand up
+// to what the machine can hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "timearith/word48.h"
+
+#pragma pack(push, 1)
+// One sample, 8 bytes; the same layout in memory and in capture files.
+struct SAMPLE {
+  WORD m_wRaw;       // port word as read: low byte data register, high byte status register
+  WORD48 m_ttTime;   // low 48 bits of the time-stamp counter just after the read
+
+  SAMPLE() : m_wRaw(), m_ttTime(0) {}
+};
+#pragma pack(pop)
+static_assert(sizeof(SAMPLE) == 8, "SAMPLE is an 8-byte record");
+
+// Anonymous memory that grows in place where the kernel can (mremap): a
+// growing capture is not copied, and pages not yet written cost no memory,
+// so a capture takes about its samples' own bytes. Reads and writes go
+// through the pointer it converts to, as through the array it replaces.
+class CSampleStore {
+ public:
+  CSampleStore();
+  ~CSampleStore();
+  CSampleStore(const CSampleStore&) = delete;
+  CSampleStore& operator=(const CSampleStore&) = delete;
+
+  operator SAMPLE*() { return m_pSamples; }  // NOLINT: implicit on purpose, as the array was
+  operator const SAMPLE*() const { return m_pSamples; }  // NOLINT
+  std::int64_t capacity() const { return m_nCapacity; }
+  // Room for at least nSamples, keeping the samples stored. false with a
+  // reason for the user when the machine cannot hold them (beyond the memory
+  // it has available, or refused by the kernel or a limit); the store is
+  // then as it was.
+  bool reserve(std::int64_t nSamples, std::string* pstrReason = nullptr);
+  // Grows by about half again (at least to nSamples) for a reader that does
+  // not know its count in advance.
+  bool grow(std::int64_t nSamples, std::string* pstrReason = nullptr);
+
+ private:
+  SAMPLE* m_pSamples;        // the samples; never null
+  std::int64_t m_nCapacity;  // samples there is room for
+  std::size_t m_nBytes;      // bytes mapped at m_pSamples
+};
+
+// The reason given when nSamples cannot be held: "N samples need X MiB, more
+// than the Y MiB this machine has available"; empty when they can.
+std::string SampleRoomRefusal(std::int64_t nSamples);

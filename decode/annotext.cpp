@@ -1,0 +1,76 @@
+#include "decode/annotext.h"
+
+#include <algorithm>
+
+#include "platform/sysassert.h"
+
+void AppendSeconds(std::uint64_t w64Ticks, DWORD dwFrequency, std::string& strText)
+{
+  SIG_ASSERT(dwFrequency != 0, "DECODE");
+  std::uint64_t w64Seconds = w64Ticks / dwFrequency;
+  const UINT128 uRest = static_cast<UINT128>(w64Ticks % dwFrequency) * 1000000000u;
+  std::uint64_t w64Nanos = static_cast<std::uint64_t>((uRest + dwFrequency / 2) / dwFrequency);
+  if (w64Nanos >= 1000000000u) {
+    w64Nanos -= 1000000000u;
+    ++w64Seconds;
+  }
+  char achBuffer[40];
+  char* p = achBuffer + sizeof achBuffer;
+  for (int i = 0; i < 9; ++i) {
+    *--p = static_cast<char>('0' + w64Nanos % 10);
+    w64Nanos /= 10;
+  }
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + w64Seconds % 10);
+    w64Seconds /= 10;
+  } while (w64Seconds != 0);
+  strText.append(p, achBuffer + sizeof achBuffer);
+}
+
+void AnnotationsText(const std::vector<DECODED>& aDecoded, DWORD dwFrequency, std::string& strText)
+{
+  strText.clear();
+  std::vector<std::size_t> anNext(aDecoded.size(), 0);
+  std::string strAnnotation;
+  for (;;) {
+    // The earliest start among the decoders' next annotations; the first decoder on a tie.
+    std::size_t nBest = aDecoded.size();
+    for (std::size_t d = 0; d < aDecoded.size(); ++d) {
+      if (anNext[d] >= aDecoded[d].aAnnotations.size()) continue;
+      if (nBest == aDecoded.size() ||
+          aDecoded[d].aAnnotations[anNext[d]].w64Start < aDecoded[nBest].aAnnotations[anNext[nBest]].w64Start)
+        nBest = d;
+    }
+    if (nBest == aDecoded.size()) break;
+    const ANNOTATION& ann = aDecoded[nBest].aAnnotations[anNext[nBest]++];
+    AppendSeconds(ann.w64Start, dwFrequency, strText);
+    strText += '\t';
+    AppendSeconds(ann.w64End, dwFrequency, strText);
+    strText += '\t';
+    strText += aDecoded[nBest].strName;
+    strText += '\t';
+    strText += AnnotationClassName(ann.bClass);
+    strText += '\t';
+    AnnotationText(ann, strAnnotation);
+    strText += strAnnotation;
+    strText += '\n';
+  }
+}
+
+void NameDecoded(std::vector<DECODED>& aDecoded, const std::vector<std::string>& astrIds)
+{
+  SIG_ASSERT(aDecoded.size() == astrIds.size(), "DECODE");
+  for (std::size_t d = 0; d < astrIds.size(); ++d) {
+    int nSame = 0;
+    for (std::size_t e = 0; e < d; ++e) nSame += astrIds[e] == astrIds[d] ? 1 : 0;
+    aDecoded[d].strName = nSame == 0 ? astrIds[d] : astrIds[d] + "-" + std::to_string(nSame + 1);
+  }
+}
+
+void SortAnnotations(ANNOTATIONS& aAnnotations)
+{
+  const auto byStart = [](const ANNOTATION& a, const ANNOTATION& b) { return a.w64Start < b.w64Start; };
+  if (!std::is_sorted(aAnnotations.begin(), aAnnotations.end(), byStart))
+    std::stable_sort(aAnnotations.begin(), aAnnotations.end(), byStart);
+}

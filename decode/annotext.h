@@ -1,0 +1,24 @@
+// The annotations as -a writes them and File, Export saves them: one line
+// each, start and end in seconds with 9 decimals, decoder, class, text,
+// separated by TAB; the decoders' lines merged in the order of their starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decode/annotation.h"
+
+struct DECODED {
+  std::string strName;     // as the decoder column shows it: "uart", a second one "uart-2"
+  ANNOTATIONS aAnnotations;  // in the order of their starts
+};
+
+// Seconds with 9 decimals from counter ticks at dwFrequency (not 0): "0.020833333".
+void AppendSeconds(std::uint64_t w64Ticks, DWORD dwFrequency, std::string& strText);
+void AnnotationsText(const std::vector<DECODED>& aDecoded, DWORD dwFrequency, std::string& strText);
+// Names the decoders by their ids, a repeated id numbered from its second on.
+void NameDecoded(std::vector<DECODED>& aDecoded, const std::vector<std::string>& astrIds);
+// Puts the annotations in the order of their starts where a decoder emitted
+// one late (a 10-bit address after its first byte's ACK); stable.
+void SortAnnotations(ANNOTATIONS& aAnnotations);

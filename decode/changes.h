@@ -1,0 +1,34 @@
+// The input of the decoders: the capture's changes as one list of counter
+// ticks since the first sample and the line levels from then on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/types.h"
+
+class CCaptureFile;
+
+struct CHANGE {
+  std::uint64_t w64Tick;  // counter ticks since the first sample
+  WORD wLines;            // levels of the 16 lines from then on (bit b = line b, as getLines gives them)
+};
+
+class CChangeList {
+ public:
+  CChangeList() = default;
+  // The capture's samples, times made relative to the first one (modulo 2^48,
+  // as the stamps count).
+  explicit CChangeList(const CCaptureFile& cf);
+
+  const CHANGE* data() const { return m_aChanges.data(); }
+  std::size_t size() const { return m_aChanges.size(); }
+  bool empty() const { return m_aChanges.empty(); }
+  const CHANGE& operator[](std::size_t i) const { return m_aChanges[i]; }
+  // Tick of the last sample: the levels last until then.
+  std::uint64_t EndTick() const { return m_aChanges.empty() ? 0 : m_aChanges.back().w64Tick; }
+
+  std::vector<CHANGE> m_aChanges;  // in time order; set by the constructor or by tests and benchmarks
+  DWORD m_dwFrequency = 0;         // counter ticks per second, never 0 once filled
+};

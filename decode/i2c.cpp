@@ -1,0 +1,102 @@
+#include "decode/i2c.h"
+
+#include "platform/sysassert.h"
+
+CI2cDecoder::CI2cDecoder(const I2C_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
+{
+  SIG_ASSERT(settings.nScl >= 0 && settings.nSda >= 0, "DECODE");
+}
+
+void CI2cDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
+{
+  const WORD wScl = static_cast<WORD>(1u << m_settings.nScl);
+  const WORD wSda = static_cast<WORD>(1u << m_settings.nSda);
+  for (std::size_t i = 0; i < nChanges; ++i) {
+    const CHANGE& c = pChanges[i];
+    if (!m_bHaveLevels) {
+      m_bHaveLevels = true;
+      m_wLines = c.wLines;
+      continue;
+    }
+    const WORD wChanged = static_cast<WORD>(m_wLines ^ c.wLines);
+    const WORD wBefore = m_wLines;
+    m_wLines = c.wLines;
+    if (wChanged & wScl) {
+      if (c.wLines & wScl) Bit(c.w64Tick, (c.wLines & wSda) != 0);
+    } else if ((wChanged & wSda) && (wBefore & wScl)) {
+      if (c.wLines & wSda) {
+        if (m_bInTransfer) m_aOut.push_back({c.w64Tick, c.w64Tick, 0, AC_I2C_STOP, 0, 0});
+        m_bInTransfer = false;
+      } else {
+        m_aOut.push_back({c.w64Tick, c.w64Tick, 0,
+                          static_cast<BYTE>(m_bInTransfer ? AC_I2C_REPEATED_START : AC_I2C_START), 0, 0});
+        m_bInTransfer = true;
+        m_nBits = 0;
+        m_nByte = 0;
+        m_bTenBitWrite = false;
+      }
+    }
+  }
+}
+
+void CI2cDecoder::Bit(std::uint64_t w64Tick, bool bSda)
+{
+  if (!m_bInTransfer) return;
+  const std::uint64_t w64Previous = m_w64LastRise;
+  m_w64LastRise = w64Tick;
+  if (m_nBits < 8) {
+    if (m_nBits == 0) {
+      m_w64ByteStart = w64Tick;
+      m_dwByte = 0;
+    }
+    m_dwByte = (m_dwByte << 1) | (bSda ? 1u : 0u);
+    ++m_nBits;
+    return;
+  }
+  Byte(w64Tick);
+  // The ACK bit lasts as long as the bit before it, as sigrok draws it.
+  m_aOut.push_back({w64Tick, w64Tick + (w64Tick - w64Previous), 0, static_cast<BYTE>(bSda ? AC_I2C_NACK : AC_I2C_ACK),
+                    0, 0});
+  m_nBits = 0;
+  ++m_nByte;
+}
+
+void CI2cDecoder::Byte(std::uint64_t w64AckTick)
+{
+  const DWORD dwByte = m_dwByte;
+  if (m_nByte == 0) {
+    const BYTE bRead = static_cast<BYTE>(dwByte & 1);
+    if ((dwByte & 0xF8) == 0xF0) {
+      // 11110xx: the first byte of a 10-bit address. A write names the low
+      // eight bits in the next byte; a read (after a repeated START) reads
+      // from the address last written.
+      m_dwTenBitHigh = (dwByte >> 1) & 3;
+      if (!bRead) {
+        m_bTenBitWrite = true;
+        m_w64AddressStart = m_w64ByteStart;
+        return;
+      }
+      DWORD dwAddress = m_dwTenBitHigh << 8;
+      if (m_nLastTenBit >= 0 && (static_cast<DWORD>(m_nLastTenBit) >> 8) == m_dwTenBitHigh)
+        dwAddress = static_cast<DWORD>(m_nLastTenBit);
+      m_aOut.push_back({m_w64ByteStart, w64AckTick, dwAddress, AC_I2C_ADDRESS, 10, 1});
+      return;
+    }
+    m_aOut.push_back({m_w64ByteStart, w64AckTick, dwByte >> 1, AC_I2C_ADDRESS, 7, bRead});
+    return;
+  }
+  if (m_nByte == 1 && m_bTenBitWrite) {
+    const DWORD dwAddress = (m_dwTenBitHigh << 8) | dwByte;
+    m_nLastTenBit = static_cast<int>(dwAddress);
+    m_bTenBitWrite = false;
+    m_aOut.push_back({m_w64AddressStart, w64AckTick, dwAddress, AC_I2C_ADDRESS, 10, 0});
+    return;
+  }
+  m_aOut.push_back({m_w64ByteStart, w64AckTick, dwByte, AC_I2C_DATA, 8, 0});
+}
+
+void DecodeI2c(const I2C_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut)
+{
+  CI2cDecoder decoder(settings, aOut);
+  decoder.Feed(changes.data(), changes.size());
+}

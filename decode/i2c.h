@@ -1,0 +1,41 @@
+// I2C on the change list: START and STOP from SDA while SCL is high, bits on
+// SCL's rising edges, nine to a byte with its ACK.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decode/annotation.h"
+#include "decode/changes.h"
+
+struct I2C_SETTINGS {
+  int nScl = -1;  // bit numbers of the two lines
+  int nSda = -1;
+};
+
+class CI2cDecoder {
+ public:
+  CI2cDecoder(const I2C_SETTINGS& settings, ANNOTATIONS& aOut);
+  void Feed(const CHANGE* pChanges, std::size_t nChanges);
+
+ private:
+  I2C_SETTINGS m_settings;
+  ANNOTATIONS& m_aOut;            // where the annotations go
+  bool m_bHaveLevels = false;     // m_wLines is known
+  WORD m_wLines = 0;              // levels before the next change
+  bool m_bInTransfer = false;     // between a START and its STOP
+  int m_nBits = 0;                // bits of the byte so far, 8 = its ACK next
+  DWORD m_dwByte = 0;             // the byte so far
+  int m_nByte = 0;                // bytes since the last START
+  std::uint64_t m_w64ByteStart = 0;  // tick of the byte's first bit
+  std::uint64_t m_w64AddressStart = 0;  // tick of a 10-bit address's first byte
+  bool m_bTenBitWrite = false;    // the first byte announced a 10-bit address
+  DWORD m_dwTenBitHigh = 0;       // its two high bits
+  int m_nLastTenBit = -1;         // the last 10-bit address written, for a read after a repeated START
+  std::uint64_t m_w64LastRise = 0;  // tick of the last bit's SCL rise
+
+  void Bit(std::uint64_t w64Tick, bool bSda);
+  void Byte(std::uint64_t w64AckTick);
+};
+
+void DecodeI2c(const I2C_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut);

@@ -1,0 +1,78 @@
+#include "decode/spi.h"
+
+#include "platform/sysassert.h"
+
+namespace {
+
+DWORD Reversed(DWORD dwValue, int nBits)
+{
+  DWORD dwResult = 0;
+  for (int b = 0; b < nBits; ++b)
+    if (dwValue & (DWORD{1} << b)) dwResult |= DWORD{1} << (nBits - 1 - b);
+  return dwResult;
+}
+
+}  // namespace
+
+CSpiDecoder::CSpiDecoder(const SPI_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
+{
+  SIG_ASSERT(settings.nClk >= 0 && (settings.nMosi >= 0 || settings.nMiso >= 0), "DECODE");
+  SIG_ASSERT(settings.nWordSize >= 4 && settings.nWordSize <= 32, "DECODE");
+}
+
+void CSpiDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
+{
+  const WORD wClk = static_cast<WORD>(1u << m_settings.nClk);
+  const WORD wCs = m_settings.nCs >= 0 ? static_cast<WORD>(1u << m_settings.nCs) : 0;
+  // The clock level that a sampling edge goes to: rising in modes 0 and 3.
+  const WORD wSampleLevel = m_settings.bCpol == m_settings.bCpha ? wClk : 0;
+  for (std::size_t i = 0; i < nChanges; ++i) {
+    const CHANGE& c = pChanges[i];
+    if (!m_bHaveLevels) {
+      m_bHaveLevels = true;
+      m_wLines = c.wLines;
+      if (wCs != 0) m_bActive = ((c.wLines & wCs) != 0) == m_settings.bCsActiveHigh;
+      continue;
+    }
+    const WORD wChanged = static_cast<WORD>(m_wLines ^ c.wLines);
+    m_wLines = c.wLines;
+    if (wChanged & wCs) {
+      // A word cut short by chip select is dropped.
+      m_bActive = ((c.wLines & wCs) != 0) == m_settings.bCsActiveHigh;
+      m_nBits = 0;
+    }
+    if ((wChanged & wClk) && (c.wLines & wClk) == wSampleLevel && m_bActive) Shift(c);
+  }
+}
+
+void CSpiDecoder::Shift(const CHANGE& c)
+{
+  if (m_nBits == 0) {
+    m_w64First = c.w64Tick;
+    m_dwMosi = m_dwMiso = 0;
+  }
+  const std::uint64_t w64Previous = m_w64Last;
+  m_w64Last = c.w64Tick;
+  if (m_settings.nMosi >= 0) m_dwMosi = (m_dwMosi << 1) | ((c.wLines >> m_settings.nMosi) & 1u);
+  if (m_settings.nMiso >= 0) m_dwMiso = (m_dwMiso << 1) | ((c.wLines >> m_settings.nMiso) & 1u);
+  if (++m_nBits < m_settings.nWordSize) return;
+  m_nBits = 0;
+  const int nBits = m_settings.nWordSize;
+  // The word ends a bit after its last sampling edge, a bit as long as the one before.
+  const std::uint64_t w64End = c.w64Tick + (c.w64Tick - w64Previous);
+  const BYTE bBits = static_cast<BYTE>(nBits);
+  if (m_settings.nMosi >= 0) {
+    const DWORD dw = m_settings.bMsbFirst ? m_dwMosi : Reversed(m_dwMosi, nBits);
+    m_aOut.push_back({m_w64First, w64End, dw, AC_SPI_MOSI, bBits, 0});
+  }
+  if (m_settings.nMiso >= 0) {
+    const DWORD dw = m_settings.bMsbFirst ? m_dwMiso : Reversed(m_dwMiso, nBits);
+    m_aOut.push_back({m_w64First, w64End, dw, AC_SPI_MISO, bBits, 0});
+  }
+}
+
+void DecodeSpi(const SPI_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut)
+{
+  CSpiDecoder decoder(settings, aOut);
+  decoder.Feed(changes.data(), changes.size());
+}

@@ -1,0 +1,208 @@
+#include "decode/uart.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/sysassert.h"
+
+namespace {
+
+const double s_adStandardBauds[] = {50,     75,     110,    134,     150,     200,     300,     600,
+                                    1200,   1800,   2400,   4800,    9600,    14400,   19200,   28800,
+                                    31250,  38400,  57600,  76800,   115200,  128000,  230400,  250000,
+                                    256000, 460800, 500000, 576000,  921600,  1000000, 1152000, 1500000,
+                                    2000000, 2500000, 3000000, 3500000, 4000000};
+
+// Fewer intervals than this around the shortest one count as glitches.
+constexpr int STABLE_COUNT = 3;
+// Intervals up to this many times the shortest belong to it.
+constexpr double STABLE_SPREAD = 1.5;
+
+}  // namespace
+
+double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
+{
+  if (pbStandard != nullptr) *pbStandard = false;
+  if (changes.m_dwFrequency == 0 || changes.size() < 2) return 0;
+  const WORD wMask = static_cast<WORD>(1u << nLine);
+  // Each pass looks at the intervals from dFloor on; one that finds too few
+  // near its shortest raises the floor past them. The passes are few, each linear.
+  double dFloor = 0;
+  for (int nPass = 0; nPass < 16; ++nPass) {
+    std::uint64_t w64Shortest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t w64Last = 0;
+    bool bHaveEdge = false;
+    WORD wLevel = changes[0].wLines & wMask;
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+      const CHANGE& c = changes[i];
+      if ((c.wLines & wMask) == wLevel) continue;
+      wLevel = c.wLines & wMask;
+      if (bHaveEdge) {
+        const std::uint64_t w64Interval = c.w64Tick - w64Last;
+        if (static_cast<double>(w64Interval) >= dFloor && w64Interval < w64Shortest) w64Shortest = w64Interval;
+      }
+      bHaveEdge = true;
+      w64Last = c.w64Tick;
+    }
+    if (w64Shortest == std::numeric_limits<std::uint64_t>::max() || w64Shortest == 0) return 0;
+    const double dLimit = static_cast<double>(w64Shortest) * STABLE_SPREAD;
+    double dSum = 0;
+    int nCount = 0;
+    wLevel = changes[0].wLines & wMask;
+    bHaveEdge = false;
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+      const CHANGE& c = changes[i];
+      if ((c.wLines & wMask) == wLevel) continue;
+      wLevel = c.wLines & wMask;
+      if (bHaveEdge) {
+        const double dInterval = static_cast<double>(c.w64Tick - w64Last);
+        if (dInterval >= static_cast<double>(w64Shortest) && dInterval < dLimit) {
+          dSum += dInterval;
+          ++nCount;
+        }
+      }
+      bHaveEdge = true;
+      w64Last = c.w64Tick;
+    }
+    if (nCount >= STABLE_COUNT) {
+      const double dBaud = changes.m_dwFrequency / (dSum / nCount);
+      for (double dStandard : s_adStandardBauds) {
+        if (std::fabs(dBaud - dStandard) <= 0.02 * dStandard) {
+          if (pbStandard != nullptr) *pbStandard = true;
+          return dStandard;
+        }
+      }
+      return std::round(dBaud);
+    }
+    dFloor = dLimit;
+  }
+  return 0;
+}
+
+CUartDecoder::CUartDecoder(const UART_SETTINGS& settings, DWORD dwFrequency, ANNOTATIONS& aOut)
+    : m_settings(settings),
+      m_aOut(aOut),
+      m_dBitTicks(dwFrequency / settings.dBaud)
+{
+  SIG_ASSERT(settings.dBaud > 0 && settings.nLine >= 0 && settings.nLine < 16, "DECODE");
+  SIG_ASSERT(settings.nDataBits >= 5 && settings.nDataBits <= 9, "DECODE");
+}
+
+std::uint64_t CUartDecoder::BitTick(double dBits) const
+{
+  return m_w64FrameStart + static_cast<std::uint64_t>(std::llround(dBits * m_dBitTicks));
+}
+
+void CUartDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
+{
+  const int nLine = m_settings.nLine;
+  const bool bInvert = m_settings.bInvert;
+  for (std::size_t i = 0; i < nChanges; ++i) {
+    const CHANGE& c = pChanges[i];
+    const bool bLevel = (((c.wLines >> nLine) & 1) != 0) != bInvert;
+    while (m_bState == S_FRAME && m_w64NextPoint < c.w64Tick) ReadPoint(m_bLevel);
+    if (!m_bHaveLevel) {
+      m_bHaveLevel = true;
+      m_bLevel = bLevel;
+      continue;
+    }
+    if (bLevel == m_bLevel) continue;
+    m_bLevel = bLevel;
+    if (!bLevel) {
+      if (m_bState == S_IDLE) {
+        m_bState = S_FRAME;
+        m_w64FrameStart = c.w64Tick;
+        m_nPoint = 0;
+        m_dwData = 0;
+        m_nOnes = 0;
+        m_bRose = false;
+        m_w64NextPoint = BitTick(0.5);
+      }
+    } else if (m_bState == S_FRAME) {
+      m_bRose = true;
+    } else if (m_bState == S_BREAK) {
+      m_aOut.push_back({m_w64FrameStart, c.w64Tick, 0, AC_UART_BREAK, 0, 0});
+      m_bState = S_IDLE;
+    }
+  }
+}
+
+void CUartDecoder::Finish(std::uint64_t w64EndTick)
+{
+  while (m_bState == S_FRAME && m_w64NextPoint <= w64EndTick) ReadPoint(m_bLevel);
+  if (m_bState == S_BREAK) m_aOut.push_back({m_w64FrameStart, w64EndTick, 0, AC_UART_BREAK, 0, 0});
+  m_bState = S_IDLE;
+}
+
+void CUartDecoder::ReadPoint(bool bLevel)
+{
+  const int nDataBits = m_settings.nDataBits;
+  const bool bParity = m_settings.bParity != UP_NONE;
+  if (m_nPoint == 0) {
+    // High in the middle of the start bit: a glitch, not a frame.
+    if (bLevel) {
+      m_bState = S_IDLE;
+      return;
+    }
+  } else if (m_nPoint <= nDataBits) {
+    if (bLevel) {
+      m_dwData |= DWORD{1} << (m_nPoint - 1);
+      ++m_nOnes;
+    }
+  } else if (bParity && m_nPoint == nDataBits + 1) {
+    m_bParityBit = bLevel;
+  } else {
+    EndFrame(bLevel);
+    return;
+  }
+  ++m_nPoint;
+  m_w64NextPoint = BitTick(m_nPoint + 0.5);
+}
+
+void CUartDecoder::EndFrame(bool bStopHigh)
+{
+  m_bState = S_IDLE;
+  const int nDataBits = m_settings.nDataBits;
+  const bool bParity = m_settings.bParity != UP_NONE;
+  if (!bStopHigh && !m_bRose) {
+    // Low from the start edge through the stop bit: a break, which lasts
+    // until the line rises again.
+    m_bState = S_BREAK;
+    return;
+  }
+  DWORD dwValue = m_dwData;
+  if (m_settings.bMsbFirst) {
+    dwValue = 0;
+    for (int b = 0; b < nDataBits; ++b)
+      if (m_dwData & (DWORD{1} << b)) dwValue |= DWORD{1} << (nDataBits - 1 - b);
+  }
+  const BYTE bBits = static_cast<BYTE>(nDataBits);
+  m_aOut.push_back({m_w64FrameStart, BitTick(1), 0, AC_UART_START, 0, 0});
+  m_aOut.push_back({BitTick(1), BitTick(1 + nDataBits), dwValue, AC_UART_DATA, bBits, 0});
+  double dStop = 1 + nDataBits;
+  if (bParity) {
+    const std::uint64_t w64Start = BitTick(dStop);
+    const std::uint64_t w64End = BitTick(dStop + 1);
+    m_aOut.push_back({w64Start, w64End, m_bParityBit ? 1u : 0u, AC_UART_PARITY, 1, 0});
+    bool bGood = true;
+    const int nOnes = m_nOnes + (m_bParityBit ? 1 : 0);
+    switch (m_settings.bParity) {
+      case UP_EVEN: bGood = nOnes % 2 == 0; break;
+      case UP_ODD: bGood = nOnes % 2 == 1; break;
+      case UP_MARK: bGood = m_bParityBit; break;
+      case UP_SPACE: bGood = !m_bParityBit; break;
+      default: break;
+    }
+    if (!bGood) m_aOut.push_back({w64Start, w64End, 0, AC_UART_PARITY_ERROR, 0, 0});
+    dStop += 1;
+  }
+  m_aOut.push_back({BitTick(dStop), BitTick(dStop + m_settings.nStopHalves / 2.0), 0,
+                    static_cast<BYTE>(bStopHigh ? AC_UART_STOP : AC_UART_FRAMING_ERROR), 0, 0});
+}
+
+void DecodeUart(const UART_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut)
+{
+  CUartDecoder decoder(settings, changes.m_dwFrequency, aOut);
+  decoder.Feed(changes.data(), changes.size());
+  decoder.Finish(changes.EndTick());
+}

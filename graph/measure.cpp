@@ -1,0 +1,106 @@
+// The cycle of a line under a time, and the short texts of the readouts.
+#include "graph/measure.h"
+
+#include <cstdio>
+
+namespace {
+
+// The change of wMask at nFrom, or the first after it.
+std::size_t ChangeFrom(const CTraceSummary& ts, std::size_t nFrom, WORD wMask)
+{
+  if (nFrom >= ts.GetCount()) return CTraceSummary::NONE;
+  if ((ts.ChangeOf(nFrom) & wMask) != 0) return nFrom;
+  return ts.NextChange(nFrom, wMask);
+}
+
+bool IsRising(const CTraceSummary& ts, std::size_t nChange, WORD wMask) { return (ts.LevelsOf(nChange) & wMask) != 0; }
+
+// v with 4 significant digits and the unit of its range: apszUnits from the
+// largest, each 1000 times the next.
+std::string FourDigits(double v, const char* const* apszUnits, int nUnits, double dLargest)
+{
+  double dScale = dLargest;
+  int k = 0;
+  while (k < nUnits - 1 && v < dScale) {
+    dScale /= 1000.0;
+    ++k;
+  }
+  double m = v / dScale;
+  // 999.96 of a unit reads as 1.000 of the next.
+  if (k > 0 && m >= 999.95) {
+    --k;
+    m /= 1000.0;
+  }
+  char sz[32];
+  if (k == 0 && m >= 1000.0) {
+    std::snprintf(sz, sizeof sz, "%.0f%s", m, apszUnits[k]);
+  } else {
+    const char* pszFormat = m >= 99.995 ? "%.1f%s" : m >= 9.9995 ? "%.2f%s" : "%.3f%s";
+    std::snprintf(sz, sizeof sz, pszFormat, m, apszUnits[k]);
+  }
+  return sz;
+}
+
+}  // namespace
+
+bool MeasureCycle(const CTraceSummary& ts, WORD48 ttAt, WORD wMask, CYCLE_MEASURE& cm)
+{
+  if (!ts.IsOrdered() || ts.GetCount() == 0) return false;
+  const std::size_t nAfter = ts.FirstAfter(ttAt);
+  // The last rising edge at or before the time, else the first after it.
+  std::size_t nRise = ts.PreviousChange(nAfter, wMask);
+  if (nRise != CTraceSummary::NONE && !IsRising(ts, nRise, wMask)) nRise = ts.PreviousChange(nRise, wMask);
+  if (nRise == CTraceSummary::NONE) {
+    nRise = ChangeFrom(ts, nAfter, wMask);
+    if (nRise != CTraceSummary::NONE && !IsRising(ts, nRise, wMask)) nRise = ts.NextChange(nRise, wMask);
+    if (nRise == CTraceSummary::NONE) return false;
+  }
+  std::size_t nFall = ts.NextChange(nRise, wMask);
+  std::size_t nNext = ts.NextChange(nFall, wMask);
+  if (nNext == CTraceSummary::NONE) {
+    // After the last whole cycle: the one before.
+    const std::size_t nFallBefore = ts.PreviousChange(nRise, wMask);
+    if (nFallBefore == CTraceSummary::NONE) return false;
+    const std::size_t nEarlier = ts.PreviousChange(nFallBefore, wMask);
+    if (nEarlier == CTraceSummary::NONE) return false;
+    nNext = nRise;
+    nRise = nEarlier;
+    nFall = ts.NextChange(nRise, wMask);
+  }
+  const std::uint64_t ttRise = ts.TimeOf(nRise).AsNative();
+  const std::uint64_t ttFall = ts.TimeOf(nFall).AsNative();
+  const std::uint64_t ttNext = ts.TimeOf(nNext).AsNative();
+  cm.ttPeriod = ttNext - ttRise;
+  cm.ttHigh = ttFall - ttRise;
+  cm.ttLow = ttNext - ttFall;
+  return true;
+}
+
+std::size_t SampleInForce(const CTraceSummary& ts, WORD48 ttAt)
+{
+  if (ts.GetCount() == 0) return 0;
+  std::size_t nAfter;
+  if (ts.IsOrdered()) {
+    nAfter = ts.FirstAfter(ttAt);
+  } else {
+    nAfter = 0;
+    while (nAfter < ts.GetCount() && !(ttAt < ts.TimeOf(nAfter))) ++nAfter;
+  }
+  return nAfter == 0 ? 0 : nAfter - 1;
+}
+
+std::string ShortDuration(std::uint64_t ttTicks, DWORD dwFrequency)
+{
+  static const char* const s_apszUnits[] = {"s", "ms", "\xE6s", "ns", "ps"};
+  const double dSeconds = static_cast<double>(ttTicks) / static_cast<double>(dwFrequency);
+  if (ttTicks == 0) return "0s";
+  return FourDigits(dSeconds, s_apszUnits, 5, 1.0);
+}
+
+std::string ShortFrequency(std::uint64_t ttTicks, DWORD dwFrequency)
+{
+  static const char* const s_apszUnits[] = {"GHz", "MHz", "kHz", "Hz", "mHz", "\xE6Hz"};
+  if (ttTicks == 0) return "-";
+  const double dHertz = static_cast<double>(dwFrequency) / static_cast<double>(ttTicks);
+  return FourDigits(dHertz, s_apszUnits, 6, 1e9);
+}

@@ -1,0 +1,152 @@
+// The capture's summary by level of detail and the searches on it.
+#include "graph/summary.h"
+
+#include <algorithm>
+
+#include "platform/sysassert.h"
+
+void CTraceSummary::Clear()
+{
+  m_pSamples = nullptr;
+  m_nSamples = 0;
+  m_bOrdered = false;
+  m_aawLevels.clear();
+}
+
+void CTraceSummary::Build(const SAMPLE* pSamples, std::size_t nSamples)
+{
+  Clear();
+  m_pSamples = pSamples;
+  m_nSamples = nSamples;
+  m_bOrdered = true;
+  for (std::size_t i = 1; i < nSamples && m_bOrdered; ++i) m_bOrdered = !(TimeOf(i) < TimeOf(i - 1));
+  // Each level summarises FANOUT entries of the one below, up to a level
+  // short enough to be read whole.
+  for (std::size_t nLevel = 0; LevelSize(nLevel) > FANOUT; ++nLevel) {
+    const std::size_t nBelow = LevelSize(nLevel);
+    std::vector<WORD> aw((nBelow + FANOUT - 1) / FANOUT, 0);
+    for (std::size_t k = 0; k < nBelow; ++k) aw[k / FANOUT] = static_cast<WORD>(aw[k / FANOUT] | Entry(nLevel, k));
+    m_aawLevels.push_back(std::move(aw));
+  }
+}
+
+std::size_t CTraceSummary::GetBytes() const
+{
+  std::size_t nBytes = m_aawLevels.capacity() * sizeof(std::vector<WORD>);
+  for (const std::vector<WORD>& aw : m_aawLevels) nBytes += aw.capacity() * sizeof(WORD);
+  return nBytes;
+}
+
+std::size_t CTraceSummary::Search(WORD48 ttTime, bool bAfter, std::size_t nLo, std::size_t nHi) const
+{
+  SIG_ASSERT(m_bOrdered, "GRAPHIC");
+  // Invariant: every sample before nLo is below the time (or at it, bAfter);
+  // nHi and every sample after it are not.
+  while (nLo < nHi) {
+    const std::size_t nMid = nLo + (nHi - nLo) / 2;
+    const WORD48 tt = TimeOf(nMid);
+    if (bAfter ? !(ttTime < tt) : tt < ttTime) {
+      nLo = nMid + 1;
+    } else {
+      nHi = nMid;
+    }
+  }
+  return nLo;
+}
+
+std::size_t CTraceSummary::FirstAtOrAfter(WORD48 ttTime) const { return Search(ttTime, false, 0, m_nSamples); }
+
+std::size_t CTraceSummary::FirstAfter(WORD48 ttTime) const { return Search(ttTime, true, 0, m_nSamples); }
+
+std::size_t CTraceSummary::FirstAtOrAfterFrom(WORD48 ttTime, std::size_t nFrom) const
+{
+  // Steps doubling from nFrom until one reaches the time, then a binary
+  // search in the last step.
+  std::size_t nLo = nFrom;
+  std::size_t nStep = 1;
+  while (nLo < m_nSamples && TimeOf(nLo) < ttTime) {
+    const std::size_t nNext = std::min(m_nSamples, nLo + nStep);
+    if (nNext == m_nSamples || !(TimeOf(nNext) < ttTime)) return Search(ttTime, false, nLo + 1, nNext);
+    nLo = nNext;
+    nStep *= 2;
+  }
+  return nLo;
+}
+
+WORD CTraceSummary::ChangesIn(std::size_t nFrom, std::size_t nTo) const
+{
+  WORD wChanges = 0;
+  const std::size_t nTop = m_aawLevels.size();
+  for (std::size_t nLevel = 0; nFrom < nTo; ++nLevel) {
+    if (nLevel == nTop) {
+      for (std::size_t k = nFrom; k < nTo; ++k) wChanges = static_cast<WORD>(wChanges | Entry(nLevel, k));
+      break;
+    }
+    // The ends that do not fill a block of the level above, then the blocks.
+    for (; nFrom < nTo && nFrom % FANOUT != 0; ++nFrom) wChanges = static_cast<WORD>(wChanges | Entry(nLevel, nFrom));
+    while (nFrom < nTo && nTo % FANOUT != 0) wChanges = static_cast<WORD>(wChanges | Entry(nLevel, --nTo));
+    nFrom /= FANOUT;
+    nTo /= FANOUT;
+  }
+  return wChanges;
+}
+
+std::size_t CTraceSummary::NextChange(std::size_t nAfter, WORD wMask) const
+{
+  if (nAfter == NONE || nAfter + 1 >= m_nSamples) return NONE;
+  const std::size_t nTop = m_aawLevels.size();
+  std::size_t k = nAfter + 1;
+  std::size_t nLevel = 0;
+  // Up: the rest of each block, then the blocks after it one level higher.
+  for (;;) {
+    const std::size_t nEnd =
+        nLevel == nTop ? LevelSize(nLevel) : std::min(LevelSize(nLevel), (k / FANOUT + 1) * FANOUT);
+    while (k < nEnd && (Entry(nLevel, k) & wMask) == 0) ++k;
+    if (k < nEnd) break;
+    if (nLevel == nTop || k == LevelSize(nLevel)) return NONE;
+    k /= FANOUT;
+    ++nLevel;
+  }
+  // Down: the first entry below that holds a change.
+  for (; nLevel > 0; --nLevel) {
+    std::size_t c = k * FANOUT;
+    const std::size_t nEnd = std::min(c + FANOUT, LevelSize(nLevel - 1));
+    while (c < nEnd && (Entry(nLevel - 1, c) & wMask) == 0) ++c;
+    SIG_ASSERT(c < nEnd, "GRAPHIC");
+    k = c;
+  }
+  return k;
+}
+
+std::size_t CTraceSummary::PreviousChange(std::size_t nBefore, WORD wMask) const
+{
+  if (nBefore == 0 || nBefore == NONE || m_nSamples == 0) return NONE;
+  const std::size_t nTop = m_aawLevels.size();
+  std::size_t k = std::min(nBefore, m_nSamples) - 1;
+  std::size_t nLevel = 0;
+  // Up: the start of each block, then the blocks before it one level higher.
+  for (;;) {
+    const std::size_t nStart = nLevel == nTop ? 0 : k / FANOUT * FANOUT;
+    bool bFound = false;
+    for (;; --k) {
+      if ((Entry(nLevel, k) & wMask) != 0) {
+        bFound = true;
+        break;
+      }
+      if (k == nStart) break;
+    }
+    if (bFound) break;
+    if (nStart == 0) return NONE;
+    k = nStart / FANOUT - 1;
+    ++nLevel;
+  }
+  // Down: the last entry below that holds a change.
+  for (; nLevel > 0; --nLevel) {
+    const std::size_t nFirst = k * FANOUT;
+    std::size_t c = std::min(nFirst + FANOUT, LevelSize(nLevel - 1));
+    while (c > nFirst && (Entry(nLevel - 1, c - 1) & wMask) == 0) --c;
+    SIG_ASSERT(c > nFirst, "GRAPHIC");
+    k = c - 1;
+  }
+  return k;
+}

@@ -1,0 +1,280 @@
+// The large capture file: its layout, the round trip, which layout a save
+// chooses, the names that would mislead, a file a recording streamed into,
+// and what a machine cannot hold.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/largefile.h"
+#include "capture/vcd.h"
+#include "capture_test_util.h"
+
+namespace {
+
+using captest::CaptureTest;
+using captest::DirEntries;
+using captest::Hex;
+using captest::MakeCapture;
+using captest::NameField;
+using captest::ReadAll;
+using captest::WriteAll;
+
+// nSamples samples in which every line changes in a pseudo-random order,
+// times growing by uneven steps across the 48-bit wrap.
+std::unique_ptr<CCaptureFile> BusyCapture(int nSamples, DWORD dwFrequency = 66000000)
+{
+  std::vector<captest::SampleSpec> aSamples;
+  std::uint32_t dwSeed = 99;
+  WORD wRaw = 0x1234;
+  std::uint64_t w64Ticks = WORD48::MASK - 5000;
+  for (int i = 0; i < nSamples; ++i) {
+    aSamples.push_back({wRaw, w64Ticks});
+    dwSeed = dwSeed * 1103515245u + 12345u;
+    wRaw = static_cast<WORD>(wRaw ^ (1u << ((dwSeed >> 16) % LINE_COUNT)));
+    w64Ticks += 1 + (dwSeed >> 22);
+  }
+  return MakeCapture(aSamples, dwFrequency);
+}
+
+std::string Le(std::uint64_t w64, int nBytes)
+{
+  std::string str;
+  for (int i = 0; i < nBytes; ++i) str.push_back(static_cast<char>(w64 >> (8 * i)));
+  return str;
+}
+
+// A large capture file's header: the fields, then 16 name fields.
+std::string LargeHeader(std::uint64_t w64Count, std::uint64_t w64Frequency = 1000000, std::uint64_t w64Trigger = UINT64_MAX,
+                        WORD wVersion = 1, WORD wOffset = 704)
+{
+  std::string str = Hex("53 54 00 00 00 00 FF FF") + "LDAT" + Le(wVersion, 2) + Le(wOffset, 2) + Le(w64Frequency, 8) +
+                    Le(w64Count, 8) + Le(w64Trigger, 8) + Le(1, 2);
+  str.resize(64, '\0');
+  for (int b = 0; b < LINE_COUNT; ++b) str += NameField("L" + std::to_string(b));
+  return str;
+}
+
+// Samples toggling line 0 every tick.
+std::string Toggling(int nCount)
+{
+  std::string str;
+  for (int i = 0; i < nCount; ++i) str += Le(static_cast<std::uint64_t>(i & 1) | static_cast<std::uint64_t>(i) << 16, 8);
+  return str;
+}
+
+TEST_F(CaptureTest, LargeCaptureFileHasItsLayout)
+{
+  const auto pcf = BusyCapture(7000, 123456789);
+  pcf->m_nTriggerSample = 700;
+  pcf->setLineName(3, "chip select");
+  const std::string strFile = Path("big.LDAT");
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strFile.c_str(), &strReason)) << strReason;
+  const std::string strBytes = ReadAll(strFile);
+  ASSERT_EQ(strBytes.size(), LARGE_HEADER_BYTES + 8u * 7000);
+  // Where a .DAT has its frequency and count: 0 and 65535, which a reader of
+  // the .DAT alone refuses.
+  EXPECT_EQ(strBytes.substr(0, 8), Hex("53 54 00 00 00 00 FF FF"));
+  EXPECT_EQ(strBytes.substr(8, 64 - 8),
+            "LDAT" + Le(1, 2) + Le(704, 2) + Le(123456789, 8) + Le(7000, 8) + Le(700, 8) + Le(1, 2) + std::string(22, '\0'));
+  EXPECT_EQ(strBytes.substr(64 + 40 * 3, 40), NameField("chip select"));
+  EXPECT_EQ(strBytes.substr(64 + 40 * 15, 40), NameField("D15"));
+  // The samples as a .DAT holds them.
+  const SAMPLE& s = pcf->getSample(6999);
+  EXPECT_EQ(strBytes.substr(704 + 8 * 6999), Le(s.m_wRaw, 2) + Le(s.m_ttTime.m_low, 4) + Le(s.m_ttTime.m_high, 2));
+  EXPECT_EQ(DirEntries(m_strDir), std::vector<std::string>{"big.LDAT"});
+}
+
+TEST_F(CaptureTest, LargeCaptureRoundTripIsTheIdentity)
+{
+  const auto pcf = BusyCapture(250000);
+  pcf->m_nTriggerSample = 25000;
+  pcf->setLineName(0, std::string(40, 'n').c_str());
+  const std::string strFirst = Path("first.LDAT");
+  ASSERT_TRUE(pcf->save(strFirst.c_str()));
+  std::vector<BYTE> abExpected;
+  pcf->saveBuffer(abExpected);
+
+  CCaptureFile cf;
+  std::string strReason;
+  ASSERT_TRUE(cf.load(strFirst.c_str(), &strReason)) << strReason;
+  EXPECT_EQ(cf.getNoOfInfoLines(), 250000);
+  EXPECT_EQ(cf.getTriggerSample(), 25000);
+  EXPECT_EQ(cf.getFrequency(), 66000000u);
+  EXPECT_EQ(cf.getNoOfLines(), 16);
+  EXPECT_EQ(std::string(cf.getLineName(0)), std::string(40, 'n'));
+  for (std::int64_t i : {std::int64_t{0}, std::int64_t{1}, std::int64_t{124999}, std::int64_t{249999}}) {
+    EXPECT_EQ(cf.getSample(i).m_wRaw, pcf->getSample(i).m_wRaw);
+    EXPECT_EQ(cf.getSample(i).m_ttTime, pcf->getSample(i).m_ttTime);
+  }
+  // load then save: the same bytes, from the file and from memory alike.
+  const std::string strSecond = Path("second.LDAT");
+  ASSERT_TRUE(cf.save(strSecond.c_str()));
+  EXPECT_EQ(ReadAll(strSecond), ReadAll(strFirst));
+  EXPECT_EQ(ReadAll(strFirst), std::string(abExpected.begin(), abExpected.end()));
+  CCaptureFile cfMemory;
+  ASSERT_TRUE(cfMemory.loadBuffer(abExpected.data(), abExpected.size()));
+  std::vector<BYTE> abAgain;
+  cfMemory.saveBuffer(abAgain);
+  EXPECT_EQ(abAgain, abExpected);
+}
+
+TEST_F(CaptureTest, SaveChoosesTheLayoutBySizeAndByAnLdatName)
+{
+  struct CASE {
+    int nSamples;
+    const char* pszName;
+    bool bLarge;  // written as a large capture file, else as a .DAT
+  } aCases[] = {
+      {6000, "plain", false}, {6000, "x.DAT", false}, {6000, "x.bin", false}, {6000, "x.ldat", true},
+      {6001, "plain", true},  {6001, "x.bin", true},  {6001, "x.LDAT", true},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(std::to_string(c.nSamples) + " samples as " + c.pszName);
+    const auto pcf = BusyCapture(c.nSamples);
+    pcf->m_nTriggerSample = 10;
+    const std::string strFile = Path(c.pszName);
+    std::string strReason;
+    ASSERT_TRUE(pcf->save(strFile.c_str(), &strReason)) << strReason;
+    const std::string strBytes = ReadAll(strFile);
+    EXPECT_EQ(strBytes.substr(0, 8) == Hex("53 54 00 00 00 00 FF FF"), c.bLarge);
+    CCaptureFile cf;
+    ASSERT_TRUE(cf.load(strFile.c_str(), &strReason)) << strReason;
+    EXPECT_EQ(cf.getNoOfInfoLines(), c.nSamples);
+    // A .DAT has no place for the trigger's mark: only the mark is dropped.
+    EXPECT_EQ(cf.getTriggerSample(), c.bLarge ? 10 : -1);
+    if (!c.bLarge) {
+      // Today's .DAT, byte for byte.
+      std::vector<BYTE> abDat;
+      pcf->saveBuffer(abDat);
+      EXPECT_EQ(strBytes, std::string(abDat.begin(), abDat.end()));
+      EXPECT_EQ(strBytes.size(), 8u + 8u * 6000 + 40u * 16);
+    }
+  }
+}
+
+TEST_F(CaptureTest, LargeCaptureUnderAMisleadingNameIsRefusedWithTheNameToUse)
+{
+  const auto pcf = BusyCapture(6001);
+  WriteAll(Path("old.DAT"), "old");
+  const struct {
+    const char* pszName;
+    const char* pszReason;
+  } aCases[] = {
+      {"old.DAT", "6001 samples do not fit a .DAT: name it .LDAT"},
+      {"new.dat", "6001 samples do not fit a .DAT: name it .LDAT"},
+      {"t.ASC", "6001 samples are saved as .LDAT; Export writes .ASC, .VCD"},
+      {"t.vcd", "6001 samples are saved as .LDAT; Export writes .ASC, .VCD"},
+  };
+  for (const auto& c : aCases) {
+    std::string strReason;
+    EXPECT_FALSE(pcf->save(Path(c.pszName).c_str(), &strReason)) << c.pszName;
+    EXPECT_EQ(strReason, c.pszReason);
+  }
+  EXPECT_EQ(ReadAll(Path("old.DAT")), "old");
+  EXPECT_EQ(DirEntries(m_strDir), std::vector<std::string>{"old.DAT"});
+  // Export writes both at any size.
+  ASSERT_TRUE(pcf->exportAscii(Path("t.ASC").c_str()));
+  ASSERT_TRUE(pcf->exportVcd(Path("t.VCD").c_str()));
+  CCaptureFile cfDump;
+  std::string strReason;
+  ASSERT_TRUE(cfDump.load(Path("t.VCD").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(cfDump.getNoOfInfoLines(), 6001);
+}
+
+TEST_F(CaptureTest, AStreamedFileHoldsItsWholeSamplesWhereverItWasCut)
+{
+  // The count a recording streaming into the file has not written yet.
+  for (const std::string& strTail : {std::string(), std::string("\x01\x02\x03", 3)}) {
+    const std::string strBytes = LargeHeader(UINT64_MAX) + Toggling(9000) + strTail;
+    const std::string strFile = Path("cut.LDAT");
+    WriteAll(strFile, strBytes);
+    CCaptureFile cf;
+    std::string strReason;
+    ASSERT_TRUE(cf.load(strFile.c_str(), &strReason)) << strReason;
+    EXPECT_EQ(cf.getNoOfInfoLines(), 9000);
+    EXPECT_EQ(cf.getLastTime(), WORD48(8999));
+    EXPECT_STREQ(cf.getLineName(0), "L0");
+    CCaptureFile cfMemory;
+    ASSERT_TRUE(cfMemory.loadBuffer(reinterpret_cast<const BYTE*>(strBytes.data()), strBytes.size(), &strReason));
+    EXPECT_EQ(cfMemory.getNoOfInfoLines(), 9000);
+  }
+}
+
+TEST_F(CaptureTest, LargeCaptureFileRefusals)
+{
+  const struct {
+    const char* pszWhat;
+    std::string strBytes;
+    const char* pszReason;
+  } aCases[] = {
+      {"header cut", LargeHeader(3).substr(0, 100), "file is incomplete"},
+      {"mark without the rest", Hex("53 54 00 00 00 00 FF FF") + "LDAX" + std::string(800, '\0'), "frequency is 0"},
+      {"a later layout", LargeHeader(3, 1000000, UINT64_MAX, 2) + Toggling(3), "a large capture file of layout 2, this program reads 1"},
+      {"samples inside the header", LargeHeader(3, 1000000, UINT64_MAX, 1, 703) + Toggling(3), "malformed header"},
+      {"frequency 0", LargeHeader(3, 0) + Toggling(3), "frequency is 0"},
+      {"frequency of 2^32", LargeHeader(3, std::uint64_t{1} << 32) + Toggling(3), "frequency beyond 32 bits"},
+      {"count beyond the data", LargeHeader(4) + Toggling(3), "file is incomplete"},
+      {"trigger beyond the samples", LargeHeader(3, 1000000, 3) + Toggling(3), "the trigger's sample is beyond the samples"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    CCaptureFile cf;
+    std::string strReason;
+    EXPECT_FALSE(cf.loadBuffer(reinterpret_cast<const BYTE*>(c.strBytes.data()), c.strBytes.size(), &strReason));
+    EXPECT_EQ(strReason, c.pszReason);
+    WriteAll(Path("bad.LDAT"), c.strBytes);
+    EXPECT_FALSE(cf.load(Path("bad.LDAT").c_str(), &strReason));
+    EXPECT_EQ(strReason, c.pszReason);
+  }
+  // Fields the program does not know yet lie between the names and the samples.
+  const std::string strLater = LargeHeader(3, 1000000, 1, 1, 720) + std::string(16, 'x') + Toggling(3);
+  CCaptureFile cf;
+  std::string strReason;
+  ASSERT_TRUE(cf.loadBuffer(reinterpret_cast<const BYTE*>(strLater.data()), strLater.size(), &strReason)) << strReason;
+  EXPECT_EQ(cf.getNoOfInfoLines(), 3);
+  EXPECT_EQ(cf.getTriggerSample(), 1);
+}
+
+TEST_F(CaptureTest, ACaptureBeyondTheMachinesMemoryIsRefusedUnread)
+{
+  // 2^37 samples, a terabyte, in a sparse file.
+  const std::uint64_t w64Samples = std::uint64_t{1} << 37;
+  const std::string strFile = Path("huge.LDAT");
+  WriteAll(strFile, LargeHeader(w64Samples));
+  ASSERT_EQ(truncate(strFile.c_str(), static_cast<off_t>(LARGE_HEADER_BYTES + 8 * w64Samples)), 0);
+  CCaptureFile cf;
+  std::string strReason;
+  EXPECT_FALSE(cf.load(strFile.c_str(), &strReason));
+  EXPECT_EQ(strReason.rfind("137438953472 samples need 1048576 MiB, more than the ", 0), 0u) << strReason;
+  EXPECT_NE(strReason.find(" MiB this machine has available"), std::string::npos) << strReason;
+  EXPECT_EQ(cf.getNoOfInfoLines(), 0);
+}
+
+TEST_F(CaptureTest, DatFilesBeyond6000SamplesLoad)
+{
+  // The .DAT's count has 16 bits; only the array of 6000 stopped it.
+  const std::string strBytes = Hex("01 00 40 42 0F 00 FF FF") + Toggling(65535) + NameField("only");
+  WriteAll(Path("wide.DAT"), strBytes);
+  CCaptureFile cf;
+  std::string strReason;
+  ASSERT_TRUE(cf.load(Path("wide.DAT").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(cf.getNoOfInfoLines(), 65535);
+  EXPECT_STREQ(cf.getLineName(0), "only");
+}
+
+TEST_F(CaptureTest, DumpsBeyondTheOld64MiBLoad)
+{
+  std::string strVcd = "$comment " + std::string(65u << 20, 'c') + " $end\n";
+  strVcd += "$timescale 1 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#5 1!\n#9 0!\n";
+  WriteAll(Path("long.VCD"), strVcd);
+  CCaptureFile cf;
+  std::string strReason;
+  ASSERT_TRUE(cf.load(Path("long.VCD").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(cf.getNoOfInfoLines(), 3);
+}
+
+}  // namespace

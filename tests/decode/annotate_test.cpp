@@ -1,0 +1,149 @@
+// -P and -a as a user runs them: the demo's TXD line reads "SIGTRACE" with
+// the rate given and found, and every kind of bad -P gets one line naming the
+// mistake and the choices, exit code 2 and nothing on standard output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture/capturefile.h"
+#include "decode/annotext.h"
+#include "decode/decoder.h"
+#include "tests/support/child_process.h"
+
+using testsupport::CTempDir;
+using testsupport::RunSigtraceSim;
+
+namespace {
+
+std::string DemoPath() { return std::string(SIGTRACE_BINARY_DIR) + "/demo.dat"; }
+
+// The characters of the data lines of -a's output.
+std::string DataCharacters(const std::string& strOut)
+{
+  std::string strChars;
+  std::size_t nPos = 0;
+  while (nPos < strOut.size()) {
+    const std::size_t nEnd = strOut.find('\n', nPos);
+    const std::string strLine = strOut.substr(nPos, nEnd - nPos);
+    nPos = nEnd == std::string::npos ? strOut.size() : nEnd + 1;
+    const std::size_t nClass = strLine.find("\tuart\tdata\t");
+    if (nClass == std::string::npos) continue;
+    const std::size_t nTab = strLine.rfind('\t');
+    if (nTab + 2 == strLine.size()) strChars += strLine[nTab + 1];
+  }
+  return strChars;
+}
+
+TEST(DemoDecodes, TxdReadsSigtraceWithTheRateGivenAndFound)
+{
+  CTempDir dir;
+  struct CASE {
+    const char* pszDecoder;
+    const char* pszNote;  // the error stream
+  };
+  for (const CASE& c : {CASE{"-Puart:rx=TXD:baudrate=9600", ""},
+                        CASE{"-Puart:rx=TXD", "decoder uart: 9600 baud found on line TXD\n"},
+                        CASE{"-Puart:rx=1:baudrate=auto", "decoder uart: 9600 baud found on line 1\n"}}) {
+    const auto r = RunSigtraceSim({"-a", c.pszDecoder, DemoPath()}, dir.Path());
+    EXPECT_EQ(r.nExit, 0) << c.pszDecoder << ": " << r.strErr;
+    EXPECT_EQ(DataCharacters(r.strOut), "SIGTRACE") << c.pszDecoder;
+    EXPECT_EQ(r.strErr, c.pszNote);
+  }
+  // RXD answers "OK\r\n": the two control characters carry no character column.
+  const auto r = RunSigtraceSim({"-a", "-Puart:rx=RXD:baudrate=9600", DemoPath()}, dir.Path());
+  EXPECT_EQ(DataCharacters(r.strOut), "OK");
+  EXPECT_NE(r.strOut.find("\tuart\tdata\t0D\n"), std::string::npos) << r.strOut;
+  EXPECT_NE(r.strOut.find("0.040000000\t0.040104169\tuart\tstart\tstart\n"), std::string::npos) << r.strOut;
+}
+
+// Two decoders in one run: each line names its decoder, lines in the order of their starts.
+TEST(DemoDecodes, TwoDecodersMergeInTimeOrder)
+{
+  CTempDir dir;
+  const auto r = RunSigtraceSim({"-a", "-Puart:rx=RXD:baudrate=9600", "-Puart:rx=TXD:baudrate=9600", DemoPath()},
+                                dir.Path());
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strOut.substr(0, r.strOut.find('\n')), "0.020000000\t0.020104169\tuart-2\tstart\tstart");
+  std::string strLast;
+  for (std::size_t nPos = 0; nPos < r.strOut.size();) {
+    const std::size_t nEnd = r.strOut.find('\n', nPos);
+    const std::string strStart = r.strOut.substr(nPos, r.strOut.find('\t', nPos) - nPos);
+    EXPECT_LE(strLast.size() < strStart.size() || strLast <= strStart, true) << strLast << " " << strStart;
+    strLast = strStart;
+    nPos = nEnd + 1;
+  }
+}
+
+struct BAD_CASE {
+  const char* pszName;
+  std::vector<std::string> aArgs;
+  const char* pszMessage;  // the whole error stream
+  int nExit = 2;
+};
+
+void PrintTo(const BAD_CASE& c, std::ostream* pos) { *pos << c.pszName; }
+
+class BadDecoder : public ::testing::TestWithParam<BAD_CASE> {};
+
+TEST_P(BadDecoder, OneLineExitTwoNothingWritten)
+{
+  const BAD_CASE& c = GetParam();
+  CTempDir dir;
+  std::vector<std::string> aArgs = c.aArgs;
+  for (std::string& str : aArgs)
+    if (str == "DEMO") str = DemoPath();
+  const auto r = RunSigtraceSim(aArgs, dir.Path());
+  EXPECT_EQ(r.nExit, c.nExit);
+  EXPECT_EQ(r.strErr, std::string(c.pszMessage) + "\n");
+  EXPECT_EQ(r.strOut, "");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadDecoder,
+    ::testing::Values(
+        BAD_CASE{"no_decoder", {"-a", "-P", "DEMO"},
+                 "-P needs a decoder, as -P<decoder>:<option>=<value>:...; ours: uart, spi, i2c, e.g. "
+                 "-Puart:rx=TXD:baudrate=9600"},
+        BAD_CASE{"foreign_decoder", {"-a", "-Pcan:can_rx=1", "DEMO"},
+                 "decoder can needs libsigrokdecode (Debian's libsigrokdecode4)"},
+        BAD_CASE{"unknown_option", {"-a", "-Puart:rx=TXD:baud=9600", "DEMO"},
+                 "decoder uart: unknown option baud; options: rx, tx, baudrate, data_bits, parity, stop_bits, "
+                 "bit_order, invert"},
+        BAD_CASE{"unknown_spi_option", {"-Pspi:clk=0:mosi=1:speed=3", "DEMO"},
+                 "decoder spi: unknown option speed; options: clk, mosi, miso, cs, mode, cpol, cpha, cs_polarity, "
+                 "wordsize, bit_order"},
+        BAD_CASE{"unknown_i2c_option", {"-Pi2c:scl=0:sda=1:rate=3", "DEMO"},
+                 "decoder i2c: unknown option rate; options: scl, sda"},
+        BAD_CASE{"not_option_value", {"-a", "-Puart:rx", "DEMO"}, "decoder uart: 'rx' is not <option>=<value>"},
+        BAD_CASE{"option_twice", {"-a", "-Puart:rx=1:rx=2", "DEMO"}, "decoder uart: option rx is given twice"},
+        BAD_CASE{"bad_baud", {"-a", "-Puart:rx=1:baudrate=fast", "DEMO"},
+                 "decoder uart: baudrate=fast is not valid; give a rate in bits per second, e.g. 9600, or auto"},
+        BAD_CASE{"bad_data_bits", {"-a", "-Puart:rx=1:data_bits=10", "DEMO"},
+                 "decoder uart: data_bits=10 is not valid; give 5, 6, 7, 8 or 9"},
+        BAD_CASE{"bad_parity", {"-a", "-Puart:rx=1:parity=yes", "DEMO"},
+                 "decoder uart: parity=yes is not valid; give none, even, odd, mark or space"},
+        BAD_CASE{"bad_stop_bits", {"-a", "-Puart:rx=1:stop_bits=3", "DEMO"},
+                 "decoder uart: stop_bits=3 is not valid; give 1, 1.5 or 2"},
+        BAD_CASE{"bad_mode", {"-a", "-Pspi:clk=0:mosi=1:mode=4", "DEMO"},
+                 "decoder spi: mode=4 is not valid; give 0, 1, 2 or 3"},
+        BAD_CASE{"bad_wordsize", {"-a", "-Pspi:clk=0:mosi=1:wordsize=33", "DEMO"},
+                 "decoder spi: wordsize=33 is not valid; give 4 to 32"},
+        BAD_CASE{"missing_line", {"-a", "-Pspi:mosi=1", "DEMO"}, "decoder spi: give clk=<line>"},
+        BAD_CASE{"missing_data_line", {"-a", "-Pspi:clk=1", "DEMO"},
+                 "decoder spi: give mosi=<line> or miso=<line> (or both)"},
+        BAD_CASE{"unknown_line", {"-a", "-Puart:rx=TX", "DEMO"},
+                 "decoder uart: no line TX for rx; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS"},
+        BAD_CASE{"line_number_too_big", {"-a", "-Pi2c:scl=16:sda=1", "DEMO"},
+                 "decoder i2c: no line 16 for scl; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS"},
+        BAD_CASE{"same_line_twice", {"-a", "-Pi2c:scl=TXD:sda=1", "DEMO"},
+                 "decoder i2c: scl and sda are the same line 1"},
+        BAD_CASE{"no_rate_to_find", {"-a", "-Puart:rx=CS", "DEMO"},
+                 "decoder uart: the baud rate of line CS cannot be found (it changes too seldom); give baudrate=<rate>"},
+        BAD_CASE{"a_without_decoder", {"-a", "DEMO"}, "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600"},
+        BAD_CASE{"a_without_file", {"-a", "-Puart:rx=1"}, "-a needs the name of the capture file to decode", 1}),
+    [](const ::testing::TestParamInfo<BAD_CASE>& info) { return std::string(info.param.pszName); });
+
+}  // namespace

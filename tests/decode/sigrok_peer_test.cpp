@@ -1,0 +1,221 @@
+// Our decoders judged by sigrok-cli's on the value change dumps of the same
+// captures: the same data, addresses and conditions, text for text, at times
+// within one sample of the rate sigrok-cli decodes at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/decode/waves.h"
+#include "tests/support/peers.h"
+
+using testsupport::CTempDir;
+using testsupport::RunSigtraceSim;
+using dectest::CaptureOf;
+using dectest::CWaves;
+using peers::Quoted;
+using peers::RunPeer;
+
+namespace {
+
+constexpr DWORD FREQUENCY = 150400000;  // ticks per second of the captures
+constexpr int DOWNSAMPLE = 10;          // sigrok-cli reads the 1 ns dumps at 100 MHz
+constexpr double SAMPLE_S = DOWNSAMPLE * 1e-9;
+// One sample of sigrok's, and the nanosecond to which the dump rounds each
+// time and the one to which -a writes it.
+constexpr double TOLERANCE_S = SAMPLE_S + 2e-9;
+// sigrok ends an SPI word and an I2C ACK one bit after its last edge, the bit
+// as long as its last two edges apart, all three times taken at the sample
+// before them: that end may lie up to two samples early.
+constexpr double EXTRAPOLATED_TOLERANCE_S = 2 * SAMPLE_S + 2e-9;
+
+struct FOUND {
+  double dStart;         // seconds
+  double dEnd;
+  std::string strText;  // in sigrok's words
+};
+
+std::vector<std::string> Lines(const std::string& str)
+{
+  std::vector<std::string> astr;
+  std::size_t nPos = 0;
+  while (nPos < str.size()) {
+    std::size_t nEnd = str.find('\n', nPos);
+    if (nEnd == std::string::npos) nEnd = str.size();
+    astr.push_back(str.substr(nPos, nEnd - nPos));
+    nPos = nEnd + 1;
+  }
+  return astr;
+}
+
+// Annotations of one start in the order of their texts: sigrok puts MISO
+// before MOSI, we the other way round.
+void Order(std::vector<FOUND>& aFound)
+{
+  std::stable_sort(aFound.begin(), aFound.end(), [](const FOUND& a, const FOUND& b) {
+    return a.dStart < b.dStart - 1e-12 || (std::fabs(a.dStart - b.dStart) <= 1e-12 && a.strText < b.strText);
+  });
+}
+
+// sigrok-cli's "12345-12400 uart-1: 53" lines, times in seconds. Its I2C
+// address ends before the R/W bit, which it tells apart: one annotation here,
+// as ours is.
+std::vector<FOUND> TheirAnnotations(const std::string& strOut)
+{
+  std::vector<FOUND> aFound, aReadWrite;
+  for (const std::string& strLine : Lines(strOut)) {
+    unsigned long long ullStart = 0, ullEnd = 0;
+    int nUsed = 0;
+    if (std::sscanf(strLine.c_str(), "%llu-%llu %*s %n", &ullStart, &ullEnd, &nUsed) < 2 || nUsed == 0) continue;
+    const std::string strText = strLine.substr(static_cast<std::size_t>(nUsed));
+    (strText == "Write" || strText == "Read" ? aReadWrite : aFound).push_back({ullStart * SAMPLE_S, ullEnd * SAMPLE_S, strText});
+  }
+  for (const FOUND& rw : aReadWrite)
+    for (FOUND& found : aFound)
+      if (found.strText.rfind("Address ", 0) == 0 && found.dEnd == rw.dStart) found.dEnd = rw.dEnd;
+  Order(aFound);
+  return aFound;
+}
+
+// Our -a lines in sigrok's words: I2C data says its direction as sigrok does.
+std::vector<FOUND> OurAnnotations(const std::string& strOut)
+{
+  std::vector<FOUND> aFound;
+  bool bRead = false;
+  for (const std::string& strLine : Lines(strOut)) {
+    std::vector<std::string> astrCells;
+    std::size_t nPos = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t nTab = strLine.find('\t', nPos);
+      astrCells.push_back(strLine.substr(nPos, nTab - nPos));
+      nPos = nTab + 1;
+    }
+    const std::string strClass = astrCells[3];
+    std::string strText = strLine.substr(nPos);
+    if (astrCells[2] == "uart") {
+      if (strClass != "data") continue;
+      strText = strText.substr(0, strText.find('\t'));
+    } else if (astrCells[2] == "i2c") {
+      if (strClass == "start") strText = "Start";
+      if (strClass == "repeated-start") strText = "Start repeat";
+      if (strClass == "stop") strText = "Stop";
+      if (strClass == "address") {
+        bRead = strText.back() == 'R';
+        strText = std::string(bRead ? "Address read: " : "Address write: ") + strText.substr(0, strText.find(' '));
+      }
+      if (strClass == "data") strText = std::string(bRead ? "Data read: " : "Data write: ") + strText;
+    }
+    aFound.push_back({std::atof(astrCells[0].c_str()), std::atof(astrCells[1].c_str()), strText});
+  }
+  Order(aFound);
+  return aFound;
+}
+
+struct PEER_CASE {
+  const char* pszName;
+  std::string strOurs;    // -P of ours
+  std::string strTheirs;  // sigrok-cli's -P and -A
+  CChangeList (*pfnWaves)();
+};
+
+CChangeList UartWaves()
+{
+  CWaves waves(FREQUENCY, 0x3);
+  const double dBit = FREQUENCY / 115200.0;
+  std::uint64_t t = 2000;
+  for (DWORD dw : {0x53u, 0x49u, 0x00u, 0xFFu, 0x47u, 0xA5u}) {
+    t = waves.Uart(0, t, dBit, dw, 8, false, 0, false, 2, false);
+    t += 300;
+  }
+  // 7 data bits, even parity, 2 stop bits on line 1.
+  for (DWORD dw : {0x41u, 0x7Fu, 0x2Au}) {
+    t = waves.Uart(1, t, dBit, dw, 7, false, 1, __builtin_popcount(dw) % 2 == 1, 4, false);
+    t += 500;
+  }
+  return waves.Changes(t + 5000);
+}
+
+CChangeList SpiWaves(bool bCpol, bool bCpha)
+{
+  CWaves waves(FREQUENCY, static_cast<WORD>(0x8 | (bCpol ? 1 : 0)));
+  std::uint64_t t = 1000;
+  waves.Set(t, 3, false);
+  t += 200;
+  for (DWORD dw : {0xA5u, 0x3Cu, 0x01u, 0xFEu}) {
+    t = waves.SpiWord(0, 1, 2, t, 75, dw, dw ^ 0xFF, 8, bCpol, bCpha, true);
+    t += 100;
+  }
+  waves.Set(t + 100, 3, true);
+  return waves.Changes(t + 2000);
+}
+
+CChangeList I2cWaves()
+{
+  CWaves waves(FREQUENCY, 0x3);
+  const std::uint64_t q = 200;
+  std::uint64_t t = 1000;
+  t = waves.I2cStart(0, 1, t, q);
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false);
+  t = waves.I2cByte(0, 1, t, q, 0x53, false);
+  t = waves.I2cStart(0, 1, t, q);
+  t = waves.I2cByte(0, 1, t, q, (0x50 << 1) | 1, false);
+  t = waves.I2cByte(0, 1, t, q, 0xA7, false);
+  t = waves.I2cByte(0, 1, t, q, 0x01, true);
+  t = waves.I2cStop(0, 1, t, q);
+  return waves.Changes(t + 2000);
+}
+
+void PrintTo(const PEER_CASE& c, std::ostream* pos) { *pos << c.pszName; }
+
+class SigrokAgrees : public ::testing::TestWithParam<PEER_CASE> {};
+
+TEST_P(SigrokAgrees, SameAnnotationsWithinOneSample)
+{
+  REQUIRE_PEER("sigrok-cli");
+  const PEER_CASE& c = GetParam();
+  CTempDir dir;
+  const auto pcf = CaptureOf(c.pfnWaves(), {"L0", "L1", "L2", "L3"});
+  const std::string strCapture = (dir.Path() / "peer.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  ASSERT_EQ(RunSigtraceSim({"-v", strCapture}, dir.Path()).nExit, 0);
+  const auto rOurs = RunSigtraceSim({"-a", "-P" + c.strOurs, strCapture}, dir.Path());
+  ASSERT_EQ(rOurs.nExit, 0) << rOurs.strErr;
+  const auto rTheirs = RunPeer("sigrok-cli -i " + Quoted((dir.Path() / "peer.VCD").string()) + " -I vcd:downsample=" +
+                               std::to_string(DOWNSAMPLE) + " " + c.strTheirs + " --protocol-decoder-samplenum 2>&1");
+  ASSERT_EQ(rTheirs.nExit, 0) << rTheirs.strOut;
+  const std::vector<FOUND> aOurs = OurAnnotations(rOurs.strOut);
+  const std::vector<FOUND> aTheirs = TheirAnnotations(rTheirs.strOut);
+  ASSERT_EQ(aOurs.size(), aTheirs.size()) << rOurs.strOut << "---\n" << rTheirs.strOut;
+  ASSERT_FALSE(aOurs.empty());
+  for (std::size_t i = 0; i < aOurs.size(); ++i) {
+    EXPECT_EQ(aOurs[i].strText, aTheirs[i].strText) << i;
+    EXPECT_NEAR(aOurs[i].dStart, aTheirs[i].dStart, TOLERANCE_S) << i << " " << aOurs[i].strText;
+    const bool bExtrapolated = c.strOurs.rfind("spi", 0) == 0 || aOurs[i].strText == "ACK" || aOurs[i].strText == "NACK";
+    EXPECT_NEAR(aOurs[i].dEnd, aTheirs[i].dEnd, bExtrapolated ? EXTRAPOLATED_TOLERANCE_S : TOLERANCE_S)
+        << i << " " << aOurs[i].strText;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SigrokAgrees,
+    ::testing::Values(
+        PEER_CASE{"uart_8n1", "uart:rx=L0:baudrate=115200", "-P uart:rx=L0:baudrate=115200 -A uart=rx-data", UartWaves},
+        PEER_CASE{"uart_7e2", "uart:rx=L1:baudrate=115200:data_bits=7:parity=even:stop_bits=2",
+                  "-P uart:rx=L1:baudrate=115200:data_bits=7:parity=even:stop_bits=2.0 -A uart=rx-data", UartWaves},
+        PEER_CASE{"spi_mode0", "spi:clk=L0:mosi=L1:miso=L2:cs=L3:mode=0",
+                  "-P spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=0:cpha=0 -A spi=mosi-data:miso-data",
+                  [] { return SpiWaves(false, false); }},
+        PEER_CASE{"spi_mode3", "spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=1:cpha=1",
+                  "-P spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=1:cpha=1 -A spi=mosi-data:miso-data",
+                  [] { return SpiWaves(true, true); }},
+        PEER_CASE{"i2c", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data", I2cWaves}),
+    [](const ::testing::TestParamInfo<PEER_CASE>& info) { return std::string(info.param.pszName); });
+
+}  // namespace

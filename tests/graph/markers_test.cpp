@@ -1,0 +1,169 @@
+// Measuring on the ruler: markers set, drawn, read out, kept through zooms and
+// saved nowhere; the current line with its levels, its cycle and its changes
+// reached by Tab and Shift+Tab; the screens of the Parts untouched after.
+#include <fstream>
+#include <iterator>
+
+#include "graph_test_util.h"
+
+using namespace graphtest;
+
+namespace {
+
+constexpr int TOP_ROW = MENU_HEIGHT + 2;  // a row of the trace area no trace crosses
+constexpr int BAND_PITCH = 213;           // of the standard capture's two bands
+constexpr int NAMES_WIDTH = 24;           // of the standard capture
+constexpr int LEVEL_X = NAMES_WIDTH - 8;  // the cell beside the names
+
+std::vector<WORD> Repeat(WORD wKey, int n) { return std::vector<WORD>(static_cast<std::size_t>(n), wKey); }
+
+std::string LevelText(int nBand) { return ReadText(LEVEL_X, MENU_HEIGHT + nBand * BAND_PITCH + BAND_PITCH / 2, 1); }
+
+// D0 a clock of 20 ms at 25 % from 10 ms on, D1 high once in the middle:
+// 1 tick = 1 us.
+CCaptureFile* NewClockCapture()
+{
+  std::vector<SampleSpec> a = {{0x8000, BASE}};
+  for (int c = 0; c < 15; ++c) {
+    a.push_back({0x8001, BASE + 10000 + c * 20000u});
+    a.push_back({0x8000, BASE + 15000 + c * 20000u});
+  }
+  a.push_back({0x8002, BASE + 400000});
+  a.push_back({0x8000, BASE + 615000});
+  return NewCapture(a, ONE_MHZ);
+}
+
+// Pixels of colour nColour in the name of band nBand.
+int NameColourCount(int nBand, int nColour)
+{
+  int n = 0;
+  const int y = MENU_HEIGHT + nBand * BAND_PITCH + BAND_PITCH / 2;
+  for (const int nPixel : Pixels(0, y, LEVEL_X - 1, y + 13)) n += nPixel == nColour;
+  return n;
+}
+
+using MarkersTest = GraphTest;
+
+TEST_F(MarkersTest, MarkersAreDrawnInTheirColoursAndReadOutAgainstTheRulerAndEachOther)
+{
+  AttachStandard();
+  Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {KEY_CTRL_1}}));
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 100ms");
+  EXPECT_EQ(MessageLine2(), "1:0s");
+  Run(Keys({Repeat(KEY_RIGHT, 50), {KEY_CTRL_1 + 0x100}}));
+  EXPECT_EQ(getpixel(124, TOP_ROW), LIGHTRED);
+  EXPECT_EQ(MessageLine2(), "1:-50.00ms 20.00Hz  2:0s  1-2:+50.00ms 20.00Hz");
+  Run(Keys({Repeat(KEY_LEFT, 150), {KEY_CTRL_4}}));
+  EXPECT_EQ(getpixel(174, TOP_ROW), LIGHTCYAN);
+  // What does not fit on the line is left out whole.
+  EXPECT_EQ(MessageLine2(), "1:+100.0ms 10.00Hz  2:+150.0ms 6.667Hz  4:0s  1-2:+50.00ms 20.00Hz");
+  // Ctrl+4 again on its marker takes it away.
+  Run({KEY_CTRL_4});
+  EXPECT_FALSE(Graph().IsMarkerSet(3));
+  EXPECT_EQ(MessageLine2(), "1:+100.0ms 10.00Hz  2:+150.0ms 6.667Hz  1-2:+50.00ms 20.00Hz");
+  Run({KEY_ESC});
+  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(MessageLine2(), "");
+  EXPECT_EQ(getpixel(124, TOP_ROW), LIGHTRED);
+  EXPECT_EQ(getpixel(174, TOP_ROW), LIGHTCYAN);
+  EXPECT_NE(getpixel(24, TOP_ROW), LIGHTBLUE);
+}
+
+TEST_F(MarkersTest, MarkersStayAtTheirTimesThroughZoomsAndAreSavedNowhere)
+{
+  AttachStandard();
+  Graph().SaveFile("before.dat");
+  Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {KEY_CTRL_1}, {KEY_ESC}}));
+  // Zoom to 50 ms .. 150 ms: 100 ms lies in the middle.
+  Run(Keys({{KEY_F6}, Repeat(KEY_RIGHT, 50), {KEY_ENTER}, Repeat(KEY_RIGHT, 98), {KEY_ENTER}}));
+  ASSERT_EQ(Graph().GetWindowMin().AsNative(), BASE + 50000);
+  EXPECT_EQ(getpixel(Graph().TimeToColumn(WORD48::FromNative(BASE + 100000)), TOP_ROW), LIGHTRED);
+  EXPECT_NE(getpixel(124, TOP_ROW), LIGHTRED);
+  Run({KEY_F7});
+  EXPECT_EQ(getpixel(124, TOP_ROW), LIGHTRED);
+  Graph().SaveFile("after.dat");
+  auto Bytes = [](const char* pszName) {
+    std::ifstream is(pszName, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(is), {});
+  };
+  EXPECT_EQ(Bytes("after.dat"), Bytes("before.dat"));
+  // A new capture has no markers.
+  AttachStandard();
+  EXPECT_FALSE(Graph().IsMarkerSet(0));
+  EXPECT_NE(getpixel(124, TOP_ROW), LIGHTRED);
+}
+
+TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsItWas)
+{
+  Graph().Attach(NewClockCapture());
+  Graph().Redraw();
+  const std::vector<int> anBefore = TraceArea();
+  Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 12), {KEY_DOWN}}));
+  EXPECT_EQ(Graph().GetCurrentLine(), 0);
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 12ms");
+  EXPECT_EQ(MessageLine2(), "D0: T 20.00ms 50.00Hz hi 5.000ms lo 15.00ms 25.0%");
+  EXPECT_EQ(LevelText(0), "1");
+  EXPECT_EQ(LevelText(1), "0");
+  EXPECT_GT(NameColourCount(0, GREEN), 0);
+  EXPECT_EQ(NameColourCount(1, GREEN), 0);
+  Run({KEY_DOWN});
+  EXPECT_EQ(MessageLine2(), "D1: no whole cycle");
+  // Past the last band: a beep, the line stays.
+  const std::size_t nBeeps = SimPc().Beeps().size();
+  Run({KEY_DOWN});
+  EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
+  EXPECT_EQ(Graph().GetCurrentLine(), 1);
+  // Up above the top band: no current line, no levels.
+  Run({KEY_UP, KEY_UP});
+  EXPECT_EQ(Graph().GetCurrentLine(), -1);
+  EXPECT_EQ(MessageLine2(), "");
+  EXPECT_EQ(LevelText(0), "");
+  EXPECT_EQ(NameColourCount(0, GREEN), 0);
+  Run({KEY_DOWN, KEY_ESC});
+  EXPECT_EQ(TraceArea(), anBefore);
+}
+
+TEST_F(MarkersTest, TabAndShiftTabStepThroughTheCurrentLinesChanges)
+{
+  AttachStandard();
+  Run({KEY_F8, KEY_TAB});
+  // No current line: Tab only beeps.
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 24);
+  Run({KEY_DOWN, KEY_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  EXPECT_EQ(LevelText(0), "1");
+  Run({KEY_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 324);
+  const std::size_t nBeeps = SimPc().Beeps().size();
+  Run({KEY_TAB});
+  EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 324);
+  Run({KEY_SHIFT_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  Run({KEY_SHIFT_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  Run({KEY_DOWN, KEY_TAB});  // D2 changes at 200 ms only
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 224);
+}
+
+TEST_F(MarkersTest, TabToAChangeOutsideTheWindowMovesTheWindowThere)
+{
+  AttachStandard();
+  // The window 10 ms .. 60 ms; D0 changes at 100 ms and 300 ms.
+  Run(Keys({{KEY_F6}, Repeat(KEY_RIGHT, 10), {KEY_ENTER}, Repeat(KEY_RIGHT, 48), {KEY_ENTER}}));
+  const WORD48 ttWidth = Graph().GetWindowWidth();
+  Run({KEY_F8, KEY_DOWN, KEY_TAB});
+  EXPECT_EQ(Graph().GetWindowWidth(), ttWidth);
+  EXPECT_EQ(Graph().GetHistory().GetCount(), 2);
+  const WORD48 ttChange = WORD48::FromNative(BASE + 100000);
+  EXPECT_TRUE(Graph().GetWindowMin() < ttChange && ttChange < Graph().GetWindowMax());
+  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(ttChange));
+  EXPECT_EQ(LevelText(0), "1");
+  Run({KEY_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(WORD48::FromNative(BASE + 300000)));
+  Run({KEY_ESC, KEY_F7});
+  EXPECT_EQ(Graph().GetHistory().GetCount(), 2);
+}
+
+}  // namespace
