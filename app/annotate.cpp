@@ -24,17 +24,14 @@ constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decode
 
 bool OptionDecoder(const char* pszText)
 {
-  {
-    // Gone before exit(), which ends no object's life.
-    CDecoderRequest request;
-    std::string strError;
-    if (request.Parse(pszText, strError)) {
-      g_aDecoderRequests.push_back(request);
-      return false;
-    }
+  CDecoderRequest request;
+  std::string strError;
+  if (!request.Parse(pszText, strError)) {
     CMessageLine() << strError;
+    std::exit(EXIT_DECODE_FAILED);
   }
-  std::exit(EXIT_DECODE_FAILED);
+  g_aDecoderRequests.push_back(request);
+  return false;
 }
 
 int AnnotateOnly(const char* pszFilename)

@@ -35,12 +35,9 @@ bool HandleOption(const char* pszArg)
     case '?':
     case 'h':
     case 'H': {
-      {
-        // Gone before exit(), which ends no object's life.
-        std::ostringstream osUsage;
-        WriteUsage(osUsage);
-        CMessageLine(stdout) << osUsage.str();
-      }
+      std::ostringstream osUsage;
+      WriteUsage(osUsage);
+      CMessageLine(stdout) << osUsage.str();
       std::exit(EXIT_USAGE);
     }
     case 'b':

@@ -5,8 +5,8 @@
 // port of -o, or a register 0..3 of -o at the simulated printer port or at a
 // -b base), the simulator's log of writes telling; and every refusal says
 // why (on the error stream, the usage on standard output) and ends with an
-// exit code of the usage table: 1, 2, 4 or 5. (-P's decoder option strings
-// have a target of their own; here they are read like any option.)
+// exit code of the usage table: 1, 2, 4 or 5 (-P's decoder option strings
+// included).
 #include <setjmp.h>
 
 #include <cstdio>
@@ -28,6 +28,11 @@
 // -Wl,--wrap=exit, such an end returns here instead while a command line is
 // read (its code in g_nExitCode). Every other exit (the fuzzer's own) is one.
 extern "C" [[noreturn]] void __real_exit(int nCode);
+
+// exit() ends no object's life: what lives in the frames it leaves (a name
+// being checked, a decoder option string) is left behind by the jump back,
+// so leaks are not looked for here, by the fuzzer or in the replay.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 

@@ -46,6 +46,7 @@ bool IsKeyTableScan(BYTE bScan)
     case PcScan::CtrlUp: case PcScan::CtrlDown: case PcScan::CtrlInsert: case PcScan::CtrlDelete:
     case PcScan::AltHome: case PcScan::AltUp: case PcScan::AltPgUp: case PcScan::AltLeft: case PcScan::AltRight:
     case PcScan::AltEnd: case PcScan::AltDown: case PcScan::AltPgDn: case PcScan::AltInsert: case PcScan::AltDelete:
+    case PcScan::Ctrl1: case PcScan::Ctrl2: case PcScan::Ctrl3: case PcScan::Ctrl4:
       return true;
   }
   return false;

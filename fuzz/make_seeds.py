@@ -2,6 +2,7 @@
 """Writes the hand-made seeds: capture files into fuzz/corpus/load/, value
 change dumps into fuzz/corpus/vcd/, large capture files (after their mark
 and magic) into fuzz/corpus/ldat/, command lines into fuzz/corpus/cmdline/,
+the kernel's texts into fuzz/corpus/kernel/,
 terminal bytes into fuzz/corpus/keys/ and key scripts into
 fuzz/corpus/graph_keys/.
 
@@ -173,6 +174,20 @@ LDAT_SEEDS = {
 }
 
 
+# What the kernel says; the topology seeds hold physical_package_id, NUL, core_id.
+KERNEL_SEEDS = {
+    "tsc_freq_khz": "2899999\n",
+    "kernel_log": "<6>[    0.000000] tsc: Detected 2900.000 MHz processor\n"
+                  "<6>[    1.123456] tsc: Refined TSC clocksource calibration: 2899.999 MHz\n",
+    "cpuinfo": "processor\t: 0\nflags\t\t: fpu tsc constant_tsc nonstop_tsc\n",
+    "base_addr": "888\t1912\n",
+    "ioports": "0000-0cf7 : PCI Bus 0000:00\n  0378-037a : parport0\n  03c0-03df : vga+\n",
+    "lockdown": "none [integrity] confidentiality\n",
+    "holder": "lp0\n",
+    "topology": "1\n\x005\n",
+}
+
+
 def write_all(folder, seeds):
     os.makedirs(folder, exist_ok=True)
     for file_name, data in seeds.items():
@@ -187,6 +202,7 @@ def main():
     write_all(os.path.join(CORPUS, "load"), dict(SEEDS, **{k: VCD_SEEDS[k] for k in ("minimal.vcd", "scopes.vcd")}))
     write_all(os.path.join(CORPUS, "vcd"), VCD_SEEDS)
     write_all(os.path.join(CORPUS, "cmdline"), CMDLINE_SEEDS)
+    write_all(os.path.join(CORPUS, "kernel"), KERNEL_SEEDS)
     write_all(os.path.join(CORPUS, "keys"), KEYS_SEEDS)
     write_all(os.path.join(CORPUS, "graph_keys"), GRAPH_KEYS_SEEDS)
     write_all(os.path.join(CORPUS, "ldat"), LDAT_SEEDS)
