@@ -60,7 +60,9 @@ TEST_P(CorpusFile, RunsClean)
   std::ifstream is(fs::path(FUZZ_CORPUS_DIR) / GetParam(), std::ios::binary);
   ASSERT_TRUE(is) << GetParam();
   const std::vector<std::uint8_t> abData((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(LLVMFuzzerTestOneInput(abData.data(), abData.size()), 0);
+  // Never null, as the fuzzer hands an empty input over.
+  static const std::uint8_t s_bNothing = 0;
+  EXPECT_EQ(LLVMFuzzerTestOneInput(abData.empty() ? &s_bNothing : abData.data(), abData.size()), 0);
 }
 
 // The suites named after the target: load/CorpusFile.RunsClean/demo_3, loadCorpus.IsThere.
