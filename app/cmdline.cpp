@@ -197,6 +197,17 @@ bool OptionFrequency(const char* pszText)
   return false;
 }
 
+bool OptionSelect(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -s", EXIT_NO_PARAMETER);
+  }
+  // Every -s adds its names: a long choice may be given in pieces.
+  if (!g_strSelect.empty()) g_strSelect += ',';
+  g_strSelect += pszText;
+  return false;
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -221,6 +232,8 @@ void WriteUsage(std::ostream& os)
       {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"-a", "just write the -P decoders' annotations to stdout."},
+      {"-s<name>,...", "show these variables of a value change dump."},
+      {"", "* matches any text; for example: -sCLK,top.*"},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

@@ -25,5 +25,6 @@ bool OptionName(const char* pszText);       // -d<no>=<name>
 bool OptionBase(const char* pszText);       // -b<base>
 bool OptionOutput(const char* pszText);     // -o<addr>,<value>
 bool OptionFrequency(const char* pszText);  // -f<freq>
+bool OptionSelect(const char* pszText);     // -s<name>,<name>...
 
 void WriteUsage(std::ostream& os);

@@ -38,6 +38,8 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
     CMessageLine() << "Cannot read " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
+  // What a value change dump left out or changed goes to the error stream.
+  for (const std::string& strNote : pFile->m_astrNotes) CMessageLine() << aszName << ": " << strNote;
   // An empty table or dump would look like a conversion that worked; -p and
   // File, Open refuse such a capture too.
   if (pFile->getNoOfLines() == 0) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/filenames.h"
+#include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 
@@ -30,6 +31,9 @@ int PictureOnly(const char* pszFilename)
     CMessageLine() << cgGraph.GetFailure();
     return EXIT_FILE_FAILED;
   }
+  // The picture shows a dump's notes on the message lines; the terminal too.
+  for (const std::string& strNote : cgGraph.GetCapture()->m_astrNotes)
+    CMessageLine() << pszFilename << ": " << strNote;
   // What RunCommands shows before its first key.
   cgGraph.PrepareMenu();
   cgGraph.Redraw();

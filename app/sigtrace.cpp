@@ -54,6 +54,8 @@ bool HandleOption(const char* pszArg)
       return OptionFrequency(pszText);
     case 'o':
       return OptionOutput(pszText);
+    case 's':
+      return OptionSelect(pszText);
     case 'v':
       g_bExportVcd = 1;
       return false;

@@ -94,6 +94,9 @@ class CCaptureFile {
   CSampleStore m_aSamples;  // room for MAX_SAMPLES; m_aSamples.reserve() makes more
   std::int64_t m_nTriggerSample = -1;  // sample at which the trigger held, -1: none; set by record() and load()
   RECORDING_REPORT m_report;  // set by record() for the recording just made
+  // What load left out of a value change dump or changed in it, one short
+  // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.
+  std::vector<std::string> m_astrNotes;
 
  private:
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0

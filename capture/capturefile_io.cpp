@@ -67,6 +67,11 @@ class CInputFile {
   // dump. Reading starts over from the beginning afterwards.
   bool IsVcd()
   {
+    unsigned char abStart[3] = {};
+    const bool bMark = std::fread(abStart, 1, 3, m_pFile) == 3 && abStart[0] == 0xEF && abStart[1] == 0xBB && abStart[2] == 0xBF;
+    // A UTF-8 byte-order mark may stand before it.
+    std::rewind(m_pFile);
+    if (bMark) std::fseek(m_pFile, 3, SEEK_SET);
     int ch = 0;
     do {
       ch = std::fgetc(m_pFile);

@@ -1,11 +1,13 @@
 // Writing a capture as a value change dump: the shown lines as one-bit wires,
 // their changes in nanoseconds after sample 0.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "capture/capturefile.h"
 #include "platform/replacefile.h"
@@ -78,11 +80,19 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
   strVcd += pszDate;
   strVcd += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale 1 ns $end\n";
   strVcd += "$scope module sigtrace $end\n";
+  std::vector<std::string> astrNames;  // written so far: a tool shows each name once
   for (int j = 0; j < nLines; ++j) {
+    const std::string strBase = VariableName(cf.getLineName(j), BitOf(cf.getLineMask(j)));
+    std::string strName = strBase;
+    for (int nNumber = 2; std::find(astrNames.begin(), astrNames.end(), strName) != astrNames.end(); ++nNumber) {
+      const std::string strSuffix = "_" + std::to_string(nNumber);
+      strName = strBase.substr(0, MAX_NAME_LEN - strSuffix.size()) + strSuffix;
+    }
+    astrNames.push_back(strName);
     strVcd += "$var wire 1 ";
     strVcd += static_cast<char>('!' + j);
     strVcd += ' ';
-    strVcd += VariableName(cf.getLineName(j), BitOf(cf.getLineMask(j)));
+    strVcd += strName;
     strVcd += " $end\n";
   }
   strVcd += "$upscope $end\n$enddefinitions $end\n";

@@ -111,6 +111,14 @@ void RunScript(CGraph& graph)
   FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
                "zoom out restores the window without the names");
 
+  // Scrolling and 2x zooms with the time axis shown, every step walked back by Zoom out.
+  Run(graph, {KEY_ALT_T, '+', '+', KEY_RIGHT, KEY_PGDN, KEY_END, KEY_LEFT, KEY_PGUP, KEY_HOME, '-', KEY_ALT_Z});
+  Run(graph, {KEY_F8, KEY_END, '+', '+', '-', KEY_ESC, KEY_ALT_T});
+  FUZZ_REQUIRE(!graph.IsTimeAxisShown(), "Alt+T hides the time axis again");
+  for (int k = 0; k < ZOOM_DEPTH + 3; ++k) Run(graph, {KEY_F7});
+  FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
+               "zooming out all the way after scrolling restores the first window");
+
   // Renaming: edited and accepted, edited and given up, a line that may not exist.
   std::vector<WORD> aRename = {KEY_ALT_1, KEY_HOME, KEY_DELETE, KEY_INSERT};
   for (WORD w : Typed("renamed line with a long name to fill the field")) aRename.push_back(w);

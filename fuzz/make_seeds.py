@@ -89,6 +89,23 @@ VCD_SEEDS = {
     "seventeen_lines.vcd": "".join("$var wire 1 %s s%d $end\n" % (chr(33 + k), k) for k in range(17)) +
                            "$enddefinitions $end\n#0\n",
     "no_changes.vcd": HEADER,
+    # What other writers write: a byte-order mark, CR LF, upper-case units, no
+    # $end after $enddefinitions, $vcdclose; CR-only line ends; std_logic's
+    # nine values; what cannot be a line beside what can; a split vector.
+    "habits.vcd": "\xef\xbb\xbf$comment x $end\r\n$timescale 10 NS $end\r\n$var wire 1 ! a $end\r\n$enddefinitions\r\n"
+                  "#0\r\n0!\r\n$comment y $end\r\n#3\r\n1!\r\n$vcdclose #9 $end\r\n",
+    "cr_only.vcd": "$timescale 1 us $end\r$var wire 1 a SCL $end\r$enddefinitions $end\r#0\r1a\r#5\r0a\r#9\r",
+    "std_logic.vcd": HEADER.replace("wire", "reg") + "#0\nU!\n#1\nH!\n#2\nL!\n#3\nW!\n#4\n-!\n#5\n1!\n",
+    "skipped.vcd": "$timescale 1 ps $end\n$scope module top $end\n$var event 1 ! ev $end\n$var real 1 \" v $end\n"
+                   "$var integer 32 # n [31:0] $end\n$var reg 4 $ count [3:0] $end\n$var string 1 % s $end\n"
+                   "$scope module fast $end\n$var reg 1 & state $end\n$upscope $end\n"
+                   "$scope module slow $end\n$var reg 1 ' state $end\n$upscope $end\n$upscope $end\n"
+                   "$enddefinitions $end\n#0\n$dumpvars\n1!\nr0 \"\nb0 #\nb0 $\nsHi %\n0&\n0'\n$end\n"
+                   "#5250\n1&\nb1 $\nr0.5 \"\n#10500\n$dumpoff\nx&\nx'\nbx $\n$end\n#20000\n$dumpon\n1'\n0&\n$end\n#30000\n",
+    "wide.vcd": "$timescale 1ps $end\n" +
+                "".join("$var wire 1 %s in%d $end\n" % (chr(35 + k), k) for k in range(20)) +
+                "$enddefinitions $end\n#0\n" + "".join("0%s\n" % chr(35 + k) for k in range(20)) +
+                "#1000\n" + "".join("1%s\n" % chr(35 + k) for k in range(18)) + "#2000\n",
 }
 
 

@@ -29,7 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   }
   FUZZ_REQUIRE(pcf->getNoOfInfoLines() <= MAX_SAMPLES, "the sample count fits the capture");
   FUZZ_REQUIRE(!(pcf->getLastTime() < pcf->getFirstTime()), "a dump's times only go forward");
-  const SHOWN_CAPTURE scRead(*pcf);
+  const DWORD dwFrequency = pcf->getFrequency();
+  FUZZ_REQUIRE(dwFrequency != 0 && 1000000000u % dwFrequency == 0, "a dump's tick is a power of ten of a second, 1 ns at the finest");
+  // Without lines the dump is written without variables, which no reader takes.
+  if (pcf->getNoOfLines() == 0) return 0;
+  // What the dump written at 1 ns reads back as: the same levels, the times in
+  // nanoseconds, where 48 bits of them hold the span.
+  SHOWN_CAPTURE scRead(*pcf);
+  const std::uint64_t w64NsPerTick = 1000000000u / dwFrequency;
+  const bool bSpanInNs = scRead.aw64Times.back() <= WORD48::MASK / w64NsPerTick;
+  for (std::uint64_t& w64Time : scRead.aw64Times) w64Time *= w64NsPerTick;
+  scRead.dwFrequency = 1000000000u;
 
   std::string strDump;
   FUZZ_REQUIRE(VcdFromCapture(*pcf, FUZZ_VCD_DATE, strDump, &strReason), "a capture read from a dump can be written as one");
@@ -37,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   pcf.reset();
   auto pcfAgain = std::make_unique<CCaptureFile>();
   FUZZ_REQUIRE(CaptureFromVcd(strDump.data(), strDump.size(), *pcfAgain, &strReason), "a written dump reads back");
-  FUZZ_REQUIRE(SHOWN_CAPTURE(*pcfAgain) == scRead, "a dump written and read back gives the same capture");
+  FUZZ_REQUIRE(!bSpanInNs || SHOWN_CAPTURE(*pcfAgain) == scRead, "a dump written and read back gives the same capture");
+  if (!bSpanInNs) return 0;
 
   const std::vector<std::string> astrNames = ShownNames(*pcfAgain);
   std::string strDumpAgain;

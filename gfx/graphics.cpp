@@ -22,6 +22,7 @@ bool g_bUseWindow = false;      // set by GfxUseWindow / GfxUseHeadless
 bool g_bWindowOpen = false;     // the window backend is open (initgraph .. closegraph)
 int g_nResult = grOk;           // result of the last initgraph
 std::string g_strFailure;       // why the last initgraph failed, for grapherrormsg
+std::string g_strTitle = "SIGTRACE";  // the window's title; GfxSetTitle
 int g_nColor = WHITE;           // drawing colour of lines, outlines and text
 int g_nFillPattern = SOLID_FILL;
 int g_nFillColor = WHITE;
@@ -136,10 +137,19 @@ void FillRect(const CLIP& clip, int nColor)
 void GfxUseWindow() { g_bUseWindow = true; }
 void GfxUseHeadless() { g_bUseWindow = false; }
 
+void GfxSetTitle(const char* pszTitle)
+{
+  g_strTitle = pszTitle;
+  if (g_bWindowOpen) g_pBackend->pfnSetTitle(pszTitle);
+}
+
+const char* GfxTitle() { return g_strTitle.c_str(); }
+
 void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
 {
   if (g_bWindowOpen) closegraph();
   g_strFailure.clear();
+  g_strTitle = "SIGTRACE";  // the window opens with it
   if (g_bUseWindow) {
     std::string strReason;
     bool bOpen = LoadBackend(strReason);

@@ -97,6 +97,10 @@ void putimage(int nLeft, int nTop, const void* pBuffer, int nOp);
 // ends the program as File, Exit does: closegraph, exit code 0.
 void GfxUseWindow();
 void GfxUseHeadless();
+// The window's title (UTF-8), "SIGTRACE" from initgraph on; kept, and read
+// back, on the headless screen too.
+void GfxSetTitle(const char* pszTitle);
+const char* GfxTitle();
 // Writes the framebuffer as a PNG in the 16-colour VGA palette. false, with
 // the reason if asked for, when the file cannot be written.
 bool GfxSavePng(const char* pszPath, std::string* pstrReason = nullptr);

@@ -32,6 +32,10 @@ class CSdlWindow {
   void Close();
   void Pump(bool bWait);
   void Beep(unsigned nHz, unsigned nMs);
+  void SetTitle(const char* pszTitle)
+  {
+    if (m_pWindow != nullptr) SDL_SetWindowTitle(m_pWindow, pszTitle);
+  }
 
  private:
   void Present();
@@ -411,8 +415,9 @@ bool OpenWindow(const GFX_WINDOW_HOST* pHost, char* pszReason, std::size_t nReas
 void CloseWindow() { g_swWindow.Close(); }
 void PumpWindow(bool bWait) { g_swWindow.Pump(bWait); }
 void BeepWindow(unsigned nHz, unsigned nMs) { g_swWindow.Beep(nHz, nMs); }
+void SetWindowTitle(const char* pszTitle) { g_swWindow.SetTitle(pszTitle); }
 
-const GFX_WINDOW_BACKEND g_wbSdl = {OpenWindow, CloseWindow, PumpWindow, BeepWindow};
+const GFX_WINDOW_BACKEND g_wbSdl = {OpenWindow, CloseWindow, PumpWindow, BeepWindow, SetWindowTitle};
 
 }  // namespace
 

@@ -35,6 +35,8 @@ struct GFX_WINDOW_BACKEND {
   // Sounds nHz for nMs and returns after that time; silent without a sound
   // device. Sound opens on the first beep, never before.
   void (*pfnBeep)(unsigned nHz, unsigned nMs);
+  // Sets the window's title (UTF-8).
+  void (*pfnSetTitle)(const char* pszTitle);
 };
 
 // The module's one entry point, looked up by this name.

@@ -128,11 +128,17 @@ short CGraph::NextCommand()
   }
   if (m_pRuler != nullptr) {
     if (const short nMeasure = MeasureCommand(wKey); nMeasure != CMD_NONE) return nMeasure;
+    // + and - zoom around the ruler; it has no use for them.
+    const short nMove = MoveCommandOf(wKey);
+    if (nMove == CMD_ZOOM_IN_2X || nMove == CMD_ZOOM_OUT_2X) return nMove;
     m_pRuler->HandleKey(wKey);
     return RulerCommand(*m_pRuler, CMD_RULER_ENTER, CMD_RULER_ESC);
   }
+  const bool bMenuWasActive = g_menu.IsActive();
   const WORD wMenuKey = g_menu.HandleKey(wKey);
-  const short nCommand = g_menu.GetCommand();
+  short nCommand = g_menu.GetCommand();
+  // The keys that move the window, where neither a ruler nor the menu uses them.
+  if (nCommand == CMD_NONE && !bMenuWasActive) nCommand = MoveCommandOf(wMenuKey);
   const char chAlt = AltKeyCharacter(wMenuKey);
   if (chAlt != 0) {
     const char szWhat[2] = {chAlt, '\0'};
@@ -244,7 +250,12 @@ bool CGraph::Execute(short nCommand)
       ZoomOut();
       Redraw();
       break;
+    case CMD_TIME_AXIS:
+      SetTimeAxis(!IsTimeAxisShown());
+      Redraw();
+      break;
     default:
+      if (ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
         SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
         break;

@@ -15,6 +15,7 @@ void CGraph::Redraw()
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);
   line(0, m_nMaxY - m_nMessageHeight, m_nMaxX, m_nMaxY - m_nMessageHeight);
+  if (m_bTimeAxis) DrawTimeAxis();
   if (m_pcfFile == nullptr) return;
   DrawTraces();
   DrawMarkers();

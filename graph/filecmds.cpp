@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
@@ -44,7 +45,16 @@ bool CGraph::OpenFile(const char* pFilename)
   if (bLoaded) pszUnshowable = Unshowable(*pFile);
   if (bLoaded && pszUnshowable == nullptr) {
     Attach(pFile);
+    ShowTitle(pFilename);
     Redraw();
+    // What a value change dump left out or changed: the first note on line 1,
+    // the others on line 2.
+    const std::vector<std::string>& astrNotes = pFile->m_astrNotes;
+    if (!astrNotes.empty()) {
+      std::string strLine2;
+      for (std::size_t n = 1; n < astrNotes.size(); ++n) strLine2 += (n > 1 ? "; " : "") + astrNotes[n];
+      ShowMessage(astrNotes[0].c_str(), strLine2.empty() ? nullptr : strLine2.c_str());
+    }
     return true;
   }
   delete pFile;
@@ -63,7 +73,9 @@ void CGraph::SaveFile(const char* pFilename)
   if (!m_pcfFile->save(pFilename, &strReason)) {
     m_strFailure = std::string("Cannot write ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
+    return;
   }
+  ShowTitle(pFilename);  // the capture is that file now
 }
 
 void CGraph::ExportFile(const char* pFilename)
@@ -115,6 +127,7 @@ void CGraph::Collect()
   }
   ShowMessage(nullptr, nullptr);
   Attach(pFile);
+  ShowTitle(pFile != nullptr && m_strFailure.empty() ? COLLECT_FILENAME : "");
   Redraw();
   // Line 1: a failure, else how the recording ended when that was unusual;
   // line 2: how long the loop was blind.

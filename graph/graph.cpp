@@ -86,6 +86,14 @@ short CGraph::NamesWidthFor() const
   return static_cast<short>((m_pcfFile->getMaxNameLen() + 1) * textwidth("W"));
 }
 
+void CGraph::FitBands()
+{
+  const short nBands = m_pcfFile->getNoOfLines();
+  m_nTracePitch = static_cast<short>((m_nMaxY - m_nMenuHeight - m_nBottomMargin) / nBands);
+  m_nHighOffset = static_cast<short>(m_nTracePitch / 4);
+  m_nLowOffset = static_cast<short>(m_nTracePitch - m_nHighOffset);
+}
+
 void CGraph::Layout()
 {
   SIG_ASSERT(m_pcfFile, "GRAPHIC");
@@ -93,9 +101,7 @@ void CGraph::Layout()
   SIG_ASSERT(nBands > 0, "GRAPHIC");
   // A window of no width cannot be mapped to columns; such captures are refused earlier.
   SIG_ASSERT(m_pcfFile->getFirstTime() != m_pcfFile->getLastTime(), "GRAPHIC");
-  m_nTracePitch = static_cast<short>((m_nMaxY - m_nMenuHeight - m_nBottomMargin) / nBands);
-  m_nHighOffset = static_cast<short>(m_nTracePitch / 4);
-  m_nLowOffset = static_cast<short>(m_nTracePitch - m_nHighOffset);
+  FitBands();
   m_nNamesWidth = NamesWidthFor();
   m_ttOrigin = m_pcfFile->getFirstTime();
   SetWindow(m_pcfFile->getFirstTime(), m_pcfFile->getLastTime());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <vector>
@@ -32,6 +33,8 @@ inline constexpr short CMD_LINE_LAST = 22;   // Line 13
 inline constexpr short CMD_NAMES = 25;
 inline constexpr short CMD_ZOOM_IN = 27;
 inline constexpr short CMD_ZOOM_OUT = 28;
+inline constexpr short CMD_TIME_AXIS = 29;  // View, Time axis
+inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -46,6 +49,16 @@ inline constexpr short CMD_LINE_PREVIOUS = 124;   // Up: the current line one ba
 inline constexpr short CMD_LINE_NEXT = 125;       // Down: one band down
 inline constexpr short CMD_EDGE_NEXT = 126;       // Tab: the ruler to the current line's next change
 inline constexpr short CMD_EDGE_PREVIOUS = 127;   // Shift+Tab: to its previous change
+// Moving the window without a ruler (Left, Right, PgUp, PgDn, Home, End) and
+// zooming by 2x (+, -), with the measuring ruler shown too.
+inline constexpr short CMD_SCROLL_LEFT = 140;   // a tenth of the width
+inline constexpr short CMD_SCROLL_RIGHT = 141;
+inline constexpr short CMD_PAGE_LEFT = 142;     // a whole width
+inline constexpr short CMD_PAGE_RIGHT = 143;
+inline constexpr short CMD_SCROLL_START = 144;  // to the capture's start
+inline constexpr short CMD_SCROLL_END = 145;    // to its end
+inline constexpr short CMD_ZOOM_IN_2X = 146;    // around the ruler, else the middle
+inline constexpr short CMD_ZOOM_OUT_2X = 147;
 
 // The prompts of the file commands and the message of a recording.
 inline constexpr const char* PROMPT_OPEN = "Enter a filename for opening: ";
@@ -129,6 +142,28 @@ class CGraph {
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
 
+  // --- Moving the window (navigate.cpp). Every change goes into the zoom
+  // history; a step that changes nothing beeps and returns false.
+  bool ScrollTenths(int nTenths);  // by nTenths tenths of the width, + to the right
+  bool ScrollToStart();
+  bool ScrollToEnd();
+  // 2x in (bIn) or out around ttAt, which keeps its column.
+  bool ZoomAround(WORD48 ttAt, bool bIn);
+  bool ZoomToFit();
+  // The window of u64Width ticks from u64Min, moved to lie within the capture.
+  bool ShowSpan(std::uint64_t u64Min, std::uint64_t u64Width);
+  // The command of a key that moves the window, CMD_NONE for any other.
+  static short MoveCommandOf(WORD wKey);
+  // Carries out a command of the window's moves; false when nCommand is none.
+  bool ExecuteMove(short nCommand);
+
+  // --- Time axis (timeaxis.cpp): shown below the bands while switched on.
+  void SetTimeAxis(bool bShown);
+  bool IsTimeAxisShown() const { return m_bTimeAxis; }
+  void DrawTimeAxis();
+  // The window's title: the program's name and the capture's file name.
+  void ShowTitle(const std::string& strFilename);
+
   // --- Drawing (draw.cpp)
   void Redraw();
   void DrawTraces();
@@ -202,6 +237,10 @@ class CGraph {
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
+  // The band pitch and level offsets for the capture's lines in the trace area.
+  void FitBands();
+  // Redraws after the window moved; a measuring ruler shown stays on its column.
+  void RedrawKeepingRuler();
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -252,6 +291,7 @@ class CGraph {
   bool m_abMarkerSet[MARKER_COUNT] = {};    // which markers are set; SetMarker, cleared by Attach
   short m_nCurrentLine = -1;                // band of the current line, -1 for none; ChooseLine, Attach
   bool m_bNamesMarked = false;              // the names column shows levels; ShowMeasurements, ClearNamesMarks
+  bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
 };
 
 // The ruler callbacks: the readouts of the three rulers.

@@ -131,6 +131,17 @@ bool CRealPorts::RequestAccess(WORD wFirst, WORD nCount, std::string& strReason)
   if (nCount == 0 || IsAccessible(wFirst, nCount, strIgnored)) {
     return true;
   }
+  // A user who is not root reaches the parallel ports' registers only, and
+  // nothing is asked of the kernel for any other port.
+  if (!m_bConfinementKnown) {
+    m_confinement = PortConfinementFor(getuid(), "/proc");
+    m_bConfinementKnown = true;
+  }
+  if (!PortConfinementAllows(m_confinement, wFirst, nCount)) {
+    strReason = PortConfinementRefusalText();
+    m_strDenied = "no access to port " + HexPort(wFirst) + ": " + strReason;
+    return false;
+  }
   PORT_ACCESS_FACTS facts;
   facts.wFirst = wFirst;
   facts.bRawTried = SIGTRACE_RAW_PORT_IO != 0;

@@ -1,12 +1,15 @@
 // The real PC's way to its I/O ports: raw x86 port I/O where the process may
 // (CAP_SYS_RAWIO, no kernel lockdown), else ppdev on the /dev/parportN of the
 // port, opened when access is asked for and claimed only while it is used.
+// A user who is not root is confined to the parallel ports' registers
+// (platform/real/real_confinement.h).
 #pragma once
 
 #include <bitset>
 #include <string>
 #include <vector>
 
+#include "platform/real/real_confinement.h"
 #include "platform/real/real_parport.h"
 #include "platform/types.h"
 
@@ -44,6 +47,8 @@ class CRealPorts {
   std::bitset<65536> m_bsRaw;        // ports granted with ioperm
   std::vector<PPDEV_PORT> m_aPpdev;  // opened ppdev devices
   std::string m_strDenied;           // reason of the last refused request
+  PORT_CONFINEMENT m_confinement;    // the ports this user may ask for; read at the first request
+  bool m_bConfinementKnown = false;
 
   bool RawAccessible(WORD wPort) const { return m_bsRaw.test(wPort); }
   const PPDEV_PORT* PpdevFor(WORD wPort) const;

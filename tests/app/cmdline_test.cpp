@@ -41,6 +41,8 @@ const char* const USAGE_OUTPUT =
     "\t-P<decoder>:...   decode lines: uart, spi, i2c, with sigrok's options.\n"
     "\t                  for example: -Puart:rx=TXD:baudrate=9600\n"
     "\t-a                just write the -P decoders' annotations to stdout.\n"
+    "\t-s<name>,...      show these variables of a value change dump.\n"
+    "\t                  * matches any text; for example: -sCLK,top.*\n"
     "\n";
 
 struct USAGE_CASE {

@@ -116,6 +116,39 @@ TEST(VcdExportTest, ExportsReadDumpsWhateverTheirName)
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n$end\n#5000\n1!\n#8000\n");
 }
 
+// Another tool's dump with more than lines can show, a vector and a finer
+// timescale: -e, -v and -p tell on the error stream what they left out, and
+// -s chooses the lines.
+TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
+{
+  std::string strWide = "$timescale 100 ps $end\n$scope module top $end\n$var wire 4 ~ bus $end\n";
+  for (int k = 0; k < 18; ++k) strWide += "$var wire 1 " + std::string(1, static_cast<char>('A' + k)) + " s" + std::to_string(k) + " $end\n";
+  strWide += "$upscope $end\n$enddefinitions $end\n#0\n";
+  for (int k = 0; k < 18; ++k) strWide += "0" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  strWide += "#25\n";
+  for (int k = 0; k < 18; ++k) strWide += "1" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  strWide += "#40\nb11 ~\n";
+  const std::string strNotes =
+      "wide.vcd: skipped 1 vector\n"
+      "wide.vcd: 18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out\n"
+      "wide.vcd: 100 ps times kept to 1 ns, the finest a capture holds: no change merged\n";
+  for (const char* pszJob : {"-e", "-v", "-p"}) {
+    CTempDir dir;
+    std::ofstream(dir.Path() / "wide.vcd") << strWide;
+    const RUN_RESULT r = RunSigtraceSim({pszJob, "wide.vcd"}, dir.Path());
+    EXPECT_EQ(r.nExit, 0) << pszJob << r.strErr;
+    EXPECT_EQ(r.strErr, strNotes) << pszJob;
+  }
+  CTempDir dir;
+  std::ofstream(dir.Path() / "wide.vcd") << strWide;
+  const RUN_RESULT r = RunSigtraceSim({"-e", "-ss1*", "-stop.s3,bus", "wide.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times kept to 1 ns, the finest a capture holds: no change merged\n");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "wide.ASC"),
+            "bus[0]\tbus[1]\ts1\ts3\ts10\ts11\ts12\ts13\ts14\ts15\ts16\ts17\r\n"
+            "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n");
+}
+
 TEST(VcdExportTest, EachJobAlone)
 {
   CTempDir dir;
@@ -136,9 +169,10 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
   };
   const CASE aCases[] = {
       {{"-v", "MISSING"}, nullptr, "", "Cannot read MISSING.DAT: No such file or directory\n"},
-      {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n", "Cannot read BUS.vcd: variable bus is a vector of 4 bits\n"},
+      {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n$enddefinitions $end\n",
+       "Cannot read BUS.vcd: no one-bit variable, 1 vector: -s<name> takes its bits\n"},
       {{"-e", "BAD.VCD"}, "BAD.VCD", "$enddefinitions $end\n#0 1?\n",
-       "Cannot read BAD.VCD: unknown identifier code ? at line 2\n"},
+       "Cannot read BAD.VCD: undeclared identifier code '?' at line 2\n"},
       // Neither a capture nor a dump: said so, whatever the name.
       {{"-e", "readme.md"}, "readme.md", "# SIGTRACE\n\nSIGTRACE turns a PC's parallel port into a recorder.\n",
        "Cannot read readme.md: not a capture file or value change dump\n"},

@@ -142,6 +142,37 @@ TEST_F(VcdPeerTest, GtkwaveConvertsOurDumpAndItsDumpReadsAsTheSameCapture)
   EXPECT_EQ(ChangesOf(*pcfTheirs), aExpected);
 }
 
+namespace {
+
+// The changes sigrok reads from a dump on the channels of these names, in
+// the order given: one CSV row per time unit of w64NsPerRow nanoseconds.
+std::vector<CHANGE> ChangesSigrokReads(const std::string& strPath, const std::vector<std::string>& astrNames,
+                                       std::uint64_t w64NsPerRow)
+{
+  const std::vector<std::string> astrRows = SigrokRows(strPath);
+  EXPECT_FALSE(astrRows.empty());
+  if (astrRows.empty()) return {};
+  // sigrok shows every channel, we the ones that change: compare those columns.
+  std::vector<std::size_t> anColumns;
+  std::istringstream isLabels(astrRows[0]);
+  std::string strLabel;
+  std::vector<std::string> astrLabels;
+  while (std::getline(isLabels, strLabel, ',')) astrLabels.push_back(strLabel);
+  for (const std::string& strName : astrNames)
+    for (std::size_t c = 0; c < astrLabels.size(); ++c)
+      if (astrLabels[c] == strName) anColumns.push_back(c);
+  EXPECT_EQ(anColumns.size(), astrNames.size()) << astrRows[0];
+  std::vector<CHANGE> aSeen;
+  for (std::size_t i = 1; i < astrRows.size(); ++i) {
+    std::string strShown;
+    for (std::size_t c : anColumns) strShown += std::string(strShown.empty() ? "" : ",") + astrRows[i][2 * c];
+    if (aSeen.empty() || aSeen.back().strLevels != strShown) aSeen.push_back({(i - 1) * w64NsPerRow, strShown});
+  }
+  return aSeen;
+}
+
+}  // namespace
+
 // sigrok's demo device writes its own dump (timescale 1 us, values on the time
 // stamps' lines); we read the changes sigrok reads from it.
 TEST_F(VcdPeerTest, SigrokDemoDumpReadsWithTheChangesSigrokReads)
@@ -154,27 +185,29 @@ TEST_F(VcdPeerTest, SigrokDemoDumpReadsWithTheChangesSigrokReads)
   std::string strReason;
   ASSERT_TRUE(pcfTheirs->load(Path("THEIRS.VCD").c_str(), &strReason)) << strReason;
   ASSERT_GT(pcfTheirs->getNoOfLines(), 0);
-
-  const std::vector<std::string> astrRows = SigrokRows(Path("THEIRS.VCD"));
-  ASSERT_FALSE(astrRows.empty());
-  // sigrok shows every channel, we the ones that change: compare those columns.
-  std::vector<std::size_t> anColumns;
-  {
-    std::istringstream isLabels(astrRows[0]);
-    std::string strLabel;
-    std::vector<std::string> astrLabels;
-    while (std::getline(isLabels, strLabel, ',')) astrLabels.push_back(strLabel);
-    for (const std::string& strName : NamesOf(*pcfTheirs))
-      for (std::size_t c = 0; c < astrLabels.size(); ++c)
-        if (astrLabels[c] == strName) anColumns.push_back(c);
-  }
-  ASSERT_EQ(anColumns.size(), static_cast<std::size_t>(pcfTheirs->getNoOfLines())) << astrRows[0];
-  std::vector<CHANGE> aSeen;
-  for (std::size_t i = 1; i < astrRows.size(); ++i) {
-    std::string strShown;
-    for (std::size_t c : anColumns) strShown += std::string(strShown.empty() ? "" : ",") + astrRows[i][2 * c];
-    if (aSeen.empty() || aSeen.back().strLevels != strShown) aSeen.push_back({(i - 1) * 1000, strShown});
-  }
+  const std::vector<CHANGE> aSeen = ChangesSigrokReads(Path("THEIRS.VCD"), NamesOf(*pcfTheirs), 1000);
   EXPECT_GT(aSeen.size(), 10u);
-  EXPECT_EQ(ChangesOf(*pcfTheirs), aSeen) << "1 us is 1000 ticks";
+  EXPECT_EQ(ChangesOf(*pcfTheirs), aSeen) << "1 us is 1000 ns";
+}
+
+// An analyzer's dump of 20 channels, 18 changing: the 16 lines we take, by
+// default and by -s, carry the changes sigrok reads on their channels.
+TEST_F(VcdPeerTest, TheLinesTakenFromAWideDumpChangeAsSigrokReadsThem)
+{
+  REQUIRE_PEER("sigrok-cli");
+  const std::string strPath = std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/analyzer_wide.vcd";
+  const std::string strSaved = g_strSelect;
+  struct CASE {
+    const char* pszSelect;
+    std::size_t nLines;
+  };
+  for (const CASE& c : {CASE{"", 16}, CASE{"CH1*,CH3", 10}, CASE{"analyzer.CH17,CH0", 2}}) {
+    g_strSelect = c.pszSelect;
+    auto pcf = std::make_unique<CCaptureFile>();
+    std::string strReason;
+    ASSERT_TRUE(pcf->load(strPath.c_str(), &strReason)) << strReason;
+    EXPECT_EQ(static_cast<std::size_t>(pcf->getNoOfLines()), c.nLines) << c.pszSelect;
+    EXPECT_EQ(ChangesOf(*pcf), ChangesSigrokReads(strPath, NamesOf(*pcf), 1)) << c.pszSelect;
+  }
+  g_strSelect = strSaved;
 }

@@ -153,7 +153,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(m_pProgram->Started());
     // The window appears and gets the keyboard focus.
     const fs::path pathId = m_dir / "window.id";
-    ASSERT_EQ(Shell("timeout 20 xdotool search --sync --name '^SIGTRACE$' > '" + pathId.string() + "'"), 0)
+    ASSERT_EQ(Shell("timeout 20 xdotool search --sync --name '^SIGTRACE( - .*)?$' > '" + pathId.string() + "'"), 0)
         << ProgramLog() << ToolsLog();
     const unsigned long ulWindow = std::strtoul(ReadWholeFile(pathId).c_str(), nullptr, 10);
     ASSERT_NE(ulWindow, 0u);

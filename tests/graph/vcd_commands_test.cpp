@@ -84,13 +84,32 @@ TEST_F(VcdCommandTest, AnExportedDumpOpensAsTheSameTraces)
   EXPECT_EQ(TraceArea(), anBefore);
 }
 
+TEST_F(VcdCommandTest, WhatADumpLeftOutIsOnTheMessageLines)
+{
+  std::string strVcd = "$var wire 8 ~ bus $end\n";
+  for (int k = 0; k < 18; ++k) strVcd += "$var wire 1 " + std::string(1, static_cast<char>('A' + k)) + " s" + std::to_string(k) + " $end\n";
+  strVcd += "$enddefinitions $end\n#0\n";
+  for (int k = 0; k < 18; ++k) strVcd += "0" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  strVcd += "#5 $dumpoff\n";
+  for (int k = 0; k < 18; ++k) strVcd += "1" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  strVcd += "$end #9 $dumpon $end\n";
+  std::ofstream("WIDE.VCD", std::ios::binary) << strVcd;
+  Run(Keys({{KEY_F3}, Typed("WIDE.VCD"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 16);
+  EXPECT_EQ(MessageLine1(), "skipped 1 vector");
+  // The second line holds what fits of the others.
+  EXPECT_EQ(MessageLine2(), std::string("18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out; "
+                                        "dump off from 5 ns to 9 ns").substr(0, 78));
+}
+
 TEST_F(VcdCommandTest, ARefusedDumpSaysWhyOnTheFirstMessageLine)
 {
   std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
   AttachStandard();
   CCaptureFile* pShown = Graph().GetCapture();
   Run(Keys({{KEY_F3}, Typed("BUS.VCD"), {KEY_ENTER}}));
-  EXPECT_EQ(MessageLine1(), "Cannot open BUS.VCD: variable bus is a vector of 4 bits");
+  EXPECT_EQ(MessageLine1(), "Cannot open BUS.VCD: no one-bit variable, 1 vector: -s<name> takes its bits");
   EXPECT_EQ(Graph().GetCapture(), pShown) << "the shown capture stays";
 }
 
@@ -108,5 +127,5 @@ TEST_F(VcdStartFileTest, ADumpIsShownAndARefusedOneEndsWithTwoAndItsReason)
   std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunInteractive("BUS.VCD"), 2);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open BUS.VCD: variable bus is a vector of 4 bits\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open BUS.VCD: no one-bit variable, 1 vector: -s<name> takes its bits\n");
 }

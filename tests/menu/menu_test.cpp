@@ -8,6 +8,7 @@
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "menu/menu.h"
+#include "platform/keys.h"
 #include "tests/menu/screen.h"
 
 // Reaches the text layout of a menu, which only the menu itself uses.
@@ -100,9 +101,10 @@ TEST_F(MenuTest, KeySequencesGiveCommandsAndStates)
       {"Right opens the next menus and wraps, Left wraps back",
        {Hot("F", 0, 0, 1), Key(RIGHT, RIGHT, -1, 8, 9), Key(RIGHT, RIGHT, -1, 24, 25),
         Key(RIGHT, RIGHT, -1, 0, 1), Key(LEFT, LEFT, -1, 24, 25), Key(LEFT, LEFT, -1, 8, 9)}},
-      {"Down and Up in View rest on the separator and wrap",
+      {"Down and Up in View rest on the separator and wrap past the items added at its end",
        {Hot("V", 0, 24, 25), Key(DOWN, DOWN, -1, 24, 26), Key(DOWN, DOWN, -1, 24, 27),
-        Key(DOWN, DOWN, -1, 24, 28), Key(DOWN, DOWN, -1, 24, 25), Key(UP, UP, -1, 24, 28)}},
+        Key(DOWN, DOWN, -1, 24, 28), Key(DOWN, DOWN, -1, 24, 29), Key(DOWN, DOWN, -1, 24, 30),
+        Key(DOWN, DOWN, -1, 24, 25), Key(UP, UP, -1, 24, 30)}},
       {"Enter on a separator reports nothing and closes",
        {Hot("F", 0, 0, 1), Key(UP, UP, -1, 0, 6), Key(UP, UP, -1, 0, 5), Key(ENTER, 0, -1, -1, -1)}},
       {"letters while inactive report nothing",
@@ -125,6 +127,9 @@ TEST_F(MenuTest, KeySequencesGiveCommandsAndStates)
        {Hot("E", 0, 8, 9), Key('9', 0, 18, -1, -1), Hot("E", 0, 8, 9), Key('I', 0, 21, -1, -1)}},
       {"View entries: o is Zoom out, n is Names",
        {Hot("V", 0, 24, 25), Key('o', 0, 28, -1, -1), Hot("V", 0, 24, 25), Key('n', 0, 25, -1, -1)}},
+      {"View entries added: t is Time axis, f is Zoom to fit; Alt+T and Alt+Z while inactive",
+       {Hot("V", 0, 24, 25), Key('t', 0, 29, -1, -1), Hot("V", 0, 24, 25), Key('f', 0, 30, -1, -1),
+        Key(KEY_ALT_T, KEY_ALT_T, 29, -1, -1), Key(KEY_ALT_Z, KEY_ALT_Z, 30, -1, -1)}},
   };
 
   for (const SEQUENCE& sequence : aCases) {
@@ -311,7 +316,8 @@ TEST(MenuTables, EveryCommandCodeIsTheEntryOfItsLabel)
   const CASE aCases[] = {{CMD_OPEN, "Open..."},    {CMD_SAVE, "Save..."},   {CMD_EXPORT, "Export"},
                          {CMD_COLLECT, "Collect"}, {CMD_EXIT, "Exit"},      {CMD_RULER, "Ruler"},
                          {CMD_LINE_FIRST, "Line 1"}, {CMD_LINE_LAST, "Line 13"}, {CMD_NAMES, "Names"},
-                         {CMD_ZOOM_IN, "Zoom in"}, {CMD_ZOOM_OUT, "Zoom out"}};
+                         {CMD_ZOOM_IN, "Zoom in"}, {CMD_ZOOM_OUT, "Zoom out"}, {CMD_TIME_AXIS, "Time axis"},
+                         {CMD_ZOOM_FIT, "Zoom to fit"}};
   for (const CASE& c : aCases) {
     const std::string strEntry = g_apszMenuItems[c.nCommand];
     EXPECT_EQ(strEntry.substr(1, strEntry.find('\t') - 1), c.pszLabel) << c.nCommand;
@@ -321,9 +327,10 @@ TEST(MenuTables, EveryCommandCodeIsTheEntryOfItsLabel)
 TEST(MenuTables, SeparatorsAndEndsWhereTheCommandsExpectThem)
 {
   for (int i : {5, 26}) EXPECT_EQ(g_apszMenuItems[i], MENU_SEPARATOR) << i;
-  for (int i : {7, 23, 29, 30}) EXPECT_EQ(g_apszMenuItems[i], nullptr) << i;
+  // View ends with the items added after those of before.
+  for (int i : {7, 23, 31, 32}) EXPECT_EQ(g_apszMenuItems[i], nullptr) << i;
   EXPECT_NE(MENU_SEPARATOR, nullptr);
-  EXPECT_EQ(g_awMenuAccelerators[30], 0xFFFF);
+  EXPECT_EQ(g_awMenuAccelerators[32], 0xFFFF);
   for (int n = 1; n <= 9; ++n) {
     const std::string strLabel = "5Line " + std::to_string(n) + "\t<Alt+" + std::to_string(n) + ">";
     EXPECT_EQ(g_apszMenuItems[9 + n], strLabel);

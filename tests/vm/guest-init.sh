@@ -49,6 +49,8 @@ key() {  # key list as "alt+f c", or "type TEXT"; returns when typed
 # Command prefixes that run a program as an ordinary user (exec'ed: same pid).
 AS_USER="$VMTOOL as 1000 1000 -"
 AS_LPUSER="$VMTOOL as 1001 1001 7"
+# The ordinary user as a member of lp: who may run the blessed copy.
+AS_CAPUSER="$VMTOOL as 1000 1000 7"
 
 # Starts the window program in the current directory: start_window RUNNER ARGS...
 # (RUNNER: a command prefix such as $AS_USER, or "" for root). Sets PROG.
@@ -241,6 +243,17 @@ scenario_root() {
   local rc=$?
   [ $rc -eq 0 ] || { fail "-o writes ended with $rc: $(cat o.log)"; return; }
   echo "VMLPT $SCEN SIG"
+  # Root's writes are not confined: the POST code port, and the CMOS byte
+  # selected behind the clock's data register, which reads back written.
+  $SIGTRACE -o0x80,1 -e demo.dat > o80.log 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || { fail "root's -o0x80,1 ended with $rc: $(cat o80.log)"; return; }
+  $VMTOOL cmos set 0x4a 0x5a
+  $SIGTRACE -b0x70 -o1,0xa5 -e demo.dat > o71.log 2>&1
+  rc=$?
+  local cmos
+  cmos=$($VMTOOL cmos get 0x4a)
+  [ $rc -eq 0 ] && [ "$cmos" = 0xa5 ] || { fail "root's -b0x70 -o1,0xa5 ended with $rc, CMOS byte $cmos: $(cat o71.log)"; return; }
   start_window "" $SIGTRACE || { fail "the window did not open: $(cat program.log)"; return; }
   collect_strobed
   stop_window
@@ -253,7 +266,7 @@ scenario_root() {
     0\ *|*" 0 kB locked") fail "root's recording is not real-time with locked memory: $RTSTATE; \"$NOTICE\""; return ;;
   esac
   [ -z "$NOTICE" ] || { fail "root's recording says \"$NOTICE\""; return; }
-  pass "$PERIODS; gap report \"$GAPS\"; while recording $RTSTATE; $(cat strobe.log)"
+  pass "-o0x80,1 and -b0x70 -o1,0xa5 written (CMOS byte $cmos); $PERIODS; gap report \"$GAPS\"; while recording $RTSTATE; $(cat strobe.log)"
 }
 
 scenario_sudo() {
@@ -279,17 +292,64 @@ scenario_sudo() {
   pass "_tmp.dat, saved.DAT, saved.ASC written; $PERIODS"
 }
 
+# One -o run of the blessed copy by its user that must be refused: exit 5,
+# the confinement's line, nothing exported after it. Sets REFUSAL.
+CONFINED="not a register of a parallel port (only root may write other ports)"
+refused_o() {  # port as the message writes it, then the options
+  local port="$1" rc
+  shift
+  rm -f demo.ASC
+  $AS_CAPUSER /tmp/capbin/sigtrace "$@" -e demo.dat > o.log 2>&1
+  rc=$?
+  [ $rc -eq 5 ] || { fail "$* ended with $rc, not 5: $(cat o.log)"; return 1; }
+  [ "$(tail -1 o.log)" = "cannot write port $port: $CONFINED" ] || { fail "$* said \"$(tail -1 o.log)\""; return 1; }
+  [ ! -e demo.ASC ] || { fail "$* went on to export after its refusal"; return 1; }
+  REFUSAL="$REFUSAL${REFUSAL:+, }$*: exit 5"
+}
+
 scenario_setcap() {
   mkdir -p /tmp/capbin
   cp $SIGTRACE /tmp/capbin/sigtrace
   cp "$(dirname $SIGTRACE)/sigtrace-sdl.so" /tmp/capbin/  # the window module goes with it
-  setcap cap_sys_rawio+ep /tmp/capbin/sigtrace || { fail "setcap failed"; return; }
+  chown 1000:1000 /tmp/capbin/sigtrace
+  chmod 0777 /tmp/capbin/sigtrace
+  # The README's set-up: the file root's and lp's, 0750, then the capabilities.
+  sh /usr/share/sigtrace/bless.sh /tmp/capbin/sigtrace > /tmp/bless.log 2>&1 || { fail "bless: $(cat /tmp/bless.log)"; return; }
+  local perms
+  perms=$(stat -c '%U:%G %a' /tmp/capbin/sigtrace)
+  [ "$perms" = "root:lp 750" ] || { fail "the blessed file is $perms, not root:lp 750"; return; }
+  ln -s /tmp/capbin/sigtrace /tmp/capbin/link
+  sh /usr/share/sigtrace/bless.sh /tmp/capbin/link > /tmp/bless-link.log 2>&1 && { fail "bless took a symbolic link"; return; }
   new_dir /tmp/user user
-  # Port 0x80 lies outside the printer port: only raw port I/O reaches it.
-  $AS_USER /tmp/capbin/sigtrace -o0x80,0 -e demo.dat > o.log 2>&1
+  # A user outside lp may not run it at all.
+  $AS_USER /tmp/capbin/sigtrace -o0x80,1 -e demo.dat > noexec.log 2>&1 && { fail "a user outside lp ran the blessed file"; return; }
+  [ ! -e demo.ASC ] || { fail "a user outside lp ran the blessed file: demo.ASC written"; return; }
+  # Its privilege reaches the parallel port's registers only. The CMOS byte
+  # selected behind the clock's data register shows whether 0x71 was written.
+  REFUSAL=""
+  refused_o 0080 -o0x80,1 || return
+  refused_o 0060 -b0x60 -o0,1 || return
+  $VMTOOL cmos set 0x4a 0x5a
+  refused_o 0071 -b0x70 -o1,0 || return
+  local cmos
+  cmos=$($VMTOOL cmos get 0x4a)
+  [ "$cmos" = 0x5a ] || { fail "-b0x70 -o1,0 was refused, but the CMOS byte behind 0x71 is $cmos, not 0x5a"; return; }
+  # A recording with such a base is refused as well, before it touches a port.
+  $AS_CAPUSER /tmp/capbin/sigtrace -b0x70 -c cmos < /dev/null > c.out 2> c.err
   local rc=$?
-  [ $rc -eq 0 ] || { fail "raw -o0x80 ended with $rc: $(cat o.log)"; return; }
-  start_window "$AS_USER" /tmp/capbin/sigtrace || { fail "the window did not open: $(cat program.log)"; return; }
+  [ $rc -eq 5 ] || { fail "-b0x70 -c ended with $rc, not 5: $(cat c.out c.err)"; return; }
+  grep -q "$CONFINED" c.err || { fail "-b0x70 -c said \"$(cat c.err)\""; return; }
+  [ ! -e cmos.DAT ] || { fail "-b0x70 -c wrote cmos.DAT"; return; }
+  cmos=$($VMTOOL cmos get 0x4a)
+  [ "$cmos" = 0x5a ] || { fail "-b0x70 -c was refused, but the CMOS byte behind 0x71 is $cmos, not 0x5a"; return; }
+  # The parallel port itself stays the user's: -o strobes it (the host's port
+  # file shows the bytes) and Collect records.
+  $AS_CAPUSER /tmp/capbin/sigtrace -o0,0x43 -o2,0x0d -o2,0x0c -o0,0x41 -o2,0x0d -o2,0x0c -o0,0x50 -o2,0x0d -o2,0x0c \
+    -e demo.dat > o.log 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || { fail "-o to the port's registers ended with $rc: $(cat o.log)"; return; }
+  echo "VMLPT $SCEN CAP"
+  start_window "$AS_CAPUSER" /tmp/capbin/sigtrace || { fail "the window did not open: $(cat program.log)"; return; }
   local capeff
   capeff=$(awk '/^CapEff/ { print $2 }' /proc/$PROG/status)
   collect_strobed
@@ -303,7 +363,8 @@ scenario_setcap() {
   owner=$(stat -c %U:%G _tmp.dat)
   [ "$owner" = user:user ] || { fail "_tmp.dat belongs to $owner"; return; }
   check_periods _tmp.dat || return
-  pass "CapEff $capeff while running and $capeff2 after Collect; _tmp.dat $owner; $PERIODS"
+  pass "blessed $perms, outside lp not run, link refused; $REFUSAL, -b0x70 -c: exit 5; CMOS byte kept $cmos;" \
+    "CapEff $capeff while running and $capeff2 after Collect; _tmp.dat $owner; $PERIODS"
 }
 
 scenario_lp() {

@@ -15,9 +15,9 @@ work="$build/vm"
 
 # Scenario table: name, boot it runs in, what it shows.
 SCENARIOS="
-root      parport   root: -o reaches the port; Collect without -f times the strobes right; _tmp.dat, -e, gap report
+root      parport   root: -o reaches the port and any other (0x80, the CMOS behind 0x71); Collect without -f times the strobes right; _tmp.dat, -e, gap report
 sudo      parport   root in an ordinary user's directory: _tmp.dat, Save and Export succeed
-setcap    parport   ordinary user, copy with cap_sys_rawio+ep: raw I/O, CapEff 0, files are the user's
+setcap    parport   ordinary user in lp, copy blessed by tools/bless.sh: only lp runs it; -o0x80, -b0x60 -o0, -b0x70 -o1 and -b0x70 -c refused with exit 5, CMOS unchanged; -o strobes the port, raw I/O records, CapEff 0, files are the user's
 lp        parport   ordinary user in group lp: ppdev records, -o works, -o beyond the registers exits 5
 busy      parport   another process holds the port: starts, opens files, Collect reports busy at once, capture kept
 lockdown  lockdown  lockdown=integrity: raw I/O refused, records through ppdev

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/real/real_confinement.h"
 #include "platform/real/real_counter.h"
 #include "platform/real/real_parport.h"
 #include "platform/real/real_process.h"
@@ -370,27 +371,114 @@ TEST(RealProcessTest, CoreFromTopologyTextsInRangeOnly)
     EXPECT_EQ(CoreFromTopology(c.pszPackage, c.pszCore), c.nCore) << c.pszPackage << "/" << c.pszCore;
 }
 
+// A tree of the given files (path below the root, text) in a fresh directory:
+// a stand-in for /proc or /sys.
+class CFileTree {
+ public:
+  explicit CFileTree(const std::vector<std::pair<std::string, std::string>>& aFiles)
+      : m_path(std::filesystem::temp_directory_path() / ("sigtrace_files_" + std::to_string(::getpid())))
+  {
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+    for (const auto& [strName, strText] : aFiles) {
+      std::filesystem::create_directories((m_path / strName).parent_path());
+      std::ofstream(m_path / strName) << strText;
+    }
+  }
+  ~CFileTree() { std::filesystem::remove_all(m_path); }
+  std::string Root() const { return m_path.string(); }
+
+ private:
+  std::filesystem::path m_path;
+};
+
 TEST(RealProcessTest, CoreOfACpuComesFromTheTopologyFiles)
 {
-  const std::filesystem::path pathRoot =
-      std::filesystem::temp_directory_path() / ("sigtrace_topology_" + std::to_string(::getpid()));
-  auto Write = [&](int nCpu, const char* pszPackage, const char* pszCore) {
-    const std::filesystem::path pathDir = pathRoot / ("cpu" + std::to_string(nCpu)) / "topology";
-    std::filesystem::create_directories(pathDir);
-    std::ofstream(pathDir / "physical_package_id") << pszPackage;
-    std::ofstream(pathDir / "core_id") << pszCore;
-  };
-  Write(0, "0\n", "0\n");
-  Write(1, "0\n", "5\n");
-  Write(2, "1\n", "0\n");
-  Write(3, "-1\n", "0\n");
-  const std::string strRoot = pathRoot.string();
+  const CFileTree cpus({{"cpu0/topology/physical_package_id", "0\n"}, {"cpu0/topology/core_id", "0\n"},
+                        {"cpu1/topology/physical_package_id", "0\n"}, {"cpu1/topology/core_id", "5\n"},
+                        {"cpu2/topology/physical_package_id", "1\n"}, {"cpu2/topology/core_id", "0\n"},
+                        {"cpu3/topology/physical_package_id", "-1\n"}, {"cpu3/topology/core_id", "0\n"}});
+  const std::string strRoot = cpus.Root();
   EXPECT_EQ(CoreOfCpu(strRoot, 0), 0);
   EXPECT_EQ(CoreOfCpu(strRoot, 1), 5);
   EXPECT_NE(CoreOfCpu(strRoot, 2), CoreOfCpu(strRoot, 0));  // same core id, another package
   EXPECT_EQ(CoreOfCpu(strRoot, 3), -1);
   EXPECT_EQ(CoreOfCpu(strRoot, 4), -1);  // no such CPU
-  std::filesystem::remove_all(pathRoot);
+}
+
+// --- Which ports a user may ask for
+
+TEST(PortConfinementTest, RootReachesEveryPortOthersOnlyTheListedParallelPorts)
+{
+  const std::string strIoports =
+      "0000-001f : dma1\n"
+      "0060-0060 : keyboard\n"
+      "0070-0077 : rtc0\n"
+      "  0278-027a : parport1\n"
+      "  0378-037a : parport0\n";
+  const std::string strHidden = "  0000-0000 : parport0\n";  // what a user who is not root reads
+  struct CASE {
+    const char* pszWhat;
+    unsigned uRealUid;
+    std::vector<std::pair<std::string, std::string>> aFiles;
+    bool bConfined;
+    std::vector<WORD> awBases;
+  };
+  const CASE aCases[] = {
+      {"root", 0, {{"sys/dev/parport/parport0/base-addr", "888\t1912\n"}}, false, {}},
+      {"root without a port", 0, {}, false, {}},
+      {"user, sysctl", 1000, {{"sys/dev/parport/parport0/base-addr", "888\t1912\n"}}, true, {0x378}},
+      {"user, two ports in sysctl",
+       1000,
+       {{"sys/dev/parport/parport0/base-addr", "956\t-1\n"}, {"sys/dev/parport/parport1/base-addr", "888\n"}},
+       true,
+       {0x3BC, 0x378}},
+      {"user, ioports only", 1000, {{"ioports", strIoports}}, true, {0x378, 0x278}},
+      {"user, sysctl and ioports agree",
+       1000,
+       {{"sys/dev/parport/parport0/base-addr", "888\n"}, {"ioports", strIoports}},
+       true,
+       {0x378, 0x278}},
+      {"user, ioports hidden", 1000, {{"ioports", strHidden}}, true, {0x378, 0x278, 0x3BC}},
+      {"user, no parallel port listed", 1000, {}, true, {0x378, 0x278, 0x3BC}},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    const CFileTree proc(c.aFiles);
+    const PORT_CONFINEMENT confinement = PortConfinementFor(c.uRealUid, proc.Root());
+    EXPECT_EQ(confinement.bConfined, c.bConfined);
+    EXPECT_EQ(confinement.awBases, c.awBases);
+  }
+}
+
+TEST(PortConfinementTest, OnlyTheThreeRegistersOfAListedBaseAreAllowed)
+{
+  const PORT_CONFINEMENT user{true, {0x378, 0x3BC}};
+  const PORT_CONFINEMENT root{false, {}};
+  struct CASE {
+    WORD wFirst;
+    WORD nCount;
+    bool bUser;  // allowed to the user; root is allowed all
+  };
+  const CASE aCases[] = {
+      {0x378, 3, true},   // a recording's range
+      {0x378, 1, true},   // -o0
+      {0x37A, 1, true},   // -o2
+      {0x3BE, 1, true},   // the second port's control register
+      {0x37B, 1, false},  // -o3: beyond the three registers
+      {0x379, 3, false},  // reaches past them
+      {0x377, 1, false},
+      {0x080, 1, false},  // the POST code port
+      {0x060, 1, false},  // the keyboard controller (-b0x60 -o0)
+      {0x071, 1, false},  // the CMOS clock's data register (-b0x70 -o1)
+      {0x070, 3, false},  // a recording with -b0x70
+      {0x278, 3, false},  // a conventional base the kernel did not list
+  };
+  for (const CASE& c : aCases) {
+    EXPECT_EQ(PortConfinementAllows(user, c.wFirst, c.nCount), c.bUser) << std::hex << c.wFirst << "," << c.nCount;
+    EXPECT_TRUE(PortConfinementAllows(root, c.wFirst, c.nCount)) << std::hex << c.wFirst;
+  }
+  EXPECT_EQ(PortConfinementRefusalText(), "not a register of a parallel port (only root may write other ports)");
 }
 
 }  // namespace

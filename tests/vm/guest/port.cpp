@@ -1,6 +1,7 @@
 // Port helpers of the guest: a strober that drives real changes into a
 // recording, a second ppdev user that holds the port, a raw-I/O probe, a
-// register read and the exit through QEMU's isa-debug-exit device. Plus the host's strober that
+// register read, a byte of the CMOS memory and the exit through QEMU's
+// isa-debug-exit device. Plus the host's strober that
 // writes the port through QEMU's monitor, for a guest that may not.
 #include <fcntl.h>
 #include <grp.h>
@@ -196,5 +197,23 @@ int VmDma0(const ARGS& aArgs)
   const int nLow = inb(0x00);
   const int nHigh = inb(0x00);
   std::printf("0x%04x\n", nLow | (nHigh << 8));
+  return 0;
+}
+
+int VmCmos(const ARGS& aArgs)
+{
+  // One byte of the CMOS memory behind the clock's index (0x70) and data
+  // (0x71) registers; "set" leaves that index selected, so that a stray write
+  // to the data register lands on the byte that was set.
+  if (aArgs.size() < 2 || ioperm(0x70, 2, 1) != 0) return 2;
+  const long lIndex = VmNumber(aArgs[1]);
+  if (lIndex < 0x0E || lIndex > 0x7F) return 2;  // clock registers and the NMI bit stay alone
+  outb(static_cast<unsigned char>(lIndex), 0x70);
+  if (aArgs[0] == "set" && aArgs.size() == 3) {
+    outb(static_cast<unsigned char>(VmNumber(aArgs[2])), 0x71);
+    return 0;
+  }
+  if (aArgs[0] != "get" || aArgs.size() != 2) return 2;
+  std::printf("0x%02x\n", inb(0x71));
   return 0;
 }

@@ -20,6 +20,7 @@ const COMMAND g_aCommands[] = {
     {"inb", VmInb, "inb PORT                  print the byte read from PORT"},
     {"as", VmAs, "as UID GID GROUPS|- PROGRAM ARGS...   exec PROGRAM with those IDs"},
     {"dma0", VmDma0, "dma0 set WORD | dma0 get     DMA channel 0's address register"},
+    {"cmos", VmCmos, "cmos set INDEX BYTE | cmos get INDEX   a byte of the CMOS memory (index 0x0e..0x7f)"},
     {"exit", VmExit, "exit CODE                 end the virtual PC (isa-debug-exit at 0xf4)"},
     {"period", VmPeriod, "period FILE LINE          median period of LINE in a capture file"},
     {"name", VmName, "name FILE LINE            the name of LINE in a capture file"},

@@ -15,6 +15,7 @@ int VmRawProbe(const ARGS& aArgs);  // says whether raw port I/O is allowed
 int VmInb(const ARGS& aArgs);       // prints one port's byte (raw port I/O)
 int VmAs(const ARGS& aArgs);        // runs a program as another user
 int VmDma0(const ARGS& aArgs);      // sets or reads DMA channel 0's address
+int VmCmos(const ARGS& aArgs);      // sets or reads a byte of the CMOS memory
 int VmExit(const ARGS& aArgs);      // ends the virtual PC with a code
 int VmPeriod(const ARGS& aArgs);    // period of one line in a capture file
 int VmName(const ARGS& aArgs);      // name of one line in a capture file

@@ -1,0 +1,415 @@
+// Value change dumps of other writers: what the reader takes, skips and
+// chooses, what it tells about it, and the habits of the writers it meets.
+// The fixtures in tests/capture/vcd/ are Icarus Verilog's and GHDL's own
+// dumps of icarus.v and ghdl_tb.vhd beside them, and hand-written ones in the
+// style of a Windows logic analyzer, an old Mac tool and Verilator.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/vcd.h"
+#include "capture_test_util.h"
+
+using namespace captest;
+
+namespace {
+
+std::string Fixture(const char* pszName)
+{
+  return ReadAll(std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/" + pszName);
+}
+
+// -s for one test, put back afterwards.
+class CSelectFor {
+ public:
+  explicit CSelectFor(const char* pszList) : m_strSaved(g_strSelect) { g_strSelect = pszList; }
+  ~CSelectFor() { g_strSelect = m_strSaved; }
+  CSelectFor(const CSelectFor&) = delete;
+  CSelectFor& operator=(const CSelectFor&) = delete;
+
+ private:
+  std::string m_strSaved;
+};
+
+struct READ {
+  bool bRead = false;
+  std::string strReason;
+  DWORD dwFrequency = 0;
+  std::vector<std::string> astrNames;  // of the shown lines
+  std::vector<std::string> astrNotes;
+  std::vector<std::pair<std::uint64_t, std::string>> aSamples;  // ticks after sample 0, "0110" shown line 0 first
+};
+
+READ Read(const std::string& strVcd, const char* pszSelect = "")
+{
+  const CSelectFor select(pszSelect);
+  auto pcf = std::make_unique<CCaptureFile>();
+  READ r;
+  r.bRead = CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf, &r.strReason);
+  r.dwFrequency = pcf->getFrequency();
+  r.astrNotes = pcf->m_astrNotes;
+  for (int j = 0; j < pcf->getNoOfLines(); ++j) r.astrNames.emplace_back(pcf->getLineName(j));
+  for (int i = 0; i < pcf->getNoOfInfoLines(); ++i) {
+    const SAMPLE& s = pcf->getSample(i);
+    std::string strLevels;
+    for (int j = 0; j < pcf->getNoOfLines(); ++j) strLevels += (CCaptureFile::getLines(s) & pcf->getLineMask(j)) ? '1' : '0';
+    r.aSamples.emplace_back((CCaptureFile::getTime(s) - pcf->getFirstTime()).AsNative(), strLevels);
+  }
+  return r;
+}
+
+// Shown levels at a time: those of the last sample not after it.
+std::string LevelsAt(const READ& r, std::uint64_t w64Ticks)
+{
+  std::string str;
+  for (const auto& sample : r.aSamples)
+    if (sample.first <= w64Ticks) str = sample.second;
+  return str;
+}
+
+// "$var wire 1 <id> <name> $end" lines, ids from '!', in one scope.
+std::string Header(const std::vector<std::string>& astrVars, const char* pszTimescale = "1 ns")
+{
+  std::string str = std::string("$timescale ") + pszTimescale + " $end\n$scope module m $end\n";
+  for (std::size_t k = 0; k < astrVars.size(); ++k)
+    str += "$var " + astrVars[k].substr(0, astrVars[k].find(' ')) + " " +
+           astrVars[k].substr(astrVars[k].find(' ') + 1, astrVars[k].rfind(' ') - astrVars[k].find(' ') - 1) + " " +
+           std::string(1, static_cast<char>('!' + k)) + " " + astrVars[k].substr(astrVars[k].rfind(' ') + 1) + " $end\n";
+  return str + "$upscope $end\n$enddefinitions $end\n";
+}
+
+// n one-bit wires v0.. that all change at #1, but for those in anStill.
+std::string Wires(int nCount, const std::vector<int>& anStill = {})
+{
+  std::vector<std::string> astr;
+  for (int k = 0; k < nCount; ++k) astr.push_back("wire 1 v" + std::to_string(k));
+  std::string str = Header(astr) + "#0\n";
+  for (int k = 0; k < nCount; ++k) str += "0" + std::string(1, static_cast<char>('!' + k)) + "\n";
+  str += "#1\n";
+  for (int k = 0; k < nCount; ++k)
+    if (std::find(anStill.begin(), anStill.end(), k) == anStill.end()) str += "1" + std::string(1, static_cast<char>('!' + k)) + "\n";
+  return str + "#2\n";
+}
+
+std::vector<std::string> Numbered(const char* pszStem, int nFrom, int nTo)
+{
+  std::vector<std::string> astr;
+  for (int k = nFrom; k <= nTo; ++k) astr.push_back(pszStem + std::to_string(k));
+  return astr;
+}
+
+}  // namespace
+
+using VcdImportTest = CaptureTest;
+
+TEST_F(VcdImportTest, IcarusDumpTakesItsOneBitLinesAndTellsWhatItSkippedMergedAndWhenItWasOff)
+{
+  const READ r = Read(Fixture("icarus.vcd"));
+  ASSERT_TRUE(r.bRead) << r.strReason;
+  // clk is declared three times with one identifier code; the two "state"s
+  // keep their scopes.
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"clk", "fast.state", "slow.state"}));
+  EXPECT_EQ(r.astrNotes, (std::vector<std::string>{"skipped 1 vector, 2 integers, 1 real, 1 event",
+                                                   "1 ps times kept to 1 ns, the finest a capture holds: no change merged",
+                                                   "dump off from 40 ns to 60 ns"}));
+  EXPECT_EQ(r.dwFrequency, 1000000000u);
+  // clk toggles every 5.25 ns; fast.state at every rising edge, slow.state at
+  // every third; the dump is off (x, read as 0) from 40 to 60 ns.
+  EXPECT_EQ(LevelsAt(r, 4), "000");
+  EXPECT_EQ(LevelsAt(r, 5), "110");
+  EXPECT_EQ(LevelsAt(r, 26), "111");
+  EXPECT_EQ(LevelsAt(r, 39), "101");
+  EXPECT_EQ(LevelsAt(r, 45), "000");
+  EXPECT_EQ(LevelsAt(r, 60), "100");
+  EXPECT_EQ(LevelsAt(r, 89), "111");
+  EXPECT_EQ(r.aSamples.back(), (std::pair<std::uint64_t, std::string>{90, "111"})) << "the closing time";
+}
+
+TEST_F(VcdImportTest, GhdlDumpReadsNineValuedLevelsAndTellsLongNamesApart)
+{
+  const READ r = Read(Fixture("ghdl.vcd"));
+  ASSERT_TRUE(r.bRead) << r.strReason;
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"clk", "rst_n", "bus_pull", "a_signal_with_a_rather_long_name_num~one",
+                                                   "a_signal_with_a_rather_long_name_num~two", "ready"}));
+  // Its times are whole nanoseconds: nothing lost in the tick.
+  EXPECT_EQ(r.astrNotes, std::vector<std::string>{"skipped 1 vector, 1 integer"});
+  EXPECT_EQ(r.dwFrequency, 1000000000u);
+  // rst_n: U, L, then H at 35 ns; bus_pull: Z, W, -, then 1 at 75 ns and 0 at 125 ns.
+  EXPECT_EQ(LevelsAt(r, 34), "100000");
+  EXPECT_EQ(LevelsAt(r, 35), "110000");
+  EXPECT_EQ(LevelsAt(r, 55), "110100");
+  EXPECT_EQ(LevelsAt(r, 75), "111111");
+  EXPECT_EQ(LevelsAt(r, 125), "010111");
+
+  // -s takes a vector's bits, counted like one-bit variables, bit 0 first.
+  const READ rData = Read(Fixture("ghdl.vcd"), "data,clk");
+  ASSERT_TRUE(rData.bRead) << rData.strReason;
+  EXPECT_EQ(rData.astrNames, (std::vector<std::string>{"clk", "data[0]", "data[1]", "data[2]", "data[3]"}));
+  EXPECT_EQ(rData.astrNotes[0], "skipped 1 integer");
+  // "UUUU", then "10HL" at 55 ns, "0101" at 75 ns
+  EXPECT_EQ(LevelsAt(rData, 54), "10000");
+  EXPECT_EQ(LevelsAt(rData, 55), "10101");
+  EXPECT_EQ(LevelsAt(rData, 75), "11010");
+}
+
+TEST_F(VcdImportTest, WritersHabitsAreRead)
+{
+  struct CASE {
+    const char* pszWhat;
+    std::string strVcd;
+    std::vector<std::string> astrNames;
+    std::vector<std::pair<std::uint64_t, std::string>> aSamples;
+    DWORD dwFrequency;
+  };
+  const CASE aCases[] = {
+      {"byte-order mark, CR LF, 10 NS, $enddefinitions without $end, comments between values, $vcdclose",
+       Fixture("windows_la.vcd"), {"CH0", "CH1"}, {{0, "01"}, {3, "11"}, {7, "10"}, {12, "01"}, {20, "01"}}, 100000000},
+      {"CR-only line ends", Fixture("cr_only.vcd"), {"SCL", "SDA"},
+       {{0, "11"}, {5, "10"}, {10, "00"}, {15, "10"}, {20, "11"}, {25, "11"}}, 1000000},
+      {"upper-case and run-together units", "$timescale 100PS $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#20 1!\n",
+       {"a"}, {{0, "0"}, {2, "1"}}, 1000000000},
+      {"$enddefinitions with its $end on the next line",
+       "$var wire 1 ! a $end\n$enddefinitions\n$end\n#0 0!\n#3 1!\n", {"a"}, {{0, "0"}, {3, "1"}}, 1000000000},
+      {"$enddefinitions followed at once by $dumpvars",
+       "$var wire 1 ! a $end\n$enddefinitions $dumpvars 0! $end #3 1!\n", {"a"}, {{0, "0"}, {3, "1"}}, 1000000000},
+      {"comments in the header, in $dumpvars and at the end",
+       "$comment one $end $var wire 1 ! a $end $comment two $end $enddefinitions $end\n"
+       "$dumpvars $comment three $end 0! $end #1 1! $comment four $end\n",
+       {"a"}, {{0, "0"}, {1, "1"}}, 1000000000},
+      {"a tool's own section among the changes", Header({"wire 1 a"}) + "#0 0! $attrbegin misc 07 x 1 $end #4 1!\n", {"a"},
+       {{0, "0"}, {4, "1"}}, 1000000000},
+      {"std_logic's nine values, and a one-bit variable written as a vector",
+       Header({"reg 1 a", "reg 1 b"}) + "#0 U! b0 \"\n#1 H! bU \"\n#2 L! bH \"\n#3 W! bW \"\n#4 -! b1 \"\n#5 1! bL \"\n",
+       {"a", "b"}, {{0, "00"}, {1, "10"}, {2, "01"}, {3, "00"}, {4, "01"}, {5, "10"}}, 1000000000},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(c.strVcd);
+    ASSERT_TRUE(r.bRead) << c.pszWhat << ": " << r.strReason;
+    EXPECT_EQ(r.astrNames, c.astrNames) << c.pszWhat;
+    EXPECT_EQ(r.aSamples, c.aSamples) << c.pszWhat;
+    EXPECT_EQ(r.dwFrequency, c.dwFrequency) << c.pszWhat;
+  }
+  // A CR alone ends a line in the messages too.
+  const std::string strBad = "$var wire 1 a x $end\r$enddefinitions $end\r#0\r0a\r#1\r\r2a\r";
+  EXPECT_EQ(Read(strBad).strReason, "malformed value '2a' at line 7");
+}
+
+TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWhatSChooses)
+{
+  // 20 variables of which 16 change: those 16, no word about it.
+  const READ rSixteen = Read(Wires(20, {0, 5, 6, 19}));
+  ASSERT_TRUE(rSixteen.bRead) << rSixteen.strReason;
+  EXPECT_EQ(rSixteen.astrNames.size(), 16u);
+  EXPECT_EQ(rSixteen.astrNames.front(), "v1");
+  EXPECT_EQ(rSixteen.astrNames.back(), "v18");
+  EXPECT_EQ(rSixteen.astrNotes, std::vector<std::string>{});
+
+  // Verilator's style: 18 of 20 change: the first 16 of them, and how many are left out.
+  const READ rWide = Read(Fixture("verilator_wide.vcd"));
+  ASSERT_TRUE(rWide.bRead) << rWide.strReason;
+  EXPECT_EQ(rWide.astrNames, Numbered("in", 0, 15));
+  EXPECT_EQ(rWide.astrNotes,
+            (std::vector<std::string>{"skipped 1 vector",
+                                      "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out"}));
+
+  struct CASE {
+    const char* pszSelect;
+    std::vector<std::string> astrNames;
+    std::vector<std::string> astrNotes;
+  };
+  const CASE aCases[] = {
+      {"in17,in3", {"in3", "in17"}, {"skipped 1 vector"}},  // declaration order
+      {"in1*", {"in1", "in10", "in11", "in12", "in13", "in14", "in15", "in16", "in17"}, {"skipped 1 vector"}},
+      {"TOP.in2,*.in4", {"in2", "in4"}, {"skipped 1 vector"}},  // with the scopes
+      {"in18,in19,in0", {"in0"}, {"skipped 1 vector"}},         // chosen, but they never change
+      {"in0,nothing,in*x", {"in0"}, {"skipped 1 vector", "-s: no variable is named 'nothing'", "-s: no variable is named 'in*x'"}},
+      {"data[7],data[0],in5", {"in5", "data[0]"}, {}},  // data[7] never changes
+      {"*", Numbered("in", 0, 15),
+       {"21 chosen lines change; at most 16 can be shown; 5 left out"}},  // 18 wires and data's bits 0 to 2
+      {"other,names", Numbered("in", 0, 15),
+       {"skipped 1 vector", "-s names no variable of this dump: it is read without -s",
+        "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out"}},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(Fixture("verilator_wide.vcd"), c.pszSelect);
+    ASSERT_TRUE(r.bRead) << c.pszSelect << ": " << r.strReason;
+    EXPECT_EQ(r.astrNames, c.astrNames) << c.pszSelect;
+    EXPECT_EQ(r.astrNotes, c.astrNotes) << c.pszSelect;
+  }
+  // The data bus counts up from 0 at 1 ns steps: bit 0 toggles, bit 7 stays.
+  const READ rBits = Read(Fixture("verilator_wide.vcd"), "data[0],data[1]");
+  EXPECT_EQ(rBits.aSamples, (std::vector<std::pair<std::uint64_t, std::string>>{
+                                {0, "00"}, {1, "10"}, {2, "01"}, {3, "11"}, {4, "00"}, {5, "10"}, {6, "10"}}));
+}
+
+TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
+{
+  struct CASE {
+    std::string strVcd;
+    const char* pszNoteOrReason;  // the first note of a dump read, the reason of one refused
+    bool bRead;
+  };
+  const std::string strAll = Header({"wire 8 bus", "integer 32 n", "real 1 volts", "real 64 amps", "string 1 text",
+                                     "event 1 ev", "parameter 4 P", "wire 1 a", "wire 40 wide"}) +
+                             "#0 b0 ! b0 \" r0 # r1e-3 $ sHello % 1& b1010 ' 0(\n#5 b101 ! b11 \" r2.5 # 1& 1( b1x ) sWorld %\n";
+  const CASE aCases[] = {
+      {strAll, "skipped 2 vectors, 1 integer, 2 reals, 1 string, 1 event, 1 parameter", true},
+      {Header({"wire 4 bus", "wire 8 data"}) + "#0 b0 ! b0 \"\n", "no one-bit variable, 2 vectors: -s<name> takes a vector's bits", false},
+      {Header({"wire 4 bus"}), "no one-bit variable, 1 vector: -s<name> takes its bits", false},
+      {Header({"real 1 v", "string 1 s"}) + "#0 r1 ! sx \"\n", "no one-bit variable, 1 real, 1 string", false},
+      {Header({"wire 32 wide"}), "no one-bit variable, 1 vector", false},
+      {"$enddefinitions $end\n", "no one-bit variable", false},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(c.strVcd);
+    EXPECT_EQ(r.bRead, c.bRead) << c.strVcd;
+    EXPECT_EQ(c.bRead ? (r.astrNotes.empty() ? "" : r.astrNotes[0]) : r.strReason, c.pszNoteOrReason) << c.strVcd;
+  }
+  const READ r = Read(strAll);
+  EXPECT_EQ(r.astrNames, std::vector<std::string>{"a"});
+  EXPECT_EQ(r.aSamples, (std::vector<std::pair<std::uint64_t, std::string>>{{0, "0"}, {5, "1"}}));
+}
+
+TEST_F(VcdImportTest, NamesThatWouldMeetKeepJustEnoughOfScopeOrEnd)
+{
+  const std::string strLong = std::string(41, 'n');
+  const std::string strVcd =
+      "$scope module top $end\n"
+      "$scope module fast $end $var wire 1 ! state $end $var wire 1 ( clk $end $upscope $end\n"
+      "$scope module slow $end $var wire 1 \" state $end $upscope $end\n"
+      "$scope module a $end $scope module u $end $var wire 1 # x $end $upscope $end $upscope $end\n"
+      "$scope module b $end $scope module u $end $var wire 1 $ x $end $upscope $end $upscope $end\n"
+      "$var wire 1 % " + strLong + "_first $end\n"
+      "$var wire 1 & " + strLong + "_second $end\n"
+      "$var wire 1 ' dup $end\n$var wire 1 ) dup $end\n"
+      "$upscope $end\n$enddefinitions $end\n#0 0! 0\" 0# 0$ 0% 0& 0' 0( 0)\n#1 1! 1\" 1# 1$ 1% 1& 1' 1( 1)\n";
+  const READ r = Read(strVcd);
+  ASSERT_TRUE(r.bRead) << r.strReason;
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"fast.state", "clk", "slow.state", "a.u.x", "b.u.x",
+                                                   std::string(36, 'n') + "~rst", std::string(36, 'n') + "~ond",
+                                                   "dup~1", "dup~2"}));
+}
+
+TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSaysWhatWasMerged)
+{
+  struct CASE {
+    std::string strVcd;
+    DWORD dwFrequency;
+    std::vector<std::pair<std::uint64_t, std::string>> aSamples;
+    std::vector<std::string> astrNotes;
+  };
+  const std::string strA = "$var wire 1 ! a $end\n$enddefinitions $end\n";
+  const CASE aCases[] = {
+      {"$timescale 10 ns $end\n" + strA + "#0 0!\n#3 1!\n", 100000000, {{0, "0"}, {3, "1"}}, {}},
+      {"$timescale 100 us $end\n" + strA + "#0 0!\n#3 1!\n", 10000, {{0, "0"}, {3, "1"}}, {}},
+      {"$timescale 100 s $end\n" + strA + "#0 0!\n#3 1!\n", 1, {{0, "0"}, {300, "1"}}, {}},
+      {"$timescale 1 ps $end\n" + strA + "#0 0!\n#1500 1!\n#1700 0!\n#1900 1!\n#3000 0!\n", 1000000000,
+       {{0, "0"}, {1, "1"}, {3, "0"}},
+       {"1 ps times kept to 1 ns, the finest a capture holds: 2 changes merged"}},
+      // 2^48 ns and more: a coarser tick, not a refusal.
+      {"$timescale 1 ns $end\n" + strA + "#0 0!\n#15 1!\n#281474976710656 0!\n", 100000000,
+       {{0, "0"}, {1, "1"}, {28147497671065, "0"}},
+       {"1 ns times kept to 10 ns to hold the dump's 281474.976 s: no change merged"}},
+      {"$timescale 1 s $end\n" + strA + "#0 0!\n#281474976710655 1!\n", 1, {{0, "0"}, {281474976710655, "1"}}, {}},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(c.strVcd);
+    ASSERT_TRUE(r.bRead) << c.strVcd << r.strReason;
+    EXPECT_EQ(r.dwFrequency, c.dwFrequency) << c.strVcd;
+    EXPECT_EQ(r.aSamples, c.aSamples) << c.strVcd;
+    EXPECT_EQ(r.astrNotes, c.astrNotes) << c.strVcd;
+  }
+  // Beyond 2^48 s a capture holds no span.
+  EXPECT_EQ(Read("$timescale 1 s $end\n" + strA + "#0 0!\n#281474976710656 1!\n").strReason,
+            "the dump spans 281474976710656 s, more than a capture holds (281474976710655 s)");
+}
+
+TEST_F(VcdImportTest, EverySampleIsTakenAndTheClosingTimeCostsNoneWhereItWouldOutgrowADat)
+{
+  const auto Toggles = [](int nChanges, bool bClosing) {
+    std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
+    for (int i = 1; i <= nChanges; ++i) str += "#" + std::to_string(i) + (i % 2 != 0 ? " 1!\n" : " 0!\n");
+    if (bClosing) str += "#" + std::to_string(nChanges + 10) + "\n";
+    return str;
+  };
+  struct CASE {
+    int nChanges;
+    bool bClosing;
+    std::size_t nSamples;
+    std::uint64_t w64Last;  // ticks of the last sample
+    std::vector<std::string> astrNotes;
+  };
+  const CASE aCases[] = {
+      {5998, true, 6000, 6008, {}},
+      {5999, true, 6000, 5999, {}},  // the closing time would make it too large for a .DAT
+      {5999, false, 6000, 5999, {}},
+      {6000, false, 6001, 6000, {}},  // the last change at the closing time is a change
+      {6000, true, 6002, 6010, {}},  // too large for a .DAT anyway
+      {70000, false, 70001, 70000, {}},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(Toggles(c.nChanges, c.bClosing));
+    ASSERT_TRUE(r.bRead) << c.nChanges << ": " << r.strReason;
+    EXPECT_EQ(r.aSamples.size(), c.nSamples) << c.nChanges;
+    EXPECT_EQ(r.aSamples.back().first, c.w64Last) << c.nChanges;
+    EXPECT_EQ(r.astrNotes, c.astrNotes) << c.nChanges;
+  }
+}
+
+TEST_F(VcdImportTest, DumpOffIsTold)
+{
+  const std::string strHeader = Header({"wire 1 a"}, "1 us");
+  struct CASE {
+    std::string strBody;
+    const char* pszNote;
+  };
+  const CASE aCases[] = {
+      {"#0 1!\n#10 $dumpoff x! $end\n#30 $dumpon 1! $end\n#40 0!\n", "dump off from 10 us to 30 us"},
+      {"#0 1!\n#10 $dumpoff x! $end\n#40\n", "dump off from 10 us to the end"},
+      {"#0 1!\n#10 $dumpoff x! $end #20 $dumpon 1! $end #2500 $dumpoff x! $end #3000 $dumpon 0! $end #4000 1!\n",
+       "dump off 2 times, first from 10 us to 20 us, last from 2.5 ms to 3 ms"},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(strHeader + c.strBody);
+    ASSERT_TRUE(r.bRead) << c.strBody << r.strReason;
+    EXPECT_EQ(r.astrNotes, std::vector<std::string>{c.pszNote}) << c.strBody;
+  }
+}
+
+TEST_F(VcdImportTest, RefusalsQuoteWhatTheyRejectAndItsLine)
+{
+  const std::string strHeader = Header({"wire 1 a"});  // 5 lines
+  struct CASE {
+    std::string strVcd;
+    const char* pszReason;
+  };
+  const CASE aCases[] = {
+      {strHeader + "#0\n1!\nU#\n", "undeclared identifier code '#' at line 8"},
+      {strHeader + "#0\n2!\n", "malformed value '2!' at line 7"},
+      {strHeader + "#0\nb12 !\n", "malformed value 'b12' at line 7"},
+      {strHeader + "#0\nb !\n", "malformed value 'b' at line 7"},
+      {strHeader + "#1x\n", "malformed time '#1x' at line 6"},
+      {strHeader + "#99999999999999999999\n", "time '#99999999999999999999' is too large at line 6"},
+      {strHeader + "#10 1!\n#5 0!\n", "time '#5' goes back from #10 at line 7"},
+      {"$var wire 1 ! $end\n", "malformed $var 'wire 1 !' at line 1"},
+      {"$var wire 0 ! a $end\n", "malformed $var 'wire 0 ! a' at line 1"},
+      {"$var wire one ! a $end\n", "malformed $var 'wire one ! a' at line 1"},
+      {"$timescale 3 ns $end\n", "malformed $timescale '3ns' at line 1"},
+      {"$timescale 1 ns $end\nstray words\n", "unexpected 'stray' in the header at line 2"},
+      // A file cut off
+      {"$timescale 1 ns $end\n$var wire 1 ! cl", "truncated file: $var at line 2 has no $end"},
+      {"$date $end\n$var wire 1 ! a $end\n", "truncated file: it ends before $enddefinitions"},
+      {strHeader + "#0 1!\n#10\nb1", "truncated file: the last line 'b1' is cut off at line 8"},
+      {strHeader + "#0 1!\n#10\n1", "truncated file: the last line '1' is cut off at line 8"},
+      {strHeader + "#0 1!\n$comment cut", "truncated file: $comment at line 7 has no $end"},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(c.strVcd);
+    EXPECT_FALSE(r.bRead) << c.strVcd;
+    EXPECT_EQ(r.strReason, c.pszReason) << c.strVcd;
+    EXPECT_TRUE(r.aSamples.empty()) << c.strVcd;
+  }
+}
