@@ -39,7 +39,7 @@ void AnnotationText(const ANNOTATION& ann, std::string& strText)
   switch (ann.bClass) {
     case AC_UART_START: strText = "start"; break;
     case AC_UART_STOP: strText = "stop"; break;
-    case AC_UART_PARITY: strText = ann.dwValue != 0 ? "1" : "0"; break;
+    case AC_UART_PARITY: strText.assign(1, ann.dwValue != 0 ? '1' : '0'); break;
     case AC_UART_FRAMING_ERROR: strText = "framing error"; break;
     case AC_UART_PARITY_ERROR: strText = "parity error"; break;
     case AC_UART_BREAK: strText = "break"; break;

@@ -10,9 +10,16 @@
 
 class CCaptureFile;
 
+// 8 bytes, as a sample is: the decoders' passes read half the memory of a
+// separate tick and word.
 struct CHANGE {
-  std::uint64_t w64Tick;  // counter ticks since the first sample
-  WORD wLines;            // levels of the 16 lines from then on (bit b = line b, as getLines gives them)
+  // counter ticks since the first sample (below 2^48) << 16 | the levels of
+  // the 16 lines from then on (bit b = line b, as getLines gives them)
+  std::uint64_t w64Packed;
+
+  CHANGE(std::uint64_t w64Tick, WORD wLines) : w64Packed((w64Tick << 16) | wLines) {}
+  std::uint64_t Tick() const { return w64Packed >> 16; }
+  WORD Lines() const { return static_cast<WORD>(w64Packed); }
 };
 
 class CChangeList {
@@ -27,7 +34,7 @@ class CChangeList {
   bool empty() const { return m_aChanges.empty(); }
   const CHANGE& operator[](std::size_t i) const { return m_aChanges[i]; }
   // Tick of the last sample: the levels last until then.
-  std::uint64_t EndTick() const { return m_aChanges.empty() ? 0 : m_aChanges.back().w64Tick; }
+  std::uint64_t EndTick() const { return m_aChanges.empty() ? 0 : m_aChanges.back().Tick(); }
 
   std::vector<CHANGE> m_aChanges;  // in time order; set by the constructor or by tests and benchmarks
   DWORD m_dwFrequency = 0;         // counter ticks per second, never 0 once filled

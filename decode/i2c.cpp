@@ -11,24 +11,28 @@ void CI2cDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
 {
   const WORD wScl = static_cast<WORD>(1u << m_settings.nScl);
   const WORD wSda = static_cast<WORD>(1u << m_settings.nSda);
+  const WORD wWatched = static_cast<WORD>(wScl | wSda);
   for (std::size_t i = 0; i < nChanges; ++i) {
+    // Changes of other lines cost one comparison each.
+    while (m_bHaveLevels && i < nChanges && ((pChanges[i].Lines() ^ m_wLines) & wWatched) == 0) ++i;
+    if (i == nChanges) break;
     const CHANGE& c = pChanges[i];
     if (!m_bHaveLevels) {
       m_bHaveLevels = true;
-      m_wLines = c.wLines;
+      m_wLines = c.Lines();
       continue;
     }
-    const WORD wChanged = static_cast<WORD>(m_wLines ^ c.wLines);
+    const WORD wChanged = static_cast<WORD>(m_wLines ^ c.Lines());
     const WORD wBefore = m_wLines;
-    m_wLines = c.wLines;
+    m_wLines = c.Lines();
     if (wChanged & wScl) {
-      if (c.wLines & wScl) Bit(c.w64Tick, (c.wLines & wSda) != 0);
+      if (c.Lines() & wScl) Bit(c.Tick(), (c.Lines() & wSda) != 0);
     } else if ((wChanged & wSda) && (wBefore & wScl)) {
-      if (c.wLines & wSda) {
-        if (m_bInTransfer) m_aOut.push_back({c.w64Tick, c.w64Tick, 0, AC_I2C_STOP, 0, 0});
+      if (c.Lines() & wSda) {
+        if (m_bInTransfer) m_aOut.push_back({c.Tick(), c.Tick(), 0, AC_I2C_STOP, 0, 0});
         m_bInTransfer = false;
       } else {
-        m_aOut.push_back({c.w64Tick, c.w64Tick, 0,
+        m_aOut.push_back({c.Tick(), c.Tick(), 0,
                           static_cast<BYTE>(m_bInTransfer ? AC_I2C_REPEATED_START : AC_I2C_START), 0, 0});
         m_bInTransfer = true;
         m_nBits = 0;

@@ -26,40 +26,44 @@ void CSpiDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
   const WORD wCs = m_settings.nCs >= 0 ? static_cast<WORD>(1u << m_settings.nCs) : 0;
   // The clock level that a sampling edge goes to: rising in modes 0 and 3.
   const WORD wSampleLevel = m_settings.bCpol == m_settings.bCpha ? wClk : 0;
+  const WORD wWatched = static_cast<WORD>(wClk | wCs);
   for (std::size_t i = 0; i < nChanges; ++i) {
+    // Only the clock and chip select move the decoder; m_wLines keeps theirs.
+    while (m_bHaveLevels && i < nChanges && ((pChanges[i].Lines() ^ m_wLines) & wWatched) == 0) ++i;
+    if (i == nChanges) break;
     const CHANGE& c = pChanges[i];
     if (!m_bHaveLevels) {
       m_bHaveLevels = true;
-      m_wLines = c.wLines;
-      if (wCs != 0) m_bActive = ((c.wLines & wCs) != 0) == m_settings.bCsActiveHigh;
+      m_wLines = c.Lines();
+      if (wCs != 0) m_bActive = ((c.Lines() & wCs) != 0) == m_settings.bCsActiveHigh;
       continue;
     }
-    const WORD wChanged = static_cast<WORD>(m_wLines ^ c.wLines);
-    m_wLines = c.wLines;
+    const WORD wChanged = static_cast<WORD>(m_wLines ^ c.Lines());
+    m_wLines = c.Lines();
     if (wChanged & wCs) {
       // A word cut short by chip select is dropped.
-      m_bActive = ((c.wLines & wCs) != 0) == m_settings.bCsActiveHigh;
+      m_bActive = ((c.Lines() & wCs) != 0) == m_settings.bCsActiveHigh;
       m_nBits = 0;
     }
-    if ((wChanged & wClk) && (c.wLines & wClk) == wSampleLevel && m_bActive) Shift(c);
+    if ((wChanged & wClk) && (c.Lines() & wClk) == wSampleLevel && m_bActive) Shift(c);
   }
 }
 
 void CSpiDecoder::Shift(const CHANGE& c)
 {
   if (m_nBits == 0) {
-    m_w64First = c.w64Tick;
+    m_w64First = c.Tick();
     m_dwMosi = m_dwMiso = 0;
   }
   const std::uint64_t w64Previous = m_w64Last;
-  m_w64Last = c.w64Tick;
-  if (m_settings.nMosi >= 0) m_dwMosi = (m_dwMosi << 1) | ((c.wLines >> m_settings.nMosi) & 1u);
-  if (m_settings.nMiso >= 0) m_dwMiso = (m_dwMiso << 1) | ((c.wLines >> m_settings.nMiso) & 1u);
+  m_w64Last = c.Tick();
+  if (m_settings.nMosi >= 0) m_dwMosi = (m_dwMosi << 1) | ((c.Lines() >> m_settings.nMosi) & 1u);
+  if (m_settings.nMiso >= 0) m_dwMiso = (m_dwMiso << 1) | ((c.Lines() >> m_settings.nMiso) & 1u);
   if (++m_nBits < m_settings.nWordSize) return;
   m_nBits = 0;
   const int nBits = m_settings.nWordSize;
   // The word ends a bit after its last sampling edge, a bit as long as the one before.
-  const std::uint64_t w64End = c.w64Tick + (c.w64Tick - w64Previous);
+  const std::uint64_t w64End = c.Tick() + (c.Tick() - w64Previous);
   const BYTE bBits = static_cast<BYTE>(nBits);
   if (m_settings.nMosi >= 0) {
     const DWORD dw = m_settings.bMsbFirst ? m_dwMosi : Reversed(m_dwMosi, nBits);

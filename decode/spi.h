@@ -29,7 +29,7 @@ class CSpiDecoder {
   SPI_SETTINGS m_settings;
   ANNOTATIONS& m_aOut;          // where the annotations go
   bool m_bHaveLevels = false;   // m_wLines is known
-  WORD m_wLines = 0;            // levels before the next change
+  WORD m_wLines = 0;            // levels of clock and chip select before the next change
   bool m_bActive = true;        // chip select active (always without one)
   int m_nBits = 0;              // bits of the word so far
   DWORD m_dwMosi = 0;           // the word so far, as shifted in

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/sysassert.h"
 
@@ -24,45 +25,39 @@ double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
 {
   if (pbStandard != nullptr) *pbStandard = false;
   if (changes.m_dwFrequency == 0 || changes.size() < 2) return 0;
-  const WORD wMask = static_cast<WORD>(1u << nLine);
+  // The intervals between the line's changes, in one pass over the list.
+  const std::uint64_t w64Mask = std::uint64_t{1} << nLine;
+  std::vector<std::uint64_t> aw64Intervals;
+  const CHANGE* p = changes.data();
+  const std::size_t n = changes.size();
+  std::uint64_t w64Level = p[0].w64Packed & w64Mask;
+  std::uint64_t w64Last = 0;
+  bool bHaveEdge = false;
+  for (std::size_t i = 1;; ++i) {
+    while (i < n && (p[i].w64Packed & w64Mask) == w64Level) ++i;
+    if (i == n) break;
+    w64Level ^= w64Mask;
+    if (bHaveEdge) aw64Intervals.push_back(p[i].Tick() - w64Last);
+    bHaveEdge = true;
+    w64Last = p[i].Tick();
+  }
   // Each pass looks at the intervals from dFloor on; one that finds too few
   // near its shortest raises the floor past them. The passes are few, each linear.
   double dFloor = 0;
   for (int nPass = 0; nPass < 16; ++nPass) {
     std::uint64_t w64Shortest = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t w64Last = 0;
-    bool bHaveEdge = false;
-    WORD wLevel = changes[0].wLines & wMask;
-    for (std::size_t i = 1; i < changes.size(); ++i) {
-      const CHANGE& c = changes[i];
-      if ((c.wLines & wMask) == wLevel) continue;
-      wLevel = c.wLines & wMask;
-      if (bHaveEdge) {
-        const std::uint64_t w64Interval = c.w64Tick - w64Last;
-        if (static_cast<double>(w64Interval) >= dFloor && w64Interval < w64Shortest) w64Shortest = w64Interval;
-      }
-      bHaveEdge = true;
-      w64Last = c.w64Tick;
-    }
+    for (std::uint64_t w64 : aw64Intervals)
+      if (static_cast<double>(w64) >= dFloor && w64 < w64Shortest) w64Shortest = w64;
     if (w64Shortest == std::numeric_limits<std::uint64_t>::max() || w64Shortest == 0) return 0;
     const double dLimit = static_cast<double>(w64Shortest) * STABLE_SPREAD;
     double dSum = 0;
     int nCount = 0;
-    wLevel = changes[0].wLines & wMask;
-    bHaveEdge = false;
-    for (std::size_t i = 1; i < changes.size(); ++i) {
-      const CHANGE& c = changes[i];
-      if ((c.wLines & wMask) == wLevel) continue;
-      wLevel = c.wLines & wMask;
-      if (bHaveEdge) {
-        const double dInterval = static_cast<double>(c.w64Tick - w64Last);
-        if (dInterval >= static_cast<double>(w64Shortest) && dInterval < dLimit) {
-          dSum += dInterval;
-          ++nCount;
-        }
+    for (std::uint64_t w64 : aw64Intervals) {
+      const double dInterval = static_cast<double>(w64);
+      if (w64 >= w64Shortest && dInterval < dLimit) {
+        dSum += dInterval;
+        ++nCount;
       }
-      bHaveEdge = true;
-      w64Last = c.w64Tick;
     }
     if (nCount >= STABLE_COUNT) {
       const double dBaud = changes.m_dwFrequency / (dSum / nCount);
@@ -97,21 +92,33 @@ void CUartDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
 {
   const int nLine = m_settings.nLine;
   const bool bInvert = m_settings.bInvert;
-  for (std::size_t i = 0; i < nChanges; ++i) {
-    const CHANGE& c = pChanges[i];
-    const bool bLevel = (((c.wLines >> nLine) & 1) != 0) != bInvert;
-    while (m_bState == S_FRAME && m_w64NextPoint < c.w64Tick) ReadPoint(m_bLevel);
-    if (!m_bHaveLevel) {
-      m_bHaveLevel = true;
-      m_bLevel = bLevel;
-      continue;
+  const std::uint64_t w64Mask = std::uint64_t{1} << nLine;
+  std::size_t i = 0;
+  if (!m_bHaveLevel && nChanges > 0) {
+    m_bHaveLevel = true;
+    m_bLevel = ((pChanges[0].Lines() & w64Mask) != 0) != bInvert;
+    i = 1;
+  }
+  while (i < nChanges) {
+    // The changes that neither move the line nor pass a bit's middle cost
+    // one comparison each.
+    const std::uint64_t w64Raw = m_bLevel != bInvert ? w64Mask : 0;
+    if (m_bState == S_FRAME) {
+      const std::uint64_t w64Limit = (m_w64NextPoint << 16) | 0xFFFF;
+      while (i < nChanges && (pChanges[i].w64Packed & w64Mask) == w64Raw && pChanges[i].w64Packed <= w64Limit) ++i;
+    } else {
+      while (i < nChanges && (pChanges[i].w64Packed & w64Mask) == w64Raw) ++i;
     }
+    if (i == nChanges) break;
+    const CHANGE& c = pChanges[i++];
+    while (m_bState == S_FRAME && m_w64NextPoint < c.Tick()) ReadPoint(m_bLevel);
+    const bool bLevel = ((c.Lines() & w64Mask) != 0) != bInvert;
     if (bLevel == m_bLevel) continue;
     m_bLevel = bLevel;
     if (!bLevel) {
       if (m_bState == S_IDLE) {
         m_bState = S_FRAME;
-        m_w64FrameStart = c.w64Tick;
+        m_w64FrameStart = c.Tick();
         m_nPoint = 0;
         m_dwData = 0;
         m_nOnes = 0;
@@ -121,7 +128,7 @@ void CUartDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
     } else if (m_bState == S_FRAME) {
       m_bRose = true;
     } else if (m_bState == S_BREAK) {
-      m_aOut.push_back({m_w64FrameStart, c.w64Tick, 0, AC_UART_BREAK, 0, 0});
+      m_aOut.push_back({m_w64FrameStart, c.Tick(), 0, AC_UART_BREAK, 0, 0});
       m_bState = S_IDLE;
     }
   }

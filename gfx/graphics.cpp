@@ -11,6 +11,7 @@
 
 #include "gfx/font.h"
 #include "gfx/framebuffer.h"
+#include "gfx/mouse.h"
 #include "gfx/window_backend.h"
 #include "platform/pc.h"
 
@@ -59,6 +60,13 @@ CLIP ClipRect(int nLeft, int nTop, int nRight, int nBottom)
 inline bool OnScreen(long long x, long long y) { return x >= 0 && y >= 0 && x < GFX_WIDTH && y < GFX_HEIGHT; }
 
 // --- The window backend, loaded when the first window opens -----------------
+
+// The variable is set to something.
+bool HasEnvironmentValue(const char* pszName)
+{
+  const char* pszValue = std::getenv(pszName);
+  return pszValue != nullptr && *pszValue != '\0';
+}
 
 const GFX_WINDOW_BACKEND* g_pBackend = nullptr;  // set by LoadBackend, kept to the end
 
@@ -117,7 +125,7 @@ void WindowClosed()
 }
 
 const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey, KeyboardHit, &g_abScreen[0][0], g_adwVgaPalette, TakeChange,
-                                  WindowClosed};
+                                  WindowClosed, MouseFromWindow};
 
 void PumpWindow(bool bWait) { g_pBackend->pfnPump(bWait); }
 void BeepWindow(unsigned nHz, unsigned nMs) { g_pBackend->pfnBeep(nHz, nMs); }
@@ -152,6 +160,16 @@ void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
   g_strTitle = "SIGTRACE";  // the window opens with it
   if (g_bUseWindow) {
     std::string strReason;
+    // With nothing named to show a window on and no console display
+    // (/dev/dri) either, SDL would try each of its drivers and print their
+    // complaints: say it at once, SDL not loaded.
+    if (!HasEnvironmentValue("SDL_VIDEODRIVER") && !HasEnvironmentValue("DISPLAY") &&
+        !HasEnvironmentValue("WAYLAND_DISPLAY") && access("/dev/dri", F_OK) != 0) {
+      g_nResult = grNoDisplay;
+      g_strFailure = GFX_NO_DISPLAY " (DISPLAY is not set)";
+      if (pnDriver != nullptr) *pnDriver = grNotDetected;
+      return;
+    }
     bool bOpen = LoadBackend(strReason);
     if (bOpen) {
       char acReason[512] = "";
@@ -159,7 +177,7 @@ void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
       strReason = acReason;
     }
     if (!bOpen) {
-      g_nResult = grNotDetected;
+      g_nResult = strReason.rfind(GFX_NO_DISPLAY, 0) == 0 ? grNoDisplay : grNotDetected;
       g_strFailure = strReason;
       if (pnDriver != nullptr) *pnDriver = grNotDetected;
       return;
@@ -194,6 +212,7 @@ const char* grapherrormsg(int nError)
     case grNoInitGraph:
       return "Graphics not initialized";
     case grNotDetected:
+    case grNoDisplay:
       if (!g_strFailure.empty() && nError == g_nResult) return g_strFailure.c_str();
       return "Graphics hardware not detected";
     default:

@@ -13,6 +13,9 @@ inline constexpr int DETECT = 0;
 inline constexpr int grOk = 0;
 inline constexpr int grNotDetected = -2;
 inline constexpr int grNoInitGraph = -1;
+// The window backend found no display (none named, or it refused): a run
+// without a window (-p, -c) is what the user can do instead.
+inline constexpr int grNoDisplay = -100;
 // Fill patterns.
 inline constexpr int EMPTY_FILL = 0;
 inline constexpr int SOLID_FILL = 1;

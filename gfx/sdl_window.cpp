@@ -40,6 +40,10 @@ class CSdlWindow {
  private:
   void Present();
   void Handle(const SDL_Event& e);
+  // Hands a mouse event at the window's point (wx, wy) to the host, in the
+  // picture's pixels; a press or a turn of the wheel outside the picture is
+  // none of its business.
+  void PutMouse(BYTE bAction, BYTE bButton, BYTE bClicks, int nWheel, int wx, int wy);
   void OpenAudio();
   void WaitForEvents();
 
@@ -54,6 +58,8 @@ class CSdlWindow {
   bool m_bAudioTried = false;            // OpenAudio ran (on the first beep)
   int m_nAudioRate = 0;                  // samples per second the device plays
   bool m_bPresentDue = false;            // set by window events that lost the picture
+  int m_xPicture = 0, m_yPicture = 0;    // the picture's top left in the window, pixels; set by Present
+  int m_nScale = 1;                      // window pixels per picture pixel; set by Present
   // The X server connection behind the window, waited on directly (see
   // WaitForEvents); null on other video drivers. Set by Open.
   void* m_pXDisplay = nullptr;
@@ -67,6 +73,18 @@ class CSdlWindow {
 CSdlWindow g_swWindow;
 
 std::string WindowFailure(const char* pszWhy) { return std::string("cannot open a window: ") + pszWhy; }
+
+// Why no window opens when the displays named refused it, in the user's terms.
+std::string NoDisplay()
+{
+  std::string strNamed;
+  for (const char* pszVariable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* pszValue = std::getenv(pszVariable);
+    if (pszValue == nullptr || *pszValue == '\0') continue;
+    strNamed += (strNamed.empty() ? "" : " and ") + std::string(pszVariable) + "=" + pszValue;
+  }
+  return GFX_NO_DISPLAY " (" + (strNamed.empty() ? std::string("DISPLAY is not set") : strNamed + " refused it") + ")";
+}
 
 bool IsModifierKey(SDL_Scancode sc)
 {
@@ -138,20 +156,27 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr &&
       (pszRuntime == nullptr || stat((std::string(pszRuntime) + "/bus").c_str(), &st) != 0))
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // Without a Wayland display SDL need not try Wayland, which would print
+  // its own complaint on the terminal: an X display named is the one to
+  // try, else the console's.
+  const char* pszAsked = std::getenv("SDL_VIDEODRIVER");
+  const bool bDriverAsked = pszAsked != nullptr && *pszAsked != '\0';
+  const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
+  const char* pszX = std::getenv("DISPLAY");
+  const bool bNoWayland = !bDriverAsked && (pszWayland == nullptr || *pszWayland == '\0');
+  if (bNoWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, pszX != nullptr && *pszX != '\0' ? "x11" : "kmsdrm");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    strReason = WindowFailure(SDL_GetError());
+    strReason = bNoWayland ? NoDisplay() : WindowFailure(SDL_GetError());
     SDL_Quit();
     return false;
   }
   // With no display SDL settles for a driver that shows nothing; only take
   // that when the user asked for a driver by name.
-  const char* pszAsked = std::getenv("SDL_VIDEODRIVER");
   const char* pszDriver = SDL_GetCurrentVideoDriver();
-  if (pszAsked == nullptr || *pszAsked == '\0') {
+  if (!bDriverAsked) {
     for (const char* pszBlind : g_apszBlindDrivers) {
       if (pszDriver != nullptr && SDL_strcasecmp(pszDriver, pszBlind) == 0) {
-        strReason = WindowFailure("no display (SDL offers only its \"") + pszDriver +
-                    "\" driver; set SDL_VIDEODRIVER to use it)";
+        strReason = NoDisplay();
         SDL_Quit();
         return false;
       }
@@ -297,6 +322,9 @@ void CSdlWindow::Present()
   const int nScale = std::max(1, std::min(pSurface->w / GFX_WIDTH, pSurface->h / GFX_HEIGHT));
   SDL_Rect rcPicture = {(pSurface->w - GFX_WIDTH * nScale) / 2, (pSurface->h - GFX_HEIGHT * nScale) / 2,
                         GFX_WIDTH * nScale, GFX_HEIGHT * nScale};
+  m_xPicture = rcPicture.x;
+  m_yPicture = rcPicture.y;
+  m_nScale = nScale;
   if (pSurface->w != m_nSurfaceWidth || pSurface->h != m_nSurfaceHeight) {
     // The bars only: the picture covers the rest, and touching all of a
     // fresh surface twice costs its first frame a pass over memory.
@@ -338,9 +366,39 @@ void CSdlWindow::Present()
   m_bPresentDue = false;
 }
 
+void CSdlWindow::PutMouse(BYTE bAction, BYTE bButton, BYTE bClicks, int nWheel, int wx, int wy)
+{
+  if (m_pHost->pfnPutMouse == nullptr) return;
+  int x = (wx - m_xPicture) / m_nScale;
+  int y = (wy - m_yPicture) / m_nScale;
+  const bool bInside = wx >= m_xPicture && wy >= m_yPicture && x < GFX_WIDTH && y < GFX_HEIGHT;
+  if (!bInside && (bAction == MOUSE_PRESS || bAction == MOUSE_WHEEL)) return;
+  // A drag or a release beyond the picture counts at its edge.
+  x = std::clamp(x, 0, GFX_WIDTH - 1);
+  y = std::clamp(y, 0, GFX_HEIGHT - 1);
+  const GFX_MOUSE_EVENT ev = {bAction, bButton, bClicks, static_cast<signed char>(std::clamp(nWheel, -127, 127)),
+                              static_cast<short>(x), static_cast<short>(y)};
+  m_pHost->pfnPutMouse(&ev);
+}
+
 void CSdlWindow::Handle(const SDL_Event& e)
 {
   switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      PutMouse(e.type == SDL_MOUSEBUTTONDOWN ? MOUSE_PRESS : MOUSE_RELEASE, e.button.button,
+               std::min<int>(e.button.clicks, 2), 0, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.state != 0) PutMouse(MOUSE_MOVE, 0, 0, 0, e.motion.x, e.motion.y);  // a drag only
+      break;
+    case SDL_MOUSEWHEEL: {
+      int wx = 0, wy = 0;
+      SDL_GetMouseState(&wx, &wy);
+      const int nTurn = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (nTurn != 0) PutMouse(MOUSE_WHEEL, 0, 0, nTurn, wx, wy);
+      break;
+    }
     case SDL_QUIT:
       // The window closed: the program ends as File, Exit ends it.
       m_pHost->pfnWindowClosed();

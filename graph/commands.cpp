@@ -9,8 +9,10 @@
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
+#include "decode/decoder.h"
 #include "gfx/codepage.h"
 #include "gfx/graphics.h"
+#include "gfx/mouse.h"
 #include "graph/graph.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
@@ -86,6 +88,9 @@ int RunInteractive(const char* pszFilename)
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
+      // The decoders of -P get their bands on the start file; a failure is told on the screen.
+      if (cgGraph.GetCapture() != nullptr)
+        for (const CDecoderRequest& request : g_aDecoderRequests) cgGraph.AddDecoder(request.m_strText.c_str());
       cgGraph.RunCommands();
       cgGraph.Detach();
     }
@@ -115,7 +120,12 @@ bool CGraph::RunCommands()
 
 short CGraph::NextCommand()
 {
+  // Mouse events that wait come first; the mouse is heard only here.
+  if (MousePending()) return NextMouseCommand();
+  MouseListen(true);
   const WORD wKey = GetKey();
+  MouseListen(false);
+  if (wKey == KEY_MOUSE) return NextMouseCommand();
   // A picture shows the screen as it is: no ruler or menu sees the key.
   if (wKey == KEY_F12) return CMD_PICTURE;
   if (m_pZoomEnd != nullptr) {
@@ -253,6 +263,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_TIME_AXIS:
       SetTimeAxis(!IsTimeAxisShown());
       Redraw();
+      break;
+    case CMD_DECODE:
+      AskDecoder();
       break;
     default:
       if (ExecuteMove(nCommand)) break;

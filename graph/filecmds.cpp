@@ -1,5 +1,7 @@
 // The File menu's commands: open, save and export capture files, and record a
 // new capture from the parallel port.
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -25,6 +27,9 @@ const char* Unshowable(const CCaptureFile& cf)
   if (cf.getLastTime() < cf.getFirstTime()) return "the last sample's time is before the first one's";
   return nullptr;
 }
+
+// Before the gap report on message line 2 when the recording filled every sample.
+const std::string CAPTURE_FULL_TEXT = "capture full: " + std::to_string(MAX_SAMPLES) + " samples; ";
 
 }  // namespace
 
@@ -84,9 +89,13 @@ void CGraph::ExportFile(const char* pFilename)
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  // A name ending in ".VCD" asks for a value change dump, any other the table.
-  const bool bExported = HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
-                                                    : m_pcfFile->exportAscii(pFilename, &strReason);
+  // A name ending in ".VCD" asks for a value change dump, one in ".ANN" for
+  // the decoders' annotations, any other the table.
+  const std::size_t nLen = std::strlen(pFilename);
+  const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
+  const bool bExported = bAnnotations                ? WriteAnnotations(pFilename, strReason)
+                         : HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
+                                                      : m_pcfFile->exportAscii(pFilename, &strReason);
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
@@ -114,7 +123,9 @@ void CGraph::Collect()
   pFile->record();
   // After a key stop this is the stopping key; after a full buffer the user's answer.
   GetKey();
-  const std::string strGaps = GapReportText(pFile->m_report, pFile->getFrequency());
+  // A full buffer ended the recording, not the key: line 2 says so first.
+  const std::string strGaps = (pFile->getNoOfInfoLines() >= MAX_SAMPLES ? CAPTURE_FULL_TEXT : std::string()) +
+                              GapReportText(pFile->m_report, pFile->getFrequency());
   const std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
   if (Unshowable(*pFile) != nullptr) {
     delete pFile;

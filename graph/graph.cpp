@@ -17,6 +17,13 @@ CGraph::CGraph()
   int nMode = 0;
   initgraph(&nDriver, &nMode, "C:\\BGI");
   const int nError = graphresult();
+  // No display: one line with what works without one, and no key to wait
+  // for (a terminal over SSH would be held for nothing).
+  if (nError == grNoDisplay) {
+    std::printf("Graphics error: %s; -p draws a picture and -c records without one\n", grapherrormsg(nError));
+    std::fflush(stdout);
+    std::exit(1);
+  }
   if (nError != grOk) {
     std::printf("Graphics error: %s\n", grapherrormsg(nError));
     std::printf("Press any key to halt:");
@@ -73,6 +80,12 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   for (bool& bSet : m_abMarkerSet) bSet = false;
   m_nCurrentLine = -1;
   m_bNamesMarked = false;
+  // Decoder bands belong to the capture they decoded.
+  if (!m_aDecoded.empty()) {
+    m_aDecoded.clear();
+    m_astrDecoderIds.clear();
+    UpdateBottomMargin();
+  }
   if (m_pcfFile != nullptr) {
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());

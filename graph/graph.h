@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "decode/annotext.h"
 #include "graph/summary.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
@@ -17,6 +18,7 @@
 
 class CCaptureFile;
 class CRuler;
+struct GFX_MOUSE_EVENT;
 
 inline constexpr short ZOOM_DEPTH = 20;  // windows that Zoom out can return to
 
@@ -35,6 +37,7 @@ inline constexpr short CMD_ZOOM_IN = 27;
 inline constexpr short CMD_ZOOM_OUT = 28;
 inline constexpr short CMD_TIME_AXIS = 29;  // View, Time axis
 inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
+inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -67,6 +70,11 @@ inline constexpr const char* PROMPT_EXPORT = "Enter a filename for exporting: ";
 inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Press any key to continue...";
 inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
 inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
+inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
+inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
+inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
+// A File, Export name ending in this (any case) writes the decoders' annotations as -a does.
+inline constexpr const char* ANNOTATIONS_EXTENSION = ".ANN";
 
 // Every ruler readout is composed here before it reaches a message line.
 inline constexpr std::size_t RULER_TEXT_SIZE = 80;  // 79 characters and the terminator
@@ -157,6 +165,12 @@ class CGraph {
   // Carries out a command of the window's moves; false when nCommand is none.
   bool ExecuteMove(short nCommand);
 
+  // --- The mouse (mouse.cpp)
+  // The command of the next mouse event waiting, CMD_NONE when none waits or
+  // the event was carried out at once (the ruler placed, the window moved).
+  short NextMouseCommand();
+  short MouseCommand(const GFX_MOUSE_EVENT& ev);
+
   // --- Time axis (timeaxis.cpp): shown below the bands while switched on.
   void SetTimeAxis(bool bShown);
   bool IsTimeAxisShown() const { return m_bTimeAxis; }
@@ -186,6 +200,8 @@ class CGraph {
   // band there is none.
   void ChooseLine(short nStep);
   short GetCurrentLine() const { return m_nCurrentLine; }
+  // The line of the band at row y becomes the current line (a click on it).
+  void ChooseLineAt(int y);
   // The measuring ruler to the current line's next (bNext) or previous
   // change in another column; the window moves when it lies outside.
   void MoveRulerToChange(bool bNext);
@@ -196,6 +212,21 @@ class CGraph {
   // The names column as Redraw leaves it: no levels, no current line.
   void ClearNamesMarks();
   void DrawMarkers();
+
+  // --- Decoder bands (decodebands.cpp): one band per decoder below the
+  // lines, shown only once a decoder is added.
+  // View, Decode: asks for a decoder option string and adds its band.
+  void AskDecoder();
+  // Decodes the attached capture with the decoder option string off the
+  // window's thread, with its progress on the first message line (Esc stops
+  // it); true when its band was added, else the reason is on that line
+  // and in GetFailure.
+  bool AddDecoder(const char* pszDecoder);
+  short GetDecoderCount() const { return static_cast<short>(m_aDecoded.size()); }
+  const std::vector<DECODED>& GetDecoded() const { return m_aDecoded; }
+  void DrawDecoderBands();
+  // The annotations as -a writes them, to pszFilename; false with the reason.
+  bool WriteAnnotations(const char* pszFilename, std::string& strReason) const;
 
   // --- Pictures (picture.cpp)
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
@@ -241,14 +272,15 @@ class CGraph {
   void FitBands();
   // Redraws after the window moved; a measuring ruler shown stays on its column.
   void RedrawKeepingRuler();
+  // Pans the window so that the time under the press follows the pointer.
+  void DragTo(int xPointer);
+  bool InTraceRows(int y) const;
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
   // nanosecond format exact from the ticks, else as AppendReadoutTime.
   void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
   short NamesWidthFor() const;
-  // The measuring ruler anew at column x, over a fresh drawing.
-  void ReplaceRuler(short x);
   // The names column, each name in its colour, with the levels at ttAt when bLevels.
   void DrawNamesColumn(bool bLevels, WORD48 ttAt);
   std::string MarkerReadout(WORD48 ttRuler) const;
@@ -257,6 +289,15 @@ class CGraph {
   WORD48 ColumnStartTime(short x) const;
   // DrawTraces for the samples nFirst to nEnd - 1, column by column.
   void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
+  // The bottom margin for the message lines, the time axis and the decoder
+  // bands; the bands fitted anew to what is left.
+  void UpdateBottomMargin();
+  // " uart: 53 S" for each decoder's first frame in column x; empty for none.
+  std::string FrameReadout(short x) const;
+  // The measuring ruler to decoder nDecoder's next (bNext) or previous frame.
+  void MoveRulerToFrame(short nDecoder, bool bNext);
+  // The measuring ruler to ttAt, the window moved to centre it when it lies outside.
+  void PutRulerAt(WORD48 ttAt);
   // Clears the first message line alone and writes pszText on it.
   void ReplaceMessageLine1(const char* pszText);
 
@@ -284,7 +325,9 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
-  std::size_t m_nColumnDrawingFrom = 2 * 640;  // samples in the window, see SetColumnDrawingFrom
+  // Samples in the window, see SetColumnDrawingFrom: the columns are the
+  // faster drawing from a few samples on already (measured), so always.
+  std::size_t m_nColumnDrawingFrom = 0;
   std::vector<WORD> m_awColumnEdges;   // per column of the window: the lines changing there; DrawTraceColumns
   std::vector<WORD> m_awColumnLevels;  // per column: the levels before its first sample; DrawTraceColumns
   WORD48 m_attMarker[MARKER_COUNT];         // the markers' times, ticks; set by SetMarker
@@ -292,6 +335,13 @@ class CGraph {
   short m_nCurrentLine = -1;                // band of the current line, -1 for none; ChooseLine, Attach
   bool m_bNamesMarked = false;              // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
+  std::vector<DECODED> m_aDecoded;        // one per decoder band, top first; AddDecoder, cleared by Attach
+  std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
+  bool m_bMousePressed = false;    // the left button went down in the traces; MouseCommand
+  bool m_bMouseDragging = false;   // and has moved far enough to pan
+  bool m_bDragRemembered = false;  // the window at the drag's start went into the history
+  short m_xMousePress = 0;         // column of that press
+  WORD48 m_ttPressMin;             // the window's left edge at that press, ticks
 };
 
 // The ruler callbacks: the readouts of the three rulers.

@@ -78,20 +78,21 @@ const char* const g_apszMenuItems[] = {
     "5Zoom out\t<F7>",         // 28
     "0Time axis\t<Alt+T>",     // 29
     "8Zoom to fit\t<Alt+Z>",   // 30
-    nullptr,                   // 31
+    "0Decode...\t<Alt+D>",     // 31
     nullptr,                   // 32
+    nullptr,                   // 33
 };
 
 const WORD g_awMenuAccelerators[] = {
     0,          KEY_F3,     KEY_F2,     0,          0,          0,          KEY_ALT_X,  0,          //  0 -  7
     0,          KEY_F8,     KEY_ALT_1,  KEY_ALT_2,  KEY_ALT_3,  KEY_ALT_4,  KEY_ALT_5,  KEY_ALT_6,  //  8 - 15
     KEY_ALT_7,  KEY_ALT_8,  KEY_ALT_9,  KEY_ALT_0,  KEY_ALT_L,  KEY_ALT_I,  KEY_ALT_N,  0,          // 16 - 23
-    0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     KEY_ALT_T,  KEY_ALT_Z,  0,          // 24 - 31
-    ACCEL_END,                                                                                  // 32
+    0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     KEY_ALT_T,  KEY_ALT_Z,  KEY_ALT_D,  // 24 - 31
+    0,          ACCEL_END,                                                                      // 32 - 33
 };
 
-static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 33);
-static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 33);
+static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 34);
+static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 34);
 
 CMenu g_menu(g_apszMenuItems, g_awMenuAccelerators);
 
@@ -184,6 +185,8 @@ void CMenu::Draw()
   int x = FIRST_TITLE_X;
   int xBox = 0;
   short nOpenTitle = -1;
+  m_nTitles = 0;
+  m_xBoxRight = -1;
   for (short i = 0; m_ppszItems[i] != nullptr;) {
     line(x, 0, x, m_nBarHeight);
     if (i == m_nTitle) {
@@ -192,6 +195,11 @@ void CMenu::Draw()
     }
     m_nLastTitle = i;
     x = DrawItem(x, 0, i, i == m_nTitle, -1);
+    if (m_nTitles < MAX_TITLES) {
+      m_anTitleItem[m_nTitles] = i;
+      m_axTitleEnd[m_nTitles] = static_cast<short>(x);
+      ++m_nTitles;
+    }
     while (m_ppszItems[i] != nullptr) ++i;
     ++i;
   }
@@ -223,6 +231,12 @@ void CMenu::Draw()
     bar3d(xBox, nTop, nRight - 2, nBottom - 2, 0, 0);
   }
 
+  m_xBoxLeft = static_cast<short>(xBox);
+  m_yBoxTop = static_cast<short>(nTop);
+  m_xBoxRight = static_cast<short>(nRight);
+  m_yBoxBottom = static_cast<short>(nBottom);
+  m_yFirstEntry = static_cast<short>(nTop + 2);
+  m_nEntryHeight = static_cast<short>(nLineHeight);
   int y = nTop + 2;
   for (short i = nOpenTitle + 1; m_ppszItems[i] != nullptr; ++i) {
     DrawItem(xBox + 2, y, i, i == m_nItem, nWidth);
@@ -336,6 +350,42 @@ void CMenu::NextItem()
     if (m_ppszItems[m_nItem] == nullptr) m_nItem = static_cast<short>(m_nTitle + 1);
   }
   Draw();
+}
+
+bool CMenu::Click(int x, int y)
+{
+  m_nCommand = -1;
+  if (y >= 0 && y < m_nBarHeight && x >= FIRST_TITLE_X) {
+    for (short k = 0; k < m_nTitles; ++k) {
+      if (x >= m_axTitleEnd[k]) continue;
+      const short nTitle = m_anTitleItem[k];
+      if (IsActive() && m_nItem >= 0 && m_nTitle == nTitle) {
+        Deactivate();  // a click on the open menu's title closes it
+      } else {
+        Select(nTitle, true);
+      }
+      return true;
+    }
+  }
+  const bool bInBox = m_nItem >= 0 && x >= m_xBoxLeft && x <= m_xBoxRight && y > m_yBoxTop && y <= m_yBoxBottom;
+  if (bInBox) {
+    if (y < m_yFirstEntry) return true;
+    // The entries of the open menu, one below the other from its title on.
+    short i = m_nTitle;
+    for (int yEntry = m_yFirstEntry; m_ppszItems[i + 1] != nullptr; yEntry += m_nEntryHeight) {
+      ++i;
+      if (y < yEntry + m_nEntryHeight) {
+        if (m_ppszItems[i] == MENU_SEPARATOR) return true;  // a separator chooses nothing
+        m_nCommand = i;
+        Deactivate();
+        return true;
+      }
+    }
+    return true;
+  }
+  if (!IsActive()) return false;
+  Deactivate();
+  return true;
 }
 
 WORD CMenu::HandleKey(WORD wKey)

@@ -5,6 +5,8 @@
 #   tools/setup.sh --sanitize  build into build-asan/ with AddressSanitizer and UBSan
 #   tools/setup.sh --fuzz      build the fuzz targets into build-fuzz/ with clang;
 #                              with --test, run each for 60 s (tools/fuzz.sh)
+# JOBS=N sets how many jobs build and test at once (default: every core), for
+# machines shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +23,11 @@ for arg in "$@"; do
     *) echo "usage: $0 [--test] [--sanitize | --fuzz]" >&2; exit 2 ;;
   esac
 done
+# Jobs that build and test at once: every core unless JOBS says otherwise.
+jobs=${JOBS:-$(nproc)}
+case "$jobs" in
+  *[!0-9]*|0|0*) echo "$0: JOBS must be a number of jobs above 0, not \"$jobs\"" >&2; exit 2 ;;
+esac
 
 # Compiler, build tools, test and benchmark libraries, SDL2 for the window,
 # libpng for the pictures, libcap for giving up the real PC's privileges,
@@ -55,7 +62,6 @@ if [ "$run_tests" -eq 1 ] && [ "$build_dir" = build ]; then
   bash tools/vm/fetch-kernel.sh
 fi
 
-jobs=$(nproc)
 if [ "$fuzz" -eq 1 ]; then
   export CC=clang CXX=clang++
 fi

@@ -36,8 +36,17 @@ std::vector<std::string> FilesIn(const fs::path& dir)
   return aNames;
 }
 
-// Without a display the program waits at "Press any key to halt:" with the
-// terminal raw. However it is ended there, the terminal gets its mode back.
+// sigtrace-sim on a terminal whose graphics cannot start: it asks for a key.
+CHILD_OPTIONS HaltPromptRun(const CTempDir& dir)
+{
+  CHILD_OPTIONS opt = SimOptions({}, dir.Path(), CHILD_INPUT::TERMINAL);
+  opt.aEnv.push_back("SDL_VIDEODRIVER=no-such-driver");
+  return opt;
+}
+
+// Graphics that cannot start (here a video driver that does not exist) make
+// the program wait at "Press any key to halt:" with the terminal raw. However
+// it is ended there, the terminal gets its mode back.
 TEST(SignalTest, EndedAtTheHaltPromptTheTerminalGetsItsModeBack)
 {
   struct CASE {
@@ -55,7 +64,7 @@ TEST(SignalTest, EndedAtTheHaltPromptTheTerminalGetsItsModeBack)
   for (const CASE& c : aCases) {
     SCOPED_TRACE(c.pszWhat);
     CTempDir dir;
-    CChildProcess run(SimOptions({}, dir.Path(), CHILD_INPUT::TERMINAL));
+    CChildProcess run(HaltPromptRun(dir));
     ASSERT_TRUE(run.WaitForOutput("Press any key to halt:")) << run.Out();
     // The program reads its key in raw mode meanwhile.
     ASSERT_TRUE(run.WaitForRawTerminal());
@@ -77,7 +86,7 @@ TEST(SignalTest, EndedAtTheHaltPromptTheTerminalGetsItsModeBack)
 TEST(SignalTest, KeyAtTheHaltPromptEndsWithCode1AndTheTerminalAsItWas)
 {
   CTempDir dir;
-  CChildProcess run(SimOptions({}, dir.Path(), CHILD_INPUT::TERMINAL));
+  CChildProcess run(HaltPromptRun(dir));
   ASSERT_TRUE(run.WaitForOutput("Press any key to halt:")) << run.Out();
   ASSERT_TRUE(run.WaitForRawTerminal());
   run.Type("x");

@@ -131,7 +131,7 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   const std::string strNotes =
       "wide.vcd: skipped 1 vector\n"
       "wide.vcd: 18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out\n"
-      "wide.vcd: 100 ps times kept to 1 ns, the finest a capture holds: no change merged\n";
+      "wide.vcd: 100 ps times rounded to 1 ns, the finest tick: no change merged\n";
   for (const char* pszJob : {"-e", "-v", "-p"}) {
     CTempDir dir;
     std::ofstream(dir.Path() / "wide.vcd") << strWide;
@@ -143,7 +143,7 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   std::ofstream(dir.Path() / "wide.vcd") << strWide;
   const RUN_RESULT r = RunSigtraceSim({"-e", "-ss1*", "-stop.s3,bus", "wide.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times kept to 1 ns, the finest a capture holds: no change merged\n");
+  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns, the finest tick: no change merged\n");
   EXPECT_EQ(ReadWholeFile(dir.Path() / "wide.ASC"),
             "bus[0]\tbus[1]\ts1\ts3\ts10\ts11\ts12\ts13\ts14\ts15\ts16\ts17\r\n"
             "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n");
@@ -204,24 +204,28 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
   EXPECT_TRUE(fs::is_directory(dir.Path() / "CAPTURE.VCD"));
 }
 
-TEST(VcdExportTest, SigrokDecodesTheTextTheDemoCapturesTxdLineSends)
+// The README's own sigrok-cli command, run on the demo's dump: it shows the
+// text the TXD line sends, one character a line.
+TEST(VcdExportTest, TheReadmesSigrokCommandShowsTheTextTheDemoCapturesTxdLineSends)
 {
   REQUIRE_PEER("sigrok-cli");
+  std::string strCommand;
+  {
+    std::ifstream is(fs::path(SIGTRACE_SOURCE_DIR) / "README.md");
+    const std::string strStart = "    sigrok-cli -i build/demo.VCD ";
+    std::string strLine;
+    while (strCommand.empty() && std::getline(is, strLine))
+      if (strLine.rfind(strStart, 0) == 0) strCommand = strLine.substr(4);
+  }
+  ASSERT_FALSE(strCommand.empty()) << "the README shows no sigrok-cli command for build/demo.VCD";
   CTempDir dir;
   fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", dir.Path() / "demo.dat");
   const RUN_RESULT r = RunSigtraceSim({"-v", "demo.dat"}, dir.Path());
   ASSERT_EQ(r.nExit, 0) << r.strErr;
-  // 1 GHz down to 50 MHz: still over 5000 samples per bit at 9600 baud.
-  const peers::PEER_RESULT rDecoded = peers::RunPeer(
-      "sigrok-cli -i " + peers::Quoted((dir.Path() / "demo.VCD").string()) +
-      " -I vcd:downsample=20 -P uart:rx=TXD:baudrate=9600 -A uart=rx-data 2>&1");
-  ASSERT_EQ(rDecoded.nExit, 0) << rDecoded.strOut;
-  std::string strText;
-  std::istringstream is(rDecoded.strOut);
-  std::string strLine;
-  while (std::getline(is, strLine)) {
-    const std::string strPrefix = "uart-1: ";
-    if (strLine.rfind(strPrefix, 0) == 0) strText += static_cast<char>(std::stoi(strLine.substr(strPrefix.size()), nullptr, 16));
-  }
-  EXPECT_EQ(strText, "SIGTRACE") << rDecoded.strOut;
+  const std::string strBuild = "build/demo.VCD";
+  strCommand.replace(strCommand.find(strBuild), strBuild.size(), peers::Quoted((dir.Path() / "demo.VCD").string()));
+  const peers::PEER_RESULT rDecoded = peers::RunPeer(strCommand + " 2>&1");
+  ASSERT_EQ(rDecoded.nExit, 0) << strCommand << "\n" << rDecoded.strOut;
+  EXPECT_EQ(rDecoded.strOut, "uart-1: S\nuart-1: I\nuart-1: G\nuart-1: T\nuart-1: R\nuart-1: A\nuart-1: C\nuart-1: E\n")
+      << strCommand;
 }

@@ -45,7 +45,7 @@ class CWaves {
       }
       if (wLines != wBefore) changes.m_aChanges.push_back({w64Tick, wLines});
     }
-    changes.m_aChanges.push_back({std::max(w64EndTick, changes.m_aChanges.back().w64Tick + 1), wLines});
+    changes.m_aChanges.push_back({std::max(w64EndTick, changes.m_aChanges.back().Tick() + 1), wLines});
     return changes;
   }
 
@@ -137,8 +137,8 @@ inline std::unique_ptr<CCaptureFile> CaptureOf(const CChangeList& changes, const
   pcf->m_nSamples = 0;
   for (const CHANGE& c : changes.m_aChanges) {
     SAMPLE& s = pcf->m_aSamples[pcf->m_nSamples++];
-    s.m_wRaw = static_cast<WORD>(c.wLines ^ 0x8000);
-    s.m_ttTime = WORD48::FromNative(1000 + c.w64Tick);
+    s.m_wRaw = static_cast<WORD>(c.Lines() ^ 0x8000);
+    s.m_ttTime = WORD48::FromNative(1000 + c.Tick());
   }
   pcf->analyse();
   for (int j = 0; j < pcf->getNoOfLines(); ++j) {

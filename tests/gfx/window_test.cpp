@@ -144,9 +144,8 @@ TEST_F(WindowTest, WindowWithoutDisplayFailsWithTheReason)
   GfxUseWindow();
   StartGraphics();
   const int nResult = graphresult();
-  EXPECT_NE(nResult, grOk);
-  const std::string strMessage = grapherrormsg(nResult);
-  EXPECT_EQ(strMessage.rfind("cannot open a window: ", 0), 0u) << strMessage;
+  EXPECT_EQ(nResult, grNoDisplay);
+  EXPECT_STREQ(grapherrormsg(nResult), "no display (DISPLAY is not set)");
   EXPECT_EQ(KeyboardEventSource(), nullptr);
 
   // The headless screen still works afterwards.

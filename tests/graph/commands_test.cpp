@@ -522,6 +522,18 @@ TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
   EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
   EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the key after the full buffer was read";
   EXPECT_TRUE(Exists(COLLECT_FILENAME));
+  EXPECT_EQ(MessageLine2(), "capture full: 6000 samples; longest gap between reads 0\xE6s, 0 gaps over 50\xE6s");
+}
+
+// A recording stopped by its key before the buffer is full says nothing of it.
+TEST_F(CommandTest, CollectStoppedByAKeyDoesNotCallTheCaptureFull)
+{
+  SimPc().UseGenerator("clock", 30);
+  SimPc().QueueKeyAfterPolls(' ', 3000);
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  ASSERT_LT(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
+  EXPECT_EQ(MessageLine2(), "longest gap between reads 0\xE6s, 0 gaps over 50\xE6s");
 }
 
 TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)
