@@ -27,7 +27,9 @@ bool IsKeyTableScan(BYTE bScan)
   if (InRange(bScan, PcScan::ShiftF1, 10) || InRange(bScan, PcScan::CtrlF1, 10) || InRange(bScan, PcScan::AltF1, 10))
     return true;
   switch (static_cast<PcScan>(bScan)) {
-    case PcScan::None: return false;
+    case PcScan::None:
+    case PcScan::Mouse:  // no key: the window's sign of a mouse event, never typed
+      return false;
     case PcScan::Esc: case PcScan::Backspace: case PcScan::Tab:
     case PcScan::Q: case PcScan::W: case PcScan::E: case PcScan::R: case PcScan::T: case PcScan::Y:
     case PcScan::U: case PcScan::I: case PcScan::O: case PcScan::P: case PcScan::Enter:
