@@ -146,7 +146,7 @@ class CGraph {
   WORD48 ColumnToTime(short x) const;
   WORD64 TicksToMicros(WORD48 ttTime) const;
   WORD64 ColumnToMicros(short x) const;
-  int FirstVisibleSample() const;
+  std::int64_t FirstVisibleSample() const;
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
 
