@@ -214,12 +214,9 @@ std::string RecordingSummary(const CCaptureFile& cf)
 int RecordOnly(const char* pszFilename)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
-  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    CMessageLine() << "Cannot write " << pszFilename << ": file name is too long";
+  if (!CaptureFileName(aszName, pszFilename, "write")) {
     return EXIT_FILE_FAILED;
   }
-  std::strcpy(aszName, pszFilename);
-  ChangeExtension(aszName, ".DAT", false);
 
   std::string strMessage;
   if (!SamplerCanRecord(strMessage)) {
