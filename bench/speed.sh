@@ -5,11 +5,14 @@
 #     same changes, given as a value change dump, to CSV;
 #   - exec to the first complete picture under Xvfb, and the peak memory,
 #     beside GTKWave opening the same dump;
-#   - Redraw of the whole window and of a narrow one (Google Benchmark).
+#   - Redraw of the whole window and of a narrow one (Google Benchmark);
+#   - the opening of large captures: exec to the first complete picture of a
+#     16-line dump of 10^6 and of 10^7 changes beside GTKWave opening it, and
+#     of the same 10^7 changes as our large capture file (LARGE=0 skips it).
 # `sigtrace -e` touches no port; the window runs are sigtrace-sim's.
 #
 #   bash bench/speed.sh [BUILD_DIR]      (default build-release, a Release build)
-#   RUNS=50 FRAME_RUNS=15 bash bench/speed.sh
+#   RUNS=50 FRAME_RUNS=15 LARGE_RUNS=5 bash bench/speed.sh
 #   BEFORE=OTHER_BUILD_DIR bash bench/speed.sh   (that build's sigtrace -e takes
 #       its turns too: before and after a change, side by side in one run)
 set -euo pipefail
@@ -18,6 +21,7 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build-release}")
 runs=${RUNS:-40}
 frame_runs=${FRAME_RUNS:-11}
+large_runs=${LARGE_RUNS:-5}
 for f in sigtrace sigtrace-sim sigtrace_bench sigtrace_mkbenchinput sigtrace_benchrun; do
   if [ ! -x "$build/$f" ]; then
     echo "$build/$f is missing; build first:" >&2
@@ -74,5 +78,26 @@ DISPLAY=$display "$build/sigtrace_benchrun" frame "$frame_runs" -- "$build/sigtr
 
 echo
 echo "== Redraw, 6000 samples on 16 lines"
-"$build/sigtrace_bench" --benchmark_filter='Redraw' --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$build/sigtrace_bench" --benchmark_filter='BM_Redraw(WholeWindow|NarrowWindow)' --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   2>/dev/null | grep -E '_median|^Run on|CPU'
+
+if [ "${LARGE:-1}" != 0 ]; then
+  echo
+  echo "== Opening large captures: exec to the first complete picture, $large_runs runs each, and peak memory"
+  for count in 1000000 10000000; do
+    "$build/sigtrace_mkbenchinput" "LARGE$count.LDAT" "large$count.vcd" "$count"
+    echo "-- a value change dump of $count changes on 16 lines ($(du -m "large$count.vcd" | cut -f1) MiB)"
+    peers=()
+    # Without its splash screen, which stands still while it loads and would
+    # pass for its first picture.
+    command -v gtkwave >/dev/null && peers=(-- gtkwave --rcvar "splash_disable 1" "large$count.vcd")
+    DISPLAY=$display "$build/sigtrace_benchrun" frame "$large_runs" -- "$build/sigtrace-sim" "large$count.vcd" "${peers[@]}" \
+      2> >(grep -v -e '^GTKWave' -e '^\[' -e '^$' -e 'Copyright' -e 'WARNING' -e 'Loaded' -e 'VCD' -e 'RCVAR' >&2)
+  done
+  echo "-- the same 10000000 changes as a large capture file ($(du -m LARGE10000000.LDAT | cut -f1) MiB)"
+  DISPLAY=$display "$build/sigtrace_benchrun" frame "$large_runs" -- "$build/sigtrace-sim" LARGE10000000.LDAT
+  echo
+  echo "== The view at 10^7 changes on 16 lines (Google Benchmark, medians of 5)"
+  "$build/sigtrace_bench" --benchmark_filter='BM_Redraw/samples:10000000|RulerStepAtEnd|TabAtEnd|EdgeSearchAtEnd' \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median'
+fi

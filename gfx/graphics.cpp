@@ -11,6 +11,7 @@
 
 #include "gfx/font.h"
 #include "gfx/framebuffer.h"
+#include "gfx/mouse.h"
 #include "gfx/window_backend.h"
 #include "platform/pc.h"
 
@@ -124,7 +125,7 @@ void WindowClosed()
 }
 
 const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey, KeyboardHit, &g_abScreen[0][0], g_adwVgaPalette, TakeChange,
-                                  WindowClosed};
+                                  WindowClosed, MouseFromWindow};
 
 void PumpWindow(bool bWait) { g_pBackend->pfnPump(bWait); }
 void BeepWindow(unsigned nHz, unsigned nMs) { g_pBackend->pfnBeep(nHz, nMs); }

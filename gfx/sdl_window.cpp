@@ -40,6 +40,10 @@ class CSdlWindow {
  private:
   void Present();
   void Handle(const SDL_Event& e);
+  // Hands a mouse event at the window's point (wx, wy) to the host, in the
+  // picture's pixels; a press or a turn of the wheel outside the picture is
+  // none of its business.
+  void PutMouse(BYTE bAction, BYTE bButton, BYTE bClicks, int nWheel, int wx, int wy);
   void OpenAudio();
   void WaitForEvents();
 
@@ -54,6 +58,8 @@ class CSdlWindow {
   bool m_bAudioTried = false;            // OpenAudio ran (on the first beep)
   int m_nAudioRate = 0;                  // samples per second the device plays
   bool m_bPresentDue = false;            // set by window events that lost the picture
+  int m_xPicture = 0, m_yPicture = 0;    // the picture's top left in the window, pixels; set by Present
+  int m_nScale = 1;                      // window pixels per picture pixel; set by Present
   // The X server connection behind the window, waited on directly (see
   // WaitForEvents); null on other video drivers. Set by Open.
   void* m_pXDisplay = nullptr;
@@ -316,6 +322,9 @@ void CSdlWindow::Present()
   const int nScale = std::max(1, std::min(pSurface->w / GFX_WIDTH, pSurface->h / GFX_HEIGHT));
   SDL_Rect rcPicture = {(pSurface->w - GFX_WIDTH * nScale) / 2, (pSurface->h - GFX_HEIGHT * nScale) / 2,
                         GFX_WIDTH * nScale, GFX_HEIGHT * nScale};
+  m_xPicture = rcPicture.x;
+  m_yPicture = rcPicture.y;
+  m_nScale = nScale;
   if (pSurface->w != m_nSurfaceWidth || pSurface->h != m_nSurfaceHeight) {
     // The bars only: the picture covers the rest, and touching all of a
     // fresh surface twice costs its first frame a pass over memory.
@@ -357,9 +366,39 @@ void CSdlWindow::Present()
   m_bPresentDue = false;
 }
 
+void CSdlWindow::PutMouse(BYTE bAction, BYTE bButton, BYTE bClicks, int nWheel, int wx, int wy)
+{
+  if (m_pHost->pfnPutMouse == nullptr) return;
+  int x = (wx - m_xPicture) / m_nScale;
+  int y = (wy - m_yPicture) / m_nScale;
+  const bool bInside = wx >= m_xPicture && wy >= m_yPicture && x < GFX_WIDTH && y < GFX_HEIGHT;
+  if (!bInside && (bAction == MOUSE_PRESS || bAction == MOUSE_WHEEL)) return;
+  // A drag or a release beyond the picture counts at its edge.
+  x = std::clamp(x, 0, GFX_WIDTH - 1);
+  y = std::clamp(y, 0, GFX_HEIGHT - 1);
+  const GFX_MOUSE_EVENT ev = {bAction, bButton, bClicks, static_cast<signed char>(std::clamp(nWheel, -127, 127)),
+                              static_cast<short>(x), static_cast<short>(y)};
+  m_pHost->pfnPutMouse(&ev);
+}
+
 void CSdlWindow::Handle(const SDL_Event& e)
 {
   switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      PutMouse(e.type == SDL_MOUSEBUTTONDOWN ? MOUSE_PRESS : MOUSE_RELEASE, e.button.button,
+               std::min<int>(e.button.clicks, 2), 0, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.state != 0) PutMouse(MOUSE_MOVE, 0, 0, 0, e.motion.x, e.motion.y);  // a drag only
+      break;
+    case SDL_MOUSEWHEEL: {
+      int wx = 0, wy = 0;
+      SDL_GetMouseState(&wx, &wy);
+      const int nTurn = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (nTurn != 0) PutMouse(MOUSE_WHEEL, 0, 0, nTurn, wx, wy);
+      break;
+    }
     case SDL_QUIT:
       // The window closed: the program ends as File, Exit ends it.
       m_pHost->pfnWindowClosed();

@@ -10,6 +10,20 @@
 
 #include "platform/types.h"
 
+// One mouse event of the window, in the picture's pixels.
+inline constexpr BYTE MOUSE_PRESS = 1;    // a button went down
+inline constexpr BYTE MOUSE_RELEASE = 2;  // a button went up
+inline constexpr BYTE MOUSE_MOVE = 3;     // the pointer moved with a button held
+inline constexpr BYTE MOUSE_WHEEL = 4;    // the wheel turned over the picture
+inline constexpr BYTE MOUSE_LEFT = 1;     // bButton: the left button
+struct GFX_MOUSE_EVENT {
+  BYTE bAction;        // MOUSE_PRESS ...
+  BYTE bButton;        // press and release: 1 left, 2 middle, 3 right; move: 0
+  BYTE bClicks;        // press: 1, 2 for the second press of a double click
+  signed char nWheel;  // wheel: + away from the user, - towards
+  short x, y;          // the pointer, picture pixels (0..639, 0..479)
+};
+
 // The program's side, filled in by gfx/graphics.cpp.
 struct GFX_WINDOW_HOST {
   void (*pfnPutKey)(BYTE bScan, BYTE bChar);  // into the BIOS keyboard buffer
@@ -21,6 +35,7 @@ struct GFX_WINDOW_HOST {
   bool (*pfnTakeChange)();  // the screen changed since the last call
 
   void (*pfnWindowClosed)();  // the user closed the window; does not return
+  void (*pfnPutMouse)(const GFX_MOUSE_EVENT* pEvent);  // taken while the program asks for them
 };
 
 // The backend's side.

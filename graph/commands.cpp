@@ -11,6 +11,7 @@
 #include "capture/capturefile.h"
 #include "gfx/codepage.h"
 #include "gfx/graphics.h"
+#include "gfx/mouse.h"
 #include "graph/graph.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
@@ -115,7 +116,12 @@ bool CGraph::RunCommands()
 
 short CGraph::NextCommand()
 {
+  // Mouse events that wait come first; the mouse is heard only here.
+  if (MousePending()) return NextMouseCommand();
+  MouseListen(true);
   const WORD wKey = GetKey();
+  MouseListen(false);
+  if (wKey == KEY_MOUSE) return NextMouseCommand();
   // A picture shows the screen as it is: no ruler or menu sees the key.
   if (wKey == KEY_F12) return CMD_PICTURE;
   if (m_pZoomEnd != nullptr) {

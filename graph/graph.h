@@ -17,6 +17,7 @@
 
 class CCaptureFile;
 class CRuler;
+struct GFX_MOUSE_EVENT;
 
 inline constexpr short ZOOM_DEPTH = 20;  // windows that Zoom out can return to
 
@@ -157,6 +158,12 @@ class CGraph {
   // Carries out a command of the window's moves; false when nCommand is none.
   bool ExecuteMove(short nCommand);
 
+  // --- The mouse (mouse.cpp)
+  // The command of the next mouse event waiting, CMD_NONE when none waits or
+  // the event was carried out at once (the ruler placed, the window moved).
+  short NextMouseCommand();
+  short MouseCommand(const GFX_MOUSE_EVENT& ev);
+
   // --- Time axis (timeaxis.cpp): shown below the bands while switched on.
   void SetTimeAxis(bool bShown);
   bool IsTimeAxisShown() const { return m_bTimeAxis; }
@@ -241,6 +248,9 @@ class CGraph {
   void FitBands();
   // Redraws after the window moved; a measuring ruler shown stays on its column.
   void RedrawKeepingRuler();
+  // Pans the window so that the time under the press follows the pointer.
+  void DragTo(int xPointer);
+  bool InTraceRows(int y) const;
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -284,7 +294,9 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
-  std::size_t m_nColumnDrawingFrom = 2 * 640;  // samples in the window, see SetColumnDrawingFrom
+  // Samples in the window, see SetColumnDrawingFrom: the columns are the
+  // faster drawing from a few samples on already (measured), so always.
+  std::size_t m_nColumnDrawingFrom = 0;
   std::vector<WORD> m_awColumnEdges;   // per column of the window: the lines changing there; DrawTraceColumns
   std::vector<WORD> m_awColumnLevels;  // per column: the levels before its first sample; DrawTraceColumns
   WORD48 m_attMarker[MARKER_COUNT];         // the markers' times, ticks; set by SetMarker
@@ -292,6 +304,11 @@ class CGraph {
   short m_nCurrentLine = -1;                // band of the current line, -1 for none; ChooseLine, Attach
   bool m_bNamesMarked = false;              // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
+  bool m_bMousePressed = false;    // the left button went down in the traces; MouseCommand
+  bool m_bMouseDragging = false;   // and has moved far enough to pan
+  bool m_bDragRemembered = false;  // the window at the drag's start went into the history
+  short m_xMousePress = 0;         // column of that press
+  WORD48 m_ttPressMin;             // the window's left edge at that press, ticks
 };
 
 // The ruler callbacks: the readouts of the three rulers.

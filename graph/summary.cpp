@@ -2,6 +2,7 @@
 #include "graph/summary.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/sysassert.h"
 
@@ -19,10 +20,34 @@ void CTraceSummary::Build(const SAMPLE* pSamples, std::size_t nSamples)
   m_pSamples = pSamples;
   m_nSamples = nSamples;
   m_bOrdered = true;
-  for (std::size_t i = 1; i < nSamples && m_bOrdered; ++i) m_bOrdered = !(TimeOf(i) < TimeOf(i - 1));
+  if (nSamples > FANOUT) {
+    // The first level and the order of the times in one pass over the
+    // samples, the one pass a capture of millions costs at its opening.
+    std::vector<WORD> aw((nSamples + FANOUT - 1) / FANOUT, 0);
+    WORD wPrevious = pSamples[0].m_wRaw;
+    std::uint64_t ttPrevious = pSamples[0].m_ttTime.AsNative();
+    bool bBack = false;
+    for (std::size_t nBlock = 0; nBlock < aw.size(); ++nBlock) {
+      const std::size_t nEnd = std::min(nSamples, (nBlock + 1) * FANOUT);
+      unsigned wChanges = 0;
+      for (std::size_t i = std::max<std::size_t>(1, nBlock * FANOUT); i < nEnd; ++i) {
+        const WORD wRaw = pSamples[i].m_wRaw;
+        const std::uint64_t tt = pSamples[i].m_ttTime.AsNative();
+        wChanges |= static_cast<unsigned>(wRaw ^ wPrevious);
+        bBack |= tt < ttPrevious;
+        wPrevious = wRaw;
+        ttPrevious = tt;
+      }
+      aw[nBlock] = static_cast<WORD>(wChanges);
+    }
+    m_bOrdered = !bBack;
+    m_aawLevels.push_back(std::move(aw));
+  } else {
+    for (std::size_t i = 1; i < nSamples && m_bOrdered; ++i) m_bOrdered = !(TimeOf(i) < TimeOf(i - 1));
+  }
   // Each level summarises FANOUT entries of the one below, up to a level
   // short enough to be read whole.
-  for (std::size_t nLevel = 0; LevelSize(nLevel) > FANOUT; ++nLevel) {
+  for (std::size_t nLevel = m_aawLevels.size(); LevelSize(nLevel) > FANOUT; ++nLevel) {
     const std::size_t nBelow = LevelSize(nLevel);
     std::vector<WORD> aw((nBelow + FANOUT - 1) / FANOUT, 0);
     for (std::size_t k = 0; k < nBelow; ++k) aw[k / FANOUT] = static_cast<WORD>(aw[k / FANOUT] | Entry(nLevel, k));

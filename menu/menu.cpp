@@ -184,6 +184,8 @@ void CMenu::Draw()
   int x = FIRST_TITLE_X;
   int xBox = 0;
   short nOpenTitle = -1;
+  m_nTitles = 0;
+  m_xBoxRight = -1;
   for (short i = 0; m_ppszItems[i] != nullptr;) {
     line(x, 0, x, m_nBarHeight);
     if (i == m_nTitle) {
@@ -192,6 +194,11 @@ void CMenu::Draw()
     }
     m_nLastTitle = i;
     x = DrawItem(x, 0, i, i == m_nTitle, -1);
+    if (m_nTitles < MAX_TITLES) {
+      m_anTitleItem[m_nTitles] = i;
+      m_axTitleEnd[m_nTitles] = static_cast<short>(x);
+      ++m_nTitles;
+    }
     while (m_ppszItems[i] != nullptr) ++i;
     ++i;
   }
@@ -223,6 +230,12 @@ void CMenu::Draw()
     bar3d(xBox, nTop, nRight - 2, nBottom - 2, 0, 0);
   }
 
+  m_xBoxLeft = static_cast<short>(xBox);
+  m_yBoxTop = static_cast<short>(nTop);
+  m_xBoxRight = static_cast<short>(nRight);
+  m_yBoxBottom = static_cast<short>(nBottom);
+  m_yFirstEntry = static_cast<short>(nTop + 2);
+  m_nEntryHeight = static_cast<short>(nLineHeight);
   int y = nTop + 2;
   for (short i = nOpenTitle + 1; m_ppszItems[i] != nullptr; ++i) {
     DrawItem(xBox + 2, y, i, i == m_nItem, nWidth);
@@ -336,6 +349,42 @@ void CMenu::NextItem()
     if (m_ppszItems[m_nItem] == nullptr) m_nItem = static_cast<short>(m_nTitle + 1);
   }
   Draw();
+}
+
+bool CMenu::Click(int x, int y)
+{
+  m_nCommand = -1;
+  if (y >= 0 && y < m_nBarHeight && x >= FIRST_TITLE_X) {
+    for (short k = 0; k < m_nTitles; ++k) {
+      if (x >= m_axTitleEnd[k]) continue;
+      const short nTitle = m_anTitleItem[k];
+      if (IsActive() && m_nItem >= 0 && m_nTitle == nTitle) {
+        Deactivate();  // a click on the open menu's title closes it
+      } else {
+        Select(nTitle, true);
+      }
+      return true;
+    }
+  }
+  const bool bInBox = m_nItem >= 0 && x >= m_xBoxLeft && x <= m_xBoxRight && y > m_yBoxTop && y <= m_yBoxBottom;
+  if (bInBox) {
+    if (y < m_yFirstEntry) return true;
+    // The entries of the open menu, one below the other from its title on.
+    short i = m_nTitle;
+    for (int yEntry = m_yFirstEntry; m_ppszItems[i + 1] != nullptr; yEntry += m_nEntryHeight) {
+      ++i;
+      if (y < yEntry + m_nEntryHeight) {
+        if (m_ppszItems[i] == MENU_SEPARATOR) return true;  // a separator chooses nothing
+        m_nCommand = i;
+        Deactivate();
+        return true;
+      }
+    }
+    return true;
+  }
+  if (!IsActive()) return false;
+  Deactivate();
+  return true;
 }
 
 WORD CMenu::HandleKey(WORD wKey)

@@ -28,6 +28,11 @@ class CMenu {
   void Activate();
   void Deactivate();
   bool IsActive() const { return m_nActive >= 0; }
+  // A click of the mouse at (x, y): on a title opens its menu (or closes it
+  // when open), on an entry of the open menu chooses it as Enter would
+  // (GetCommand), anywhere else closes an active bar. false when the bar was
+  // inactive and the click missed it: the click is someone else's.
+  bool Click(int x, int y);
 
   // For tests: what the menu currently shows.
   short GetTitle() const { return m_nTitle; }
@@ -61,6 +66,14 @@ class CMenu {
   short m_xSaved = 0, m_ySaved = 0;  // top-left of the saved area
   void* m_pVideoMem = nullptr;       // screen under the open pull-down (getimage format)
   short m_anHotKey[256];             // upper-case character -> entry index, -1 none
+  // Where Draw put the titles and the open pull-down, for Click.
+  static constexpr int MAX_TITLES = 8;
+  short m_anTitleItem[MAX_TITLES] = {};  // entry index of each title drawn
+  short m_axTitleEnd[MAX_TITLES] = {};   // its right end (the next divider), pixels
+  short m_nTitles = 0;                   // titles drawn
+  short m_xBoxLeft = 0, m_yBoxTop = 0, m_xBoxRight = -1, m_yBoxBottom = -1;  // the pull-down; right < left: none
+  short m_yFirstEntry = 0;               // top of its first entry, pixels
+  short m_nEntryHeight = 1;              // pixels per entry
 };
 
 extern CMenu g_menu;

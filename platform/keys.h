@@ -32,6 +32,7 @@ enum class PcScan : BYTE {
   // Ctrl with the digits 1..4 (the markers); the PC keyboard has no codes
   // for them, so these lie above its own.
   Ctrl1 = 0xB1, Ctrl2 = 0xB2, Ctrl3 = 0xB3, Ctrl4 = 0xB4,
+  Mouse = 0xFF,  // no key: a mouse event of the window waits (gfx/mouse.h)
 };
 
 // The scan code of the function key F1..F10 (nNumber 1..10), of Alt with the
@@ -53,6 +54,9 @@ constexpr PcScan LetterScan(char chLetter)
 
 // The key code GetKey returns for the extended key sc.
 constexpr WORD KeyCode(PcScan sc) { return static_cast<WORD>(static_cast<int>(sc) << 8); }
+
+// No key of a keyboard: wakes the command loop for a mouse event.
+inline constexpr WORD KEY_MOUSE = KeyCode(PcScan::Mouse);
 
 // Ordinary keys: their character code.
 inline constexpr WORD KEY_BACKSPACE = 8;

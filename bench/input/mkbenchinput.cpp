@@ -3,11 +3,15 @@
 // and the same changes as a value change dump for the peer programs.
 //
 //   sigtrace_mkbenchinput CAPTURE.DAT CHANGES.vcd
+//   sigtrace_mkbenchinput CAPTURE.LDAT CHANGES.vcd COUNT
+//       COUNT samples instead, each changing one of the 16 lines: COUNT
+//       changes in all, for the opening of large captures
 //
 // In the dump one time unit is one sample (10 us apart): a peer that expands
 // the dump into samples gets exactly the 6000 of the capture.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -33,6 +37,26 @@ void Fill(CCaptureFile& cf)
   cf.analyse();
 }
 
+// nSamples samples 10 us apart, each flipping one line of a pseudo-random
+// sequence of lines.
+bool FillChanges(CCaptureFile& cf, std::int64_t nSamples)
+{
+  cf.m_dwFrequency = BENCH_FREQUENCY;
+  if (!cf.m_aSamples.reserve(nSamples)) return false;
+  DWORD dwState = 12345;
+  WORD wRaw = 0;
+  for (std::int64_t i = 0; i < nSamples; ++i) {
+    dwState = dwState * 1103515245u + 12345u;
+    if (i > 0) wRaw = static_cast<WORD>(wRaw ^ (1u << (dwState >> 28)));
+    SAMPLE& s = cf.m_aSamples[i];
+    s.m_wRaw = wRaw;
+    s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * BENCH_STEP);
+  }
+  cf.m_nSamples = nSamples;
+  cf.analyse();
+  return true;
+}
+
 bool WriteVcd(const CCaptureFile& cf, const char* pszPath)
 {
   std::FILE* pFile = std::fopen(pszPath, "w");
@@ -41,9 +65,9 @@ bool WriteVcd(const CCaptureFile& cf, const char* pszPath)
   for (int b = 0; b < 16; ++b) std::fprintf(pFile, "$var wire 1 %c D%d $end\n", '!' + b, b);
   std::fprintf(pFile, "$upscope $end\n$enddefinitions $end\n");
   WORD wPrev = 0;
-  for (int i = 0; i < cf.getNoOfInfoLines(); ++i) {
+  for (std::int64_t i = 0; i < cf.getNoOfInfoLines(); ++i) {
     const WORD wCur = CCaptureFile::getLines(cf.getSample(i));
-    std::fprintf(pFile, "#%d\n", i);
+    std::fprintf(pFile, "#%lld\n", static_cast<long long>(i));
     for (int b = 0; b < 16; ++b)
       if (i == 0 || ((wCur ^ wPrev) >> b & 1) != 0) std::fprintf(pFile, "%d%c\n", wCur >> b & 1, '!' + b);
     wPrev = wCur;
@@ -56,12 +80,20 @@ bool WriteVcd(const CCaptureFile& cf, const char* pszPath)
 
 int main(int argc, char** argv)
 {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: sigtrace_mkbenchinput CAPTURE.DAT CHANGES.vcd\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: sigtrace_mkbenchinput CAPTURE CHANGES.vcd [COUNT]\n");
     return 1;
   }
   auto pcf = std::make_unique<CCaptureFile>();
-  Fill(*pcf);
+  if (argc == 4) {
+    const long long nCount = std::atoll(argv[3]);
+    if (nCount < 2 || !FillChanges(*pcf, nCount)) {
+      std::fprintf(stderr, "Cannot make %s samples\n", argv[3]);
+      return 2;
+    }
+  } else {
+    Fill(*pcf);
+  }
   std::string strReason;
   if (!pcf->save(argv[1], &strReason)) {
     std::fprintf(stderr, "Cannot write %s: %s\n", argv[1], strReason.c_str());

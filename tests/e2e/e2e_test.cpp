@@ -11,7 +11,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "png.h"
 #include "tests/e2e/x11_idle.h"
 #include "tests/support/child_process.h"
 
@@ -158,6 +161,7 @@ class EndToEnd : public ::testing::Test {
     const unsigned long ulWindow = std::strtoul(ReadWholeFile(pathId).c_str(), nullptr, 10);
     ASSERT_NE(ulWindow, 0u);
     ASSERT_EQ(Shell("timeout 20 xdotool windowfocus --sync " + std::to_string(ulWindow)), 0) << ToolsLog();
+    m_ulWindow = ulWindow;
     m_pIdle = std::make_unique<CX11Idle>(m_strDisplay, ulWindow);
     ASSERT_TRUE(m_pIdle->Connected());
     ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << ProgramLog();
@@ -194,6 +198,7 @@ class EndToEnd : public ::testing::Test {
   std::unique_ptr<CChildProcess> m_pXvfb;
   std::unique_ptr<CChildProcess> m_pProgram;
   std::unique_ptr<CX11Idle> m_pIdle;  // the program's window's idle sign
+  unsigned long m_ulWindow = 0;       // the program's window; set by Start
 };
 
 TEST_F(EndToEnd, DemoIsMeasuredZoomedRenamedSavedAndExported)
@@ -285,6 +290,162 @@ TEST_F(EndToEnd, F12InTheWindowWritesWhatMinusPDraws)
   const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "demo.dat"}, m_dir);
   EXPECT_EQ(r.nExit, 0) << r.strOut << r.strErr;
   EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-2.png"));
+}
+
+// The picture of an F12 as RGB pixels, 640 x 480.
+struct PICTURE {
+  std::vector<unsigned char> abRgb;
+  bool IsWhite(int x, int y) const
+  {
+    const size_t i = (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+    return abRgb.size() >= i + 3 && abRgb[i] == 0xFF && abRgb[i + 1] == 0xFF && abRgb[i + 2] == 0xFF;
+  }
+  // The same above the message lines, where F12 tells of each picture.
+  bool operator==(const PICTURE& o) const
+  {
+    const size_t nAbove = static_cast<size_t>(479 - 34) * 640 * 3;
+    return abRgb.size() >= nAbove && o.abRgb.size() >= nAbove &&
+           std::equal(abRgb.begin(), abRgb.begin() + static_cast<long>(nAbove), o.abRgb.begin());
+  }
+};
+
+PICTURE ReadPicture(const fs::path& path)
+{
+  PICTURE pic;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+  image.format = PNG_FORMAT_RGB;
+  pic.abRgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pic.abRgb.data(), 0, nullptr)) pic.abRgb.clear();
+  return pic;
+}
+
+// The window driven with the mouse and the keys that move it; the pictures
+// the program writes (F12) show what it drew.
+class EndToEndMouse : public EndToEnd {
+ protected:
+  // Where the picture lies in the window: the largest whole scale, centred.
+  void FindPicture()
+  {
+    const fs::path p = m_dir / "geometry";
+    ASSERT_EQ(Shell("xdotool getwindowgeometry --shell " + std::to_string(m_ulWindow) + " > '" + p.string() + "'"), 0);
+    const std::string str = ReadWholeFile(p);
+    auto Value = [&](const char* pszName) {
+      const size_t n = str.find(pszName);
+      return n == std::string::npos ? 0 : std::atoi(str.c_str() + n + std::strlen(pszName));
+    };
+    const int nWidth = Value("WIDTH="), nHeight = Value("HEIGHT=");
+    m_nScale = std::max(1, std::min(nWidth / 640, nHeight / 480));
+    m_xPicture = (nWidth - 640 * m_nScale) / 2;
+    m_yPicture = (nHeight - 480 * m_nScale) / 2;
+  }
+  // xdotool mouse commands at the picture's pixel (x, y), e.g. "click 1".
+  void Mouse(int x, int y, const std::string& strWhat)
+  {
+    const std::string strAt = std::to_string(m_xPicture + x * m_nScale + m_nScale / 2) + " " +
+                              std::to_string(m_yPicture + y * m_nScale + m_nScale / 2);
+    ASSERT_EQ(Shell("xdotool mousemove --window " + std::to_string(m_ulWindow) + " " + strAt + " " + strWhat), 0)
+        << ToolsLog();
+    ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << strWhat << ": " << ProgramLog();
+  }
+  PICTURE Picture()
+  {
+    Keys("F12");
+    const fs::path p = m_dir / ("sigtrace-" + std::to_string(++m_nPictures) + ".png");
+    EXPECT_TRUE(fs::exists(p)) << ProgramLog();
+    return ReadPicture(p);
+  }
+  std::string Title()
+  {
+    const fs::path p = m_dir / "title";
+    EXPECT_EQ(Shell("xdotool getwindowname " + std::to_string(m_ulWindow) + " > '" + p.string() + "'"), 0);
+    return ReadWholeFile(p);
+  }
+  static int WhiteInColumn(const PICTURE& pic, int x, int yFrom, int yTo)
+  {
+    int n = 0;
+    for (int y = yFrom; y <= yTo; ++y) n += pic.IsWhite(x, y);
+    return n;
+  }
+  static int WhiteInRow(const PICTURE& pic, int y, int xFrom, int xTo)
+  {
+    int n = 0;
+    for (int x = xFrom; x <= xTo; ++x) n += pic.IsWhite(x, y);
+    return n;
+  }
+
+  int m_nScale = 1;                   // window pixels per picture pixel; FindPicture
+  int m_xPicture = 0, m_yPicture = 0; // the picture's top left in the window
+  int m_nPictures = 0;                // F12 pictures written
+};
+
+TEST_F(EndToEndMouse, MenusTheRulerTheWheelADragAndADoubleClickAsAUserUsesThem)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  EXPECT_EQ(Title(), "SIGTRACE - demo.dat\n");
+  FindPicture();
+  const PICTURE picFirst = Picture();
+
+  // View opens by a click on its title: its box hangs below it.
+  Mouse(95, 5, "click 1");
+  const PICTURE picMenu = Picture();
+  EXPECT_GT(WhiteInColumn(picMenu, 89, 20, 130), 100) << "the box's left frame";
+  EXPECT_EQ(WhiteInColumn(picFirst, 89, 20, 130), 0);
+  // Its entry Time axis, chosen by a click: the axis line above the messages.
+  Mouse(120, 105, "click 1");
+  const PICTURE picAxis = Picture();
+  const int yAxis = 479 - 34 - 20;
+  EXPECT_GT(WhiteInRow(picAxis, yAxis, 50, 639), 580);
+  EXPECT_EQ(WhiteInRow(picFirst, yAxis, 50, 639), 0);
+  EXPECT_EQ(WhiteInColumn(picAxis, 89, 20, 130), 0) << "the menu closed";
+
+  // The wheel zooms in around the pointer; Alt+Z shows the whole capture
+  // again, as it was.
+  Mouse(300, 200, "click 4");
+  const PICTURE picWheel = Picture();
+  EXPECT_FALSE(picWheel == picAxis);
+  Keys("alt+z");
+  EXPECT_TRUE(Picture() == picAxis);
+  // So do the zoom and scroll keys, walked back with F7.
+  Keys("plus Right Right Home Next");
+  EXPECT_FALSE(Picture() == picAxis);
+  Keys("F7 F7 F7 F7 F7");
+  EXPECT_TRUE(Picture() == picAxis) << "F7 walks back through the keys' steps";
+
+  // A click in the traces places the ruler there: a dotted line in that column.
+  Mouse(301, 200, "click 1");
+  const PICTURE picRuler = Picture();
+  EXPECT_GT(WhiteInColumn(picRuler, 301, 20, yAxis - 1), 150);
+  EXPECT_LT(WhiteInColumn(picAxis, 301, 20, yAxis - 1), 60);
+  Keys("Escape");
+
+  // A drag pans the window; F7 takes it back at once.
+  Keys("plus");
+  const PICTURE picBeforeDrag = Picture();
+  Mouse(300, 200, "mousedown 1");
+  Mouse(350, 200, "");
+  Mouse(400, 200, "mouseup 1");
+  const PICTURE picDragged = Picture();
+  EXPECT_FALSE(picDragged == picBeforeDrag);
+  EXPECT_EQ(WhiteInColumn(picDragged, 400, 20, yAxis - 1), WhiteInColumn(picBeforeDrag, 400, 20, yAxis - 1))
+      << "a drag places no ruler";
+  Keys("F7");
+  EXPECT_TRUE(Picture() == picBeforeDrag);
+
+  // A double click on the first line's name renames it.
+  Mouse(10, 60, "click --repeat 2 --delay 60 1");
+  Keys("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+  Type("TICK");
+  Keys("Return F2");
+  Type("moved");
+  Keys("Return");
+  EXPECT_EQ(Title(), "SIGTRACE - moved.DAT\n");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  CCaptureFile cfSaved;
+  ASSERT_TRUE(cfSaved.load((m_dir / "moved.DAT").c_str()));
+  EXPECT_STREQ(cfSaved.getLineName(0), "TICK");
 }
 
 }  // namespace

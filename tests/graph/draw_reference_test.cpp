@@ -3,6 +3,7 @@
 // (times out of order and wrapping past 2^48 included), random zooms, names
 // shown and hidden: the framebuffers must be the same pixel for pixel.
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
@@ -163,8 +164,9 @@ std::vector<SampleSpec> OrderedRandomSamples(std::mt19937_64& rng)
   return a;
 }
 
-// The column drawing, forced for every window, and the choice between the two
-// drawings, against the reference; zooms down to a few ticks a column.
+// The column drawing, the drawing sample by sample, and a choice between
+// them by the window's samples, against the reference; zooms down to a few
+// ticks a column.
 TEST_F(DrawReferenceTest, ColumnDrawingOfOrderedCapturesDrawsTheSamePixels)
 {
   std::mt19937_64 rng(20261225);
@@ -182,7 +184,7 @@ TEST_F(DrawReferenceTest, ColumnDrawingOfOrderedCapturesDrawsTheSamePixels)
       FillScreenWithPattern();
       ReferenceRedraw(Graph());
       const std::vector<BYTE> abExpected = Screen();
-      for (const std::size_t nFrom : {std::size_t{0}, std::size_t{2 * 640}}) {
+      for (const std::size_t nFrom : {std::size_t{0}, std::size_t{2 * 640}, SIZE_MAX}) {
         Graph().SetColumnDrawingFrom(nFrom);
         FillScreenWithPattern();
         Graph().Redraw();

@@ -1,0 +1,204 @@
+// The view at any size: Redraw of captures of 6000, 10^6 and 10^7 changes on
+// 16 lines, zoomed out and zoomed in at the start, middle and end; a ruler
+// step with its whole readout (two markers, the current line's cycle, the
+// levels), Tab to the next change and the summary's change searches at the
+// end of the capture.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "capture/capturefile.h"
+#include "graph/graph.h"
+#include "graph/summary.h"
+#include "menu/ruler.h"
+#include "platform/keys.h"
+
+namespace {
+
+constexpr std::uint64_t TICKS_PER_SAMPLE = 1504;  // 10 us at 150.4 MHz
+constexpr std::int64_t RARE_PERIOD = std::int64_t{1} << 20;  // line 15 changes once in this many samples
+
+// nSamples samples, every one a change: lines 0..14 from a pseudo-random
+// sequence, line 15 rarely, as a slow signal beside fast ones.
+CCaptureFile* NewBenchCapture(std::int64_t nSamples)
+{
+  auto* pcf = new CCaptureFile;
+  if (!pcf->m_aSamples.reserve(nSamples)) std::abort();
+  DWORD dwState = 12345;
+  WORD wRaw = 0;
+  for (std::int64_t i = 0; i < nSamples; ++i) {
+    dwState = dwState * 1103515245u + 12345u;
+    WORD wChange = static_cast<WORD>((dwState >> 16) & 0x7FFF);
+    if (wChange == 0) wChange = 1;
+    if (i % RARE_PERIOD == RARE_PERIOD / 2 || i == 1) wChange = static_cast<WORD>(wChange | 0x8000);
+    wRaw = static_cast<WORD>(wRaw ^ wChange);
+    SAMPLE& s = pcf->m_aSamples[i];
+    s.m_wRaw = wRaw;
+    s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * TICKS_PER_SAMPLE);
+  }
+  pcf->m_nSamples = nSamples;
+  pcf->analyse();
+  return pcf;
+}
+
+// One graph with a capture of the size asked for last, kept from one
+// benchmark to the next (a capture of 10^7 takes a while to make).
+CGraph& GraphOf(std::int64_t nSamples)
+{
+  static std::unique_ptr<CGraph> s_pGraph;
+  static std::int64_t s_nSamples = -1;
+  if (s_nSamples != nSamples) {
+    s_pGraph.reset();
+    s_pGraph = std::make_unique<CGraph>();
+    s_pGraph->Attach(NewBenchCapture(nSamples));
+    s_nSamples = nSamples;
+  }
+  while (s_pGraph->GetHistory().GetCount() > 0) s_pGraph->ZoomOut();
+  return *s_pGraph;
+}
+
+// Zooms to a window of about nSamples samples, at the start (nWhere 0), in
+// the middle (1) or at the end (2); the whole capture for 0 samples.
+void ZoomTo(CGraph& g, std::int64_t nSamples, int nWhere)
+{
+  if (nSamples == 0) return;
+  const std::uint64_t ttWidth = static_cast<std::uint64_t>(nSamples) * TICKS_PER_SAMPLE;
+  const std::uint64_t ttFirst = g.GetCapture()->getFirstTime().AsNative();
+  const std::uint64_t ttLast = g.GetCapture()->getLastTime().AsNative();
+  const std::uint64_t ttCentre = nWhere == 0 ? ttFirst : nWhere == 1 ? (ttFirst + ttLast) / 2 : ttLast;
+  while (g.GetWindowWidth().AsNative() > ttWidth + ttWidth / 2) {
+    const std::uint64_t ttMin = g.GetWindowMin().AsNative();
+    const std::uint64_t ttStep = std::max(ttWidth, 4 * g.GetWindowWidth().AsNative() / 600);
+    const std::uint64_t ttLo = std::max(ttMin, std::min(ttCentre - std::min(ttCentre, ttStep / 2), g.GetWindowMax().AsNative() - ttStep));
+    short x1 = g.TimeToColumn(WORD48::FromNative(ttLo));
+    short x2 = g.TimeToColumn(WORD48::FromNative(std::min(ttLo + ttStep, g.GetWindowMax().AsNative())));
+    if (x2 - x1 < 2) x2 = static_cast<short>(x1 + 2);
+    if (x2 > g.GetMaxX()) {
+      x1 = static_cast<short>(g.GetMaxX() - (x2 - x1));
+      x2 = g.GetMaxX();
+    }
+    if (!g.ZoomIn(x1, x2)) break;
+  }
+}
+
+// Arguments: samples in the capture, samples in the window (0: all), where.
+void BM_Redraw(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0));
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  for (auto _ : state) g.Redraw();
+  state.counters["summary_bytes"] = static_cast<double>(g.GetSummary().GetBytes());
+}
+BENCHMARK(BM_Redraw)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({6000, 0, 0})
+    ->Args({6000, 60, 0})
+    ->Args({6000, 60, 1})
+    ->Args({6000, 60, 2})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 64000, 0})
+    ->Args({1000000, 64000, 1})
+    ->Args({1000000, 64000, 2})
+    ->Args({1000000, 600, 0})
+    ->Args({1000000, 600, 1})
+    ->Args({1000000, 600, 2})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 64000, 0})
+    ->Args({10000000, 64000, 1})
+    ->Args({10000000, 64000, 2})
+    ->Args({10000000, 600, 0})
+    ->Args({10000000, 600, 1})
+    ->Args({10000000, 600, 2})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same, drawn sample by sample as before the summary (with the first
+// sample found by binary search, not by the scan from sample 0 it replaced).
+void BM_RedrawSampleBySample(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0));
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  g.SetColumnDrawingFrom(SIZE_MAX);
+  for (auto _ : state) g.Redraw();
+  g.SetColumnDrawingFrom(0);
+}
+BENCHMARK(BM_RedrawSampleBySample)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({6000, 0, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 600, 2})
+    ->Unit(benchmark::kMicrosecond);
+
+// The measuring ruler one column left and right at the end of the window,
+// with two markers and the current line: the whole readout every step.
+// Arguments: samples in the capture, samples in the window (0: all).
+void BM_RulerStepAtEnd(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0));
+  ZoomTo(g, state.range(1), 2);
+  g.Redraw();
+  g.Execute(CMD_RULER);
+  CRuler* pRuler = g.GetRuler();
+  pRuler->MoveTo(static_cast<short>(g.GetMaxX() - 40));
+  g.SetMarker(0);
+  g.GetRuler()->MoveTo(static_cast<short>(g.GetMaxX() - 1));
+  g.SetMarker(1);
+  g.ChooseLine(1);
+  bool bRight = true;
+  for (auto _ : state) {
+    g.GetRuler()->HandleKey(bRight ? KEY_RIGHT : KEY_LEFT);
+    bRight = !bRight;
+  }
+  g.SetMarker(1);
+  g.GetRuler()->MoveTo(static_cast<short>(g.GetMaxX() - 40));
+  g.SetMarker(0);
+  g.ChooseLine(-1);
+  g.Execute(CMD_RULER_ESC);
+}
+BENCHMARK(BM_RulerStepAtEnd)
+    ->ArgNames({"samples", "window"})
+    ->Args({6000, 0})
+    ->Args({10000000, 0})
+    ->Args({10000000, 600})
+    ->Unit(benchmark::kMicrosecond);
+
+// Tab and Shift+Tab on the current line near the end, in a window of 600
+// samples: the ruler moves to the change with its readout.
+void BM_TabAtEnd(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0));
+  ZoomTo(g, 600, 2);
+  g.Redraw();
+  g.Execute(CMD_RULER);
+  g.GetRuler()->MoveTo(static_cast<short>((g.GetNamesWidth() + g.GetMaxX()) / 2));
+  g.ChooseLine(1);
+  bool bNext = true;
+  for (auto _ : state) {
+    g.MoveRulerToChange(bNext);
+    bNext = !bNext;
+  }
+  g.ChooseLine(-1);
+  g.Execute(CMD_RULER_ESC);
+}
+BENCHMARK(BM_TabAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// The summary's searches from the end: the previous change of every line,
+// the rare line's among them, half a period of it away.
+void BM_EdgeSearchAtEnd(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0));
+  const CTraceSummary& ts = g.GetSummary();
+  const std::size_t nAt = ts.GetCount() - 3;
+  for (auto _ : state) {
+    for (int b = 0; b < 16; ++b) {
+      benchmark::DoNotOptimize(ts.PreviousChange(nAt, static_cast<WORD>(1u << b)));
+      benchmark::DoNotOptimize(ts.NextChange(nAt - RARE_PERIOD / 4, static_cast<WORD>(1u << b)));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK(BM_EdgeSearchAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
