@@ -458,7 +458,8 @@ class CVcdReader {
   int m_anUseOfCode['~' - '!' + 1];
   std::vector<std::size_t> m_anTouched;  // candidates set during the current time (first pass)
   CVcdWords::MARK m_markChanges{};       // where the value changes begin
-  bool m_bSecondPass = false;
+  bool m_bSecondPass = false;            // the changes are read again
+  bool m_bBuilding = false;              // samples are stored while the changes are read
 
   int m_nUnitExponent = -9;              // one dump time unit is 10^this s: 1 ns unless it says otherwise
   std::uint64_t m_w64Time = 0;           // current time in the dump's units
@@ -515,8 +516,15 @@ class CVcdReader {
   void ApplyValue(const ID_USE& use, std::string_view svDigits);
   void SetCandidate(std::size_t nCand, bool bHigh);
   bool EndTime(bool bClosing);
-  bool ChooseLines();
+  bool ChooseLines(bool bAssigned);
   bool ChooseTick();
+  int FinestTick() const { return std::clamp(m_nUnitExponent, FINEST_TICK_EXPONENT, COARSEST_TICK_EXPONENT); }
+  void SetTick(int nExponent)
+  {
+    m_nTickExponent = nExponent;
+    m_w64Multiply = m_nUnitExponent >= nExponent ? PowerOfTen(m_nUnitExponent - nExponent) : 1;
+    m_w64Divide = m_nUnitExponent >= nExponent ? 1 : PowerOfTen(nExponent - m_nUnitExponent);
+  }
   bool StoreSample(bool bClosing);
   void NoteDumpOffs();
   std::uint64_t TicksOf(std::uint64_t w64Time) const
@@ -682,12 +690,11 @@ void CVcdReader::SetCandidate(std::size_t nCand, bool bHigh)
 {
   CANDIDATE& cand = m_aCands[nCand];
   cand.bLevel = bHigh;
-  if (m_bSecondPass) {
-    if (cand.nLine >= 0) {
-      const WORD wBit = static_cast<WORD>(1u << cand.nLine);
-      m_wLevels = static_cast<WORD>(bHigh ? m_wLevels | wBit : m_wLevels & ~wBit);
-    }
-  } else if (!cand.bTouched) {
+  if (m_bBuilding && cand.nLine >= 0) {
+    const WORD wBit = static_cast<WORD>(1u << cand.nLine);
+    m_wLevels = static_cast<WORD>(bHigh ? m_wLevels | wBit : m_wLevels & ~wBit);
+  }
+  if (!m_bSecondPass && !cand.bTouched) {
     cand.bTouched = true;
     m_anTouched.push_back(nCand);
   }
@@ -793,8 +800,9 @@ bool CVcdReader::ReadChanges()
   return true;
 }
 
-// The current time ends: the first pass learns which candidates changed, the
-// second stores a sample. False when the dump cannot go on (the capture is full).
+// The current time ends: the first pass learns which candidates changed, and
+// both store a sample while they build. False when the dump cannot go on (the
+// capture is full).
 bool CVcdReader::EndTime(bool bClosing)
 {
   if (m_bSecondPass) return StoreSample(bClosing);
@@ -808,6 +816,8 @@ bool CVcdReader::EndTime(bool bClosing)
   }
   for (std::size_t n : m_anTouched) m_aCands[n].bTouched = false;
   m_anTouched.clear();
+  // Full already in the first pass: the second finds where.
+  if (m_bBuilding && !StoreSample(bClosing)) m_bBuilding = false;
   return true;
 }
 
@@ -863,8 +873,9 @@ bool CVcdReader::StoreSample(bool bClosing)
   return true;
 }
 
-// The lines: up to 16 candidates that change, in declaration order.
-bool CVcdReader::ChooseLines()
+// The lines: up to 16 candidates that change, in declaration order (already
+// bAssigned to all of them when there are no more than 16).
+bool CVcdReader::ChooseLines(bool bAssigned)
 {
   std::size_t anSkipped[KIND_COUNT] = {};
   std::size_t nSmallVectors = 0;
@@ -904,7 +915,8 @@ bool CVcdReader::ChooseLines()
     if (cand.strName.empty() || !cand.bChanged) continue;
     ++nChanging;
     if (nLines == LINE_COUNT) continue;
-    cand.nLine = nLines++;
+    ++nLines;
+    if (!bAssigned) cand.nLine = nLines - 1;
     anChosen.push_back(c);
     names.Add(m_aDecls[cand.nDecl].astrScopes, cand.strName);
   }
@@ -924,16 +936,8 @@ bool CVcdReader::ChooseLines()
 bool CVcdReader::ChooseTick()
 {
   const std::uint64_t w64Span = m_w64Time - m_w64FirstTime;  // m_w64Time: the dump's last time
-  int nExponent = std::clamp(m_nUnitExponent, FINEST_TICK_EXPONENT, COARSEST_TICK_EXPONENT);
-  for (;; ++nExponent) {
-    m_nTickExponent = nExponent;
-    if (m_nUnitExponent >= nExponent) {
-      m_w64Multiply = PowerOfTen(m_nUnitExponent - nExponent);
-      m_w64Divide = 1;
-    } else {
-      m_w64Multiply = 1;
-      m_w64Divide = PowerOfTen(nExponent - m_nUnitExponent);
-    }
+  for (int nExponent = FinestTick();; ++nExponent) {
+    SetTick(nExponent);
     if (w64Span / m_w64Divide <= SPAN_LIMIT / m_w64Multiply) break;
     if (nExponent == COARSEST_TICK_EXPONENT)
       return Fail("the dump spans " + TimeText(w64Span, m_nUnitExponent) + ", more than a capture holds (" +
@@ -961,11 +965,30 @@ bool CVcdReader::Read()
 {
   if (!ReadHeader()) return false;
   AddCandidates();
-  if (!ReadChanges() || !ChooseLines() || !ChooseTick()) return false;
+  // Most dumps have lines for all their candidates and a span that the
+  // finest tick holds: their samples are built in the first pass already.
+  SetTick(FinestTick());
+  std::size_t nNamed = 0;
+  for (const CANDIDATE& cand : m_aCands)
+    if (!cand.strName.empty()) ++nNamed;
+  m_bBuilding = nNamed > 0 && nNamed <= static_cast<std::size_t>(LINE_COUNT);
+  const bool bBuiltFirst = m_bBuilding;
+  if (m_bBuilding) {
+    int nLine = 0;
+    for (CANDIDATE& cand : m_aCands)
+      if (!cand.strName.empty()) cand.nLine = nLine++;
+  }
+  if (!ReadChanges() || !ChooseLines(bBuiltFirst) || !ChooseTick()) return false;
   const std::uint64_t w64LastTime = m_w64Time;
-  m_bSecondPass = true;
-  for (CANDIDATE& cand : m_aCands) cand.bLevel = false;
-  if (!ReadChanges()) return false;
+  if (!m_bBuilding || m_nTickExponent != FinestTick()) {
+    m_bSecondPass = m_bBuilding = true;
+    for (CANDIDATE& cand : m_aCands) cand.bLevel = false;
+    m_cf.m_nSamples = 0;
+    m_wLevels = m_wStepLevels = 0;
+    m_nMerged = m_nRounded = 0;
+    m_bStepChanged = m_bFull = false;
+    if (!ReadChanges()) return false;
+  }
   m_cf.m_wFormat = 1;
   m_cf.analyse();
   for (int j = 0; j < m_cf.getNoOfLines(); ++j) {
@@ -976,9 +999,9 @@ bool CVcdReader::Read()
   }
   if (m_nRounded > 0 || m_nMerged > 0) {
     const bool bForSpan = m_nTickExponent > std::max(m_nUnitExponent, FINEST_TICK_EXPONENT);
-    m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times kept to " + UnitText(m_nTickExponent) +
-                          (bForSpan ? " to hold the dump's " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)
-                                    : ", the finest a capture holds") +
+    m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times rounded to " + UnitText(m_nTickExponent) +
+                          (bForSpan ? " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)
+                                    : ", the finest tick") +
                           ": " + (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
   }
   if (m_bFull) {

@@ -131,7 +131,7 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   const std::string strNotes =
       "wide.vcd: skipped 1 vector\n"
       "wide.vcd: 18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out\n"
-      "wide.vcd: 100 ps times kept to 1 ns, the finest a capture holds: no change merged\n";
+      "wide.vcd: 100 ps times rounded to 1 ns, the finest tick: no change merged\n";
   for (const char* pszJob : {"-e", "-v", "-p"}) {
     CTempDir dir;
     std::ofstream(dir.Path() / "wide.vcd") << strWide;
@@ -143,7 +143,7 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   std::ofstream(dir.Path() / "wide.vcd") << strWide;
   const RUN_RESULT r = RunSigtraceSim({"-e", "-ss1*", "-stop.s3,bus", "wide.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times kept to 1 ns, the finest a capture holds: no change merged\n");
+  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns, the finest tick: no change merged\n");
   EXPECT_EQ(ReadWholeFile(dir.Path() / "wide.ASC"),
             "bus[0]\tbus[1]\ts1\ts3\ts10\ts11\ts12\ts13\ts14\ts15\ts16\ts17\r\n"
             "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n");

@@ -113,7 +113,7 @@ TEST_F(VcdImportTest, IcarusDumpTakesItsOneBitLinesAndTellsWhatItSkippedMergedAn
   // keep their scopes.
   EXPECT_EQ(r.astrNames, (std::vector<std::string>{"clk", "fast.state", "slow.state"}));
   EXPECT_EQ(r.astrNotes, (std::vector<std::string>{"skipped 1 vector, 2 integers, 1 real, 1 event",
-                                                   "1 ps times kept to 1 ns, the finest a capture holds: no change merged",
+                                                   "1 ps times rounded to 1 ns, the finest tick: no change merged",
                                                    "dump off from 40 ns to 60 ns"}));
   EXPECT_EQ(r.dwFrequency, 1000000000u);
   // clk toggles every 5.25 ns; fast.state at every rising edge, slow.state at
@@ -308,11 +308,11 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
       {"$timescale 100 s $end\n" + strA + "#0 0!\n#3 1!\n", 1, {{0, "0"}, {300, "1"}}, {}},
       {"$timescale 1 ps $end\n" + strA + "#0 0!\n#1500 1!\n#1700 0!\n#1900 1!\n#3000 0!\n", 1000000000,
        {{0, "0"}, {1, "1"}, {3, "0"}},
-       {"1 ps times kept to 1 ns, the finest a capture holds: 2 changes merged"}},
+       {"1 ps times rounded to 1 ns, the finest tick: 2 changes merged"}},
       // 2^48 ns and more: a coarser tick, not a refusal.
       {"$timescale 1 ns $end\n" + strA + "#0 0!\n#15 1!\n#281474976710656 0!\n", 100000000,
        {{0, "0"}, {1, "1"}, {28147497671065, "0"}},
-       {"1 ns times kept to 10 ns to hold the dump's 281474.976 s: no change merged"}},
+       {"1 ns times rounded to 10 ns for a span of 281474.976 s: no change merged"}},
       {"$timescale 1 s $end\n" + strA + "#0 0!\n#281474976710655 1!\n", 1, {{0, "0"}, {281474976710655, "1"}}, {}},
   };
   for (const CASE& c : aCases) {

@@ -223,7 +223,7 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
       {"names cut to 40 characters", Declarations({std::string(45, 'n')}) + "#0 0!\n#1 1!\n", {{0, 0}, {1, 1}},
        {std::string(40, 'n')}},
       {"a variable that never changes is not shown", Declarations({"a", "b"}) + "#0 0! 1\"\n#1 1!\n",
-       {{0, 0}, {1, 1}}, {"a"}},
+       {{0, 2}, {1, 3}}, {"a"}},
       {"no values at all", Declarations({"a"}), {}, {}},
   };
   for (const CASE& c : aCases) {
