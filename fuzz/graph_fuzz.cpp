@@ -119,6 +119,15 @@ void RunScript(CGraph& graph)
   FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
                "zooming out all the way after scrolling restores the first window");
 
+  // Measuring: markers set, one taken away again, current lines chosen past
+  // both ends, its changes stepped through (moving the window), all walked back.
+  Run(graph, {KEY_F8, KEY_CTRL_1, KEY_PGDN, KEY_CTRL_1 + 0x100, KEY_CTRL_4, KEY_CTRL_4, KEY_UP, KEY_DOWN, KEY_TAB,
+              KEY_TAB, KEY_SHIFT_TAB, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_END, KEY_TAB, KEY_SHIFT_TAB, KEY_ESC});
+  FUZZ_REQUIRE(graph.IsMarkerSet(0) && graph.IsMarkerSet(1) && !graph.IsMarkerSet(3), "Ctrl+4 twice takes marker 4 away");
+  for (int k = 0; k < ZOOM_DEPTH + 3; ++k) Run(graph, {KEY_F7});
+  FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
+               "zooming out all the way after Tab restores the first window");
+
   // Renaming: edited and accepted, edited and given up, a line that may not exist.
   std::vector<WORD> aRename = {KEY_ALT_1, KEY_HOME, KEY_DELETE, KEY_INSERT};
   for (WORD w : Typed("renamed line with a long name to fill the field")) aRename.push_back(w);

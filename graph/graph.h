@@ -193,6 +193,8 @@ class CGraph {
   // band there is none.
   void ChooseLine(short nStep);
   short GetCurrentLine() const { return m_nCurrentLine; }
+  // The line of the band at row y becomes the current line (a click on it).
+  void ChooseLineAt(int y);
   // The measuring ruler to the current line's next (bNext) or previous
   // change in another column; the window moves when it lies outside.
   void MoveRulerToChange(bool bNext);
@@ -257,8 +259,6 @@ class CGraph {
   // nanosecond format exact from the ticks, else as AppendReadoutTime.
   void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
   short NamesWidthFor() const;
-  // The measuring ruler anew at column x, over a fresh drawing.
-  void ReplaceRuler(short x);
   // The names column, each name in its colour, with the levels at ttAt when bLevels.
   void DrawNamesColumn(bool bLevels, WORD48 ttAt);
   std::string MarkerReadout(WORD48 ttRuler) const;

@@ -38,15 +38,6 @@ WORD48 CGraph::ColumnStartTime(short x) const
   return WORD48::FromNative(ttWindowMin.AsNative() + (nColumns * m_ttWindowWidth.AsNative() + nPixels - 1) / nPixels);
 }
 
-void CGraph::ReplaceRuler(short x)
-{
-  delete m_pRuler;
-  m_pRuler = nullptr;
-  Redraw();
-  m_bNamesMarked = false;
-  m_pRuler = NewRuler(x, RulerCallback);
-}
-
 void CGraph::SetMarker(short nMarker)
 {
   if (m_pRuler == nullptr || nMarker < 0 || nMarker >= MARKER_COUNT) return;
@@ -58,7 +49,7 @@ void CGraph::SetMarker(short nMarker)
     m_abMarkerSet[nMarker] = true;
     m_attMarker[nMarker] = ttAt;
   }
-  ReplaceRuler(x);
+  RedrawKeepingRuler();
 }
 
 void CGraph::DrawMarkers()
@@ -82,6 +73,15 @@ void CGraph::ChooseLine(short nStep)
     return;
   }
   m_nCurrentLine = nLine;
+  ShowRulerPosition(m_pRuler->GetX(), m_nRulerMode);
+}
+
+void CGraph::ChooseLineAt(int y)
+{
+  if (m_pRuler == nullptr || m_pcfFile == nullptr || m_nTracePitch <= 0 || y <= m_nMenuHeight) return;
+  const int nBand = (y - m_nMenuHeight) / m_nTracePitch;
+  if (nBand >= m_pcfFile->getNoOfLines() || nBand == m_nCurrentLine) return;
+  m_nCurrentLine = static_cast<short>(nBand);
   ShowRulerPosition(m_pRuler->GetX(), m_nRulerMode);
 }
 
@@ -117,7 +117,8 @@ void CGraph::MoveRulerToChange(bool bNext)
     if (ttMin + ttWidth > ttLast) ttMin = ttLast - ttWidth;
     m_zsHistory.Push(ttWindowMin, ttWindowMax);
     SetWindow(WORD48::FromNative(ttMin), WORD48::FromNative(ttMin + ttWidth));
-    ReplaceRuler(TimeToColumn(ttChange));
+    RedrawKeepingRuler();
+    m_pRuler->MoveTo(TimeToColumn(ttChange));
     return;
   }
   m_pRuler->MoveTo(TimeToColumn(ttChange));

@@ -67,12 +67,14 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
         if (m_bDragRemembered && ttWindowMin == m_ttPressMin) m_zsHistory.Pop(ttMin, ttMax);
         break;
       }
-      // A click: the ruler there, as F8 would put it at that column.
+      // A click: the ruler there, as F8 would put it at that column; its
+      // band's line becomes the current line.
       if (m_pRuler != nullptr) {
         m_pRuler->MoveTo(m_xMousePress);
       } else {
         m_pRuler = NewRuler(m_xMousePress, RulerCallback);
       }
+      ChooseLineAt(ev.y);
       break;
     case MOUSE_WHEEL: {
       if (pEdge != nullptr || ev.y < m_nMenuHeight) break;

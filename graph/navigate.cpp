@@ -93,12 +93,12 @@ short CGraph::MoveCommandOf(WORD wKey)
 
 void CGraph::RedrawKeepingRuler()
 {
+  // The ruler's saved column shows the old window: a new ruler on the same
+  // column saves the new one and reads out the time there now.
   if (m_pRuler == nullptr) {
     Redraw();
     return;
   }
-  // The ruler's saved column shows the old window: a new ruler on the same
-  // column saves the new one and reads out the time there now.
   const short x = m_pRuler->GetX();
   delete m_pRuler;
   m_pRuler = nullptr;

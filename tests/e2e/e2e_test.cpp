@@ -408,6 +408,13 @@ TEST_F(EndToEndMouse, MenusTheRulerTheWheelADragAndADoubleClickAsAUserUsesThem)
   EXPECT_FALSE(picWheel == picAxis);
   Keys("alt+z");
   EXPECT_TRUE(Picture() == picAxis);
+  // The keypad's + zooms as + does.
+  Keys("KP_Add");
+  const PICTURE picKeypad = Picture();
+  EXPECT_FALSE(picKeypad == picAxis);
+  Keys("F7 plus");
+  EXPECT_TRUE(Picture() == picKeypad);
+  Keys("alt+z");
   // So do the zoom and scroll keys, walked back with F7.
   Keys("plus Right Right Home Next");
   EXPECT_FALSE(Picture() == picAxis);

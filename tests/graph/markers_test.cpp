@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "gfx/window_backend.h"
 #include "graph_test_util.h"
 
 using namespace graphtest;
@@ -164,6 +165,26 @@ TEST_F(MarkersTest, TabToAChangeOutsideTheWindowMovesTheWindowThere)
   EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(WORD48::FromNative(BASE + 300000)));
   Run({KEY_ESC, KEY_F7});
   EXPECT_EQ(Graph().GetHistory().GetCount(), 2);
+}
+
+TEST_F(MarkersTest, AClickOnABandPlacesTheRulerAndMakesItsLineTheCurrentOne)
+{
+  AttachStandard();
+  auto Click = [this](int x, int y) {
+    Graph().MouseCommand({MOUSE_PRESS, MOUSE_LEFT, 1, 0, static_cast<short>(x), static_cast<short>(y)});
+    Graph().MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, static_cast<short>(x), static_cast<short>(y)});
+  };
+  Click(174, BAND1_HIGH);
+  ASSERT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 174);
+  EXPECT_EQ(Graph().GetCurrentLine(), 1);
+  EXPECT_EQ(MessageLine2(), "D2: no whole cycle");
+  EXPECT_EQ(LevelText(0), "1");
+  Click(224, BAND0_LOW);
+  EXPECT_EQ(Graph().GetCurrentLine(), 0);
+  EXPECT_EQ(LevelText(1), "1");
+  Run({KEY_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), 324);
 }
 
 }  // namespace
