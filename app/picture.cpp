@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/filenames.h"
+#include "decode/decoder.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
@@ -33,6 +34,13 @@ int PictureOnly(const char* pszFilename)
   // The picture shows a dump's notes on the message lines; the terminal too.
   for (const std::string& strNote : cgGraph.GetCapture()->m_astrNotes)
     CMessageLine() << pszFilename << ": " << strNote;
+  // The -P decoders' bands, as the window shows them.
+  for (const CDecoderRequest& request : g_aDecoderRequests) {
+    if (!cgGraph.AddDecoder(request.m_strText.c_str())) {
+      CMessageLine() << cgGraph.GetFailure();
+      return EXIT_FILE_FAILED;
+    }
+  }
   // What RunCommands shows before its first key.
   cgGraph.PrepareMenu();
   cgGraph.Redraw();

@@ -9,6 +9,7 @@
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
+#include "decode/decoder.h"
 #include "gfx/codepage.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
@@ -87,6 +88,9 @@ int RunInteractive(const char* pszFilename)
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
+      // The decoders of -P get their bands on the start file; a failure is told on the screen.
+      if (cgGraph.GetCapture() != nullptr)
+        for (const CDecoderRequest& request : g_aDecoderRequests) cgGraph.AddDecoder(request.m_strText.c_str());
       cgGraph.RunCommands();
       cgGraph.Detach();
     }
@@ -259,6 +263,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_TIME_AXIS:
       SetTimeAxis(!IsTimeAxisShown());
       Redraw();
+      break;
+    case CMD_DECODE:
+      AskDecoder();
       break;
     default:
       if (ExecuteMove(nCommand)) break;

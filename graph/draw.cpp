@@ -18,6 +18,7 @@ void CGraph::Redraw()
   if (m_bTimeAxis) DrawTimeAxis();
   if (m_pcfFile == nullptr) return;
   DrawTraces();
+  DrawDecoderBands();
   m_bNamesMarked = false;  // the names column is drawn anew
   DrawMarkers();
   // Separators and traces may have crossed the frame lines.

@@ -1,5 +1,7 @@
 // The File menu's commands: open, save and export capture files, and record a
 // new capture from the parallel port.
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -87,9 +89,13 @@ void CGraph::ExportFile(const char* pFilename)
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  // A name ending in ".VCD" asks for a value change dump, any other the table.
-  const bool bExported = HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
-                                                    : m_pcfFile->exportAscii(pFilename, &strReason);
+  // A name ending in ".VCD" asks for a value change dump, one in ".ANN" for
+  // the decoders' annotations, any other the table.
+  const std::size_t nLen = std::strlen(pFilename);
+  const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
+  const bool bExported = bAnnotations                ? WriteAnnotations(pFilename, strReason)
+                         : HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
+                                                      : m_pcfFile->exportAscii(pFilename, &strReason);
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);

@@ -80,6 +80,12 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   for (bool& bSet : m_abMarkerSet) bSet = false;
   m_nCurrentLine = -1;
   m_bNamesMarked = false;
+  // Decoder bands belong to the capture they decoded.
+  if (!m_aDecoded.empty()) {
+    m_aDecoded.clear();
+    m_astrDecoderIds.clear();
+    UpdateBottomMargin();
+  }
   if (m_pcfFile != nullptr) {
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "decode/annotext.h"
 #include "graph/summary.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
@@ -36,6 +37,7 @@ inline constexpr short CMD_ZOOM_IN = 27;
 inline constexpr short CMD_ZOOM_OUT = 28;
 inline constexpr short CMD_TIME_AXIS = 29;  // View, Time axis
 inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
+inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -68,6 +70,11 @@ inline constexpr const char* PROMPT_EXPORT = "Enter a filename for exporting: ";
 inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Press any key to continue...";
 inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
 inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
+inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
+inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
+inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
+// A File, Export name ending in this (any case) writes the decoders' annotations as -a does.
+inline constexpr const char* ANNOTATIONS_EXTENSION = ".ANN";
 
 // Every ruler readout is composed here before it reaches a message line.
 inline constexpr std::size_t RULER_TEXT_SIZE = 80;  // 79 characters and the terminator
@@ -206,6 +213,21 @@ class CGraph {
   void ClearNamesMarks();
   void DrawMarkers();
 
+  // --- Decoder bands (decodebands.cpp): one band per decoder below the
+  // lines, shown only once a decoder is added.
+  // View, Decode: asks for a decoder option string and adds its band.
+  void AskDecoder();
+  // Decodes the attached capture with the decoder option string off the
+  // window's thread, with its progress on the first message line (Esc stops
+  // it); true when its band was added, else the reason is on that line
+  // and in GetFailure.
+  bool AddDecoder(const char* pszDecoder);
+  short GetDecoderCount() const { return static_cast<short>(m_aDecoded.size()); }
+  const std::vector<DECODED>& GetDecoded() const { return m_aDecoded; }
+  void DrawDecoderBands();
+  // The annotations as -a writes them, to pszFilename; false with the reason.
+  bool WriteAnnotations(const char* pszFilename, std::string& strReason) const;
+
   // --- Pictures (picture.cpp)
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
   // or why not, on the first message line; nothing else changes.
@@ -267,6 +289,15 @@ class CGraph {
   WORD48 ColumnStartTime(short x) const;
   // DrawTraces for the samples nFirst to nEnd - 1, column by column.
   void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
+  // The bottom margin for the message lines, the time axis and the decoder
+  // bands; the bands fitted anew to what is left.
+  void UpdateBottomMargin();
+  // " uart: 53 S" for each decoder's first frame in column x; empty for none.
+  std::string FrameReadout(short x) const;
+  // The measuring ruler to decoder nDecoder's next (bNext) or previous frame.
+  void MoveRulerToFrame(short nDecoder, bool bNext);
+  // The measuring ruler to ttAt, the window moved to centre it when it lies outside.
+  void PutRulerAt(WORD48 ttAt);
   // Clears the first message line alone and writes pszText on it.
   void ReplaceMessageLine1(const char* pszText);
 
@@ -304,6 +335,8 @@ class CGraph {
   short m_nCurrentLine = -1;                // band of the current line, -1 for none; ChooseLine, Attach
   bool m_bNamesMarked = false;              // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
+  std::vector<DECODED> m_aDecoded;        // one per decoder band, top first; AddDecoder, cleared by Attach
+  std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
   bool m_bMousePressed = false;    // the left button went down in the traces; MouseCommand
   bool m_bMouseDragging = false;   // and has moved far enough to pan
   bool m_bDragRemembered = false;  // the window at the drag's start went into the history

@@ -68,7 +68,8 @@ void CGraph::ChooseLine(short nStep)
 {
   if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
   const short nLine = static_cast<short>(m_nCurrentLine + nStep);
-  if (nLine < -1 || nLine >= m_pcfFile->getNoOfLines()) {
+  // Below the lines come the decoder bands.
+  if (nLine < -1 || nLine >= m_pcfFile->getNoOfLines() + GetDecoderCount()) {
     Beep();
     return;
   }
@@ -87,6 +88,10 @@ void CGraph::ChooseLineAt(int y)
 
 void CGraph::MoveRulerToChange(bool bNext)
 {
+  if (m_pRuler != nullptr && m_pcfFile != nullptr && m_nCurrentLine >= m_pcfFile->getNoOfLines()) {
+    MoveRulerToFrame(static_cast<short>(m_nCurrentLine - m_pcfFile->getNoOfLines()), bNext);
+    return;
+  }
   if (m_pRuler == nullptr || m_pcfFile == nullptr || m_nCurrentLine < 0 || !m_tsSummary.IsOrdered()) {
     Beep();
     return;
@@ -107,7 +112,11 @@ void CGraph::MoveRulerToChange(bool bNext)
     Beep();
     return;
   }
-  const WORD48 ttChange = m_tsSummary.TimeOf(nChange);
+  PutRulerAt(m_tsSummary.TimeOf(nChange));
+}
+
+void CGraph::PutRulerAt(WORD48 ttChange)
+{
   if (ttChange < ttWindowMin || ttChange > ttWindowMax) {
     // A window as wide, centred on the change as far as the capture allows.
     const std::uint64_t ttWidth = m_ttWindowWidth.AsNative();
@@ -167,7 +176,9 @@ void CGraph::ShowMeasurements(short x)
   // Levels and cycles as the column shows them: with the changes drawn in it.
   WORD48 ttColumnEnd = ColumnStartTime(static_cast<short>(x + 1)) - WORD48(1);
   if (ttColumnEnd < ttRuler) ttColumnEnd = ttRuler;
-  std::string str = m_nCurrentLine >= 0 ? CycleReadout(ttColumnEnd) : std::string();
+  // A decoder band as the current line has no cycle; the ruler's readout names its frame.
+  const bool bOnLine = m_nCurrentLine >= 0 && m_nCurrentLine < m_pcfFile->getNoOfLines();
+  std::string str = bOnLine ? CycleReadout(ttColumnEnd) : std::string();
   const std::string strMarkers = MarkerReadout(ttRuler);
   if (!strMarkers.empty()) {
     if (!str.empty()) str += "  ";

@@ -73,6 +73,8 @@ void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
   AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
+  // The frames of the decoder bands under the ruler, where there are any.
+  if (!m_aDecoded.empty()) AppendText(FrameReadout(x).c_str());
   ShowMessage(g_szRulerText, nullptr);
   ShowMeasurements(x);
 }

@@ -49,14 +49,21 @@ std::string TimeAxisLabel(UINT128 uNanos, UINT128 uStepNanos)
 void CGraph::SetTimeAxis(bool bShown)
 {
   m_bTimeAxis = bShown;
-  // The bands make room for the axis between them and the message lines.
-  m_nBottomMargin = static_cast<short>(m_nMessageHeight + (bShown ? TimeAxisHeight() : 0));
+  UpdateBottomMargin();
+}
+
+void CGraph::UpdateBottomMargin()
+{
+  // The bands make room for the decoder bands and the axis, in this order,
+  // between them and the message lines.
+  m_nBottomMargin = static_cast<short>(m_nMessageHeight + (m_bTimeAxis ? TimeAxisHeight() : 0) +
+                                       GetDecoderCount() * DECODER_BAND_HEIGHT);
   if (m_pcfFile != nullptr) FitBands();
 }
 
 void CGraph::DrawTimeAxis()
 {
-  const int yAxis = m_nMaxY - m_nBottomMargin;
+  const int yAxis = m_nMaxY - m_nMessageHeight - TimeAxisHeight();
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, yAxis, m_nMaxX, m_nMaxY - m_nMessageHeight - 1);
   setcolor(WHITE);

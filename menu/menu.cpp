@@ -78,20 +78,21 @@ const char* const g_apszMenuItems[] = {
     "5Zoom out\t<F7>",         // 28
     "0Time axis\t<Alt+T>",     // 29
     "8Zoom to fit\t<Alt+Z>",   // 30
-    nullptr,                   // 31
+    "0Decode...\t<Alt+D>",     // 31
     nullptr,                   // 32
+    nullptr,                   // 33
 };
 
 const WORD g_awMenuAccelerators[] = {
     0,          KEY_F3,     KEY_F2,     0,          0,          0,          KEY_ALT_X,  0,          //  0 -  7
     0,          KEY_F8,     KEY_ALT_1,  KEY_ALT_2,  KEY_ALT_3,  KEY_ALT_4,  KEY_ALT_5,  KEY_ALT_6,  //  8 - 15
     KEY_ALT_7,  KEY_ALT_8,  KEY_ALT_9,  KEY_ALT_0,  KEY_ALT_L,  KEY_ALT_I,  KEY_ALT_N,  0,          // 16 - 23
-    0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     KEY_ALT_T,  KEY_ALT_Z,  0,          // 24 - 31
-    ACCEL_END,                                                                                  // 32
+    0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     KEY_ALT_T,  KEY_ALT_Z,  KEY_ALT_D,  // 24 - 31
+    0,          ACCEL_END,                                                                      // 32 - 33
 };
 
-static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 33);
-static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 33);
+static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 34);
+static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 34);
 
 CMenu g_menu(g_apszMenuItems, g_awMenuAccelerators);
 

@@ -96,6 +96,7 @@ inline constexpr WORD KEY_ALT_RIGHT = KeyCode(PcScan::AltRight);
 
 // Alt with a letter: that letter key's scan code * 256.
 inline constexpr WORD KEY_ALT_Q = KeyCode(PcScan::Q);
+inline constexpr WORD KEY_ALT_D = KeyCode(PcScan::D);
 inline constexpr WORD KEY_ALT_F = KeyCode(PcScan::F);
 inline constexpr WORD KEY_ALT_I = KeyCode(PcScan::I);
 inline constexpr WORD KEY_ALT_L = KeyCode(PcScan::L);

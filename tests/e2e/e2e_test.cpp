@@ -362,6 +362,14 @@ class EndToEndMouse : public EndToEnd {
     EXPECT_EQ(Shell("xdotool getwindowname " + std::to_string(m_ulWindow) + " > '" + p.string() + "'"), 0);
     return ReadWholeFile(p);
   }
+  // Pixels of the colour 0xRRGGBB above the message lines.
+  static int ColourCount(const PICTURE& pic, unsigned long ulRgb)
+  {
+    int n = 0;
+    for (size_t i = 0; i + 3 <= pic.abRgb.size() && i < static_cast<size_t>(479 - 34) * 640 * 3; i += 3)
+      n += pic.abRgb[i] == (ulRgb >> 16 & 0xFF) && pic.abRgb[i + 1] == (ulRgb >> 8 & 0xFF) && pic.abRgb[i + 2] == (ulRgb & 0xFF);
+    return n;
+  }
   static int WhiteInColumn(const PICTURE& pic, int x, int yFrom, int yTo)
   {
     int n = 0;
@@ -453,6 +461,81 @@ TEST_F(EndToEndMouse, MenusTheRulerTheWheelADragAndADoubleClickAsAUserUsesThem)
   CCaptureFile cfSaved;
   ASSERT_TRUE(cfSaved.load((m_dir / "moved.DAT").c_str()));
   EXPECT_STREQ(cfSaved.getLineName(0), "TICK");
+}
+
+// Markers, the current line by key and by click, and Tab, in the window as a
+// user presses them; the pictures F12 writes show their colours.
+TEST_F(EndToEndMouse, MarkersTheCurrentLineAndTabAsAUserUsesThem)
+{
+  constexpr unsigned long LIGHT_RED = 0xFF5555, LIGHT_CYAN = 0x55FFFF, GREEN = 0x00AA00;
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  const PICTURE picFirst = Picture();
+  EXPECT_EQ(ColourCount(picFirst, LIGHT_RED), 0);
+  EXPECT_EQ(ColourCount(picFirst, GREEN), 0);
+
+  // Marker 1 at the ruler, marker 2 further right: lines across the traces.
+  Keys("F8 alt+Right alt+Right alt+Right alt+Right ctrl+1 alt+Right alt+Right ctrl+2");
+  const PICTURE picMarkers = Picture();
+  EXPECT_GT(ColourCount(picMarkers, LIGHT_RED), 300);
+  EXPECT_GT(ColourCount(picMarkers, LIGHT_CYAN), 300);
+  // Down: the first line is the current one, its name green.
+  Keys("Down");
+  const PICTURE picCurrent = Picture();
+  EXPECT_GT(ColourCount(picCurrent, GREEN), 10);
+  // Tab moves the ruler to that line's next change: another picture.
+  Keys("Tab");
+  EXPECT_FALSE(Picture() == picCurrent);
+  // A click on the last band's traces: the ruler there, the current line another.
+  Mouse(500, 479 - 34 - 30, "click 1");
+  const PICTURE picClicked = Picture();
+  EXPECT_GT(ColourCount(picClicked, GREEN), 10);
+  EXPECT_FALSE(picClicked == picCurrent);
+  // Esc: the ruler goes, the names are grey again; the markers stay.
+  Keys("Escape");
+  const PICTURE picAfter = Picture();
+  EXPECT_EQ(ColourCount(picAfter, GREEN), 0);
+  EXPECT_GT(ColourCount(picAfter, LIGHT_RED), 300);
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// View, Decode: a decoder band under the lines, as -p draws it with the same
+// -P; Tab on the band moves the ruler from frame to frame; File, Export to a
+// name ending in .ANN writes what -a writes.
+TEST_F(EndToEnd, DecoderBandIsAddedWalkedAndExported)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  const std::string strBefore = Screen();
+  Keys("alt+d");
+  Type("uart:rx=TXD:baudrate=9600");
+  Keys("Return");
+  EXPECT_NE(Screen(), strBefore);
+  Keys("F12");
+  ASSERT_TRUE(fs::exists(m_dir / "sigtrace-1.png")) << ProgramLog();
+  // The ruler on the band (five lines, then the band): each Tab a new place.
+  Keys("F8 Down Down Down Down Down Down");
+  const std::string strOnBand = Screen();
+  Keys("Tab");
+  const std::string strFirstFrame = Screen();
+  EXPECT_NE(strFirstFrame, strOnBand);
+  Keys("Tab");
+  EXPECT_NE(Screen(), strFirstFrame);
+  Keys("Escape alt+f p");
+  Type("bands.ANN");
+  Keys("Return");
+  ASSERT_TRUE(fs::exists(m_dir / "bands.ANN")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+
+  const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-a", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(ReadWholeFile(m_dir / "bands.ANN"), r.strOut);
+  EXPECT_NE(r.strOut.find("\tuart\tdata\t53\tS\n"), std::string::npos);
+  const testsupport::RUN_RESULT rPicture =
+      testsupport::RunSigtraceSim({"-p", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
+  ASSERT_EQ(rPicture.nExit, 0) << rPicture.strErr;
+  EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-1.png"));
 }
 
 }  // namespace

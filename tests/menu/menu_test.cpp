@@ -104,7 +104,7 @@ TEST_F(MenuTest, KeySequencesGiveCommandsAndStates)
       {"Down and Up in View rest on the separator and wrap past the items added at its end",
        {Hot("V", 0, 24, 25), Key(DOWN, DOWN, -1, 24, 26), Key(DOWN, DOWN, -1, 24, 27),
         Key(DOWN, DOWN, -1, 24, 28), Key(DOWN, DOWN, -1, 24, 29), Key(DOWN, DOWN, -1, 24, 30),
-        Key(DOWN, DOWN, -1, 24, 25), Key(UP, UP, -1, 24, 30)}},
+        Key(DOWN, DOWN, -1, 24, 31), Key(DOWN, DOWN, -1, 24, 25), Key(UP, UP, -1, 24, 31)}},
       {"Enter on a separator reports nothing and closes",
        {Hot("F", 0, 0, 1), Key(UP, UP, -1, 0, 6), Key(UP, UP, -1, 0, 5), Key(ENTER, 0, -1, -1, -1)}},
       {"letters while inactive report nothing",
@@ -130,6 +130,8 @@ TEST_F(MenuTest, KeySequencesGiveCommandsAndStates)
       {"View entries added: t is Time axis, f is Zoom to fit; Alt+T and Alt+Z while inactive",
        {Hot("V", 0, 24, 25), Key('t', 0, 29, -1, -1), Hot("V", 0, 24, 25), Key('f', 0, 30, -1, -1),
         Key(KEY_ALT_T, KEY_ALT_T, 29, -1, -1), Key(KEY_ALT_Z, KEY_ALT_Z, 30, -1, -1)}},
+      {"View, Decode at the end: d, and Alt+D while inactive",
+       {Hot("V", 0, 24, 25), Key('d', 0, 31, -1, -1), Key(KEY_ALT_D, KEY_ALT_D, 31, -1, -1)}},
   };
 
   for (const SEQUENCE& sequence : aCases) {
@@ -317,7 +319,7 @@ TEST(MenuTables, EveryCommandCodeIsTheEntryOfItsLabel)
                          {CMD_COLLECT, "Collect"}, {CMD_EXIT, "Exit"},      {CMD_RULER, "Ruler"},
                          {CMD_LINE_FIRST, "Line 1"}, {CMD_LINE_LAST, "Line 13"}, {CMD_NAMES, "Names"},
                          {CMD_ZOOM_IN, "Zoom in"}, {CMD_ZOOM_OUT, "Zoom out"}, {CMD_TIME_AXIS, "Time axis"},
-                         {CMD_ZOOM_FIT, "Zoom to fit"}};
+                         {CMD_ZOOM_FIT, "Zoom to fit"}, {CMD_DECODE, "Decode..."}};
   for (const CASE& c : aCases) {
     const std::string strEntry = g_apszMenuItems[c.nCommand];
     EXPECT_EQ(strEntry.substr(1, strEntry.find('\t') - 1), c.pszLabel) << c.nCommand;
@@ -328,9 +330,9 @@ TEST(MenuTables, SeparatorsAndEndsWhereTheCommandsExpectThem)
 {
   for (int i : {5, 26}) EXPECT_EQ(g_apszMenuItems[i], MENU_SEPARATOR) << i;
   // View ends with the items added after those of before.
-  for (int i : {7, 23, 31, 32}) EXPECT_EQ(g_apszMenuItems[i], nullptr) << i;
+  for (int i : {7, 23, 32, 33}) EXPECT_EQ(g_apszMenuItems[i], nullptr) << i;
   EXPECT_NE(MENU_SEPARATOR, nullptr);
-  EXPECT_EQ(g_awMenuAccelerators[32], 0xFFFF);
+  EXPECT_EQ(g_awMenuAccelerators[33], 0xFFFF);
   for (int n = 1; n <= 9; ++n) {
     const std::string strLabel = "5Line " + std::to_string(n) + "\t<Alt+" + std::to_string(n) + ">";
     EXPECT_EQ(g_apszMenuItems[9 + n], strLabel);

@@ -1,0 +1,250 @@
+// The decoder bands below the lines: each decoder's frames as boxes holding
+// their text where it fits, errors in their own colour, on the same time
+// window as the lines; their decoding off the window's thread; the ruler's
+// readout of the frame under it; the annotations' export.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "capture/capturefile.h"
+#include "decode/job.h"
+#include "gfx/graphics.h"
+#include "graph/graph.h"
+#include "menu/ruler.h"
+#include "platform/keys.h"
+#include "platform/pc.h"
+#include "platform/replacefile.h"
+#include "platform/sysassert.h"
+
+namespace {
+
+constexpr int MIN_TRACE_PITCH = 8;  // pixels a line's band keeps at least when decoder bands are added
+
+// The annotations a band draws: the frames and the conditions between them,
+// not the start, stop and parity bits or the ACKs around them.
+bool IsFrame(BYTE bClass)
+{
+  switch (bClass) {
+    case AC_UART_START:
+    case AC_UART_STOP:
+    case AC_UART_PARITY:
+    case AC_I2C_ACK: return false;
+    default: return true;
+  }
+}
+
+// The drawn colour of a frame.
+int FrameColour(BYTE bClass)
+{
+  if (AnnotationIsError(bClass) || bClass == AC_I2C_NACK) return LIGHTRED;
+  if (bClass == AC_I2C_START || bClass == AC_I2C_REPEATED_START || bClass == AC_I2C_STOP) return GREEN;
+  return LIGHTCYAN;
+}
+
+// The first annotation that may reach w64From: the starts are in order, and
+// an annotation before the first start at w64From ends at most a few earlier.
+std::size_t FirstReaching(const ANNOTATIONS& a, std::uint64_t w64From)
+{
+  std::size_t n = static_cast<std::size_t>(
+      std::lower_bound(a.begin(), a.end(), w64From, [](const ANNOTATION& ann, std::uint64_t w64) { return ann.w64Start < w64; }) -
+      a.begin());
+  for (int nBack = 0; n > 0 && nBack < 8; ++nBack) {
+    if (a[n - 1].w64End < w64From) break;
+    --n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void CGraph::AskDecoder()
+{
+  if (m_pcfFile == nullptr) {
+    ShowMessage("No capture to decode", nullptr);
+    return;
+  }
+  char szDecoder[DECODER_INPUT_LEN + 1] = {};
+  if (!Prompt(PROMPT_DECODE, szDecoder, DECODER_INPUT_LEN)) return;
+  if (AddDecoder(szDecoder)) Redraw();
+}
+
+bool CGraph::AddDecoder(const char* pszDecoder)
+{
+  SIG_ASSERT(m_pcfFile, "GRAPHIC");
+  CDecoderRequest request;
+  std::string strError;
+  const char* apszNames[LINE_COUNT];
+  for (int b = 0; b < LINE_COUNT; ++b) apszNames[b] = g_aszCaptureNames[b];
+  WORD wShown = 0;
+  for (int j = 0; j < m_pcfFile->getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | m_pcfFile->getLineMask(j));
+  const int nLinesLeft = m_nMaxY - m_nMenuHeight - m_nBottomMargin - DECODER_BAND_HEIGHT;
+  m_strFailure.clear();
+  if (!request.Parse(pszDecoder, strError) || !request.ResolveLines(apszNames, wShown, strError)) {
+    m_strFailure = strError;
+    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    return false;
+  }
+  if (nLinesLeft / m_pcfFile->getNoOfLines() < MIN_TRACE_PITCH) {
+    m_strFailure = "No room for another decoder band";
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  // The work goes to a thread; this one shows its progress and keeps the
+  // window answering until it is done or Esc stops it.
+  auto pJob = std::make_unique<CDecodeJob>(*m_pcfFile, request);
+  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
+  int nShown = -1;
+  bool bStopped = false;
+  while (!pJob->IsDone()) {
+    const int nPerMille = pJob->Progress();
+    if (nPerMille / 10 != nShown) {
+      nShown = nPerMille / 10;
+      const std::string strProgress = "Decoding " + request.m_strId + "... " + std::to_string(nShown) + "%  (Esc stops)";
+      ShowMessage(strProgress.c_str(), nullptr);
+    }
+    if (pfnPump != nullptr) pfnPump(false);
+    while (KeyboardHit()) {
+      if (GetKey() == KEY_ESC) {
+        pJob->Cancel();
+        bStopped = true;
+      }
+    }
+    if (!pJob->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!pJob->Succeeded()) {
+    m_strFailure = bStopped ? std::string("Decoding stopped") : pJob->Error();
+    ShowMessage(m_strFailure.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    return false;
+  }
+  m_astrDecoderIds.push_back(pJob->Request().m_strId);
+  m_aDecoded.emplace_back();
+  m_aDecoded.back().aAnnotations.swap(pJob->Annotations());
+  NameDecoded(m_aDecoded, m_astrDecoderIds);
+  UpdateBottomMargin();
+  const std::string strDone = pJob->Note().empty()
+                                  ? m_aDecoded.back().strName + ": " + std::to_string(m_aDecoded.back().aAnnotations.size()) + " annotations"
+                                  : pJob->Note();
+  ShowMessage(strDone.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+  return true;
+}
+
+void CGraph::DrawDecoderBands()
+{
+  if (m_aDecoded.empty() || m_pcfFile == nullptr) return;
+  const std::uint64_t w64Min = (ttWindowMin - m_ttOrigin).AsNative();
+  const std::uint64_t w64Max = (ttWindowMax - m_ttOrigin).AsNative();
+  const int nTextHeight = textheight("W");
+  std::string strText;
+  for (std::size_t d = 0; d < m_aDecoded.size(); ++d) {
+    const int yTop = m_nMaxY - m_nBottomMargin + static_cast<int>(d) * DECODER_BAND_HEIGHT;
+    const int yBottom = yTop + DECODER_BAND_HEIGHT - 1;
+    setfillstyle(EMPTY_FILL, WHITE);
+    bar(0, yTop, m_nMaxX, yBottom);
+    setcolor(LIGHTGRAY);
+    line(0, yTop, m_nMaxX, yTop);
+    if (m_nNamesWidth > 0) {
+      const std::string strName = m_aDecoded[d].strName.substr(0, static_cast<std::size_t>(m_nNamesWidth / textwidth("W")));
+      outtextxy(2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strName.c_str());
+    }
+    const ANNOTATIONS& a = m_aDecoded[d].aAnnotations;
+    // MOSI above MISO where a band shows both.
+    bool bBoth = false;
+    for (std::size_t i = 0; i + 1 < a.size() && i < 4; ++i)
+      bBoth = bBoth || (a[i].bClass == AC_SPI_MOSI && a[i + 1].bClass == AC_SPI_MISO);
+    int axLast[2] = {-1, -1};  // the last column drawn in each row, so a crowd costs one box a column
+    for (std::size_t i = FirstReaching(a, w64Min); i < a.size() && a[i].w64Start <= w64Max; ++i) {
+      const ANNOTATION& ann = a[i];
+      if (!IsFrame(ann.bClass) || ann.w64End < w64Min) continue;
+      const int nRow = bBoth && ann.bClass == AC_SPI_MISO ? 1 : 0;
+      const int yBoxTop = bBoth ? yTop + 2 + nRow * (DECODER_BAND_HEIGHT - 3) / 2 : yTop + 3;
+      const int yBoxBottom = bBoth ? yBoxTop + (DECODER_BAND_HEIGHT - 3) / 2 - 1 : yBottom - 2;
+      const int x1 = ann.w64Start <= w64Min ? m_nNamesWidth : TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64Start));
+      const int x2 = ann.w64End >= w64Max ? m_nMaxX : TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64End));
+      if (x2 <= axLast[nRow]) continue;
+      axLast[nRow] = x2;
+      setcolor(FrameColour(ann.bClass));
+      if (x2 - x1 < 2) {
+        line(x1, yBoxTop, x1, yBoxBottom);
+        continue;
+      }
+      line(x1, yBoxTop, x2, yBoxTop);
+      line(x1, yBoxBottom, x2, yBoxBottom);
+      line(x1, yBoxTop, x1, yBoxBottom);
+      line(x2, yBoxTop, x2, yBoxBottom);
+      AnnotationShortText(ann, strText);
+      const int nWidth = textwidth(strText.c_str());
+      if (nWidth + 4 <= x2 - x1 && nTextHeight <= yBoxBottom - yBoxTop) {
+        setcolor(WHITE);
+        outtextxy((x1 + x2 - nWidth) / 2 + 1, (yBoxTop + yBoxBottom - nTextHeight) / 2 + 1, strText.c_str());
+      }
+    }
+  }
+}
+
+std::string CGraph::FrameReadout(short x) const
+{
+  std::string strReadout;
+  if (m_pcfFile == nullptr) return strReadout;
+  // The frames drawn in the ruler's column: from its first time to its last.
+  const std::uint64_t w64From = (ColumnToTime(x) - m_ttOrigin).AsNative();
+  std::uint64_t w64To = (ColumnStartTime(static_cast<short>(x + 1)) - m_ttOrigin).AsNative();
+  if (w64To > w64From) --w64To;
+  std::string strText;
+  for (const DECODED& decoded : m_aDecoded) {
+    const ANNOTATIONS& a = decoded.aAnnotations;
+    for (std::size_t i = FirstReaching(a, w64From); i < a.size() && a[i].w64Start <= w64To; ++i) {
+      if (!IsFrame(a[i].bClass) || a[i].w64End < w64From) continue;
+      AnnotationText(a[i], strText);
+      std::replace(strText.begin(), strText.end(), '\t', ' ');
+      strReadout += " " + decoded.strName + ": " + strText;
+      break;
+    }
+  }
+  return strReadout;
+}
+
+void CGraph::MoveRulerToFrame(short nDecoder, bool bNext)
+{
+  const ANNOTATIONS& a = m_aDecoded[static_cast<std::size_t>(nDecoder)].aAnnotations;
+  const short x = m_pRuler->GetX();
+  const std::uint64_t w64From = (ColumnStartTime(static_cast<short>(x + (bNext ? 1 : 0))) - m_ttOrigin).AsNative();
+  std::size_t n = static_cast<std::size_t>(
+      std::lower_bound(a.begin(), a.end(), w64From, [](const ANNOTATION& ann, std::uint64_t w64) { return ann.w64Start < w64; }) -
+      a.begin());
+  if (bNext) {
+    while (n < a.size() && !IsFrame(a[n].bClass)) ++n;
+  } else {
+    do {
+      if (n == 0) {
+        n = a.size();
+        break;
+      }
+      --n;
+    } while (!IsFrame(a[n].bClass));
+  }
+  if (n >= a.size()) {
+    Beep();
+    return;
+  }
+  PutRulerAt(m_ttOrigin + WORD48::FromNative(a[n].w64Start));
+}
+
+bool CGraph::WriteAnnotations(const char* pszFilename, std::string& strReason) const
+{
+  if (m_pcfFile == nullptr || m_aDecoded.empty()) {
+    strReason = "no decoder band to export (View, Decode adds one)";
+    return false;
+  }
+  std::string strText;
+  AnnotationsText(m_aDecoded, m_pcfFile->getFrequency(), strText);
+  CReplaceFile file(pszFilename);
+  if (file.IsOpen()) {
+    file.Write(strText.data(), strText.size());
+    if (file.Commit(false)) return true;
+  }
+  strReason = file.Reason();
+  return false;
+}

@@ -1,0 +1,110 @@
+// The decoder bands: added by View, Decode (Alt+D) below the lines, boxes in
+// their colours with their texts, the ruler's readout naming the frame under
+// it, Tab on a band stepping from frame to frame, gone with the capture.
+#include <cstring>
+
+#include "graph_test_util.h"
+
+using namespace graphtest;
+
+namespace {
+
+constexpr std::uint64_t BIT = 100;  // ticks of one UART bit: 10 000 baud at 1 MHz
+
+// D0 a UART line sending 'A' and 'B' and a frame whose stop bit is low; D1
+// changes once, so that there are two bands of lines.
+CCaptureFile* NewUartCapture()
+{
+  std::vector<SampleSpec> a;
+  WORD wLines = 0x0001;
+  std::uint64_t t = BASE;
+  a.push_back({static_cast<WORD>(wLines ^ 0x8000), t});
+  const auto level = [&](std::uint64_t tAt, bool bHigh) {
+    const WORD wNew = static_cast<WORD>(bHigh ? (wLines | 1) : (wLines & ~1));
+    if (wNew == wLines) return;
+    wLines = wNew;
+    a.push_back({static_cast<WORD>(wLines ^ 0x8000), tAt});
+  };
+  std::uint64_t tFrame = BASE + 10000;
+  for (const int nValue : {0x41, 0x42, 0x43}) {
+    level(tFrame, false);
+    for (int b = 0; b < 8; ++b) level(tFrame + (b + 1) * BIT, ((nValue >> b) & 1) != 0);
+    level(tFrame + 9 * BIT, nValue != 0x43);
+    level(tFrame + 10 * BIT, true);
+    tFrame += 20000;
+  }
+  wLines |= 2;
+  a.push_back({static_cast<WORD>(wLines ^ 0x8000), BASE + 60000});
+  a.push_back({static_cast<WORD>(wLines ^ 0x8000), BASE + 80000});
+  return NewCapture(a, ONE_MHZ);
+}
+
+int CountInRows(int yTop, int yBottom, int nColour)
+{
+  int n = 0;
+  for (int y = yTop; y <= yBottom; ++y)
+    for (const int nPixel : Pixels(0, y, MAX_X, y)) n += nPixel == nColour;
+  return n;
+}
+
+using DecodeBandsTest = GraphTest;
+
+TEST_F(DecodeBandsTest, AltDAddsABandBelowTheLinesWithFramesAndErrors)
+{
+  Graph().Attach(NewUartCapture());
+  Graph().Redraw();
+  const short nMarginBefore = Graph().GetBottomMargin();
+  Run(Keys({{KEY_ALT_D}, Typed("uart:rx=D0:baudrate=10000"), {KEY_ENTER}}));
+  ASSERT_EQ(Graph().GetDecoderCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
+  EXPECT_EQ(MessageLine1(), "uart: 9 annotations");
+  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0);
+  EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTRED), 0) << "the framing error";
+  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 4), "uar") << "the name as far as the names column holds it";
+  // Nothing of the band reaches into the lines above it.
+  EXPECT_EQ(CountInRows(MENU_HEIGHT + 1, yBand - 1, LIGHTCYAN), 0);
+}
+
+TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
+{
+  Graph().Attach(NewUartCapture());
+  Graph().Redraw();
+  ASSERT_TRUE(Graph().AddDecoder("uart:rx=0:baudrate=10000"));
+  Graph().Redraw();
+  // Down twice: past the two lines' bands onto the decoder band.
+  Run({KEY_F8, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_TAB});
+  const short xFirst = Graph().GetRuler()->GetX();
+  EXPECT_EQ(xFirst, Graph().TimeToColumn(WORD48::FromNative(BASE + 10000 + BIT)));
+  EXPECT_NE(MessageLine1().find(" uart: 41 A"), std::string::npos) << MessageLine1();
+  Run({KEY_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(WORD48::FromNative(BASE + 30000 + BIT)));
+  EXPECT_NE(MessageLine1().find(" uart: 42 B"), std::string::npos) << MessageLine1();
+  Run({KEY_SHIFT_TAB});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), xFirst);
+}
+
+TEST_F(DecodeBandsTest, AWrongDecoderIsToldAndAddsNothing)
+{
+  Graph().Attach(NewUartCapture());
+  Graph().Redraw();
+  const std::vector<int> anBefore = TraceArea();
+  Run(Keys({{KEY_ALT_D}, Typed("uart:rx=TX"), {KEY_ENTER}}));
+  EXPECT_EQ(Graph().GetDecoderCount(), 0);
+  EXPECT_EQ(MessageLine1().rfind("decoder uart: no line TX for rx", 0), 0u) << MessageLine1();
+  EXPECT_EQ(TraceArea(), anBefore);
+}
+
+TEST_F(DecodeBandsTest, ANewCaptureTakesTheBandsAway)
+{
+  Graph().Attach(NewUartCapture());
+  const short nMarginBefore = Graph().GetBottomMargin();
+  ASSERT_TRUE(Graph().AddDecoder("uart:rx=0:baudrate=10000"));
+  ASSERT_TRUE(Graph().AddDecoder("uart:rx=0"));
+  EXPECT_EQ(Graph().GetDecoded()[1].strName, "uart-2");
+  Graph().Attach(NewStandardCapture());
+  EXPECT_EQ(Graph().GetDecoderCount(), 0);
+  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore);
+}
+
+}  // namespace
