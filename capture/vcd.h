@@ -7,8 +7,9 @@
 
 class CCaptureFile;
 
-// A dump's first non-blank character is '$'; a capture file's never is for
-// the files this program writes (they begin with the format word 1).
+// A dump's first non-blank character (after a UTF-8 byte-order mark) is '$';
+// a capture file's never is for the files this program writes (they begin
+// with the format word 1).
 bool LooksLikeVcd(const char* pData, std::size_t nBytes);
 
 // The dump of cf: timescale 1 ns, one one-bit wire per shown line, pszDate as
@@ -17,10 +18,12 @@ bool LooksLikeVcd(const char* pData, std::size_t nBytes);
 bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd,
                     std::string* pstrReason = nullptr);
 
-// Reads the dump pData[0..nBytes) into the fresh capture cf: up to 16 one-bit
-// variables become lines 0.. in declaration order, times become ticks at
-// 1 GHz. False with a short reason when the dump is refused; cf is then to be
-// thrown away.
+// Reads the dump pData[0..nBytes) into the fresh capture cf: up to 16 of its
+// one-bit variables that change (or those -s chooses, g_strSelect) become
+// lines 0.. in declaration order; the capture's tick is the dump's time unit
+// where a capture's frequency holds it. What was skipped, left out or merged
+// goes to cf.m_astrNotes. False with a short reason when the dump is refused;
+// cf is then to be thrown away.
 bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason = nullptr);
 // The same for the dump in the file pszName.
 bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstrReason = nullptr);

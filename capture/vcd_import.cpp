@@ -3,9 +3,11 @@
 // user's behalf (lines left out, times merged, a dump cut short, a dump that
 // was off) is told in the capture's notes.
 //
-// The dump is read twice: the first pass finds the variables, which of them
-// change, and the dump's first and last times; the lines and the tick are
-// chosen from that; the second pass builds the samples.
+// The first pass finds which variables change and the dump's first and last
+// times, and builds the samples as it goes where every candidate can be a
+// line at the finest tick. Where there are more candidates than lines, or the
+// span needs a coarser tick, the lines and the tick are chosen from what it
+// found and a second pass builds the samples.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -30,9 +32,10 @@ namespace {
 
 constexpr std::uint64_t SPAN_LIMIT = WORD48::MASK;  // ticks a capture's stamps can hold
 // A tick is a power of ten of a second: from 1 ns (1 GHz, the finest a
-// capture's 32-bit frequency holds in powers of ten) to 1 s (1 Hz).
+// capture's 32-bit frequency holds in powers of ten) to 10 ms (100 Hz, the
+// coarsest at which every 48-bit tick count is a 64-bit count of microseconds).
 constexpr int FINEST_TICK_EXPONENT = -9;
-constexpr int COARSEST_TICK_EXPONENT = 0;
+constexpr int COARSEST_TICK_EXPONENT = -2;
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 constexpr std::size_t QUOTE_CHARS = 24;           // characters of rejected text a message quotes
 

@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   SHOWN_CAPTURE scRead(*pcf);
   const std::uint64_t w64NsPerTick = 1000000000u / dwFrequency;
   const bool bSpanInNs = scRead.aw64Times.back() <= WORD48::MASK / w64NsPerTick;
+  // Written in nanoseconds, times beyond 64 bits are for no reader of dumps.
+  if (scRead.aw64Times.back() > UINT64_MAX / w64NsPerTick) return 0;
   for (std::uint64_t& w64Time : scRead.aw64Times) w64Time *= w64NsPerTick;
   scRead.dwFrequency = 1000000000u;
 

@@ -305,7 +305,8 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
   const CASE aCases[] = {
       {"$timescale 10 ns $end\n" + strA + "#0 0!\n#3 1!\n", 100000000, {{0, "0"}, {3, "1"}}, {}},
       {"$timescale 100 us $end\n" + strA + "#0 0!\n#3 1!\n", 10000, {{0, "0"}, {3, "1"}}, {}},
-      {"$timescale 100 s $end\n" + strA + "#0 0!\n#3 1!\n", 1, {{0, "0"}, {300, "1"}}, {}},
+      // 10 ms ticks at the coarsest: a capture's microseconds stay within 64 bits.
+      {"$timescale 100 s $end\n" + strA + "#0 0!\n#3 1!\n", 100, {{0, "0"}, {30000, "1"}}, {}},
       {"$timescale 1 ps $end\n" + strA + "#0 0!\n#1500 1!\n#1700 0!\n#1900 1!\n#3000 0!\n", 1000000000,
        {{0, "0"}, {1, "1"}, {3, "0"}},
        {"1 ps times rounded to 1 ns, the finest tick: 2 changes merged"}},
@@ -313,7 +314,7 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
       {"$timescale 1 ns $end\n" + strA + "#0 0!\n#15 1!\n#281474976710656 0!\n", 100000000,
        {{0, "0"}, {1, "1"}, {28147497671065, "0"}},
        {"1 ns times rounded to 10 ns for a span of 281474.976 s: no change merged"}},
-      {"$timescale 1 s $end\n" + strA + "#0 0!\n#281474976710655 1!\n", 1, {{0, "0"}, {281474976710655, "1"}}, {}},
+      {"$timescale 1 s $end\n" + strA + "#0 0!\n#2814749767106 1!\n", 100, {{0, "0"}, {281474976710600, "1"}}, {}},
   };
   for (const CASE& c : aCases) {
     const READ r = Read(c.strVcd);
@@ -322,9 +323,9 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
     EXPECT_EQ(r.aSamples, c.aSamples) << c.strVcd;
     EXPECT_EQ(r.astrNotes, c.astrNotes) << c.strVcd;
   }
-  // Beyond 2^48 s a capture holds no span.
-  EXPECT_EQ(Read("$timescale 1 s $end\n" + strA + "#0 0!\n#281474976710656 1!\n").strReason,
-            "the dump spans 281474976710656 s, more than a capture holds (281474976710655 s)");
+  // Beyond 2^48 of those a capture holds no span.
+  EXPECT_EQ(Read("$timescale 1 s $end\n" + strA + "#0 0!\n#2814749767107 1!\n").strReason,
+            "the dump spans 2814749767107 s, more than a capture holds (2814749767106.55 s)");
 }
 
 TEST_F(VcdImportTest, EverySampleIsTakenAndTheClosingTimeCostsNoneWhereItWouldOutgrowADat)

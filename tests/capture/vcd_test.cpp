@@ -198,7 +198,7 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
       {"10 us", "$timescale\n  10 us\n$end\n$scope module m $end\n$var wire 1 ! a $end\n$upscope $end\n"
        "$enddefinitions $end\n#0 0!\n#3 1!\n",
        {{0, 0}, {3, 1}}, {"a"}, 100000},
-      {"1 s", Declarations({"a"}, "1 s") + "#0 0!\n#2 1!\n", {{0, 0}, {2, 1}}, {"a"}, 1},
+      {"1 s", Declarations({"a"}, "1 s") + "#0 0!\n#2 1!\n", {{0, 0}, {200, 1}}, {"a"}, 100},
       {"100 ps rounds down, the last levels of a tick stand for it",
        Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#30 1!\n#40\n",
        {{0, 0}, {3, 1}, {4, 1}}, {"a"}},
