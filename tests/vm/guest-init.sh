@@ -144,7 +144,7 @@ check_periods() {
     us=${out%% us*}
     PERIODS="${PERIODS:+$PERIODS, }line $line $out"
     if ! awk -v p="$us" -v want=$PERIOD_US 'BEGIN { exit !(p >= want * 0.8 && p <= want * 1.2) }'; then
-      fail "$1: line $line period $us us, not within 20% of $PERIOD_US us ($out)"
+      fail "$1: line $line period $us us, not within 20% of $PERIOD_US us ($out; $(cat strobe.log 2>/dev/null))"
       return 1
     fi
   done

@@ -55,6 +55,14 @@ int VmStrobe(const ARGS& aArgs)
   long lPulses = 0;
   for (; lPulses < lSeconds * 1000000 / lPeriod; ++lPulses) {
     AddMicros(tsNext, lPeriod);
+    // A strober that lost the processor for a period or more (a busy host
+    // stalls the virtual CPUs) starts its schedule anew instead of catching
+    // up with a burst of pulses closer than the period.
+    timespec tsNow;
+    clock_gettime(CLOCK_MONOTONIC, &tsNow);
+    if (Seconds(tsNow) - Seconds(tsNext) > lPeriod / 1e6) {
+      tsNext = tsNow;
+    }
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tsNext, nullptr);
     // Keep what the recorder set (the direction bit) and pulse STROBE.
     const int nControl = (inb(wControl) & ~CONTROL_STROBE) | CONTROL_PRINTER;
