@@ -6,7 +6,7 @@ namespace {
 
 const char* const s_apszClassNames[AC_COUNT] = {
     "start", "data", "parity", "stop", "error", "error", "break", "mosi", "miso",
-    "start", "repeated-start", "address", "data", "ack", "nack", "stop",
+    "start", "repeated-start", "address", "data", "ack", "nack", "stop", "foreign",
 };
 
 // Upper-case hex, as many digits as the width needs (at least one).
@@ -62,6 +62,7 @@ void AnnotationText(const ANNOTATION& ann, std::string& strText)
     case AC_I2C_ACK: strText = "ACK"; break;
     case AC_I2C_NACK: strText = "NACK"; break;
     case AC_I2C_STOP: strText = "stop"; break;
+    case AC_FOREIGN: break;  // its text is the decoder's (DecodedText)
     default: SIG_ASSERT(ann.bClass < AC_COUNT, "DECODE");
   }
 }

@@ -25,6 +25,7 @@ enum ANNOTATION_CLASS : BYTE {
   AC_I2C_ACK,
   AC_I2C_NACK,
   AC_I2C_STOP,
+  AC_FOREIGN,  // libsigrokdecode's: its class and text kept beside (DECODED::astrTexts)
   AC_COUNT
 };
 

@@ -28,11 +28,29 @@ void AppendSeconds(std::uint64_t w64Ticks, DWORD dwFrequency, std::string& strTe
   strText.append(p, achBuffer + sizeof achBuffer);
 }
 
+void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& strClass, std::string& strText, bool bShort)
+{
+  if (ann.bClass == AC_FOREIGN) {
+    SIG_ASSERT(ann.dwValue < decoded.astrTexts.size(), "DECODE");
+    const std::string& str = decoded.astrTexts[ann.dwValue];
+    const std::size_t nTab = str.find('\t');
+    strClass.assign(str, 0, nTab);
+    strText.assign(str, nTab + 1, std::string::npos);
+    return;
+  }
+  strClass = AnnotationClassName(ann.bClass);
+  if (bShort) {
+    AnnotationShortText(ann, strText);
+  } else {
+    AnnotationText(ann, strText);
+  }
+}
+
 void AnnotationsText(const std::vector<DECODED>& aDecoded, DWORD dwFrequency, std::string& strText)
 {
   strText.clear();
   std::vector<std::size_t> anNext(aDecoded.size(), 0);
-  std::string strAnnotation;
+  std::string strAnnotation, strClass;
   for (;;) {
     // The earliest start among the decoders' next annotations; the first decoder on a tie.
     std::size_t nBest = aDecoded.size();
@@ -50,9 +68,9 @@ void AnnotationsText(const std::vector<DECODED>& aDecoded, DWORD dwFrequency, st
     strText += '\t';
     strText += aDecoded[nBest].strName;
     strText += '\t';
-    strText += AnnotationClassName(ann.bClass);
+    DecodedText(aDecoded[nBest], ann, strClass, strAnnotation);
+    strText += strClass;
     strText += '\t';
-    AnnotationText(ann, strAnnotation);
     strText += strAnnotation;
     strText += '\n';
   }

@@ -12,7 +12,13 @@
 struct DECODED {
   std::string strName;     // as the decoder column shows it: "uart", a second one "uart-2"
   ANNOTATIONS aAnnotations;  // in the order of their starts
+  std::vector<std::string> astrTexts;  // "class\ttext" of libsigrokdecode's annotations, by their dwValue
 };
+
+// The class and text of one of the decoder's annotations, as -a writes them;
+// bShort: the text a band's box shows.
+void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& strClass, std::string& strText,
+                 bool bShort = false);
 
 // Seconds with 9 decimals from counter ticks at dwFrequency (not 0): "0.020833333".
 void AppendSeconds(std::uint64_t w64Ticks, DWORD dwFrequency, std::string& strText);

@@ -5,6 +5,7 @@
 
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
+#include "decode/foreign.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -72,6 +73,7 @@ CDecoderRequest& CDecoderRequest::operator=(const CDecoderRequest& other)
   m_uart = other.m_uart;
   m_spi = other.m_spi;
   m_i2c = other.m_i2c;
+  m_astrForeign = other.m_astrForeign;
   RepointLines();
   return *this;
 }
@@ -272,6 +274,30 @@ bool CDecoderRequest::ParseOption(const std::string& strName, const std::string&
 
 bool CDecoderRequest::ResolveLines(const char* const apszNames[16], WORD wShown, std::string& strError)
 {
+  if (m_bKind == DK_FOREIGN && m_aLines.empty()) {
+    // Which options are lines only the decoder knows.
+    std::string strReason;
+    const FOREIGN_MODULE* pModule = ForeignModule(strReason);
+    if (pModule == nullptr) {
+      strError = "decoder " + m_strId + " " + strReason;
+      return false;
+    }
+    char achList[FOREIGN_TEXT_SIZE] = "";
+    if (!pModule->pfnChannels(m_strId.c_str(), achList)) {
+      strError = achList;
+      return false;
+    }
+    const std::string strList = std::string(",") + achList + ",";
+    std::vector<std::pair<std::string, std::string>> aOthers;
+    for (const auto& option : m_aOptions) {
+      if (strList.find("," + option.first + ",") != std::string::npos) {
+        m_aLines.push_back({option.first, option.second, nullptr});
+      } else {
+        aOthers.push_back(option);
+      }
+    }
+    m_aOptions = aOthers;
+  }
   for (DECODER_LINE& line : m_aLines) {
     int nBit = -1;
     long lValue = 0;
@@ -292,12 +318,13 @@ bool CDecoderRequest::ResolveLines(const char* const apszNames[16], WORD wShown,
       return false;
     }
     for (const DECODER_LINE& other : m_aLines) {
-      if (&other != &line && other.pnBit != nullptr && *other.pnBit == nBit) {
+      if (&other != &line && other.nBit == nBit) {
         strError = "decoder " + m_strId + ": " + other.strRole + " and " + line.strRole + " are the same line " +
                    line.strLine;
         return false;
       }
     }
+    line.nBit = nBit;
     if (line.pnBit != nullptr) *line.pnBit = nBit;
   }
   return true;
@@ -331,8 +358,10 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
       return true;
     default: break;
   }
-  strError = "decoder " + m_strId + " needs libsigrokdecode (Debian's libsigrokdecode4)";
-  return false;
+  std::vector<std::pair<std::string, int>> aChannels;
+  for (const DECODER_LINE& line : m_aLines) aChannels.emplace_back(line.strRole, line.nBit);
+  m_astrForeign.clear();
+  return DecodeForeign(m_strId, aChannels, m_aOptions, changes, aOut, m_astrForeign, strError);
 }
 
 std::vector<CDecoderRequest> g_aDecoderRequests;
@@ -353,6 +382,7 @@ bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aReques
     std::string strNote;
     if (!request.ResolveLines(apszNames, wShown, strError)) return false;
     if (!request.Run(changes, aDecoded[d].aAnnotations, strNote, strError)) return false;
+    aDecoded[d].astrTexts = request.m_astrForeign;
     if (!strNote.empty()) astrNotes.push_back(strNote);
   }
   NameDecoded(aDecoded, astrIds);

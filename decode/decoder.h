@@ -18,7 +18,8 @@ enum DECODER_KIND : BYTE { DK_UART, DK_SPI, DK_I2C, DK_FOREIGN };
 struct DECODER_LINE {
   std::string strRole;  // "rx", "clk", "sda", ...
   std::string strLine;  // as given: a number or a line name
-  int* pnBit;           // where its bit number goes, in the settings below
+  int* pnBit;           // where its bit number goes, in the settings below; null for libsigrokdecode's
+  int nBit = -1;        // its bit number once resolved
 };
 
 class CDecoderRequest {
@@ -49,6 +50,7 @@ class CDecoderRequest {
   UART_SETTINGS m_uart;
   SPI_SETTINGS m_spi;
   I2C_SETTINGS m_i2c;
+  std::vector<std::string> m_astrForeign;  // libsigrokdecode's annotations' "class\ttext", set by Run
 
  private:
   bool ParseOption(const std::string& strName, const std::string& strValue, std::string& strError);

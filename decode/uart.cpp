@@ -21,12 +21,11 @@ constexpr double STABLE_SPREAD = 1.5;
 
 }  // namespace
 
-double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
+double ShortestStableInterval(const CChangeList& changes, WORD wMask)
 {
-  if (pbStandard != nullptr) *pbStandard = false;
-  if (changes.m_dwFrequency == 0 || changes.size() < 2) return 0;
-  // The intervals between the line's changes, in one pass over the list.
-  const std::uint64_t w64Mask = std::uint64_t{1} << nLine;
+  if (changes.size() < 2) return 0;
+  // The intervals between the lines' changes, in one pass over the list.
+  const std::uint64_t w64Mask = wMask;
   std::vector<std::uint64_t> aw64Intervals;
   const CHANGE* p = changes.data();
   const std::size_t n = changes.size();
@@ -36,7 +35,7 @@ double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
   for (std::size_t i = 1;; ++i) {
     while (i < n && (p[i].w64Packed & w64Mask) == w64Level) ++i;
     if (i == n) break;
-    w64Level ^= w64Mask;
+    w64Level = p[i].w64Packed & w64Mask;
     if (bHaveEdge) aw64Intervals.push_back(p[i].Tick() - w64Last);
     bHaveEdge = true;
     w64Last = p[i].Tick();
@@ -59,19 +58,25 @@ double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
         ++nCount;
       }
     }
-    if (nCount >= STABLE_COUNT) {
-      const double dBaud = changes.m_dwFrequency / (dSum / nCount);
-      for (double dStandard : s_adStandardBauds) {
-        if (std::fabs(dBaud - dStandard) <= 0.02 * dStandard) {
-          if (pbStandard != nullptr) *pbStandard = true;
-          return dStandard;
-        }
-      }
-      return std::round(dBaud);
-    }
+    if (nCount >= STABLE_COUNT) return dSum / nCount;
     dFloor = dLimit;
   }
   return 0;
+}
+
+double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
+{
+  if (pbStandard != nullptr) *pbStandard = false;
+  const double dInterval = ShortestStableInterval(changes, static_cast<WORD>(1u << nLine));
+  if (changes.m_dwFrequency == 0 || dInterval <= 0) return 0;
+  const double dBaud = changes.m_dwFrequency / dInterval;
+  for (double dStandard : s_adStandardBauds) {
+    if (std::fabs(dBaud - dStandard) <= 0.02 * dStandard) {
+      if (pbStandard != nullptr) *pbStandard = true;
+      return dStandard;
+    }
+  }
+  return std::round(dBaud);
 }
 
 CUartDecoder::CUartDecoder(const UART_SETTINGS& settings, DWORD dwFrequency, ANNOTATIONS& aOut)

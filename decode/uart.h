@@ -24,6 +24,10 @@ struct UART_SETTINGS {
 // changes; rounded to a standard rate when one lies within 2%. 0 when the
 // line changes too seldom to tell. *pbStandard tells whether it was rounded.
 double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard = nullptr);
+// The mean of the intervals between changes of the lines of wMask that lie
+// within 1.5 times the shortest one occurring at least three times, in ticks;
+// 0 when there are not so many.
+double ShortestStableInterval(const CChangeList& changes, WORD wMask);
 
 class CUartDecoder {
  public:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "gfx/mouse.h"
 #include "graph/graph.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
@@ -39,6 +40,20 @@ bool Run(CGraph& graph, const std::vector<WORD>& aKeys)
   while (SimPc().PendingKeys() > 0 && !bExit) bExit = graph.Execute(graph.NextCommand());
   FUZZ_REQUIRE(SimPc().PendingKeys() == 0, "only the last key exits");
   return bExit;
+}
+
+// Puts the mouse events and carries out the commands they make.
+void Mouse(CGraph& graph, const std::vector<GFX_MOUSE_EVENT>& aEvents)
+{
+  for (const GFX_MOUSE_EVENT& ev : aEvents) MousePutEvent(ev);
+  while (MousePending()) graph.Execute(graph.NextCommand());
+  FUZZ_REQUIRE(SimPc().PendingKeys() == 0, "the mouse's prompts took their keys");
+}
+
+GFX_MOUSE_EVENT MouseAt(BYTE bAction, int x, int y, BYTE bClicks = 1, int nWheel = 0)
+{
+  return {bAction, static_cast<BYTE>(bAction == MOUSE_MOVE || bAction == MOUSE_WHEEL ? 0 : MOUSE_LEFT), bClicks,
+          static_cast<signed char>(nWheel), static_cast<short>(x), static_cast<short>(y)};
 }
 
 // Both zoom edges chosen with Enter: the zoom happens and the edges close, or
@@ -118,6 +133,27 @@ void RunScript(CGraph& graph)
   for (int k = 0; k < ZOOM_DEPTH + 3; ++k) Run(graph, {KEY_F7});
   FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
                "zooming out all the way after scrolling restores the first window");
+
+  // The mouse: the ruler by click, the wheel both ways, drags past both ends,
+  // View, Names by click twice, a rename by double click given up.
+  const int xMiddle = (graph.GetNamesWidth() + graph.GetMaxX()) / 2;  // in the traces, however wide the names
+  Mouse(graph, {MouseAt(MOUSE_PRESS, xMiddle, 200), MouseAt(MOUSE_RELEASE, xMiddle, 200)});
+  FUZZ_REQUIRE(graph.GetRuler() != nullptr, "a click places the ruler");
+  Mouse(graph, {MouseAt(MOUSE_WHEEL, xMiddle, 200, 0, 3), MouseAt(MOUSE_WHEEL, 630, 100, 0, 1),
+                MouseAt(MOUSE_WHEEL, 100, 300, 0, -2)});
+  Run(graph, {KEY_ESC});
+  Mouse(graph, {MouseAt(MOUSE_PRESS, xMiddle, 100), MouseAt(MOUSE_MOVE, 639, 100), MouseAt(MOUSE_MOVE, 0, 300),
+                MouseAt(MOUSE_RELEASE, 0, 300)});
+  FUZZ_REQUIRE(graph.GetRuler() == nullptr, "a drag places no ruler");
+  Mouse(graph, {MouseAt(MOUSE_PRESS, 95, 5), MouseAt(MOUSE_RELEASE, 95, 5), MouseAt(MOUSE_PRESS, 120, 25),
+                MouseAt(MOUSE_RELEASE, 120, 25), MouseAt(MOUSE_PRESS, 95, 5), MouseAt(MOUSE_RELEASE, 95, 5),
+                MouseAt(MOUSE_PRESS, 120, 25), MouseAt(MOUSE_RELEASE, 120, 25)});
+  FUZZ_REQUIRE(graph.GetNamesWidth() == nNamesWidth, "Names chosen twice by click shows the names again");
+  SimPc().QueueKeys({KEY_ESC});
+  Mouse(graph, {MouseAt(MOUSE_PRESS, 2, graph.GetMenuHeight() + 2, 2), MouseAt(MOUSE_RELEASE, 2, graph.GetMenuHeight() + 2)});
+  for (int k = 0; k < ZOOM_DEPTH + 3; ++k) Run(graph, {KEY_F7});
+  FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
+               "zooming out all the way after the mouse restores the first window");
 
   // Measuring: markers set, one taken away again, current lines chosen past
   // both ends, its changes stepped through (moving the window), all walked back.

@@ -122,6 +122,7 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   m_astrDecoderIds.push_back(pJob->Request().m_strId);
   m_aDecoded.emplace_back();
   m_aDecoded.back().aAnnotations.swap(pJob->Annotations());
+  m_aDecoded.back().astrTexts = pJob->Request().m_astrForeign;
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   UpdateBottomMargin();
   const std::string strDone = pJob->Note().empty()
@@ -137,7 +138,7 @@ void CGraph::DrawDecoderBands()
   const std::uint64_t w64Min = (ttWindowMin - m_ttOrigin).AsNative();
   const std::uint64_t w64Max = (ttWindowMax - m_ttOrigin).AsNative();
   const int nTextHeight = textheight("W");
-  std::string strText;
+  std::string strClass, strText;
   for (std::size_t d = 0; d < m_aDecoded.size(); ++d) {
     const int yTop = m_nMaxY - m_nBottomMargin + static_cast<int>(d) * DECODER_BAND_HEIGHT;
     const int yBottom = yTop + DECODER_BAND_HEIGHT - 1;
@@ -174,7 +175,7 @@ void CGraph::DrawDecoderBands()
       line(x1, yBoxBottom, x2, yBoxBottom);
       line(x1, yBoxTop, x1, yBoxBottom);
       line(x2, yBoxTop, x2, yBoxBottom);
-      AnnotationShortText(ann, strText);
+      DecodedText(m_aDecoded[d], ann, strClass, strText, true);
       const int nWidth = textwidth(strText.c_str());
       if (nWidth + 4 <= x2 - x1 && nTextHeight <= yBoxBottom - yBoxTop) {
         setcolor(WHITE);
@@ -192,12 +193,12 @@ std::string CGraph::FrameReadout(short x) const
   const std::uint64_t w64From = (ColumnToTime(x) - m_ttOrigin).AsNative();
   std::uint64_t w64To = (ColumnStartTime(static_cast<short>(x + 1)) - m_ttOrigin).AsNative();
   if (w64To > w64From) --w64To;
-  std::string strText;
+  std::string strClass, strText;
   for (const DECODED& decoded : m_aDecoded) {
     const ANNOTATIONS& a = decoded.aAnnotations;
     for (std::size_t i = FirstReaching(a, w64From); i < a.size() && a[i].w64Start <= w64To; ++i) {
       if (!IsFrame(a[i].bClass) || a[i].w64End < w64From) continue;
-      AnnotationText(a[i], strText);
+      DecodedText(decoded, a[i], strClass, strText);
       std::replace(strText.begin(), strText.end(), '\t', ' ');
       strReadout += " " + decoded.strName + ": " + strText;
       break;

@@ -40,6 +40,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
           qemu-system-x86 busybox-static cpio xz-utils libcap2-bin)
 # sigrok-cli and GTKWave's vcd2fst/fst2vcd judge the value change dumps in the tests.
 packages+=(sigrok-cli gtkwave)
+# libsigrokdecode's decoders run in the module sigtrace-srd.so (decoder ids not ours).
+packages+=(libsigrokdecode-dev)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
 if [ "$fuzz" -eq 1 ]; then
   packages+=(clang libclang-rt-dev)

@@ -107,8 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_CASE{"no_decoder", {"-a", "-P", "DEMO"},
                  "-P needs a decoder, as -P<decoder>:<option>=<value>:...; ours: uart, spi, i2c, e.g. "
                  "-Puart:rx=TXD:baudrate=9600"},
-        BAD_CASE{"foreign_decoder", {"-a", "-Pcan:can_rx=1", "DEMO"},
-                 "decoder can needs libsigrokdecode (Debian's libsigrokdecode4)"},
         BAD_CASE{"unknown_option", {"-a", "-Puart:rx=TXD:baud=9600", "DEMO"},
                  "decoder uart: unknown option baud; options: rx, tx, baudrate, data_bits, parity, stop_bits, "
                  "bit_order, invert"},

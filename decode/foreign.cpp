@@ -1,0 +1,149 @@
+#include "decode/foreign.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "decode/uart.h"
+
+namespace {
+
+const FOREIGN_MODULE* g_pModule = nullptr;  // loaded by ForeignModule, kept to the end
+
+struct FOREIGN_CONTEXT {
+  CSampleExpander* pExpander;
+  ANNOTATIONS* pOut;
+  std::vector<std::string>* pastrTexts;
+};
+
+bool NextChunk(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
+{
+  return static_cast<FOREIGN_CONTEXT*>(pContext)->pExpander->Next(ppSamples, pnSamples);
+}
+
+void TakeAnnotation(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, const char* pszClass, const char* pszText)
+{
+  auto* p = static_cast<FOREIGN_CONTEXT*>(pContext);
+  p->pastrTexts->push_back(std::string(pszClass) + "\t" + pszText);
+  p->pOut->push_back({p->pExpander->TickOf(nStart), p->pExpander->TickOf(nEnd),
+                      static_cast<DWORD>(p->pastrTexts->size() - 1), AC_FOREIGN, 0, 0});
+}
+
+}  // namespace
+
+const FOREIGN_MODULE* ForeignModule(std::string& strReason)
+{
+  if (g_pModule != nullptr) return g_pModule;
+  std::error_code ec;
+  const std::filesystem::path pathDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const std::filesystem::path& path : {pathDir / FOREIGN_MODULE_FILE, pathDir / "../lib/sigtrace" / FOREIGN_MODULE_FILE}) {
+    if (!std::filesystem::exists(path, ec)) continue;
+    void* pHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (pHandle == nullptr) continue;  // libsigrokdecode itself is missing
+    const auto pfnEntry = reinterpret_cast<PFN_FOREIGN_MODULE_ENTRY>(dlsym(pHandle, FOREIGN_MODULE_ENTRY));
+    const FOREIGN_MODULE* pModule = pfnEntry != nullptr ? pfnEntry() : nullptr;
+    if (pModule != nullptr && pModule->nVersion == FOREIGN_MODULE_VERSION) {
+      g_pModule = pModule;
+      return g_pModule;
+    }
+  }
+  strReason = "needs libsigrokdecode (Debian's libsigrokdecode4)";
+  return nullptr;
+}
+
+std::uint64_t ForeignSampleRate(const CChangeList& changes, WORD wMask)
+{
+  const double dInterval = ShortestStableInterval(changes, wMask);
+  const double dFrequency = changes.m_dwFrequency;
+  if (dInterval <= 0) return std::max<std::uint64_t>(1, changes.m_dwFrequency / 1000);
+  return static_cast<std::uint64_t>(std::min(dFrequency, std::max(1.0, 10.0 * dFrequency / dInterval)));
+}
+
+CSampleExpander::CSampleExpander(const CChangeList& changes, const std::vector<int>& anBits, std::uint64_t u64Rate)
+    : m_changes(changes),
+      m_anBits(anBits),
+      m_u64Rate(u64Rate),
+      m_nUnitSize(anBits.size() > 8 ? 2 : 1),
+      m_nTotal(changes.m_dwFrequency == 0
+                   ? 0
+                   : static_cast<std::uint64_t>(static_cast<UINT128>(changes.EndTick()) * u64Rate / changes.m_dwFrequency) + 1)
+{
+}
+
+WORD CSampleExpander::UnitOf(WORD wLines) const
+{
+  WORD wUnit = 0;
+  for (std::size_t k = 0; k < m_anBits.size(); ++k)
+    if (wLines & (1u << m_anBits[k])) wUnit = static_cast<WORD>(wUnit | (1u << k));
+  return wUnit;
+}
+
+std::uint64_t CSampleExpander::TickOf(std::uint64_t n) const
+{
+  return static_cast<std::uint64_t>(static_cast<UINT128>(n) * m_changes.m_dwFrequency / m_u64Rate);
+}
+
+bool CSampleExpander::Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
+{
+  if (m_nNext >= m_nTotal || m_changes.empty()) return false;
+  const std::uint64_t nCount = std::min(CHUNK_SAMPLES, m_nTotal - m_nNext);
+  m_abChunk.resize(static_cast<std::size_t>(nCount) * static_cast<std::size_t>(m_nUnitSize));
+  WORD wUnit = UnitOf(m_changes[m_nChange].Lines());
+  for (std::uint64_t i = 0; i < nCount; ++i) {
+    // The change in force at each sample: the last one at or before its tick.
+    const std::uint64_t w64Tick = TickOf(m_nNext + i);
+    bool bMoved = false;
+    while (m_nChange + 1 < m_changes.size() && m_changes[m_nChange + 1].Tick() <= w64Tick) {
+      ++m_nChange;
+      bMoved = true;
+    }
+    if (bMoved) wUnit = UnitOf(m_changes[m_nChange].Lines());
+    m_abChunk[static_cast<std::size_t>(i) * static_cast<std::size_t>(m_nUnitSize)] = static_cast<std::uint8_t>(wUnit);
+    if (m_nUnitSize == 2) m_abChunk[static_cast<std::size_t>(i) * 2 + 1] = static_cast<std::uint8_t>(wUnit >> 8);
+  }
+  m_nNext += nCount;
+  *ppSamples = m_abChunk.data();
+  *pnSamples = nCount;
+  return true;
+}
+
+bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::string, int>>& aChannels,
+                   const std::vector<std::pair<std::string, std::string>>& aOptions, const CChangeList& changes,
+                   ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError)
+{
+  const FOREIGN_MODULE* pModule = ForeignModule(strError);
+  if (pModule == nullptr) {
+    strError = "decoder " + strId + " " + strError;
+    return false;
+  }
+  std::vector<int> anBits;
+  std::vector<FOREIGN_CHANNEL> aForeignChannels;
+  WORD wMask = 0;
+  for (const auto& channel : aChannels) {
+    aForeignChannels.push_back({channel.first.c_str(), static_cast<int>(anBits.size())});
+    anBits.push_back(channel.second);
+    wMask = static_cast<WORD>(wMask | (1u << channel.second));
+  }
+  std::vector<FOREIGN_OPTION> aForeignOptions;
+  for (const auto& option : aOptions) aForeignOptions.push_back({option.first.c_str(), option.second.c_str()});
+  CSampleExpander expander(changes, anBits, ForeignSampleRate(changes, wMask));
+  FOREIGN_CONTEXT context{&expander, &aOut, &astrTexts};
+  FOREIGN_DECODE decode{};
+  decode.pszId = strId.c_str();
+  decode.pOptions = aForeignOptions.data();
+  decode.nOptions = static_cast<int>(aForeignOptions.size());
+  decode.pChannels = aForeignChannels.data();
+  decode.nChannels = static_cast<int>(aForeignChannels.size());
+  decode.u64SampleRate = ForeignSampleRate(changes, wMask);
+  decode.nUnitSize = expander.UnitSize();
+  decode.pfnChunk = NextChunk;
+  decode.pfnAnnotation = TakeAnnotation;
+  decode.pContext = &context;
+  if (!pModule->pfnDecode(&decode)) {
+    strError = decode.achError;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,57 @@
+// The interface of the module that runs libsigrokdecode's decoders
+// (sigtrace-srd.so), loaded at run time as the window module is: the
+// programs start and work without it. Plain C types only: the module keeps
+// its own C++ library and glib.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+struct FOREIGN_OPTION {
+  const char* pszName;   // the option's id, as the decoder names it
+  const char* pszValue;  // as given; the module converts it to the option's type
+};
+
+struct FOREIGN_CHANNEL {
+  const char* pszId;  // the decoder's channel id ("rx", "can_rx", ...)
+  int nIndex;         // bit of each sample unit that carries it
+};
+
+// The next samples to send: false at the end. *ppSamples stays valid until the next call.
+typedef bool (*PFN_FOREIGN_CHUNK)(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples);
+// One annotation, samples from nStart to nEnd, the class's id and the first text.
+typedef void (*PFN_FOREIGN_ANNOTATION)(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, const char* pszClass,
+                                       const char* pszText);
+
+inline constexpr std::size_t FOREIGN_TEXT_SIZE = 512;  // bytes of an error or a list, terminator included
+
+struct FOREIGN_DECODE {
+  const char* pszId;                // the decoder's id
+  const FOREIGN_OPTION* pOptions;   // options that are not channels
+  int nOptions;
+  const FOREIGN_CHANNEL* pChannels;
+  int nChannels;
+  std::uint64_t u64SampleRate;      // samples per second
+  int nUnitSize;                    // bytes per sample, 1 or 2
+  PFN_FOREIGN_CHUNK pfnChunk;
+  PFN_FOREIGN_ANNOTATION pfnAnnotation;  // called on the caller's thread, in the order of the starts
+  void* pContext;                   // handed to both
+  char achError[FOREIGN_TEXT_SIZE]; // set when Decode returns false: one line, what is wrong and what is valid
+};
+
+struct FOREIGN_MODULE {
+  int nVersion;  // FOREIGN_MODULE_VERSION
+  // The decoder's channel ids, comma-separated, into achList (required
+  // ones first); false with the reason there when there is no such decoder.
+  bool (*pfnChannels)(const char* pszId, char* achList);
+  // Runs one session, one at a time; false with the reason in achError.
+  bool (*pfnDecode)(FOREIGN_DECODE* pDecode);
+};
+
+inline constexpr int FOREIGN_MODULE_VERSION = 1;
+typedef const FOREIGN_MODULE* (*PFN_FOREIGN_MODULE_ENTRY)();
+#define FOREIGN_MODULE_ENTRY "SigtraceForeignModule"
+#define FOREIGN_MODULE_FILE "sigtrace-srd.so"
+}

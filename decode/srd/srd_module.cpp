@@ -1,0 +1,200 @@
+// sigtrace-srd.so: libsigrokdecode's decoders behind FOREIGN_MODULE. One
+// srd_init per process, one session at a time; the annotations the decoder
+// reports from its own thread are kept and handed over once the session ended.
+#include <libsigrokdecode/libsigrokdecode.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "decode/foreign_module.h"
+
+namespace {
+
+std::mutex g_mutexSession;  // one session at a time
+bool g_bInitialised = false;  // srd_init ran; guarded by g_mutexSession
+
+struct FOUND {
+  std::uint64_t nStart, nEnd;  // samples
+  std::string strClass, strText;
+};
+
+struct COLLECTED {
+  std::mutex mutex;             // the callbacks come from the decoder's thread
+  std::vector<FOUND> aFound;
+};
+
+void SetError(char* ach, const std::string& str) { std::snprintf(ach, FOREIGN_TEXT_SIZE, "%s", str.c_str()); }
+
+bool Initialise(char* achError)
+{
+  if (g_bInitialised) return true;
+  srd_log_loglevel_set(SRD_LOG_NONE);
+  const int nResult = srd_init(nullptr);
+  if (nResult != SRD_OK) {
+    SetError(achError, std::string("libsigrokdecode does not start: ") + srd_strerror(nResult));
+    return false;
+  }
+  g_bInitialised = true;
+  return true;
+}
+
+const srd_decoder* LoadDecoder(const char* pszId, char* achError)
+{
+  if (srd_decoder_get_by_id(pszId) == nullptr && srd_decoder_load(pszId) != SRD_OK) {
+    SetError(achError, std::string("decoder ") + pszId + " is neither ours (uart, spi, i2c) nor libsigrokdecode's");
+    return nullptr;
+  }
+  return srd_decoder_get_by_id(pszId);
+}
+
+std::string ChannelList(const srd_decoder* pDecoder)
+{
+  std::string str;
+  for (const GSList* p : {pDecoder->channels, pDecoder->opt_channels})
+    for (; p != nullptr; p = p->next) str += (str.empty() ? "" : ",") + std::string(static_cast<srd_channel*>(p->data)->id);
+  return str;
+}
+
+bool Channels(const char* pszId, char* achList)
+{
+  std::lock_guard<std::mutex> lock(g_mutexSession);
+  if (!Initialise(achList)) return false;
+  const srd_decoder* pDecoder = LoadDecoder(pszId, achList);
+  if (pDecoder == nullptr) return false;
+  SetError(achList, ChannelList(pDecoder));
+  return true;
+}
+
+void OnAnnotation(srd_proto_data* pData, void* pContext)
+{
+  auto* pCollected = static_cast<COLLECTED*>(pContext);
+  const auto* pAnnotation = static_cast<const srd_proto_data_annotation*>(pData->data);
+  const srd_decoder* pDecoder = pData->pdo->di->decoder;
+  const GSList* pClass = g_slist_nth(pDecoder->annotations, static_cast<guint>(pAnnotation->ann_class));
+  const char* pszClass = pClass != nullptr ? static_cast<char**>(pClass->data)[0] : "";
+  const char* pszText = pAnnotation->ann_text != nullptr && pAnnotation->ann_text[0] != nullptr ? pAnnotation->ann_text[0] : "";
+  std::lock_guard<std::mutex> lock(pCollected->mutex);
+  pCollected->aFound.push_back({pData->start_sample, pData->end_sample, pszClass, pszText});
+}
+
+// The option's value in the type of its default.
+GVariant* OptionValue(const srd_decoder_option& option, const char* pszValue, std::string& strError)
+{
+  char* pEnd = nullptr;
+  if (g_variant_is_of_type(option.def, G_VARIANT_TYPE_INT64)) {
+    const long long ll = std::strtoll(pszValue, &pEnd, 0);
+    if (*pszValue != '\0' && *pEnd == '\0') return g_variant_new_int64(ll);
+    strError = "a whole number";
+    return nullptr;
+  }
+  if (g_variant_is_of_type(option.def, G_VARIANT_TYPE_DOUBLE)) {
+    const double d = std::strtod(pszValue, &pEnd);
+    if (*pszValue != '\0' && *pEnd == '\0') return g_variant_new_double(d);
+    strError = "a number";
+    return nullptr;
+  }
+  return g_variant_new_string(pszValue);
+}
+
+bool Decode(FOREIGN_DECODE* p)
+{
+  std::lock_guard<std::mutex> lock(g_mutexSession);
+  if (!Initialise(p->achError)) return false;
+  const srd_decoder* pDecoder = LoadDecoder(p->pszId, p->achError);
+  if (pDecoder == nullptr) return false;
+  const std::string strWho = std::string("decoder ") + p->pszId + ": ";
+
+  GHashTable* pOptions = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, reinterpret_cast<GDestroyNotify>(g_variant_unref));
+  for (int i = 0; i < p->nOptions; ++i) {
+    const srd_decoder_option* pOption = nullptr;
+    std::string strNames;
+    for (const GSList* l = pDecoder->options; l != nullptr; l = l->next) {
+      const auto* po = static_cast<const srd_decoder_option*>(l->data);
+      strNames += (strNames.empty() ? "" : ", ") + std::string(po->id);
+      if (std::strcmp(po->id, p->pOptions[i].pszName) == 0) pOption = po;
+    }
+    if (pOption == nullptr) {
+      SetError(p->achError, strWho + "unknown option " + p->pOptions[i].pszName + "; options: " + ChannelList(pDecoder) +
+                                (strNames.empty() ? "" : ", " + strNames));
+      g_hash_table_destroy(pOptions);
+      return false;
+    }
+    std::string strType;
+    GVariant* pValue = OptionValue(*pOption, p->pOptions[i].pszValue, strType);
+    if (pValue == nullptr) {
+      SetError(p->achError, strWho + p->pOptions[i].pszName + "=" + p->pOptions[i].pszValue + " is not valid; give " + strType);
+      g_hash_table_destroy(pOptions);
+      return false;
+    }
+    g_hash_table_insert(pOptions, g_strdup(pOption->id), g_variant_ref_sink(pValue));
+  }
+  // Every channel the decoder cannot do without.
+  for (const GSList* l = pDecoder->channels; l != nullptr; l = l->next) {
+    const char* pszChannel = static_cast<const srd_channel*>(l->data)->id;
+    bool bGiven = false;
+    for (int i = 0; i < p->nChannels; ++i) bGiven = bGiven || std::strcmp(p->pChannels[i].pszId, pszChannel) == 0;
+    if (!bGiven) {
+      SetError(p->achError, strWho + "give " + pszChannel + "=<line>");
+      g_hash_table_destroy(pOptions);
+      return false;
+    }
+  }
+
+  srd_session* pSession = nullptr;
+  srd_session_new(&pSession);
+  srd_decoder_inst* pInstance = srd_inst_new(pSession, p->pszId, pOptions);
+  g_hash_table_destroy(pOptions);
+  if (pInstance == nullptr) {
+    SetError(p->achError, strWho + "libsigrokdecode refused its options");
+    srd_session_destroy(pSession);
+    return false;
+  }
+  GHashTable* pChannels = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, reinterpret_cast<GDestroyNotify>(g_variant_unref));
+  for (int i = 0; i < p->nChannels; ++i)
+    g_hash_table_insert(pChannels, g_strdup(p->pChannels[i].pszId), g_variant_ref_sink(g_variant_new_int32(p->pChannels[i].nIndex)));
+  const int nChannelsSet = srd_inst_channel_set_all(pInstance, pChannels);
+  g_hash_table_destroy(pChannels);
+  COLLECTED collected;
+  bool bGood = nChannelsSet == SRD_OK;
+  if (!bGood) SetError(p->achError, strWho + "libsigrokdecode refused its channels");
+  if (bGood) {
+    srd_session_metadata_set(pSession, SRD_CONF_SAMPLERATE, g_variant_new_uint64(p->u64SampleRate));
+    srd_pd_output_callback_add(pSession, SRD_OUTPUT_ANN, OnAnnotation, &collected);
+    bGood = srd_session_start(pSession) == SRD_OK;
+    if (!bGood) SetError(p->achError, strWho + "libsigrokdecode's session does not start");
+  }
+  // Each call's start is the previous call's end (exclusive).
+  std::uint64_t nSent = 0;
+  const std::uint8_t* pSamples = nullptr;
+  std::uint64_t nSamples = 0;
+  while (bGood && p->pfnChunk(p->pContext, &pSamples, &nSamples)) {
+    const int nResult = srd_session_send(pSession, nSent, nSent + nSamples, pSamples,
+                                         nSamples * static_cast<std::uint64_t>(p->nUnitSize),
+                                         static_cast<std::uint64_t>(p->nUnitSize));
+    if (nResult != SRD_OK) {
+      SetError(p->achError, strWho + "libsigrokdecode stopped: " + srd_strerror(nResult));
+      bGood = false;
+    }
+    nSent += nSamples;
+  }
+  // 0.5.3 has no end-of-data call: the session ends here, its thread with it.
+  srd_session_terminate_reset(pSession);
+  srd_session_destroy(pSession);
+  if (!bGood) return false;
+  std::stable_sort(collected.aFound.begin(), collected.aFound.end(),
+                   [](const FOUND& a, const FOUND& b) { return a.nStart < b.nStart; });
+  for (const FOUND& found : collected.aFound)
+    p->pfnAnnotation(p->pContext, found.nStart, found.nEnd, found.strClass.c_str(), found.strText.c_str());
+  return true;
+}
+
+const FOREIGN_MODULE s_module = {FOREIGN_MODULE_VERSION, Channels, Decode};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const FOREIGN_MODULE* SigtraceForeignModule() { return &s_module; }
