@@ -5,8 +5,8 @@
 #include <cstddef>
 
 inline constexpr int FILENAME_SIZE = 128;  // file name buffer, terminator included
-// Room for an extension of four characters behind the longest file name.
-inline constexpr std::size_t EXTENSION_ROOM = 4;
+// Room for an extension of five characters (".LDAT") behind the longest file name.
+inline constexpr std::size_t EXTENSION_ROOM = 5;
 
 // The extension of a file's own name (the part after the last '/'): from its
 // last '.' on, where that '.' is not the own name's first character (".hidden"
@@ -21,7 +21,7 @@ void ChangeExtension(char* pszName, const char* pszExt, bool bCut);
 // True when the command line's pszName fits the name buffer; false, after
 // saying "Cannot VERB NAME: file name is too long" (pszVerb e.g. "read").
 bool FileNameFits(const char* pszName, const char* pszVerb);
-// The capture file a run reads or records into: pszName copied into aszTo
+// The capture file a conversion reads: pszName copied into aszTo
 // with ".DAT" added as ChangeExtension adds it; false (said as FileNameFits
 // says it) when the name is too long.
 bool CaptureFileName(char (&aszTo)[FILENAME_SIZE + EXTENSION_ROOM], const char* pszName, const char* pszVerb);
