@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <iomanip>
 #include <string>
@@ -197,6 +198,136 @@ bool OptionFrequency(const char* pszText)
   return false;
 }
 
+bool OptionCount(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -n", EXIT_NO_PARAMETER);
+  }
+  const char* pEnd = nullptr;
+  const long long llValue = ReadWideNumber(pszText, &pEnd);
+  long long llFactor = 1;
+  if (*pEnd == 'K') {
+    llFactor = 1000;
+    ++pEnd;
+  } else if (*pEnd == 'M') {
+    llFactor = 1000000;
+    ++pEnd;
+  }
+  if (*pEnd != '\0') {
+    Fail("extra input for -n", EXIT_MALFORMED);
+  }
+  // Beyond 2^56 samples (512 PiB) no disk holds them: a mistake.
+  constexpr long long COUNT_MAX = 1LL << 56;
+  if (llValue < 1 || llValue > COUNT_MAX / llFactor) {
+    CMessageLine() << "-n needs a count from 1 to " << std::dec << COUNT_MAX << " samples, not " << pszText;
+    std::exit(EXIT_REFUSED);
+  }
+  g_nRecordSamples = llValue * llFactor;
+  return false;
+}
+
+bool OptionShare(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -r", EXIT_NO_PARAMETER);
+  }
+  const char* pEnd = nullptr;
+  const long lValue = ReadNumber(pszText, &pEnd);
+  if (*pEnd == '%') ++pEnd;
+  if (*pEnd != '\0') {
+    Fail("extra input for -r", EXIT_MALFORMED);
+  }
+  if (lValue < 0 || lValue > 100) {
+    Fail("-r needs a share from 0 to 100 percent", EXIT_REFUSED);
+  }
+  g_nPreTriggerPercent = static_cast<int>(lValue);
+  return false;
+}
+
+bool OptionDuration(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -l", EXIT_NO_PARAMETER);
+  }
+  // A decimal number, a fraction allowed, and its unit.
+  char* pEnd = nullptr;
+  errno = 0;
+  const double dValue = std::strtod(pszText, &pEnd);
+  struct UNIT {
+    const char* pszName;
+    double dMicros;
+  };
+  static const UNIT s_aUnits[] = {{"us", 1}, {"ms", 1e3}, {"s", 1e6}, {"m", 60e6}, {"min", 60e6}, {"h", 3600e6}};
+  const UNIT* pUnit = nullptr;
+  for (const UNIT& unit : s_aUnits)
+    if (pEnd != pszText && std::strcmp(pEnd, unit.pszName) == 0) pUnit = &unit;
+  if (pUnit == nullptr || errno == ERANGE || !(dValue >= 0)) {
+    Fail("wrong parameter for -l (a duration such as 50ms, 2s, 1.5h; units us, ms, s, m, h)", EXIT_MALFORMED);
+  }
+  const double dMicros = dValue * pUnit->dMicros;
+  // A recording ends at 2^48 ticks anyway; a year is plenty.
+  if (dMicros < 1 || dMicros > 365.0 * 24 * 3600e6) {
+    Fail("-l needs a duration from 1us to a year", EXIT_REFUSED);
+  }
+  g_w64DurationMicros = static_cast<std::uint64_t>(dMicros + 0.5);
+  return false;
+}
+
+bool OptionTrigger(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -t", EXIT_NO_PARAMETER);
+  }
+  TRIGGER_TERMS trigger;
+  WORD wGiven = 0;
+  const std::string strText = pszText;
+  std::size_t nStart = 0;
+  while (nStart <= strText.size()) {
+    std::size_t nEnd = strText.find(',', nStart);
+    if (nEnd == std::string::npos) nEnd = strText.size();
+    const std::string strTerm = strText.substr(nStart, nEnd - nStart);
+    nStart = nEnd + 1;
+    // LINE=STATE; a name may hold '=' itself, the state never does.
+    const std::size_t nEquals = strTerm.rfind('=');
+    if (nEquals == std::string::npos || nEquals == 0 || nEquals + 2 != strTerm.size()) {
+      CMessageLine() << "wrong term '" << strTerm << "' for -t (LINE=STATE, states 0 1 r f e)";
+      std::exit(EXIT_MALFORMED);
+    }
+    const std::string strLine = strTerm.substr(0, nEquals);
+    int nLine = -1;
+    // By number, else by its -d name (as typed in UTF-8, kept in code page 437).
+    const char* pEnd = nullptr;
+    const long lNumber = ReadNumber(strLine.c_str(), &pEnd);
+    if (*pEnd == '\0' && lNumber >= 0 && lNumber < LINE_COUNT) nLine = static_cast<int>(lNumber);
+    const std::string strName = Cp437NameFromUtf8(strLine.c_str());
+    for (int b = 0; b < LINE_COUNT && nLine < 0; ++b)
+      if (strName == g_aszLineNames[b]) nLine = b;
+    if (nLine < 0) {
+      CMessageLine() << "no line " << strLine << " for -t (a number 0 to 15, or a name given with -d before)";
+      std::exit(EXIT_REFUSED);
+    }
+    const WORD wBit = static_cast<WORD>(1u << nLine);
+    if (wGiven & wBit) {
+      CMessageLine() << "line " << strLine << " has two terms in -t";
+      std::exit(EXIT_REFUSED);
+    }
+    wGiven = static_cast<WORD>(wGiven | wBit);
+    switch (strTerm[nEquals + 1]) {
+      case '1': trigger.wLevelValue = static_cast<WORD>(trigger.wLevelValue | wBit); [[fallthrough]];
+      case '0': trigger.wLevelMask = static_cast<WORD>(trigger.wLevelMask | wBit); break;
+      case 'r': trigger.wRising = static_cast<WORD>(trigger.wRising | wBit); break;
+      case 'f': trigger.wFalling = static_cast<WORD>(trigger.wFalling | wBit); break;
+      case 'e': trigger.wEither = static_cast<WORD>(trigger.wEither | wBit); break;
+      default:
+        CMessageLine() << "wrong state '" << strTerm[nEquals + 1] << "' for -t (0, 1, r rising, f falling, e either edge)";
+        std::exit(EXIT_MALFORMED);
+    }
+  }
+  g_trigger = trigger;
+  std::snprintf(g_szTriggerText, sizeof g_szTriggerText, "%s", pszText);
+  return false;
+}
+
 bool OptionSelect(const char* pszText)
 {
   if (*pszText == '\0') {
@@ -229,6 +360,13 @@ void WriteUsage(std::ostream& os)
       {"-v", "just export the given file as a value change dump (VCD)."},
       {"-p", "just draw the given file into a PNG picture."},
       {"-c", "record into the given file without a window."},
+      {"-n<count>", "samples a recording may hold (6000); K and M as -f."},
+      {"", "for example: -n10M"},
+      {"-t<condition>", "start the recording where all terms hold: line=0, 1,"},
+      {"", "r rising, f falling, e either edge; by number or -d name"},
+      {"", "for example: -t0=r,9=1 or -d7=TOP -tTOP=f"},
+      {"-r<percent>", "share of -n kept from before the trigger (10)."},
+      {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
       {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"-a", "just write the -P decoders' annotations to stdout."},

@@ -25,6 +25,10 @@ bool OptionName(const char* pszText);       // -d<no>=<name>
 bool OptionBase(const char* pszText);       // -b<base>
 bool OptionOutput(const char* pszText);     // -o<addr>,<value>
 bool OptionFrequency(const char* pszText);  // -f<freq>
+bool OptionCount(const char* pszText);      // -n<count>
+bool OptionTrigger(const char* pszText);    // -t<condition>
+bool OptionShare(const char* pszText);      // -r<percent>
+bool OptionDuration(const char* pszText);   // -l<duration>
 bool OptionSelect(const char* pszText);     // -s<name>,<name>...
 
 void WriteUsage(std::ostream& os);

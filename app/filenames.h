@@ -5,8 +5,8 @@
 #include <cstddef>
 
 inline constexpr int FILENAME_SIZE = 128;  // file name buffer, terminator included
-// Room for an extension of four characters behind the longest file name.
-inline constexpr std::size_t EXTENSION_ROOM = 4;
+// Room for an extension of five characters (".LDAT") behind the longest file name.
+inline constexpr std::size_t EXTENSION_ROOM = 5;
 
 // The extension of a file's own name (the part after the last '/'): from its
 // last '.' on, where that '.' is not the own name's first character (".hidden"

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "capture/capturefile.h"
 #include "platform/replacefile.h"
 #include "capture/sampler.h"
+#include "capture/streamfile.h"
 #include "gfx/codepage.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -36,6 +38,7 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the recording's file cannot be written
+constexpr int EXIT_TOO_MANY = 4;     // -n (with a trigger's ring) cannot be held in memory
 constexpr int EXIT_NO_PORT = 5;      // the port cannot be read
 
 // How often the samples so far are shown.
@@ -92,8 +95,9 @@ class CProgress {
     const auto tpNow = std::chrono::steady_clock::now();
     if (m_nShown > 0 && tpNow - m_tpLast < PROGRESS_INTERVAL) return;
     m_tpLast = tpNow;
-    const std::string strText = "Recording into " + m_strFilename + ": " +
-                                std::to_string(g_nSamplesStored.load(std::memory_order_relaxed)) +
+    const RECORDING_RING* pRing = RecordingUnderWay();
+    const std::uint64_t w64Stored = pRing != nullptr ? pRing->w64Stored.load(std::memory_order_relaxed) : 0;
+    const std::string strText = "Recording into " + m_strFilename + ": " + std::to_string(w64Stored) +
                                 " samples, any key stops";
     Show(strText);
   }
@@ -123,6 +127,7 @@ class CProgress {
 
 // What the key pump works with while the recording runs; set by RecordOnly.
 CProgress* g_pProgress = nullptr;
+CStreamFile* g_pStream = nullptr;
 const CRawTerminal* g_pRawTerminal = nullptr;
 
 // The key source during the recording: a stop signal, standard input, and the
@@ -132,6 +137,8 @@ void RecordPump(bool bWait)
   if (g_bStopSignal && !KeyboardHit()) KeyboardPutCode(KEY_ESC);
   ConsolePumpKeys(bWait && !g_bStopSignal);
   if (g_pRawTerminal != nullptr) g_pRawTerminal->KeepForShutdown();
+  // A file that takes no more ends the recording: what reached it stays.
+  if (g_pStream != nullptr && g_pStream->Failed() && !KeyboardHit()) KeyboardPutCode(KEY_ESC);
   if (g_pProgress != nullptr) g_pProgress->Tick();
 }
 
@@ -187,6 +194,14 @@ bool InputIsAtItsEnd()
   return nRead == 0;
 }
 
+// True when pszName ends in pszEnd, in any case.
+bool NameEndsWith(const char* pszName, const char* pszEnd)
+{
+  const std::size_t nName = std::strlen(pszName);
+  const std::size_t nEnd = std::strlen(pszEnd);
+  return nName >= nEnd && strcasecmp(pszName + nName - nEnd, pszEnd) == 0;
+}
+
 // The duration text without its leading blank, with the micro sign in UTF-8.
 std::string DurationText(WORD64 w64Micros)
 {
@@ -200,14 +215,26 @@ std::string DurationText(WORD64 w64Micros)
 
 std::string RecordingSummary(const CCaptureFile& cf)
 {
+  WORD wChangeMask = 0;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) wChangeMask = static_cast<WORD>(wChangeMask | cf.getLineMask(j));
+  return RecordingSummary(cf, cf.getNoOfInfoLines(), cf.getLastTime() - cf.getFirstTime(), wChangeMask);
+}
+
+std::string RecordingSummary(const CCaptureFile& cf, std::int64_t nSamples, WORD48 ttSpan, WORD wChangeMask)
+{
   std::ostringstream os;
-  os << cf.getNoOfInfoLines() << " samples in "
-     << DurationText(MicrosFromTicks(cf.getLastTime() - cf.getFirstTime(), cf.getFrequency()));
+  os << nSamples << " samples in " << DurationText(MicrosFromTicks(ttSpan, cf.getFrequency()));
   os << "; lines changed: ";
-  if (cf.getNoOfLines() == 0) os << "none";
+  if (wChangeMask == 0) os << "none";
   // Names are code page 437, as the window shows them; the terminal reads UTF-8.
-  for (int j = 0; j < cf.getNoOfLines(); ++j) os << (j > 0 ? ", " : "") << Utf8FromCp437(cf.getLineName(j));
+  bool bFirst = true;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    if ((wChangeMask >> b & 1) == 0) continue;
+    os << (bFirst ? "" : ", ") << Utf8FromCp437(g_aszCaptureNames[b]);
+    bFirst = false;
+  }
   os << "; " << Utf8FromCp437(GapReportText(cf.m_report, cf.getFrequency()).c_str());
+  if (cf.m_report.w64Reads != 0) os << "; " << Utf8FromCp437(ReadRateText(cf.m_report, cf.getFrequency()).c_str());
   return os.str();
 }
 
@@ -219,18 +246,43 @@ int RecordOnly(const char* pszFilename)
     return EXIT_FILE_FAILED;
   }
   std::strcpy(aszName, pszFilename);
-  ChangeExtension(aszName, ".DAT", false);
+  // A recording that may outgrow a .DAT goes to a large capture file.
+  const bool bMayOutgrowDat = g_nRecordSamples > MAX_SAMPLES;
+  ChangeExtension(aszName, bMayOutgrowDat ? LARGE_CAPTURE_EXTENSION : ".DAT", false);
+  if (bMayOutgrowDat && NameEndsWith(aszName, ".DAT")) {
+    CMessageLine() << "Cannot write " << aszName << ": -n above " << MAX_SAMPLES
+                   << " may record more than a .DAT holds: name it " << LARGE_CAPTURE_EXTENSION;
+    return EXIT_FILE_FAILED;
+  }
 
   std::string strMessage;
   if (!SamplerCanRecord(strMessage)) {
     CMessageLine() << strMessage;
     return EXIT_NO_PORT;
   }
-  // Found out now, not after an hour of recording.
-  if (!CanWrite(aszName, strMessage)) {
+  strMessage = RecordingRoomRefusal(false);
+  if (!strMessage.empty()) {
+    SamplerReleasePort();
+    CMessageLine() << "Cannot record: " << strMessage;
+    return EXIT_TOO_MANY;
+  }
+  std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
+  SIG_ASSERT(pFile, "SIGTRACE");
+  // Without -f the counter's own frequency, which the machine knows.
+  pFile->m_dwFrequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
+  // The file takes the recording as it comes: found writable now, not after
+  // an hour of recording.
+  CStreamFile stream;
+  if (!CanWrite(aszName, strMessage) || !stream.Open(aszName, *pFile, strMessage)) {
     SamplerReleasePort();
     CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
+  }
+  CRecording rec(*pFile, &stream);
+  if (!rec.Prepare(strMessage)) {
+    SamplerReleasePort();
+    CMessageLine() << "Cannot record: " << strMessage;
+    return EXIT_TOO_MANY;
   }
   // What keeps this recording from being faithful, as Collect tells it.
   TellRecordingNotice();
@@ -238,8 +290,6 @@ int RecordOnly(const char* pszFilename)
   // A script's author sees why a recording ended at once (cron, a service).
   const bool bInputAtEnd = InputIsAtItsEnd();
 
-  std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
-  SIG_ASSERT(pFile, "SIGTRACE");
   // Signals stay caught until the file is written.
   const CStopSignals signals;
   {
@@ -247,23 +297,47 @@ int RecordOnly(const char* pszFilename)
     CProgress progress(aszName);
     g_pProgress = &progress;
     g_pRawTerminal = &raw;
+    g_pStream = &stream;
     const PFN_EVENT_PUMP pfnBefore = KeyboardEventSource();
     KeyboardSetEventSource(RecordPump);
-    pFile->record();
+    RunRecording(*pFile, rec);
     KeyboardSetEventSource(pfnBefore);
     g_pProgress = nullptr;
     g_pRawTerminal = nullptr;
+    g_pStream = nullptr;
     progress.Finish();
   }
   // Found out while the loop ran.
   TellRecordingNotice();
   if (pFile->m_report.bEndedAtWrap)
     CMessageLine() << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str());
-  if (!pFile->save(aszName, &strMessage)) {
+
+  const std::string strSummary = (bInputAtEnd ? "stopped at once: standard input is at its end; " : "") +
+                                 RecordingSummary(*pFile, rec.Samples(), rec.LastTime() - rec.FirstTime(), rec.ChangeMask()) +
+                                 (rec.Triggered() ? "; trigger at sample " + std::to_string(rec.TriggerSample()) : std::string());
+  // A failed write ended the recording: what reached the file is a capture.
+  if (stream.Failed()) {
+    std::string strIgnored;
+    stream.Close(false, strIgnored);
+    CMessageLine() << "Cannot write " << aszName << ": " << stream.Reason() << "; " << stream.SamplesWritten()
+                   << " of the samples reached it";
+    CMessageLine(stdout) << strSummary << "; " << stream.SamplesWritten() << " samples written to " << aszName;
+    return EXIT_FILE_FAILED;
+  }
+  if (!stream.Close(true, strMessage)) {
     CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
-  CMessageLine(stdout) << (bInputAtEnd ? "stopped at once: standard input is at its end; " : "")
-                       << RecordingSummary(*pFile);
+  // What a .DAT holds goes out as one, byte for byte as ever, unless the
+  // name asks for the large capture file.
+  const std::int64_t nInFile = rec.SamplesInFile();
+  if (rec.Samples() <= MAX_SAMPLES && !NameEndsWith(aszName, LARGE_CAPTURE_EXTENSION) &&
+      !pFile->save(aszName, &strMessage)) {
+    CMessageLine() << "Cannot write " << aszName << " as a .DAT: " << strMessage
+                   << "; it holds the recording as a large capture file";
+    CMessageLine(stdout) << strSummary << "; " << nInFile << " samples written to " << aszName;
+    return EXIT_FILE_FAILED;
+  }
+  CMessageLine(stdout) << strSummary << "; " << nInFile << " samples written to " << aszName;
   return EXIT_OK;
 }

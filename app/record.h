@@ -1,7 +1,10 @@
 // -c: recording from the port without a window.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "timearith/word48.h"
 
 class CCaptureFile;
 
@@ -19,3 +22,7 @@ int RecordOnly(const char* pszFilename);
 // name and the gap report (the longest gap between two reads of the port), with
 // the micro sign in UTF-8.
 std::string RecordingSummary(const CCaptureFile& cf);
+// The same for a recording of nSamples over ttSpan in which the lines of
+// wChangeMask changed, whose capture (cf: frequency, names, gap report) holds
+// only its first samples.
+std::string RecordingSummary(const CCaptureFile& cf, std::int64_t nSamples, WORD48 ttSpan, WORD wChangeMask);

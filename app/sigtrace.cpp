@@ -54,6 +54,14 @@ bool HandleOption(const char* pszArg)
       return OptionFrequency(pszText);
     case 'o':
       return OptionOutput(pszText);
+    case 'n':
+      return OptionCount(pszText);
+    case 't':
+      return OptionTrigger(pszText);
+    case 'r':
+      return OptionShare(pszText);
+    case 'l':
+      return OptionDuration(pszText);
     case 's':
       return OptionSelect(pszText);
     case 'v':

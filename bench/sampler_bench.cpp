@@ -24,8 +24,11 @@ struct CMemoryPort {
   DWORD m_nLeft = READS_PER_CHANGE;  // reads until the next change
   std::uint64_t m_w64Ticks = 0;   // stand-in counter
 
+  std::uint64_t m_nKeyAfter = 0;    // reads after which a key is pressed; 0: none
+
   WORD ReadWord(WORD)
   {
+    if (m_nKeyAfter != 0 && --m_nKeyAfter == 0) [[unlikely]] KeyboardPutKey(0x1C, 13);
     if (--m_nLeft == 0) [[unlikely]] {
       m_nLeft = READS_PER_CHANGE;
       *m_pwWord = static_cast<WORD>(*m_pwWord ^ 1);
@@ -88,26 +91,70 @@ void BM_PlainVolatileLoad(benchmark::State& state)
 }
 BENCHMARK(BM_PlainVolatileLoad)->Unit(benchmark::kMillisecond);
 
+// The settings of a recording for one benchmark, put back afterwards.
+class CRecordingSettings {
+ public:
+  CRecordingSettings(std::int64_t nSamples, const TRIGGER_TERMS& trigger)
+      : m_nSamples(g_nRecordSamples), m_trigger(g_trigger)
+  {
+    g_nRecordSamples = nSamples;
+    g_trigger = trigger;
+  }
+  ~CRecordingSettings()
+  {
+    g_nRecordSamples = m_nSamples;
+    g_trigger = m_trigger;
+  }
+  CRecordingSettings(const CRecordingSettings&) = delete;
+  CRecordingSettings& operator=(const CRecordingSettings&) = delete;
+
+ private:
+  std::int64_t m_nSamples;
+  TRIGGER_TERMS m_trigger;
+};
+
+// A trigger that the benchmark's word never meets: line 8 rising.
+TRIGGER_TERMS NeverTrigger()
+{
+  TRIGGER_TERMS trigger;
+  trigger.wRising = 0x0100;
+  return trigger;
+}
+
+// One recording of PASSES_PER_RECORDING passes into a fresh ring: with the
+// 6000 samples of a .DAT it ends full; with a large -n and a trigger armed
+// (which never holds) it ends by a key after the same passes, having stored
+// as many samples, so both spin alike.
 template <class TPort>
 void BM_SamplerSpin(benchmark::State& state)
 {
-  PcInstallSimulator();  // empty keyboard buffer: only the capacity ends the recording
+  const bool bLarge = state.range(0) != 0;
+  const CRecordingSettings settings(bLarge ? 10000000 : MAX_SAMPLES, bLarge ? NeverTrigger() : TRIGGER_TERMS{});
   auto pcf = std::make_unique<CCaptureFile>();
   volatile WORD wWord = 0x8000;
   TPort port{{&wWord}};
   std::uint64_t nPasses = 0;
   for (auto _ : state) {
-    const WORD n = SamplePortFrom(port, *pcf, pcf->m_aSamples);
-    if (n != MAX_SAMPLES) {
+    state.PauseTiming();
+    PcInstallSimulator();  // empty keyboard buffer
+    port.m_nKeyAfter = bLarge ? PASSES_PER_RECORDING : 0;
+    auto pRec = std::make_unique<CRecording>(*pcf, nullptr);
+    std::string strReason;
+    if (!pRec->Prepare(strReason)) {
+      state.SkipWithError(strReason.c_str());
+      break;
+    }
+    state.ResumeTiming();
+    const std::int64_t n = SamplePortFrom(port, pRec->Ring(), pcf->m_report, 150400000);
+    if (n < MAX_SAMPLES) {
       state.SkipWithError("recording ended early");
       break;
     }
-    SimPc().ClearLogs();
     nPasses += PASSES_PER_RECORDING;
   }
   SetPassCounters(state, nPasses);
 }
-BENCHMARK_TEMPLATE(BM_SamplerSpin, CMemoryPortPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SamplerSpin, CMemoryPortPlain)->ArgName("large_trigger")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #if SIGTRACE_HAS_TSC
 // The bare read together with the counter read that every pass now makes.
@@ -128,7 +175,7 @@ void BM_BareWordAndCounterRead(benchmark::State& state)
   SetPassCounters(state, nPasses);
 }
 BENCHMARK(BM_BareWordAndCounterRead)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SamplerSpin, CMemoryPortTsc)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SamplerSpin, CMemoryPortTsc)->ArgName("large_trigger")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What ordering the counter read after the port read costs: RDTSC alone,
 // LFENCE then RDTSC (what the real PC does), RDTSCP.
@@ -168,10 +215,18 @@ void BM_SamplerSpinSimulatedPc(benchmark::State& state)
     PcInstallSimulator();
     SimPc().UseGenerator("clock", READS_PER_CHANGE / 10 * SIM_TICKS_PER_POLL);
     SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+    CRecording rec(*pcf, nullptr);
+    std::string strReason;
+    if (!rec.Prepare(strReason)) {
+      state.SkipWithError(strReason.c_str());
+      break;
+    }
     state.ResumeTiming();
     CMachinePort port;
-    SamplePortFrom(port, *pcf, pcf->m_aSamples);
+    SamplePortFrom(port, rec.Ring(), pcf->m_report, SIM_COUNTER_HZ);
+    state.PauseTiming();
     nPasses += SimPc().Polls();
+    state.ResumeTiming();
   }
   SetPassCounters(state, nPasses);
 }

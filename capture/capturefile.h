@@ -30,6 +30,10 @@ struct RECORDING_REPORT {
   std::uint64_t w64LongestGap = 0;  // longest interval between two consecutive port reads, counter ticks
   DWORD dwGapsOver = 0;             // intervals longer than GAP_LIMIT_US
   bool bEndedAtWrap = false;        // the recording reached 2^48 ticks from its start and ended there
+  bool bEndedAtDuration = false;    // the recording's duration (-l) was over
+  std::uint64_t w64Reads = 0;       // port reads of the loop
+  std::uint64_t w64ShortestGap = 0; // shortest interval between two consecutive reads, counter ticks
+  std::uint64_t w64ReadTicks = 0;   // from the recording's start to its last read, counter ticks
 };
 inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval between reads is counted
 

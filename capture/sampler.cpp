@@ -1,10 +1,11 @@
 // Recording from the parallel port.
 #include "capture/sampler.h"
 
-#include <cstring>
+#include <cstdio>
 #include <sstream>
 
 #include "capture/settings.h"
+#include "platform/pcmachine.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
@@ -15,28 +16,117 @@ constexpr const char* NO_PORT_MESSAGE = "No parallel port: none found and no -b 
 // Base of the ports SamplerCanRecord claimed for the next recording; 0: none.
 WORD g_wClaimedBase = 0;
 
+// The recording under way, for the pump below and the progress displays.
+CRecording* g_pRecording = nullptr;
+CCaptureFile* g_pRecordingCapture = nullptr;
+PFN_EVENT_PUMP g_pfnPumpBefore = nullptr;  // the key source the recording's pump stands in front of
+
 // The recording as PcRunMasked runs it: on a thread of its own on the real PC.
-WORD SampleIntoCapture(void* pContext)
+WORD SampleIntoRing(void* pContext)
 {
-  CCaptureFile& cf = *static_cast<CCaptureFile*>(pContext);
-  return samplePort(cf, cf.m_aSamples);
+  RECORDING_RING& ring = *static_cast<RECORDING_RING*>(pContext);
+  CMachinePort port;
+  SamplePortFrom(port, ring, g_pRecordingCapture->m_report, g_pRecordingCapture->m_dwFrequency);
+  return 0;
+}
+
+// The key source while a recording's ring must be drained as it runs: the
+// drain, then the keys as they came before.
+void DrainingPump(bool bWait)
+{
+  if (g_pRecording != nullptr) g_pRecording->Drain();
+  if (g_pfnPumpBefore != nullptr) {
+    g_pfnPumpBefore(bWait);
+  } else {
+    PcMachine().PumpEvents(bWait, nullptr);
+  }
 }
 
 }  // namespace
 
-std::atomic<WORD> g_nSamplesStored{0};
+void RunRecording(CCaptureFile& cf, CRecording& rec)
+{
+  // -b is put into the BIOS word meanwhile: the loop takes its base from there.
+  WORD wKeptBase = 0;
+  if (g_wPortBase != 0) {
+    wKeptBase = BiosReadWord(BIOS_LPT1_BASE);
+    BiosWriteWord(BIOS_LPT1_BASE, g_wPortBase);
+  }
+  // A caller that did not ask SamplerCanRecord first gets the claim here.
+  if (g_wClaimedBase != SamplerPortBase()) {
+    std::string strIgnored;
+    static_cast<void>(SamplerCanRecord(strIgnored));
+  }
+  cf.m_report = RECORDING_REPORT{};
+  g_pRecording = &rec;
+  g_pRecordingCapture = &cf;
+  const bool bDrainWhileRunning = rec.NeedsDrainWhileRunning();
+  if (bDrainWhileRunning) {
+    g_pfnPumpBefore = KeyboardEventSource();
+    KeyboardSetEventSource(DrainingPump);
+  }
+  PcRunMasked(SampleIntoRing, &rec.Ring(), rec.RingBytes());
+  if (bDrainWhileRunning) {
+    KeyboardSetEventSource(g_pfnPumpBefore);
+    g_pfnPumpBefore = nullptr;
+  }
+  rec.Finish();
+  g_pRecording = nullptr;
+  g_pRecordingCapture = nullptr;
+  if (g_wPortBase != 0) {
+    BiosWriteWord(BIOS_LPT1_BASE, wKeptBase);
+  }
+  SamplerReleasePort();
+}
 
-std::string GapReportText(const RECORDING_REPORT& report, DWORD dwFrequency)
+const RECORDING_RING* RecordingUnderWay() { return g_pRecording != nullptr ? &g_pRecording->Ring() : nullptr; }
+
+std::string GapReportText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort)
 {
   SIG_ASSERT(dwFrequency != 0, "FILE");
   std::ostringstream os;
-  os << "longest gap between reads";
+  os << (bShort ? "longest gap" : "longest gap between reads");
   const std::uint64_t w64Longest =
       report.w64LongestGap < RECORDING_TICKS_MAX ? report.w64LongestGap : RECORDING_TICKS_MAX - 1;
   WriteDuration(os, MicrosFromTicks(WORD48::FromNative(w64Longest), dwFrequency));
   os << ", " << report.dwGapsOver << (report.dwGapsOver == 1 ? " gap" : " gaps") << " over " << GAP_LIMIT_US
      << MICROSECOND_UNIT;
   return os.str();
+}
+
+std::string ReadRateText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort)
+{
+  SIG_ASSERT(dwFrequency != 0, "FILE");
+  if (report.w64ReadTicks == 0) return "reads too few to rate";
+  const double dPerSecond = static_cast<double>(report.w64Reads) * dwFrequency / static_cast<double>(report.w64ReadTicks);
+  char achRate[32];
+  if (dPerSecond >= 1e6) {
+    std::snprintf(achRate, sizeof achRate, "%.1fM", dPerSecond / 1e6);
+  } else if (dPerSecond >= 1e3) {
+    std::snprintf(achRate, sizeof achRate, "%.1fK", dPerSecond / 1e3);
+  } else {
+    std::snprintf(achRate, sizeof achRate, "%.0f", dPerSecond);
+  }
+  // The finest interval the user can trust, to the nanosecond.
+  const std::uint64_t w64Ns = static_cast<std::uint64_t>(
+      (static_cast<UINT128>(report.w64ShortestGap) * 1000000000u + dwFrequency / 2) / dwFrequency);
+  std::ostringstream os;
+  os << achRate << (bShort ? " reads/s, shortest " : " reads/s, shortest interval ");
+  if (w64Ns >= 10000) {
+    std::ostringstream osDuration;
+    const std::uint64_t w64Ticks = report.w64ShortestGap < RECORDING_TICKS_MAX ? report.w64ShortestGap : RECORDING_TICKS_MAX - 1;
+    WriteDuration(osDuration, MicrosFromTicks(WORD48::FromNative(w64Ticks), dwFrequency));
+    const std::string strDuration = osDuration.str();
+    os << (strDuration.empty() || strDuration[0] != ' ' ? strDuration : strDuration.substr(1));  // no leading blank
+  } else {
+    os << w64Ns << "ns";
+  }
+  return os.str();
+}
+
+std::string CollectReportText(const RECORDING_REPORT& report, DWORD dwFrequency)
+{
+  return GapReportText(report, dwFrequency, true) + "; " + ReadRateText(report, dwFrequency, true);
 }
 
 std::string WrapEndText(DWORD dwFrequency)
@@ -85,38 +175,17 @@ bool SamplerRequestAccess(std::string& strReason)
   return PortRequestAccess(wBase, LPT_CONTROL + 1, strReason);
 }
 
-WORD samplePort(CCaptureFile& cf, SAMPLE* aSamples)
-{
-  CMachinePort port;
-  return SamplePortFrom(port, cf, aSamples);
-}
-
 void CCaptureFile::record()
 {
-  // samplePort takes its base from the BIOS word: -b is put there meanwhile.
-  WORD wKeptBase = 0;
-  if (g_wPortBase != 0) {
-    wKeptBase = BiosReadWord(BIOS_LPT1_BASE);
-    BiosWriteWord(BIOS_LPT1_BASE, g_wPortBase);
-  }
-  // A caller that did not ask SamplerCanRecord first gets the claim here.
-  if (g_wClaimedBase != SamplerPortBase()) {
-    std::string strIgnored;
-    static_cast<void>(SamplerCanRecord(strIgnored));
-  }
   // Without -f the counter's own frequency, which the machine knows.
   m_dwFrequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
-  m_report = RECORDING_REPORT{};
-  g_nSamplesStored.store(0, std::memory_order_relaxed);
   m_nSamples = 0;
   m_nTriggerSample = -1;
-  // The loop must not wait for the kernel to find it a page.
-  std::memset(static_cast<void*>(m_aSamples), 0, sizeof(SAMPLE) * MAX_SAMPLES);
-  m_nSamples = PcRunMasked(SampleIntoCapture, this, sizeof *this);
-  if (g_wPortBase != 0) {
-    BiosWriteWord(BIOS_LPT1_BASE, wKeptBase);
-  }
-  SamplerReleasePort();
-  SIG_ASSERT(m_nSamples >= 1 && m_nSamples <= MAX_SAMPLES, "FILE");
-  analyse();
+  CRecording rec(*this, nullptr);
+  std::string strReason;
+  // Collect asks RecordingRoomRefusal before: the room is there.
+  const bool bPrepared = rec.Prepare(strReason);
+  SIG_ASSERT(bPrepared, "FILE");
+  RunRecording(*this, rec);
+  SIG_ASSERT(m_nSamples >= 1 && m_nSamples <= g_nRecordSamples, "FILE");
 }

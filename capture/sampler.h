@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/capturefile.h"
+#include "capture/recording.h"
 #include "platform/pc.h"
 #include "platform/shutdown.h"
 
@@ -23,13 +24,14 @@ void SamplerReleasePort();
 // command line is read and before privileges are dropped. false with the
 // reason when there is no port or no access (recording then shows that).
 bool SamplerRequestAccess(std::string& strReason);
-// Samples the recording under way has stored so far; written by the polling
-// loop after each sample, read by progress displays on other threads.
-extern std::atomic<WORD> g_nSamplesStored;
-
-// Polls the port into aSamples until a key is waiting or the capture is full;
-// returns the number of samples stored.
-WORD samplePort(CCaptureFile& cf, SAMPLE* aSamples);
+// Runs the recording: the loop on the port into rec's ring while this
+// thread drains it (when the ring cannot hold it all) and pumps keys; then
+// the last drain and rec.Finish(). cf: rec's capture, which receives the
+// gap figures.
+void RunRecording(CCaptureFile& cf, CRecording& rec);
+// The ring of the recording under way, null when none runs: progress
+// displays on the main thread read its counters.
+const RECORDING_RING* RecordingUnderWay();
 
 // The port of a recording: the installed machine's.
 struct CMachinePort {
@@ -45,24 +47,30 @@ inline constexpr std::uint64_t RECORDING_TICKS_MAX = std::uint64_t{1} << 48;
 
 // The gap figures for message line 2, with times in the ruler's duration
 // format (code page 437): "longest gap between reads 3ms 12\xE6s, 41 gaps over 50\xE6s".
-std::string GapReportText(const RECORDING_REPORT& report, DWORD dwFrequency);
+// bShort: "longest gap 3ms 12\xE6s, ...", for message line 2.
+std::string GapReportText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort = false);
+// The loop's reading rate for the -c summary: "10.0M reads/s, shortest
+// interval 100ns" (the timing resolution a user can trust); bShort:
+// "... shortest 100ns".
+std::string ReadRateText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort = false);
+// Message line 2 after Collect: the short gap report and reading rate.
+std::string CollectReportText(const RECORDING_REPORT& report, DWORD dwFrequency);
 // What the user is told when a recording ended at the 48-bit limit of its stamps.
 std::string WrapEndText(DWORD dwFrequency);
 
-// samplePort reading its words and times from port (a template so that the
-// benchmark runs the very same loop against a word in memory). Stamps count
-// from the recording's own start; cf.m_report receives the gap figures.
+// The loop of a recording, reading its words and times from port (a
+// template so that the benchmark runs the very same loop against a word in
+// memory): it stores every change into the ring until a key is waiting, the
+// capture is full, the duration is over or the stamps run out, and returns
+// the number of samples it stored. Stamps count from the recording's own
+// start; report receives the gap and read figures.
 template <class TPort>
-WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
+std::int64_t SamplePortFrom(TPort& port, RECORDING_RING& ring, RECORDING_REPORT& report, DWORD dwFrequency)
 {
   // 1. Only the keyboard may interrupt the recording.
   const BYTE bSavedMask = PortInByte(PORT_PIC1_MASK);
   PortOutByte(PORT_PIC1_MASK, PIC_MASK_KEYBOARD_ONLY);
-  // 2. Room for the full 6000 samples; the capture is of format 1.
-  WORD nRemaining = MAX_SAMPLES;
-  cf.m_wFormat = 1;
-  // 3. The port to read: the BIOS's first printer port (which -b sets),
-  // read again before every sample, as the loop below does.
+  // 3.
   WORD wBase = BiosReadWord(BIOS_LPT1_BASE);
   // 4. Data lines become inputs; the other control bits keep their values.
   // What the register held comes back at the end.
@@ -75,25 +83,72 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
   // the interval since the read before.
   const std::uint64_t w64Origin = port.ReadCounter();
   // Counter value at which the stamps run out (never beyond the counter's range).
-  const std::uint64_t w64End =
+  const std::uint64_t w64WrapEnd =
       w64Origin <= UINT64_MAX - RECORDING_TICKS_MAX ? w64Origin + RECORDING_TICKS_MAX : UINT64_MAX;
-  const std::uint64_t w64GapLimit = GapLimitTicks(cf.m_dwFrequency);
+  const TRIGGER_TERMS trigger = ring.trigger;
+  const std::uint64_t w64Duration = ring.w64DurationTicks;
+  bool bWaiting = trigger.IsArmed();
+  // The end by the duration: counted from the start, or from the trigger.
+  const auto EndAfter = [&](std::uint64_t w64From) {
+    return w64Duration != 0 && w64From < w64WrapEnd && w64WrapEnd - w64From > w64Duration ? w64From + w64Duration
+                                                                                           : w64WrapEnd;
+  };
+  std::uint64_t w64End = bWaiting ? w64WrapEnd : EndAfter(w64Origin);
+  const std::uint64_t w64GapLimit = GapLimitTicks(dwFrequency);
   std::uint64_t w64Longest = 0;
-  std::uint64_t w64Watch = 0;  // min(longest, limit): a longer interval needs a look
+  // Intervals from the shortest to min(longest, limit) need no look.
+  std::uint64_t w64Shortest = UINT64_MAX;
+  std::uint64_t w64Band = 0;
   DWORD dwGapsOver = 0;
-  SAMPLE* pSample = aSamples;
+  std::uint64_t w64Reads = 1;
+
+  SAMPLE* const aRing = RingSamples(ring);
+  const std::uint64_t w64Mask = ring.w64Mask;
+  std::uint64_t w64Stored = 0;
+  std::uint64_t w64Limit = w64Mask + 1;  // stored may reach this before the drain is looked at again
+  // Before the trigger the recording has no end but a key or its time.
+  std::int64_t nRemaining = bWaiting ? INT64_MAX : ring.nMaxSamples;
+  WORD wLastLines = 0;
+  // Stores one sample; the trigger's terms are looked at before the sample
+  // is published, so the drain sees the trigger with it.
+  const auto Store = [&](WORD wWord, std::uint64_t w64Counter, std::uint64_t w64Ticks) {
+    if (w64Stored == w64Limit) [[unlikely]] {
+      // The ring is full: wait for the main thread's drain, which never stops
+      // while the loop runs (reported as a gap between reads).
+      do {
+        w64Limit = ring.w64Drained.load(std::memory_order_acquire) + w64Mask + 1;
+      } while (w64Stored == w64Limit);
+    }
+    SAMPLE& s = aRing[w64Stored & w64Mask];
+    s.m_wRaw = wWord;
+    s.m_ttTime = WORD48::FromNative(w64Ticks);
+    const WORD wLines = CCaptureFile::getLines(s);
+    if (bWaiting) [[unlikely]] {
+      if (trigger.Holds(wLastLines, wLines, w64Stored == 0)) {
+        bWaiting = false;
+        const std::int64_t nIndex = static_cast<std::int64_t>(w64Stored);
+        const std::int64_t nKept = nIndex < ring.nPreSamples ? nIndex : ring.nPreSamples;
+        nRemaining = ring.nMaxSamples - nKept;
+        w64End = EndAfter(w64Counter);
+        ring.nTrigger.store(nIndex, std::memory_order_relaxed);
+      }
+    }
+    wLastLines = wLines;
+    ++w64Stored;
+    --nRemaining;
+    ring.w64Reads.store(w64Reads, std::memory_order_relaxed);
+    ring.w64LastTicks.store(w64Ticks, std::memory_order_relaxed);
+    ring.w64Stored.store(w64Stored, std::memory_order_release);
+  };
+
   WORD wLast = port.ReadWord(wBase);
   std::uint64_t w64Prev = port.ReadCounter();  // counter after the last read
-  pSample->m_wRaw = wLast;
-  pSample->m_ttTime = WORD48::FromNative(w64Prev - w64Origin);
-  ++pSample;
-  --nRemaining;
-  g_nSamplesStored.store(1, std::memory_order_relaxed);
-  // 6. One keyboard test, one port read, one counter read and three
+  Store(wLast, w64Prev, w64Prev - w64Origin);
+  // 6. One keyboard test, one port read, one counter read and four
   // comparisons per pass.
   bool bKeyStop = false;
-  bool bWrapStop = false;
-  while (nRemaining != 0) {
+  bool bEndStop = false;
+  while (nRemaining > 0) {
     wBase = BiosReadWord(BIOS_LPT1_BASE);
     WORD wWord;
     std::uint64_t w64Now;
@@ -104,46 +159,52 @@ WORD SamplePortFrom(TPort& port, CCaptureFile& cf, SAMPLE* aSamples)
       }
       wWord = port.ReadWord(wBase);
       w64Now = port.ReadCounter();
+      ++w64Reads;
       const std::uint64_t w64Gap = w64Now - w64Prev;
       w64Prev = w64Now;
-      if (w64Gap > w64Watch) [[unlikely]] {
+      // One test for both ends: an interval below the shortest wraps round
+      // and lies beyond the band as one above the watch does.
+      if (w64Gap - w64Shortest > w64Band) [[unlikely]] {
+        if (w64Gap < w64Shortest) w64Shortest = w64Gap;
         if (w64Gap > w64Longest) w64Longest = w64Gap;
         if (w64Gap > w64GapLimit) ++dwGapsOver;
-        w64Watch = w64Longest < w64GapLimit ? w64Longest : w64GapLimit;
+        const std::uint64_t w64Watch = w64Longest < w64GapLimit ? w64Longest : w64GapLimit;
+        w64Band = w64Watch >= w64Shortest ? w64Watch - w64Shortest : 0;
       }
       if (w64Now >= w64End) [[unlikely]] {
-        bWrapStop = true;  // this read's stamp no longer fits
+        bEndStop = true;  // this read's stamp no longer fits, or the duration is over
         break;
       }
       if (wWord != wLast) [[unlikely]] {  // most passes see the same word
         break;
       }
     }
-    if (bKeyStop || bWrapStop) {
+    if (bKeyStop || bEndStop) {
       break;
     }
     wLast = wWord;
-    pSample->m_wRaw = wWord;
-    pSample->m_ttTime = WORD48::FromNative(w64Now - w64Origin);
-    ++pSample;
-    --nRemaining;
-    g_nSamplesStored.store(static_cast<WORD>(MAX_SAMPLES - nRemaining), std::memory_order_relaxed);
+    Store(wWord, w64Now, w64Now - w64Origin);
   }
   // 7. The stop sample: the last level lasts until the key, or until the
-  // last time a stamp can hold. The key stays in the buffer for the caller.
-  if (bKeyStop || bWrapStop) {
-    std::uint64_t w64Stop = bWrapStop ? RECORDING_TICKS_MAX - 1 : port.ReadCounter() - w64Origin;
+  // end of the duration or the last time a stamp can hold. The key stays in
+  // the buffer for the caller.
+  const bool bWrapStop = bEndStop && w64End == w64WrapEnd;
+  if ((bKeyStop || bEndStop) && nRemaining > 0) {
+    const std::uint64_t w64StopCounter = bEndStop ? w64End : port.ReadCounter();
+    std::uint64_t w64Stop = bWrapStop ? RECORDING_TICKS_MAX - 1 : w64StopCounter - w64Origin;
     if (w64Stop >= RECORDING_TICKS_MAX) w64Stop = RECORDING_TICKS_MAX - 1;
-    pSample->m_wRaw = wLast;
-    pSample->m_ttTime = WORD48::FromNative(w64Stop);
-    --nRemaining;
+    Store(wLast, w64StopCounter, w64Stop);
   }
-  cf.m_report.w64LongestGap = w64Longest;
-  cf.m_report.dwGapsOver = dwGapsOver;
-  cf.m_report.bEndedAtWrap = bWrapStop;
+  report.w64LongestGap = w64Longest;
+  report.dwGapsOver = dwGapsOver;
+  report.bEndedAtWrap = bWrapStop;
+  report.bEndedAtDuration = bEndStop && !bWrapStop;
+  report.w64Reads = w64Reads;
+  report.w64ShortestGap = w64Shortest == UINT64_MAX ? 0 : w64Shortest;
+  report.w64ReadTicks = w64Prev - w64Origin;
   // 8. The control register as it was, then the mask.
   PortOutByte(wControl, bSavedControl);
   ShutdownForgetPortByte();
   PortOutByte(PORT_PIC1_MASK, bSavedMask);
-  return static_cast<WORD>(MAX_SAMPLES - nRemaining);
+  return static_cast<std::int64_t>(w64Stored);
 }

@@ -104,7 +104,7 @@ void CGraph::DrawTraces()
   const std::uint64_t w64Width = m_ttWindowWidth.AsNative();
   const std::uint64_t w64Min = ttWindowMin.AsNative();
 
-  int i = FirstVisibleSample();
+  std::int64_t i = FirstVisibleSample();
   setcolor(YELLOW);
   if (m_tsSummary.IsOrdered() && bNativeColumns) {
     // The samples drawn: those in the window and the first one after it.
@@ -119,7 +119,7 @@ void CGraph::DrawTraces()
   for (int r = 0; r < nBands; ++r) alr[r] = {m_nNamesWidth, m_nNamesWidth, -1};
   WORD wPrev = CCaptureFile::getLines(cf.getSample(i > 0 ? i - 1 : 0));
   WORD wUncovered = 0;  // bands whose level has no segment yet
-  const int nSamples = cf.getNoOfInfoLines();
+  const std::int64_t nSamples = cf.getNoOfInfoLines();
   while (i < nSamples) {
     const SAMPLE& sample = cf.getSample(i);
     const WORD wCur = CCaptureFile::getLines(sample);

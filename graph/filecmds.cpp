@@ -9,6 +9,7 @@
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
+#include "capture/recording.h"
 #include "capture/sampler.h"
 #include "capture/vcd.h"
 #include "graph/graph.h"
@@ -29,7 +30,6 @@ const char* Unshowable(const CCaptureFile& cf)
 }
 
 // Before the gap report on message line 2 when the recording filled every sample.
-const std::string CAPTURE_FULL_TEXT = "capture full: " + std::to_string(MAX_SAMPLES) + " samples; ";
 
 }  // namespace
 
@@ -113,28 +113,42 @@ void CGraph::Collect()
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
   }
+  // -n (and a trigger's ring) must fit in memory.
+  strMessage = RecordingRoomRefusal(true);
+  if (!strMessage.empty()) {
+    SamplerReleasePort();
+    m_strFailure = "Cannot record: " + strMessage;
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return;
+  }
   Attach(nullptr);
   Redraw();
   CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
   SIG_ASSERT(pFile, "GRAPHIC");
   // What keeps this recording from being faithful, told once, while it runs.
   const std::string strNotice = PcTakeRecordingNotice();
-  ShowMessage(COLLECT_MESSAGE, strNotice.empty() ? nullptr : strNotice.c_str());
+  // A trigger's wait says what it waits for; a key ends it as it ends a recording.
+  const std::string strWaiting = std::string("waiting for trigger ") + g_szTriggerText + "... Press any key to stop...";
+  ShowMessage(g_trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE, strNotice.empty() ? nullptr : strNotice.c_str());
   pFile->record();
   // After a key stop this is the stopping key; after a full buffer the user's answer.
   GetKey();
-  // A full buffer ended the recording, not the key: line 2 says so first.
-  const std::string strGaps = (pFile->getNoOfInfoLines() >= MAX_SAMPLES ? CAPTURE_FULL_TEXT : std::string()) +
-                              GapReportText(pFile->m_report, pFile->getFrequency());
-  const std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
+  const std::string strGaps = CollectReportText(pFile->m_report, pFile->getFrequency());
+  // How the recording ended when not by the key (the stamps' end, a full
+  // buffer), and where its trigger was.
+  std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
+  if (strWrap.empty() && pFile->getNoOfInfoLines() >= g_nRecordSamples)
+    strWrap = "capture full: " + std::to_string(g_nRecordSamples) + " samples";
+  if (pFile->getTriggerSample() >= 0)
+    strWrap += (strWrap.empty() ? "" : "; ") + std::string("trigger at sample ") + std::to_string(pFile->getTriggerSample());
   if (Unshowable(*pFile) != nullptr) {
     delete pFile;
     pFile = nullptr;
   }
   if (pFile != nullptr) {
     std::string strReason;
-    if (!pFile->save(COLLECT_FILENAME, &strReason))
-      m_strFailure = std::string("Cannot write ") + COLLECT_FILENAME + ": " + strReason;
+    const char* pszCopy = pFile->fitsDat() ? COLLECT_FILENAME : COLLECT_LARGE_FILENAME;
+    if (!pFile->save(pszCopy, &strReason)) m_strFailure = std::string("Cannot write ") + pszCopy + ": " + strReason;
   }
   ShowMessage(nullptr, nullptr);
   Attach(pFile);

@@ -69,6 +69,7 @@ inline constexpr const char* PROMPT_SAVE = "Enter a filename for writing: ";
 inline constexpr const char* PROMPT_EXPORT = "Enter a filename for exporting: ";
 inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Press any key to continue...";
 inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
+inline constexpr const char* COLLECT_LARGE_FILENAME = "_tmp.ldat";  // ... of one a .DAT cannot hold
 inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
@@ -146,7 +147,7 @@ class CGraph {
   WORD48 ColumnToTime(short x) const;
   WORD64 TicksToMicros(WORD48 ttTime) const;
   WORD64 ColumnToMicros(short x) const;
-  int FirstVisibleSample() const;
+  std::int64_t FirstVisibleSample() const;
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "platform/sysassert.h"
 
@@ -14,6 +15,13 @@ void CTraceSummary::Clear()
   m_aawLevels.clear();
 }
 
+namespace {
+
+constexpr std::size_t PARALLEL_FROM = std::size_t{1} << 20;  // samples from which the first pass is split
+constexpr std::size_t MAX_PARTS = 4;                          // threads of the first pass at most
+
+}  // namespace
+
 void CTraceSummary::Build(const SAMPLE* pSamples, std::size_t nSamples)
 {
   Clear();
@@ -21,26 +29,43 @@ void CTraceSummary::Build(const SAMPLE* pSamples, std::size_t nSamples)
   m_nSamples = nSamples;
   m_bOrdered = true;
   if (nSamples > FANOUT) {
-    // The first level and the order of the times in one pass over the
-    // samples, the one pass a capture of millions costs at its opening.
+    // The first level and the order of the times: the one pass over the
+    // samples a capture of millions costs at its opening, in parts side by
+    // side on the processor's cores.
     std::vector<WORD> aw((nSamples + FANOUT - 1) / FANOUT, 0);
-    WORD wPrevious = pSamples[0].m_wRaw;
-    std::uint64_t ttPrevious = pSamples[0].m_ttTime.AsNative();
-    bool bBack = false;
-    for (std::size_t nBlock = 0; nBlock < aw.size(); ++nBlock) {
-      const std::size_t nEnd = std::min(nSamples, (nBlock + 1) * FANOUT);
-      unsigned wChanges = 0;
-      for (std::size_t i = std::max<std::size_t>(1, nBlock * FANOUT); i < nEnd; ++i) {
-        const WORD wRaw = pSamples[i].m_wRaw;
-        const std::uint64_t tt = pSamples[i].m_ttTime.AsNative();
-        wChanges |= static_cast<unsigned>(wRaw ^ wPrevious);
-        bBack |= tt < ttPrevious;
-        wPrevious = wRaw;
-        ttPrevious = tt;
+    const std::size_t nParts =
+        nSamples < PARALLEL_FROM ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_PARTS);
+    const std::size_t nBlocksPerPart = (aw.size() + nParts - 1) / nParts;
+    bool abBack[MAX_PARTS] = {};
+    auto SummarisePart = [&](std::size_t nPart) {
+      const std::size_t nFirstBlock = nPart * nBlocksPerPart;
+      const std::size_t nEndBlock = std::min(aw.size(), nFirstBlock + nBlocksPerPart);
+      if (nFirstBlock >= nEndBlock) return;
+      // Each part compares its first sample with the one before it.
+      const std::size_t nFrom = std::max<std::size_t>(1, nFirstBlock * FANOUT);
+      WORD wPrevious = pSamples[nFrom - 1].m_wRaw;
+      std::uint64_t ttPrevious = pSamples[nFrom - 1].m_ttTime.AsNative();
+      bool bBack = false;
+      for (std::size_t nBlock = nFirstBlock; nBlock < nEndBlock; ++nBlock) {
+        const std::size_t nEnd = std::min(nSamples, (nBlock + 1) * FANOUT);
+        unsigned wChanges = 0;
+        for (std::size_t i = std::max(nFrom, nBlock * FANOUT); i < nEnd; ++i) {
+          const WORD wRaw = pSamples[i].m_wRaw;
+          const std::uint64_t tt = pSamples[i].m_ttTime.AsNative();
+          wChanges |= static_cast<unsigned>(wRaw ^ wPrevious);
+          bBack |= tt < ttPrevious;
+          wPrevious = wRaw;
+          ttPrevious = tt;
+        }
+        aw[nBlock] = static_cast<WORD>(wChanges);
       }
-      aw[nBlock] = static_cast<WORD>(wChanges);
-    }
-    m_bOrdered = !bBack;
+      abBack[nPart] = bBack;
+    };
+    std::vector<std::thread> aThreads;
+    for (std::size_t nPart = 1; nPart < nParts; ++nPart) aThreads.emplace_back(SummarisePart, nPart);
+    SummarisePart(0);
+    for (std::thread& t : aThreads) t.join();
+    for (std::size_t nPart = 0; nPart < nParts; ++nPart) m_bOrdered = m_bOrdered && !abBack[nPart];
     m_aawLevels.push_back(std::move(aw));
   } else {
     for (std::size_t i = 1; i < nSamples && m_bOrdered; ++i) m_bOrdered = !(TimeOf(i) < TimeOf(i - 1));

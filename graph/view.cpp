@@ -57,12 +57,12 @@ WORD64 CGraph::TicksToMicros(WORD48 ttTime) const
 
 WORD64 CGraph::ColumnToMicros(short x) const { return TicksToMicros(ColumnToTime(x)); }
 
-int CGraph::FirstVisibleSample() const
+std::int64_t CGraph::FirstVisibleSample() const
 {
   SIG_ASSERT(m_pcfFile, "GRAPHIC");
-  const int nSamples = m_pcfFile->getNoOfInfoLines();
-  int i = 0;
-  if (m_tsSummary.IsOrdered()) i = static_cast<int>(m_tsSummary.FirstAtOrAfter(ttWindowMin));
+  const std::int64_t nSamples = m_pcfFile->getNoOfInfoLines();
+  std::int64_t i = 0;
+  if (m_tsSummary.IsOrdered()) i = static_cast<std::int64_t>(m_tsSummary.FirstAtOrAfter(ttWindowMin));
   while (i < nSamples && CCaptureFile::getTime(m_pcfFile->getSample(i)) < ttWindowMin) ++i;
   SIG_ASSERT(i<m_pcfFile->getNoOfInfoLines(), "GRAPHIC");
   return i;

@@ -233,3 +233,58 @@ TEST_F(SimPortTest, OptionOReachesAbsolutePortsAboveThreeWithoutABase)
 }
 
 }  // namespace
+
+namespace {
+
+// -n, -t, -r and -l: what each takes, and what each refuses with which code.
+TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
+{
+  OptionCount("10M");
+  EXPECT_EQ(g_nRecordSamples, 10000000);
+  OptionCount("0x10K");
+  EXPECT_EQ(g_nRecordSamples, 16000);
+  OptionShare("25");
+  EXPECT_EQ(g_nPreTriggerPercent, 25);
+  OptionDuration("1.5ms");
+  EXPECT_EQ(g_w64DurationMicros, 1500u);
+  OptionDuration("2h");
+  EXPECT_EQ(g_w64DurationMicros, 7200000000u);
+  std::strcpy(g_aszLineNames[7], "TOP");
+  OptionTrigger("0=r,9=1,TOP=f,3=e,15=0");
+  EXPECT_EQ(g_trigger.wRising, 0x0001);
+  EXPECT_EQ(g_trigger.wFalling, 0x0080);
+  EXPECT_EQ(g_trigger.wEither, 0x0008);
+  EXPECT_EQ(g_trigger.wLevelMask, 0x8200);
+  EXPECT_EQ(g_trigger.wLevelValue, 0x0200);
+  EXPECT_STREQ(g_szTriggerText, "0=r,9=1,TOP=f,3=e,15=0");
+  std::strcpy(g_aszLineNames[7], "D7");
+  g_nRecordSamples = MAX_SAMPLES;
+  g_nPreTriggerPercent = 10;
+  g_w64DurationMicros = 0;
+  g_trigger = TRIGGER_TERMS{};
+  g_szTriggerText[0] = '\0';
+
+  const struct {
+    bool (*pfnOption)(const char*);
+    const char* pszText;
+    int nExit;
+    const char* pszMessage;
+  } aCases[] = {
+      {OptionCount, "", 1, "no parameter for -n"},
+      {OptionCount, "0", 4, "-n needs a count from 1 to"},
+      {OptionCount, "12x", 2, "extra input for -n"},
+      {OptionShare, "101", 4, "-r needs a share from 0 to 100 percent"},
+      {OptionDuration, "5", 2, "wrong parameter for -l"},
+      {OptionDuration, "0s", 4, "-l needs a duration from 1us to a year"},
+      {OptionTrigger, "0=x", 2, "wrong state 'x' for -t"},
+      {OptionTrigger, "0", 2, "wrong term '0' for -t"},
+      {OptionTrigger, "16=1", 4, "no line 16 for -t"},
+      {OptionTrigger, "NOPE=1", 4, "no line NOPE for -t"},
+      {OptionTrigger, "0=1,0=r", 4, "line 0 has two terms in -t"},
+  };
+  for (const auto& c : aCases) {
+    EXPECT_EXIT(c.pfnOption(c.pszText), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszText;
+  }
+}
+
+}  // namespace

@@ -99,7 +99,8 @@ TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
   EXPECT_EQ(rec.Wait(), 0);
   EXPECT_EQ(rec.Err(), "processing data 0 = CLOCK\n");
   EXPECT_EQ(rec.Out(), "6000 samples in 181ms 466\xC2\xB5s; lines changed: CLOCK, D1, D2, D3, D4, D7, D14, D15; "
-            "longest gap between reads 0\xC2\xB5s, 0 gaps over 50\xC2\xB5s\n");
+            "longest gap between reads 0\xC2\xB5s, 0 gaps over 50\xC2\xB5s; 10.0M reads/s, shortest interval 100ns; "
+            "6000 samples written to DEMO.DAT\n");
 
   // The same recording made here on the simulated PC, sample for sample.
   PcInstallSimulator();

@@ -478,7 +478,8 @@ TEST_F(CommandTest, CollectReportsTheGapsBetweenReadsOnLineTwo)
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(MessageLine1(), "");
-  EXPECT_EQ(MessageLine2(), "longest gap between reads 3ms 12\xE6s, 41 gaps over 50\xE6s");
+  // The reads: 1000 in 1000 * 15 ticks and the stalls' 3ms 12us and 40 * 60us.
+  EXPECT_EQ(MessageLine2(), "longest gap 3ms 12\xE6s, 41 gaps over 50\xE6s; 181.6K reads/s, shortest 100ns");
 }
 
 TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
@@ -522,7 +523,8 @@ TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
   EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
   EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the key after the full buffer was read";
   EXPECT_TRUE(Exists(COLLECT_FILENAME));
-  EXPECT_EQ(MessageLine2(), "capture full: 6000 samples; longest gap between reads 0\xE6s, 0 gaps over 50\xE6s");
+  EXPECT_EQ(MessageLine1(), "capture full: 6000 samples");
+  EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
 }
 
 // A recording stopped by its key before the buffer is full says nothing of it.
@@ -533,7 +535,8 @@ TEST_F(CommandTest, CollectStoppedByAKeyDoesNotCallTheCaptureFull)
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   ASSERT_LT(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
-  EXPECT_EQ(MessageLine2(), "longest gap between reads 0\xE6s, 0 gaps over 50\xE6s");
+  EXPECT_EQ(MessageLine1(), "");
+  EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
 }
 
 TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)

@@ -113,4 +113,36 @@ TEST(SummaryEdgeTest, TimesGoingBackAreNotOrdered)
   EXPECT_FALSE(ts.IsOrdered());
 }
 
+// A capture large enough that the first pass goes in parts: a change or a
+// time going back at the parts' seams is found as anywhere else.
+TEST(SummaryEdgeTest, ThePartsOfALargeCaptureMeetWithoutAGap)
+{
+  const std::size_t nSamples = (std::size_t{1} << 21) + 37;
+  std::vector<SAMPLE> a(nSamples);
+  for (std::size_t i = 0; i < nSamples; ++i) a[i].m_ttTime = WORD48::FromNative(i);
+  // Line 4 changes at every quarter, line 9 at the last sample.
+  for (std::size_t k = 1; k < 4; ++k) a[k * (nSamples / 4)].m_wRaw = 0x0010;
+  a.back().m_wRaw = 0x0200;
+  CTraceSummary ts;
+  ts.Build(a.data(), a.size());
+  EXPECT_TRUE(ts.IsOrdered());
+  for (std::size_t k = 1; k < 4; ++k) {
+    const std::size_t nAt = k * (nSamples / 4);
+    EXPECT_EQ(ts.NextChange(nAt - 100, 0x0010), nAt);
+    EXPECT_EQ(ts.ChangesIn(nAt - 16, nAt + 1), 0x0010);
+    EXPECT_EQ(ts.ChangesIn(nAt + 2, nAt + 5000), 0);
+  }
+  EXPECT_EQ(ts.ChangesIn(0, nSamples), 0x0210);
+  EXPECT_EQ(ts.PreviousChange(nSamples, 0x0200), nSamples - 1);
+  // Where 4 parts meet (blocks of 16 shared out evenly), and elsewhere.
+  const std::size_t nSeam = ((nSamples + 15) / 16 + 3) / 4 * 16;
+  for (const std::size_t nAt : {nSeam, nSeam - 1, 2 * nSeam, 3 * nSeam, 3 * nSeam + 1, nSamples / 8, nSamples - 1}) {
+    const WORD48 ttKept = a[nAt].m_ttTime;
+    a[nAt].m_ttTime = WORD48::FromNative(nAt - 2);
+    ts.Build(a.data(), a.size());
+    EXPECT_FALSE(ts.IsOrdered()) << "a time going back at sample " << nAt;
+    a[nAt].m_ttTime = ttKept;
+  }
+}
+
 }  // namespace

@@ -218,8 +218,8 @@ EOF_CONTROL
   samples=$($VMTOOL period "$file" 15 | sed -n 's/.*; \([0-9]*\) samples at.*/\1/p')
   HZ=$($VMTOOL period "$file" 15 | sed -n 's/.* samples at \([0-9]*\) Hz.*/\1/p')
   case "$SUMMARY" in
-    "$samples samples in "*"; lines changed: "*"; longest gap between reads "*" gaps over 50µs") ;;
-    *) fail "-c summary \"$SUMMARY\" is not \"$samples samples in ...; lines changed: ...; longest gap between reads ... gaps over 50µs\""; return 1 ;;
+    "$samples samples in "*"; lines changed: "*"; longest gap between reads "*" gaps over 50µs; "*" reads/s, shortest interval "*"; $samples samples written to $file") ;;
+    *) fail "-c summary \"$SUMMARY\" is not \"$samples samples in ...; lines changed: ...; longest gap between reads ... gaps over 50µs; ... reads/s, shortest interval ...; $samples samples written to $file\""; return 1 ;;
   esac
   local line lname
   for line in 14 15; do
