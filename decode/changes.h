@@ -22,6 +22,15 @@ struct CHANGE {
   WORD Lines() const { return static_cast<WORD>(w64Packed); }
 };
 
+// The first change from i on (i itself included) in which a line of wWatched
+// differs from wLines; nChanges when there is none. One comparison a change.
+inline std::size_t NextWatchedChange(const CHANGE* pChanges, std::size_t i, std::size_t nChanges, WORD wLines,
+                                     WORD wWatched)
+{
+  while (i < nChanges && ((pChanges[i].Lines() ^ wLines) & wWatched) == 0) ++i;
+  return i;
+}
+
 class CChangeList {
  public:
   CChangeList() = default;

@@ -361,7 +361,7 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   std::vector<std::pair<std::string, int>> aChannels;
   for (const DECODER_LINE& line : m_aLines) aChannels.emplace_back(line.strRole, line.nBit);
   m_astrForeign.clear();
-  return DecodeForeign(m_strId, aChannels, m_aOptions, changes, aOut, m_astrForeign, strError);
+  return DecodeForeign(m_strId, aChannels, m_aOptions, changes, aOut, m_astrForeign, strError, m_pnPerMille, m_pbCancel);
 }
 
 std::vector<CDecoderRequest> g_aDecoderRequests;

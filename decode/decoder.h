@@ -3,6 +3,7 @@
 // found in the capture later, then the decoder runs on the change list.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,8 @@ class CDecoderRequest {
   SPI_SETTINGS m_spi;
   I2C_SETTINGS m_i2c;
   std::vector<std::string> m_astrForeign;  // libsigrokdecode's annotations' "class\ttext", set by Run
+  std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells libsigrokdecode's progress; not copied
+  const std::atomic<bool>* m_pbCancel = nullptr;  // set: Run stops libsigrokdecode's sending; not copied
 
  private:
   bool ParseOption(const std::string& strName, const std::string& strValue, std::string& strError);

@@ -8,6 +8,17 @@
 
 #include "decode/uart.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libsigrokdecode's Python keeps what it allocated until the process ends;
+// the sanitizer build reports our own leaks only.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libpython3\nleak:libsigrokdecode\nleak:libglib-2.0\nleak:libgobject-2.0\n";
+}
+// Nor a table of what it passed over, which would end up in the messages.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace {
 
 const FOREIGN_MODULE* g_pModule = nullptr;  // loaded by ForeignModule, kept to the end
@@ -16,11 +27,16 @@ struct FOREIGN_CONTEXT {
   CSampleExpander* pExpander;
   ANNOTATIONS* pOut;
   std::vector<std::string>* pastrTexts;
+  std::atomic<int>* pnPerMille;  // progress for the window, or null
+  const std::atomic<bool>* pbCancel;  // the window's Esc, or null
 };
 
 bool NextChunk(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
 {
-  return static_cast<FOREIGN_CONTEXT*>(pContext)->pExpander->Next(ppSamples, pnSamples);
+  auto* p = static_cast<FOREIGN_CONTEXT*>(pContext);
+  if (p->pnPerMille != nullptr) p->pnPerMille->store(p->pExpander->Progress(), std::memory_order_relaxed);
+  if (p->pbCancel != nullptr && p->pbCancel->load(std::memory_order_relaxed)) return false;
+  return p->pExpander->Next(ppSamples, pnSamples);
 }
 
 void TakeAnnotation(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, const char* pszClass, const char* pszText)
@@ -111,7 +127,8 @@ bool CSampleExpander::Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamp
 
 bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::string, int>>& aChannels,
                    const std::vector<std::pair<std::string, std::string>>& aOptions, const CChangeList& changes,
-                   ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError)
+                   ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError,
+                   std::atomic<int>* pnPerMille, const std::atomic<bool>* pbCancel)
 {
   const FOREIGN_MODULE* pModule = ForeignModule(strError);
   if (pModule == nullptr) {
@@ -129,7 +146,7 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
   std::vector<FOREIGN_OPTION> aForeignOptions;
   for (const auto& option : aOptions) aForeignOptions.push_back({option.first.c_str(), option.second.c_str()});
   CSampleExpander expander(changes, anBits, ForeignSampleRate(changes, wMask));
-  FOREIGN_CONTEXT context{&expander, &aOut, &astrTexts};
+  FOREIGN_CONTEXT context{&expander, &aOut, &astrTexts, pnPerMille, pbCancel};
   FOREIGN_DECODE decode{};
   decode.pszId = strId.c_str();
   decode.pOptions = aForeignOptions.data();
@@ -143,6 +160,10 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
   decode.pContext = &context;
   if (!pModule->pfnDecode(&decode)) {
     strError = decode.achError;
+    return false;
+  }
+  if (pbCancel != nullptr && pbCancel->load(std::memory_order_relaxed)) {
+    strError = "decoding stopped";
     return false;
   }
   return true;

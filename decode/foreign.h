@@ -3,6 +3,7 @@
 // chunks, the annotations' sample numbers turned back into ticks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ class CSampleExpander {
 
 // Runs a decoder of libsigrokdecode: lines (channel id and bit), options as
 // given. aOut gets AC_FOREIGN annotations whose dwValue indexes astrTexts
-// ("class\ttext"). False with one line when it cannot run.
+// ("class\ttext"). pnPerMille, when not null, follows the samples sent;
+// pbCancel, when not null and set, stops the sending (a failure).
+// False with one line when it cannot run.
 bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::string, int>>& aChannels,
                    const std::vector<std::pair<std::string, std::string>>& aOptions, const CChangeList& changes,
-                   ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError);
+                   ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError,
+                   std::atomic<int>* pnPerMille = nullptr, const std::atomic<bool>* pbCancel = nullptr);

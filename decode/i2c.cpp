@@ -12,16 +12,15 @@ void CI2cDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
   const WORD wScl = static_cast<WORD>(1u << m_settings.nScl);
   const WORD wSda = static_cast<WORD>(1u << m_settings.nSda);
   const WORD wWatched = static_cast<WORD>(wScl | wSda);
-  for (std::size_t i = 0; i < nChanges; ++i) {
-    // Changes of other lines cost one comparison each.
-    while (m_bHaveLevels && i < nChanges && ((pChanges[i].Lines() ^ m_wLines) & wWatched) == 0) ++i;
-    if (i == nChanges) break;
+  std::size_t i = 0;
+  if (!m_bHaveLevels && nChanges > 0) {
+    m_bHaveLevels = true;
+    m_wLines = pChanges[0].Lines();
+    i = 1;
+  }
+  // Changes of other lines cost one comparison each.
+  for (; (i = NextWatchedChange(pChanges, i, nChanges, m_wLines, wWatched)) < nChanges; ++i) {
     const CHANGE& c = pChanges[i];
-    if (!m_bHaveLevels) {
-      m_bHaveLevels = true;
-      m_wLines = c.Lines();
-      continue;
-    }
     const WORD wChanged = static_cast<WORD>(m_wLines ^ c.Lines());
     const WORD wBefore = m_wLines;
     m_wLines = c.Lines();

@@ -59,7 +59,11 @@ void CDecodeJob::Work(const CCaptureFile& cf)
       break;
     }
     default:
+      m_request.m_pnPerMille = &m_nPerMille;
+      m_request.m_pbCancel = &m_bCancel;
       bDone = m_request.Run(changes, m_aAnnotations, m_strNote, m_strError);
+      m_request.m_pnPerMille = nullptr;
+      m_request.m_pbCancel = nullptr;
       break;
   }
   if (!bDone && m_strError.empty()) m_strError = "decoding stopped";

@@ -27,17 +27,16 @@ void CSpiDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
   // The clock level that a sampling edge goes to: rising in modes 0 and 3.
   const WORD wSampleLevel = m_settings.bCpol == m_settings.bCpha ? wClk : 0;
   const WORD wWatched = static_cast<WORD>(wClk | wCs);
-  for (std::size_t i = 0; i < nChanges; ++i) {
-    // Only the clock and chip select move the decoder; m_wLines keeps theirs.
-    while (m_bHaveLevels && i < nChanges && ((pChanges[i].Lines() ^ m_wLines) & wWatched) == 0) ++i;
-    if (i == nChanges) break;
+  std::size_t i = 0;
+  if (!m_bHaveLevels && nChanges > 0) {
+    m_bHaveLevels = true;
+    m_wLines = pChanges[0].Lines();
+    if (wCs != 0) m_bActive = ((m_wLines & wCs) != 0) == m_settings.bCsActiveHigh;
+    i = 1;
+  }
+  // Only the clock and chip select move the decoder; m_wLines keeps theirs.
+  for (; (i = NextWatchedChange(pChanges, i, nChanges, m_wLines, wWatched)) < nChanges; ++i) {
     const CHANGE& c = pChanges[i];
-    if (!m_bHaveLevels) {
-      m_bHaveLevels = true;
-      m_wLines = c.Lines();
-      if (wCs != 0) m_bActive = ((c.Lines() & wCs) != 0) == m_settings.bCsActiveHigh;
-      continue;
-    }
     const WORD wChanged = static_cast<WORD>(m_wLines ^ c.Lines());
     m_wLines = c.Lines();
     if (wChanged & wCs) {

@@ -107,4 +107,20 @@ TEST_F(DecodeBandsTest, ANewCaptureTakesTheBandsAway)
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore);
 }
 
+// A decoder of libsigrokdecode's gets its band as ours do, with its texts.
+TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
+{
+  if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / "sigtrace-srd.so"))
+    GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
+  Graph().Attach(NewUartCapture());
+  ASSERT_TRUE(Graph().AddDecoder("pwm:data=D0")) << MessageLine1();
+  ASSERT_EQ(Graph().GetDecoderCount(), 1);
+  Graph().Redraw();
+  const DECODED& decoded = Graph().GetDecoded()[0];
+  ASSERT_FALSE(decoded.aAnnotations.empty());
+  std::string strClass, strText;
+  DecodedText(decoded, decoded.aAnnotations[0], strClass, strText);
+  EXPECT_FALSE(strClass.empty());
+}
+
 }  // namespace
