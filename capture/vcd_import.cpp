@@ -476,7 +476,7 @@ class CVcdReader {
   std::uint64_t m_w64Multiply = 1;
   std::uint64_t m_w64Divide = 1;
 
-  WORD m_wLevels = 0;                    // bit k: level of capture line k now (second pass)
+  WORD m_wLevels = 0;                    // bit k: level of capture line k now (while building)
   std::size_t m_nMerged = 0;             // times whose changes fell into the tick of an earlier change
   std::size_t m_nRounded = 0;            // times with a change that lie between two ticks
   WORD m_wStepLevels = 0;                // m_wLevels at the end of the time before
@@ -557,7 +557,7 @@ bool CVcdReader::ReadVariable()
   if (!WordsToEnd("$var", aWords)) return false;
   // type, size, identifier code, reference and an optional bit select
   std::uint64_t w64Size = 0;
-  if (aWords.size() < 4 || aWords.size() > 5 || !ParseUnsigned(aWords[1], w64Size) || w64Size == 0) {
+  if (aWords.size() < 4 || !ParseUnsigned(aWords[1], w64Size) || w64Size == 0) {
     std::string strText;
     for (std::string_view sv : aWords) strText += (strText.empty() ? "" : " ") + std::string(sv);
     return FailAtLine("malformed $var " + Quote(strText), m_words.Line());
@@ -566,9 +566,13 @@ bool CVcdReader::ReadVariable()
   decl.eKind = KindOf(aWords[0], w64Size);
   decl.nBits = w64Size > MAX_SPLIT_BITS ? MAX_SPLIT_BITS + 1 : static_cast<unsigned>(w64Size);
   decl.strId = aWords[2];
-  decl.strBase = aWords[3];
-  if (aWords.size() == 5) {
+  // A Verilog escaped identifier's backslash is no part of the name.
+  decl.strBase = aWords[3].size() > 1 && aWords[3][0] == '\\' ? aWords[3].substr(1) : aWords[3];
+  if (aWords.size() == 5 && aWords[4][0] == '[') {
     decl.strSelect = aWords[4];
+  } else if (aWords.size() >= 5) {
+    // Logic analyzers name channels with blanks ("Channel 0").
+    for (std::size_t k = 4; k < aWords.size(); ++k) decl.strBase.append(" ").append(aWords[k]);
   } else if (const std::size_t nOpen = decl.strBase.find('['); nOpen != std::string::npos && nOpen > 0 &&
                                                                  decl.strBase.back() == ']') {
     decl.strSelect = decl.strBase.substr(nOpen);  // GHDL and others write "data[7:0]" as one word

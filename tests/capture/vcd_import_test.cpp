@@ -181,6 +181,10 @@ TEST_F(VcdImportTest, WritersHabitsAreRead)
        {"a"}, {{0, "0"}, {1, "1"}}, 1000000000},
       {"a tool's own section among the changes", Header({"wire 1 a"}) + "#0 0! $attrbegin misc 07 x 1 $end #4 1!\n", {"a"},
        {{0, "0"}, {4, "1"}}, 1000000000},
+      {"names with blanks, escaped identifiers and bit selects",
+       "$var wire 1 ! Channel 0 $end $var wire 1 \" \\bus[1] $end $var wire 1 # q [2] $end $enddefinitions $end\n"
+       "#0 0! 0\" 0#\n#1 1! 1\" 1#\n",
+       {"Channel 0", "bus[1]", "q[2]"}, {{0, "000"}, {1, "111"}}, 1000000000},
       {"std_logic's nine values, and a one-bit variable written as a vector",
        Header({"reg 1 a", "reg 1 b"}) + "#0 U! b0 \"\n#1 H! bU \"\n#2 L! bH \"\n#3 W! bW \"\n#4 -! b1 \"\n#5 1! bL \"\n",
        {"a", "b"}, {{0, "00"}, {1, "10"}, {2, "01"}, {3, "00"}, {4, "01"}, {5, "10"}}, 1000000000},
