@@ -101,7 +101,8 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
         bRefused = true;
       }
     } else if (pszFilename[0] != '\0') {
-      bRefused = true;  // a second file name
+      CMessageLine() << "second file name " << pszArg << " (the first is " << pszFilename << "); -h shows the usage";
+      bRefused = true;
     } else if (std::strlen(pszArg) >= FILENAME_SIZE) {
       // Linux passes longer arguments than DOS did; the buffer holds 127.
       CMessageLine() << "file name '" << pszArg << "' is too long (max. " << std::dec << FILENAME_SIZE - 1
@@ -148,20 +149,28 @@ static const char* NameNeededBy()
   return nullptr;
 }
 
-int SigtraceMain(int argc, char** argv)
+int SigtraceReadCommandLine(int argc, char** argv, char* pszFilename)
 {
-  // First of all: an option may already write a port or end the program.
-  ShutdownInstall();
-  char aszFilename[FILENAME_SIZE];
-  if (ParseCommandLine(argc, argv, aszFilename)) {
+  if (ParseCommandLine(argc, argv, pszFilename)) {
     return EXIT_REFUSED_ARGUMENT;
   }
   if (TwoRunModesChosen()) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (const char* pszNeed = NameNeededBy(); pszNeed != nullptr && aszFilename[0] == '\0') {
+  if (const char* pszNeed = NameNeededBy(); pszNeed != nullptr && pszFilename[0] == '\0') {
     CMessageLine() << pszNeed;
     return EXIT_REFUSED_ARGUMENT;
+  }
+  return COMMAND_LINE_ACCEPTED;
+}
+
+int SigtraceMain(int argc, char** argv)
+{
+  // First of all: an option may already write a port or end the program.
+  ShutdownInstall();
+  char aszFilename[FILENAME_SIZE];
+  if (const int nExit = SigtraceReadCommandLine(argc, argv, aszFilename); nExit != COMMAND_LINE_ACCEPTED) {
+    return nExit;
   }
   const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly && !g_bAnnotateOnly;
   if (bRecordingFollows) {

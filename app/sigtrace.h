@@ -4,5 +4,12 @@
 
 // The program's main routine; returns the exit code.
 int SigtraceMain(int argc, char** argv);
+// What SigtraceMain does before its run mode starts: the options read and
+// acted upon in order (-o writes its port, -h ends the program), the file
+// name into pszFilename (FILENAME_SIZE bytes) and the choice of run mode
+// checked. COMMAND_LINE_ACCEPTED, or the exit code of a refusal, which has
+// said why.
+inline constexpr int COMMAND_LINE_ACCEPTED = -1;
+int SigtraceReadCommandLine(int argc, char** argv, char* pszFilename);
 bool ParseCommandLine(int argc, char** argv, char* pszFilename);
 bool HandleOption(const char* pszArg);

@@ -56,12 +56,15 @@ void CheckDump(const CCaptureFile& cf)
   for (const char ch : strDump)
     FUZZ_REQUIRE(ch == '\n' || (ch >= ' ' && ch < 127), "the dump is plain printable lines");
   const int nLines = cf.getNoOfLines();
+  // A capture in which no line changes makes a dump without variables,
+  // which the reader refuses with its reason ("no one-bit variable").
+  if (nLines == 0) return;
   auto pcfRead = std::make_unique<CCaptureFile>();
   // The reader counts 1 ns ticks in 48 bits, about 3.3 days; a slower
   // counter's capture can span more, and such a dump is refused with a reason.
   const std::uint64_t w64Span = (cf.getLastTime() - cf.getFirstTime()).AsNative();
   const bool bFitsReader =
-      static_cast<unsigned __int128>(w64Span) * 1000000000u / cf.getFrequency() <= WORD48::MASK;
+      static_cast<UINT128>(w64Span) * 1000000000u / cf.getFrequency() <= WORD48::MASK;
   if (!CaptureFromVcd(strDump.data(), strDump.size(), *pcfRead, &strReason)) {
     FUZZ_REQUIRE(!bFitsReader, "an exported dump within 2^48 ns reads back");
     FUZZ_REQUIRE(!strReason.empty(), "a refused dump has a reason");

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds: capture files into fuzz/corpus/load/, value
 change dumps into fuzz/corpus/vcd/, large capture files (after their mark
-and magic) into fuzz/corpus/ldat/.
+and magic) into fuzz/corpus/ldat/, command lines into fuzz/corpus/cmdline/,
+the kernel's texts into fuzz/corpus/kernel/,
+terminal bytes into fuzz/corpus/keys/ and key scripts into
+fuzz/corpus/graph_keys/.
 
 The files are committed; run this again only to change them. The demo capture
 beside them comes from build/sigtrace_mkdemo.
@@ -106,6 +109,62 @@ VCD_SEEDS = {
 }
 
 
+# Command lines: the words after the program's name, NUL between them.
+CMDLINE_SEEDS = {
+    "export_options": "-b0x278\0-o2,0xcb\0-d0=CLK\0-f150M\0-e\0CAP",
+    "absolute_port": "-o0x37a,12",
+    "dos_options": "/b0x3bc\0/o2,0xcb\0/d15=BUSY",
+    "usage": "-f2899999K\0-h",
+    "frequency_k": "-fK",
+    "frequency_too_big": "-f4294967296",
+    "two_modes": "-e\0-v\0X",
+    "mode_without_name": "-c",
+    "unknown_and_two_names": "-q\0a\0b",
+    "line_out_of_range": "-d16=x",
+    "register_past_the_last_port": "-b0xFFFE\0-o2,1",
+    "absolute_path": "/home/me/CAPTURE.DAT\0-p",
+}
+
+# Terminal bytes; read in pairs they are also key events (a host key, its modifiers).
+KEYS_SEEDS = {
+    "cursor_keys": "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1b[H\x1b[F\x1b[1~\x1b[4~",
+    "function_keys": "\x1bOP\x1bOQ\x1b[15~\x1b[21~\x1b[[A\x1b[[E",
+    "editing_keys": "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+    "meta_keys": "\x1bx\x1bf\x1b1\x1b0\x1b\x1b",
+    "plain": "abc\r\n\x7f\x08\t\x00 ~",
+    "utf8": "caf\xc3\xa9 \xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80 \xc3",
+}
+
+# The graph's keys by their index in fuzz/graph_keys_fuzz.cpp's alphabet:
+# the characters from ' ' without '/', then these.
+GRAPH_KEYS = ["ENTER", "ESC", "BACKSPACE", "TAB", "HOME", "UP", "PGUP", "LEFT", "RIGHT", "END", "DOWN", "PGDN",
+              "INSERT", "DELETE", "CTRL_LEFT", "CTRL_RIGHT", "ALT_LEFT", "ALT_RIGHT", "ALT_F", "ALT_E", "ALT_V",
+              "ALT_X", "ALT_L", "ALT_I", "ALT_N", "U_UMLAUT"] + ["F%d" % n for n in range(1, 13)] + \
+             ["ALT_%d" % n for n in range(10)]
+
+
+def key_script(capture_index, *keys):
+    chars = [chr(c) for c in range(0x20, 0x7F) if chr(c) != "/"]
+    out = bytes([capture_index])
+    for key in keys:
+        if key in GRAPH_KEYS:
+            out += bytes([len(chars) + GRAPH_KEYS.index(key)])
+        else:
+            out += bytes(chars.index(c) for c in key)
+    return out
+
+
+GRAPH_KEYS_SEEDS = {
+    "ruler": key_script(0, "F8", "RIGHT", "RIGHT", "CTRL_RIGHT", "INSERT", "INSERT", "ALT_RIGHT", "END", "HOME",
+                        "PGDN", "ENTER"),
+    "zoom": key_script(0, "F6", "ENTER", "PGDN", "PGDN", "ENTER", "F7", "F6", "END", "ENTER", "HOME", "ENTER", "ESC"),
+    "rename": key_script(1, "ALT_1", "ab", "BACKSPACE", "HOME", "DELETE", "INSERT", "z", "ENTER", "ALT_L", "ESC"),
+    "menus": key_script(0, "F10", "RIGHT", "DOWN", "DOWN", "ENTER", "ALT_E", "DOWN", "ESC", "ALT_V", "LEFT", "ESC"),
+    "files": key_script(1, "F2", "x", "ENTER", "ALT_F", "p", "y.vcd", "ENTER", "F3", "x", "ENTER", "F12", "F9", "F9"),
+    "collect": key_script(0, "ALT_F", "c", "ESC", "ALT_X"),
+}
+
+
 def large_rest(count, freq=FREQ, trigger=2**64 - 1, version=1, offset=704, names=()):
     """A large capture file after its first 12 bytes (mark and magic), which
     the ldat target puts before every input."""
@@ -132,6 +191,20 @@ LDAT_SEEDS = {
 }
 
 
+# What the kernel says; the topology seeds hold physical_package_id, NUL, core_id.
+KERNEL_SEEDS = {
+    "tsc_freq_khz": "2899999\n",
+    "kernel_log": "<6>[    0.000000] tsc: Detected 2900.000 MHz processor\n"
+                  "<6>[    1.123456] tsc: Refined TSC clocksource calibration: 2899.999 MHz\n",
+    "cpuinfo": "processor\t: 0\nflags\t\t: fpu tsc constant_tsc nonstop_tsc\n",
+    "base_addr": "888\t1912\n",
+    "ioports": "0000-0cf7 : PCI Bus 0000:00\n  0378-037a : parport0\n  03c0-03df : vga+\n",
+    "lockdown": "none [integrity] confidentiality\n",
+    "holder": "lp0\n",
+    "topology": "1\n\x005\n",
+}
+
+
 def write_all(folder, seeds):
     os.makedirs(folder, exist_ok=True)
     for file_name, data in seeds.items():
@@ -145,6 +218,10 @@ def main():
     # The loader tells dumps by their content, so it gets two of them too.
     write_all(os.path.join(CORPUS, "load"), dict(SEEDS, **{k: VCD_SEEDS[k] for k in ("minimal.vcd", "scopes.vcd")}))
     write_all(os.path.join(CORPUS, "vcd"), VCD_SEEDS)
+    write_all(os.path.join(CORPUS, "cmdline"), CMDLINE_SEEDS)
+    write_all(os.path.join(CORPUS, "kernel"), KERNEL_SEEDS)
+    write_all(os.path.join(CORPUS, "keys"), KEYS_SEEDS)
+    write_all(os.path.join(CORPUS, "graph_keys"), GRAPH_KEYS_SEEDS)
     write_all(os.path.join(CORPUS, "ldat"), LDAT_SEEDS)
 
 

@@ -1,6 +1,7 @@
 #include "platform/real/real_counter.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -8,20 +9,48 @@
 
 namespace {
 
-// "2899.999" as thousandths: 2899999. false when it is no such number.
-bool ReadThousandths(const char* psz, std::uint64_t& w64Value)
+// A counter frequency in Hz, as 64 bits hold it.
+constexpr std::uint64_t HZ_MAX = UINT64_MAX;
+
+// The leading decimal digits of psz, *ppEnd after them; false when there are
+// none or their number exceeds w64Limit.
+bool ReadDecimal(const char* psz, std::uint64_t w64Limit, std::uint64_t& w64Value, const char** ppEnd)
 {
   if (!std::isdigit(static_cast<unsigned char>(*psz))) {
     return false;
   }
-  char* pEnd = nullptr;
-  std::uint64_t w64 = std::strtoull(psz, &pEnd, 10) * 1000;
+  std::uint64_t w64 = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*psz)); ++psz) {
+    const unsigned nDigit = static_cast<unsigned>(*psz - '0');
+    if (w64 > (w64Limit - nDigit) / 10) {
+      return false;  // beyond the limit: no frequency, whatever it says
+    }
+    w64 = w64 * 10 + nDigit;
+  }
+  w64Value = w64;
+  *ppEnd = psz;
+  return true;
+}
+
+// "2899.999" as thousandths: 2899999. false when it is no such number, or
+// one whose thousandths, times 1000 (MHz to Hz), do not fit 64 bits.
+bool ReadThousandths(const char* psz, std::uint64_t& w64Value)
+{
+  std::uint64_t w64 = 0;
+  const char* pEnd = nullptr;
+  if (!ReadDecimal(psz, HZ_MAX / 1000000, w64, &pEnd)) {
+    return false;
+  }
+  w64 *= 1000;
   if (*pEnd == '.') {
     std::uint64_t w64Scale = 100;
     for (++pEnd; std::isdigit(static_cast<unsigned char>(*pEnd)); ++pEnd) {
       w64 += static_cast<std::uint64_t>(*pEnd - '0') * w64Scale;
       w64Scale /= 10;
     }
+  }
+  if (w64 > HZ_MAX / 1000) {
+    return false;
   }
   w64Value = w64;
   return true;
@@ -31,11 +60,9 @@ bool ReadThousandths(const char* psz, std::uint64_t& w64Value)
 
 std::uint64_t CounterHzFromFreqKhz(const std::string& strText)
 {
-  const char* psz = strText.c_str();
-  if (!std::isdigit(static_cast<unsigned char>(*psz))) {
-    return 0;
-  }
-  return std::strtoull(psz, nullptr, 10) * 1000;
+  std::uint64_t w64Khz = 0;
+  const char* pEnd = nullptr;
+  return ReadDecimal(strText.c_str(), HZ_MAX / 1000, w64Khz, &pEnd) ? w64Khz * 1000 : 0;
 }
 
 std::uint64_t CounterHzFromKernelLog(const std::string& strLog)

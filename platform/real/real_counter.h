@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
-// Hz from a /sys/devices/system/cpu/cpu0/tsc_freq_khz text ("2899999\n"); 0 when none.
+// Hz from a /sys/devices/system/cpu/cpu0/tsc_freq_khz text ("2899999\n"); 0
+// (unknown) when none, or when the Hz would not fit 64 bits.
 std::uint64_t CounterHzFromFreqKhz(const std::string& strText);
 // Hz from the kernel log's last "tsc: Refined TSC clocksource calibration:
-// 2899.999 MHz" line; 0 when there is none.
+// 2899.999 MHz" line whose number fits (Hz within 64 bits); 0 when there is none.
 std::uint64_t CounterHzFromKernelLog(const std::string& strLog);
 
 // The processor's own words on its counter: CPUID leaves 15h and 16h.

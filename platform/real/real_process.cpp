@@ -2,6 +2,7 @@
 
 #include <linux/capability.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -69,20 +70,35 @@ std::vector<int> CpusBesideRecording(const std::vector<int>& anAllowed, const st
   return anOffCore.empty() ? anOffCpu : anOffCore;
 }
 
+namespace {
+
+// A topology file's number: decimal digits and a line end; -1 for anything
+// else or a number of limit or more.
+int TopologyNumber(const std::string& strText, int nLimit)
+{
+  std::size_t i = 0;
+  long lValue = 0;
+  for (; i < strText.size() && std::isdigit(static_cast<unsigned char>(strText[i])); ++i) {
+    lValue = lValue * 10 + (strText[i] - '0');
+    if (lValue >= nLimit) return -1;
+  }
+  const bool bRestBlank = strText.find_first_not_of(" \t\r\n", i) == std::string::npos;
+  return i > 0 && bRestBlank ? static_cast<int>(lValue) : -1;
+}
+
+}  // namespace
+
+int CoreFromTopology(const std::string& strPackage, const std::string& strCore)
+{
+  const int nPackage = TopologyNumber(strPackage, CORE_PACKAGES_MAX);
+  const int nCore = TopologyNumber(strCore, CORE_IDS_PER_PACKAGE);
+  return nPackage < 0 || nCore < 0 ? -1 : nPackage * CORE_IDS_PER_PACKAGE + nCore;
+}
+
 int CoreOfCpu(const std::string& strCpuRoot, int nCpu)
 {
   const std::string strDir = strCpuRoot + "/cpu" + std::to_string(nCpu) + "/topology/";
-  const std::string strPackage = ReadTextFile(strDir + "physical_package_id");
-  const std::string strCore = ReadTextFile(strDir + "core_id");
-  if (strPackage.empty() || strCore.empty()) {
-    return -1;
-  }
-  const int nPackage = std::atoi(strPackage.c_str());
-  const int nCore = std::atoi(strCore.c_str());
-  if (nPackage < 0 || nCore < 0) {
-    return -1;
-  }
-  return nPackage * 4096 + nCore;
+  return CoreFromTopology(ReadTextFile(strDir + "physical_package_id"), ReadTextFile(strDir + "core_id"));
 }
 
 std::string RealTimeRefusalText(int nError)

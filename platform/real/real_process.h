@@ -33,9 +33,15 @@ int ChooseRecordingCpu(const std::vector<int>& anAllowed, const std::vector<int>
 // allowed ones off that CPU's core, else all allowed but that CPU.
 std::vector<int> CpusBesideRecording(const std::vector<int>& anAllowed, const std::vector<int>& anCoreOf, int nLoopCpu);
 // A core number for CPU nCpu from the topology files under strCpuRoot
-// (normally /sys/devices/system/cpu): package and core id together; -1 when
-// they cannot be read.
+// (normally /sys/devices/system/cpu): CoreFromTopology of its
+// physical_package_id and core_id; -1 when they cannot be read.
 int CoreOfCpu(const std::string& strCpuRoot, int nCpu);
+// The core number of those two files' texts ("1\n", "5\n"): package *
+// CORE_IDS_PER_PACKAGE + core id, 0 up to CORE_PACKAGES_MAX *
+// CORE_IDS_PER_PACKAGE - 1; -1 (unknown) unless each is a number in its range.
+inline constexpr int CORE_IDS_PER_PACKAGE = 4096;
+inline constexpr int CORE_PACKAGES_MAX = 4096;
+int CoreFromTopology(const std::string& strPackage, const std::string& strCore);
 
 // Why the recording runs without real-time priority, from the error of
 // pthread_setschedparam; short enough for the window's message line.

@@ -103,8 +103,7 @@ void RunOptionCases(const std::vector<OPTION_CASE>& aCases)
   }
 }
 
-// An unknown option says so in one line; a second file name is refused
-// without a word, as before.
+// An unknown option and a second file name say so in one line.
 TEST(CommandLineTest, RefusedArgumentsEndWithCode1)
 {
   RunOptionCases({
@@ -114,8 +113,10 @@ TEST(CommandLineTest, RefusedArgumentsEndWithCode1)
       {{"--help"}, nullptr, "unknown option --help; -h shows the usage\n", 1, ""},
       {{"-B0x378"}, nullptr, "unknown option -B0x378; -h shows the usage\n", 1, ""},  // letters other than h are case-sensitive
       // A second file name: later options still act and print.
-      {{"ONE", "TWO", "-f150M", "-o2,1"}, nullptr, "setting frequency to 150000000\nsetting port 037a to 01\n", 1,
-       "out 037a 01\n"},
+      {{"ONE", "TWO", "-f150M", "-o2,1"}, nullptr,
+       "second file name TWO (the first is ONE); -h shows the usage\nsetting frequency to 150000000\n"
+       "setting port 037a to 01\n",
+       1, "out 037a 01\n"},
       {{"-x", "-b0x278"}, nullptr, UNKNOWN_X + "setting base address to 0278\n", 1, ""},
       // Longer than the 127 characters a file name may have.
       {{Repeat('n', 128), "-f1"}, nullptr,

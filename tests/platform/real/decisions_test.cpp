@@ -194,6 +194,21 @@ TEST(RealCounterTest, FrequencyFromTheKernelsTexts)
   EXPECT_EQ(CounterHzFromKernelLog(""), 0u);
 }
 
+// Numbers whose Hz do not fit 64 bits are no frequency (they used to wrap
+// around to a wrong one); the fuzz target kernel found them.
+TEST(RealCounterTest, FrequencyTextsBeyond64BitsAreUnknown)
+{
+  EXPECT_EQ(CounterHzFromFreqKhz("18446744073709551\n"), 18446744073709551000u);  // the largest that fits
+  EXPECT_EQ(CounterHzFromFreqKhz("18446744073709552\n"), 0u);
+  EXPECT_EQ(CounterHzFromFreqKhz("99999999999999999999999\n"), 0u);  // beyond strtoull too
+  const std::string strTag = "tsc: Refined TSC clocksource calibration: ";
+  EXPECT_EQ(CounterHzFromKernelLog(strTag + "18446744073709.551 MHz\n"), 18446744073709551000u);
+  EXPECT_EQ(CounterHzFromKernelLog(strTag + "18446744073709.552 MHz\n"), 0u);
+  EXPECT_EQ(CounterHzFromKernelLog(strTag + "18446744073710 MHz\n"), 0u);
+  // A calibration line that cannot be one leaves the last good one in force.
+  EXPECT_EQ(CounterHzFromKernelLog(strTag + "2899.999 MHz\n" + strTag + "99999999999999999999 MHz\n"), 2899999000u);
+}
+
 TEST(RealCounterTest, FrequencyFromTheProcessor)
 {
   struct CASE {
@@ -334,6 +349,26 @@ TEST(RealProcessTest, RecordingCpuIsOffTheMainThreadsCore)
     EXPECT_EQ(nLoop, c.nLoop) << "main " << c.nMain;
     EXPECT_EQ(CpusBesideRecording(c.anAllowed, c.anCoreOf, nLoop), c.anMainKeeps) << "main " << c.nMain;
   }
+}
+
+// Each text a number in its range or the core is unknown (atoi used to read
+// "12abc" as 12 and overflow on long numbers; the fuzz target kernel found it).
+TEST(RealProcessTest, CoreFromTopologyTextsInRangeOnly)
+{
+  struct CASE {
+    const char* pszPackage;
+    const char* pszCore;
+    int nCore;
+  };
+  const CASE aCases[] = {
+      {"0\n", "0\n", 0},       {"1\n", "5\n", 4096 + 5}, {"4095", "4095\n", 4095 * 4096 + 4095},
+      {"4096\n", "0\n", -1},   {"0\n", "4096\n", -1},   {"99999999999999999999\n", "1\n", -1},
+      {"0\n", "2147483648\n", -1}, {"12abc\n", "0\n", -1}, {"", "0\n", -1},
+      {"0\n", "", -1},          {"-1\n", "0\n", -1},     {" 3\n", "0\n", -1},
+      {"3 \r\n", "7\t\n", 3 * 4096 + 7},
+  };
+  for (const CASE& c : aCases)
+    EXPECT_EQ(CoreFromTopology(c.pszPackage, c.pszCore), c.nCore) << c.pszPackage << "/" << c.pszCore;
 }
 
 // A tree of the given files (path below the root, text) in a fresh directory:

@@ -1,0 +1,187 @@
+// The command line on the simulated PC: the input is the words after the
+// program's name, separated by NUL bytes. They are read and acted upon as the
+// program does before its run mode starts (-o writes its port, -h shows the
+// usage). Promises: no port is written but one an option names (the absolute
+// port of -o, or a register 0..3 of -o at the simulated printer port or at a
+// -b base), the simulator's log of writes telling; and every refusal says
+// why (on the error stream, the usage on standard output) and ends with an
+// exit code of the usage table: 1, 2, 4 or 5 (-P's decoder option strings
+// included).
+#include <setjmp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/filenames.h"
+#include "app/runmodes.h"
+#include "app/sigtrace.h"
+#include "capture/settings.h"
+#include "decode/decoder.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/sim/simpc.h"
+
+// The program ends on a refused option with exit(); linked with
+// -Wl,--wrap=exit, such an end returns here instead while a command line is
+// read (its code in g_nExitCode). Every other exit (the fuzzer's own) is one.
+extern "C" [[noreturn]] void __real_exit(int nCode);
+
+// exit() ends no object's life: what lives in the frames it leaves (a name
+// being checked, a decoder option string) is left behind by the jump back,
+// so leaks are not looked for here, by the fuzzer or in the replay.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+constexpr std::size_t WORDS_MAX = 64;  // words of one command line
+jmp_buf g_jbExit;
+bool g_bCatchingExit = false;  // a command line is being read
+int g_nExitCode = 0;           // the code exit() was called with
+
+}  // namespace
+
+extern "C" [[noreturn]] void __wrap_exit(int nCode)
+{
+  if (!g_bCatchingExit) __real_exit(nCode);
+  g_bCatchingExit = false;
+  g_nExitCode = nCode;
+  longjmp(g_jbExit, 1);
+}
+
+namespace {
+
+// What one command line wrote to a stream, caught in memory.
+class CCaughtStream {
+ public:
+  explicit CCaughtStream(std::FILE*& pStream) : m_pStream(pStream), m_pBefore(pStream)
+  {
+    m_pCaught = open_memstream(&m_pszText, &m_nSize);
+    FUZZ_REQUIRE(m_pCaught != nullptr, "a stream can be caught");
+    m_pStream = m_pCaught;  // glibc's stdout and stderr are variables
+  }
+  ~CCaughtStream()
+  {
+    m_pStream = m_pBefore;
+    std::fclose(m_pCaught);
+    std::free(m_pszText);
+  }
+  CCaughtStream(const CCaughtStream&) = delete;
+  CCaughtStream& operator=(const CCaughtStream&) = delete;
+
+  std::string Text()
+  {
+    std::fflush(m_pCaught);
+    return std::string(m_pszText, m_nSize);
+  }
+
+ private:
+  std::FILE*& m_pStream;    // stdout or stderr
+  std::FILE* m_pBefore;     // what it was
+  std::FILE* m_pCaught;     // the memory stream in its place
+  char* m_pszText = nullptr;
+  std::size_t m_nSize = 0;
+};
+
+// The number a word gives after its two option characters, as the options
+// read numbers (strtol, base 0: no digit reads as 0, so "-o,5" names register
+// 0), when it can be a port (0..0xFFFF); -1 else.
+long PortNumberIn(const std::string& strWord)
+{
+  const long long ll = std::strtoll(strWord.c_str() + 2, nullptr, 0);
+  return ll < 0 || ll > 0xFFFF ? -1 : static_cast<long>(ll);
+}
+
+bool IsOption(const std::string& strWord, char chLetter)
+{
+  return strWord.size() >= 2 && (strWord[0] == '-' || strWord[0] == '/') && strWord[1] == chLetter;
+}
+
+// The ports the words name: -o's number above 3, or a register of the
+// printer port or of any -b base.
+std::set<long> NamedPorts(const std::vector<std::string>& astrWords)
+{
+  std::set<long> setBases = {SIM_DEFAULT_LPT1};
+  for (const std::string& str : astrWords)
+    if (IsOption(str, 'b') && PortNumberIn(str) >= 0) setBases.insert(PortNumberIn(str));
+  std::set<long> setPorts;
+  for (const std::string& str : astrWords) {
+    if (!IsOption(str, 'o')) continue;
+    const long nAddress = PortNumberIn(str);
+    if (nAddress > 3) setPorts.insert(nAddress);
+    if (nAddress >= 0 && nAddress <= 3)
+      for (long nBase : setBases) setPorts.insert(nBase + nAddress);
+  }
+  return setPorts;
+}
+
+void ResetSettings()
+{
+  g_bExportOnly = g_bExportVcd = g_bPictureOnly = g_bRecordOnly = g_bAnnotateOnly = 0;
+  g_aDecoderRequests.clear();
+  g_dwFrequency = 0;
+  g_wPortBase = 0;
+  for (int j = 0; j < LINE_COUNT; ++j) std::snprintf(g_aszLineNames[j], sizeof g_aszLineNames[j], "D%d", j);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
+{
+  std::vector<std::string> astrWords;
+  const char* p = reinterpret_cast<const char*>(pbData);
+  const char* pEnd = p + nBytes;
+  while (p < pEnd && astrWords.size() < WORDS_MAX) {
+    const char* pWordEnd = static_cast<const char*>(std::memchr(p, '\0', static_cast<std::size_t>(pEnd - p)));
+    if (pWordEnd == nullptr) pWordEnd = pEnd;
+    astrWords.emplace_back(p, pWordEnd);
+    p = pWordEnd + 1;
+  }
+  std::vector<char*> apszArgv = {const_cast<char*>("sigtrace")};
+  for (std::string& str : astrWords) apszArgv.push_back(str.data());
+  apszArgv.push_back(nullptr);
+
+  PcInstallSimulator();
+  ResetSettings();
+  int nExit = COMMAND_LINE_ACCEPTED;
+  std::string strErr, strOut;
+  {
+    CCaughtStream csErr(stderr);
+    CCaughtStream csOut(stdout);
+    static char s_aszFilename[FILENAME_SIZE];  // static: its frame may be left by longjmp
+    g_bCatchingExit = true;
+    if (setjmp(g_jbExit) == 0) {
+      nExit = SigtraceReadCommandLine(static_cast<int>(apszArgv.size() - 1), apszArgv.data(), s_aszFilename);
+      g_bCatchingExit = false;
+      FUZZ_REQUIRE(nExit == COMMAND_LINE_ACCEPTED || nExit > 0, "a refusal returns an exit code");
+    } else {
+      nExit = g_nExitCode;
+    }
+    strErr = csErr.Text();
+    strOut = csOut.Text();
+  }
+
+  const std::set<long> setNamed = NamedPorts(astrWords);
+  for (const PORT_WRITE& w : SimPc().PortWrites())
+    FUZZ_REQUIRE(setNamed.count(w.wPort) == 1, "only ports the options name are written");
+  if (nExit != COMMAND_LINE_ACCEPTED) {
+    FUZZ_REQUIRE(nExit == 1 || nExit == 2 || nExit == 4 || nExit == 5, "a refusal's exit code is in the usage table");
+    // One of its lines says why, not what an option did ("setting base
+    // address to 0278", "processing data 0 = CLK").
+    bool bWhy = nExit == 1 && strOut.find("Usage: ") != std::string::npos;
+    for (std::size_t n = 0; n < strErr.size() && !bWhy;) {
+      std::size_t nEnd = strErr.find('\n', n);
+      if (nEnd == std::string::npos) nEnd = strErr.size();
+      const std::string strLine = strErr.substr(n, nEnd - n);
+      bWhy = !strLine.empty() && strLine.rfind("setting ", 0) != 0 && strLine.rfind("processing data ", 0) != 0;
+      n = nEnd + 1;
+    }
+    FUZZ_REQUIRE(bWhy,
+                 "a refusal says why");
+  }
+  SimPc().Reset();
+  ResetSettings();
+  return 0;
+}
