@@ -42,7 +42,7 @@ constexpr int EXIT_TOO_MANY = 4;     // -n (with a trigger's ring) cannot be hel
 constexpr int EXIT_NO_PORT = 5;      // the port cannot be read
 
 // How often the samples so far are shown.
-constexpr std::chrono::milliseconds PROGRESS_INTERVAL(500);
+constexpr std::chrono::milliseconds PROGRESS_INTERVAL(250);
 
 // Set by the handler of the stop signals; read by the key pump.
 volatile std::sig_atomic_t g_bStopSignal = 0;
@@ -84,7 +84,10 @@ class CStopSignals {
 // The samples so far on the error stream, when that is a terminal.
 class CProgress {
  public:
-  explicit CProgress(const char* pszFilename) : m_strFilename(pszFilename), m_bShow(isatty(STDERR_FILENO)) {}
+  CProgress(const char* pszFilename, DWORD dwFrequency, const CStreamFile& stream)
+      : m_strFilename(pszFilename), m_bShow(isatty(STDERR_FILENO)), m_dwFrequency(dwFrequency), m_stream(stream)
+  {
+  }
   CProgress(const CProgress&) = delete;
   CProgress& operator=(const CProgress&) = delete;
 
@@ -96,9 +99,11 @@ class CProgress {
     if (m_nShown > 0 && tpNow - m_tpLast < PROGRESS_INTERVAL) return;
     m_tpLast = tpNow;
     const RECORDING_RING* pRing = RecordingUnderWay();
-    const std::uint64_t w64Stored = pRing != nullptr ? pRing->w64Stored.load(std::memory_order_relaxed) : 0;
-    const std::string strText = "Recording into " + m_strFilename + ": " + std::to_string(w64Stored) +
-                                " samples, any key stops";
+    const std::string strFigures = pRing != nullptr ? RecordingProgressText(*pRing, m_dwFrequency,
+                                                                            static_cast<std::int64_t>(m_stream.BytesWritten()))
+                                                    : std::string("0 samples");
+    const std::string strText = "Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
+                                "; any key stops";
     Show(strText);
   }
   // Blanks the line again.
@@ -115,6 +120,8 @@ class CProgress {
   bool m_bShow;               // the error stream is a terminal
   std::size_t m_nShown = 0;   // characters of the longest text shown
   std::chrono::steady_clock::time_point m_tpLast;  // when it was last shown
+  DWORD m_dwFrequency;          // of the recording's counter
+  const CStreamFile& m_stream;  // the file it streams into
 
   void Show(const std::string& strText)
   {
@@ -294,7 +301,7 @@ int RecordOnly(const char* pszFilename)
   const CStopSignals signals;
   {
     const CRawTerminal raw(true);
-    CProgress progress(aszName);
+    CProgress progress(aszName, pFile->getFrequency(), stream);
     g_pProgress = &progress;
     g_pRawTerminal = &raw;
     g_pStream = &stream;

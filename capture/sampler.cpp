@@ -1,6 +1,7 @@
 // Recording from the parallel port.
 #include "capture/sampler.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -20,6 +21,9 @@ WORD g_wClaimedBase = 0;
 CRecording* g_pRecording = nullptr;
 CCaptureFile* g_pRecordingCapture = nullptr;
 PFN_EVENT_PUMP g_pfnPumpBefore = nullptr;  // the key source the recording's pump stands in front of
+PFN_RECORDING_PROGRESS g_pfnProgress = nullptr;  // shows the progress; null: nothing to show
+void* g_pProgressContext = nullptr;
+std::chrono::steady_clock::time_point g_tpProgress;  // when the progress was shown last
 
 // The recording as PcRunMasked runs it: on a thread of its own on the real PC.
 WORD SampleIntoRing(void* pContext)
@@ -35,6 +39,10 @@ WORD SampleIntoRing(void* pContext)
 void DrainingPump(bool bWait)
 {
   if (g_pRecording != nullptr) g_pRecording->Drain();
+  if (g_pfnProgress != nullptr && std::chrono::steady_clock::now() - g_tpProgress >= RECORDING_PROGRESS_INTERVAL) {
+    g_tpProgress = std::chrono::steady_clock::now();
+    g_pfnProgress(g_pProgressContext);
+  }
   if (g_pfnPumpBefore != nullptr) {
     g_pfnPumpBefore(bWait);
   } else {
@@ -60,7 +68,8 @@ void RunRecording(CCaptureFile& cf, CRecording& rec)
   cf.m_report = RECORDING_REPORT{};
   g_pRecording = &rec;
   g_pRecordingCapture = &cf;
-  const bool bDrainWhileRunning = rec.NeedsDrainWhileRunning();
+  const bool bDrainWhileRunning = rec.NeedsDrainWhileRunning() || g_pfnProgress != nullptr;
+  g_tpProgress = std::chrono::steady_clock::now();
   if (bDrainWhileRunning) {
     g_pfnPumpBefore = KeyboardEventSource();
     KeyboardSetEventSource(DrainingPump);
@@ -77,6 +86,40 @@ void RunRecording(CCaptureFile& cf, CRecording& rec)
     BiosWriteWord(BIOS_LPT1_BASE, wKeptBase);
   }
   SamplerReleasePort();
+}
+
+void SetRecordingProgress(PFN_RECORDING_PROGRESS pfnProgress, void* pContext)
+{
+  g_pfnProgress = pfnProgress;
+  g_pProgressContext = pContext;
+}
+
+std::string RecordingProgressText(const RECORDING_RING& ring, DWORD dwFrequency, std::int64_t nBytesWritten)
+{
+  SIG_ASSERT(dwFrequency != 0, "FILE");
+  const std::uint64_t w64Stored = ring.w64Stored.load(std::memory_order_relaxed);
+  const std::uint64_t w64Ticks = ring.w64LastTicks.load(std::memory_order_relaxed);
+  const std::uint64_t w64Reads = ring.w64Reads.load(std::memory_order_relaxed);
+  const std::int64_t nTrigger = ring.nTrigger.load(std::memory_order_relaxed);
+  std::ostringstream os;
+  os << w64Stored << " samples,";
+  WriteDuration(os, MicrosFromTicks(WORD48::FromNative(w64Ticks < RECORDING_TICKS_MAX ? w64Ticks : RECORDING_TICKS_MAX - 1), dwFrequency));
+  if (nBytesWritten >= 0) os << ", " << nBytesWritten << " bytes written";
+  if (w64Ticks != 0) {
+    RECORDING_REPORT report;
+    report.w64Reads = w64Reads;
+    report.w64ReadTicks = w64Ticks;
+    const std::string strRate = ReadRateText(report, dwFrequency, true);
+    os << ", " << strRate.substr(0, strRate.find(','));
+  }
+  if (ring.trigger.IsArmed()) {
+    if (nTrigger >= 0) {
+      os << ", triggered";
+    } else {
+      os << ", waiting for trigger " << g_szTriggerText;
+    }
+  }
+  return os.str();
 }
 
 const RECORDING_RING* RecordingUnderWay() { return g_pRecording != nullptr ? &g_pRecording->Ring() : nullptr; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,15 @@ bool SamplerRequestAccess(std::string& strReason);
 // the last drain and rec.Finish(). cf: rec's capture, which receives the
 // gap figures.
 void RunRecording(CCaptureFile& cf, CRecording& rec);
+// Shows a recording's progress; called on the main thread while the loop
+// runs, every RECORDING_PROGRESS_INTERVAL. SetRecordingProgress(null) ends it.
+typedef void (*PFN_RECORDING_PROGRESS)(void* pContext);
+void SetRecordingProgress(PFN_RECORDING_PROGRESS pfnProgress, void* pContext);
+inline constexpr std::chrono::milliseconds RECORDING_PROGRESS_INTERVAL(250);
+// What a recording's progress line says: "12345 samples, 1\" 234ms, 98765
+// bytes written, 10.0M reads/s, waiting for trigger 0=r" (no bytes when
+// nBytesWritten < 0; the trigger's state only with one).
+std::string RecordingProgressText(const RECORDING_RING& ring, DWORD dwFrequency, std::int64_t nBytesWritten);
 // The ring of the recording under way, null when none runs: progress
 // displays on the main thread read its counters.
 const RECORDING_RING* RecordingUnderWay();

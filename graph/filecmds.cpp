@@ -31,6 +31,24 @@ const char* Unshowable(const CCaptureFile& cf)
 
 // Before the gap report on message line 2 when the recording filled every sample.
 
+// What Collect shows on message line 2 while a long recording runs.
+struct COLLECT_PROGRESS {
+  CGraph* pGraph;
+  const CCaptureFile* pFile;
+  const char* pszLine1;  // the prompt on line 1, as shown
+};
+
+void ShowCollectProgress(void* pContext)
+{
+  const COLLECT_PROGRESS& progress = *static_cast<const COLLECT_PROGRESS*>(pContext);
+  const RECORDING_RING* pRing = RecordingUnderWay();
+  if (pRing == nullptr) return;
+  const std::string strLine2 = RecordingProgressText(*pRing, progress.pFile->getFrequency(), -1);
+  // Once triggered it records as any Collect does.
+  const bool bTriggered = pRing->nTrigger.load(std::memory_order_relaxed) >= 0;
+  progress.pGraph->ShowMessage(bTriggered ? COLLECT_MESSAGE : progress.pszLine1, strLine2.c_str());
+}
+
 }  // namespace
 
 bool CGraph::OpenFile(const char* pFilename)
@@ -130,7 +148,12 @@ void CGraph::Collect()
   // A trigger's wait says what it waits for; a key ends it as it ends a recording.
   const std::string strWaiting = std::string("waiting for trigger ") + g_szTriggerText + "... Press any key to stop...";
   ShowMessage(g_trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE, strNotice.empty() ? nullptr : strNotice.c_str());
+  // A recording that may last shows how far it got, a few times a second.
+  const bool bLong = g_nRecordSamples > MAX_SAMPLES || g_trigger.IsArmed() || g_w64DurationMicros != 0;
+  COLLECT_PROGRESS progress{this, pFile, g_trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE};
+  if (bLong) SetRecordingProgress(ShowCollectProgress, &progress);
   pFile->record();
+  SetRecordingProgress(nullptr, nullptr);
   // After a key stop this is the stopping key; after a full buffer the user's answer.
   GetKey();
   const std::string strGaps = CollectReportText(pFile->m_report, pFile->getFrequency());

@@ -1,6 +1,7 @@
 // Long recordings and triggers on the simulated PC: a table of trigger
 // conditions against a counter on lines 0-7, the pre-trigger share, a wait
 // that a key ends, -n beyond the ring, and -l.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,27 @@ TEST_F(RecordingTest, WhatCannotBeHeldIsRefusedBeforeAnythingRecords)
   g_trigger = Terms(0, 0, 1, 0, 0);           // ... unless a trigger's ring waits
   EXPECT_NE(RecordingRoomRefusal(false), "");
   EXPECT_EQ(SimPc().Polls(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The progress line of -c and of Collect's message line 2.
+TEST(RecordingProgressTest, TellsSamplesTimeBytesRateAndTheTriggersState)
+{
+  auto pRing = std::make_unique<RECORDING_RING>();
+  pRing->w64Stored.store(12345);
+  pRing->w64LastTicks.store(150400000u * 3 / 2);  // 1.5 s at the simulated PC's counter
+  pRing->w64Reads.store(15000000);
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, 98765), "12345 samples, 1\" 500ms, 98765 bytes written, 10.0M reads/s");
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1), "12345 samples, 1\" 500ms, 10.0M reads/s");
+  pRing->trigger.wRising = 1;
+  std::snprintf(g_szTriggerText, sizeof g_szTriggerText, "0=r");
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1), "12345 samples, 1\" 500ms, 10.0M reads/s, waiting for trigger 0=r");
+  pRing->nTrigger.store(7);
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1), "12345 samples, 1\" 500ms, 10.0M reads/s, triggered");
+  g_szTriggerText[0] = '\0';
 }
 
 }  // namespace

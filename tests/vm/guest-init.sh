@@ -165,7 +165,7 @@ record_c() {
   local strober=$!
   local t0 t1
   t0=$(now_ms)
-  $runner $SIGTRACE -c "$name" < rec.fifo > "$name.out" 2> "$name.err" &
+  $runner $SIGTRACE ${REC_OPTS:-} -c "$name" < rec.fifo > "$name.out" 2> "$name.err" &
   local rec=$!
   # Its input stays open (and silent) until the stop.
   exec 8> rec.fifo
@@ -505,6 +505,26 @@ refused_c() {
   REFUSED="exit 5 after $ms ms, \"$(tail -1 refused.err)\", no file"
 }
 
+# A long, triggered recording: -n beyond a .DAT streams into NAME.LDAT, the
+# trigger (line 15 rising) keeps its 10% share from before, and -l ends the
+# recording 500 ms after it.
+scenario_rec_long() {
+  new_dir /tmp/rec-long
+  REC_OPTS="-n20K -t15=r -l500ms" record_c "" long eof
+  [ "$RC" -eq 0 ] || { fail "-n20K -t15=r -l500ms -c long ended with $RC: $NOTICES"; return; }
+  [ -s long.LDAT ] || { fail "-n20K -c long wrote no long.LDAT: $SUMMARY"; return; }
+  case "$SUMMARY" in
+    *"; trigger at sample "*"; "*" samples written to long.LDAT") ;;
+    *) fail "-c summary \"$SUMMARY\" tells no trigger or no samples written to long.LDAT"; return ;;
+  esac
+  local trig ms
+  trig=$($VMTOOL trigger long.LDAT 15) || { fail "long.LDAT: $trig"; return; }
+  ms=$(echo "$trig" | sed -n 's/.*, \([0-9.]*\) ms after it/\1/p')
+  awk -v m="$ms" 'BEGIN { exit !(m == 500.0) }' || { fail "long.LDAT ends $ms ms after its trigger, not at -l500ms ($trig)"; return; }
+  check_periods long.LDAT || return
+  pass "trigger: $trig; $PERIODS; \"$SUMMARY\""
+}
+
 scenario_rec_busy() {
   new_dir /tmp/rec-busy lpuser
   $VMTOOL claim /dev/parport0 60 > /tmp/claim.log 2>&1 &
@@ -525,7 +545,7 @@ scenario_rec_noport() {
 }
 
 case "$vmboot" in
-  parport) SCENARIOS="root sudo setcap lp busy rec_root rec_lp rec_busy" ;;
+  parport) SCENARIOS="root sudo setcap lp busy rec_root rec_lp rec_long rec_busy" ;;
   lockdown) SCENARIOS="lockdown" ;;
   noport) SCENARIOS="noport rec_noport" ;;
   *) SCENARIOS="" ; echo "VMINFO unknown vmboot=$vmboot" ;;

@@ -24,6 +24,7 @@ lockdown  lockdown  lockdown=integrity: raw I/O refused, records through ppdev
 noport    noport    no parallel port: -o exits 5 and writes nothing, Collect says there is no port
 rec_root  parport   root: -c stopped by the end of its input, then by SIGTERM: saved, strobe periods right, -e, summary line, data lines put back, same counter frequency
 rec_lp    parport   ordinary user in group lp: -c stopped by a byte on its input records through ppdev, file is the user's
+rec_long  parport   root: -n20K -t15=r -l500ms -c: streamed into long.LDAT, triggered at a rise of line 15, ended 500 ms after it, strobe periods right
 rec_busy  parport   another process holds the port: -c exits 5 at once saying the port is busy, writes nothing
 rec_noport noport   no parallel port: -c exits 5 with the no-port message, writes nothing
 "

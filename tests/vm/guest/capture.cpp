@@ -64,3 +64,24 @@ int VmName(const ARGS& aArgs)
   std::printf("%s\n", Utf8FromCp437(g_aszCaptureNames[lLine]).c_str());
   return 0;
 }
+
+int VmTrigger(const ARGS& aArgs)
+{
+  if (aArgs.size() != 2) return 2;
+  CCaptureFile cf;
+  if (!VmLoad("trigger", aArgs[0], cf)) return 1;
+  const int nLine = static_cast<int>(VmNumber(aArgs[1]));
+  const std::int64_t nTrigger = cf.getTriggerSample();
+  if (nTrigger < 1) {
+    std::printf("trigger: no trigger with a sample before it in %lld samples\n", static_cast<long long>(cf.getNoOfInfoLines()));
+    return 1;
+  }
+  const WORD wMask = static_cast<WORD>(1u << nLine);
+  const bool bRises = (CCaptureFile::getLines(cf.getSample(nTrigger - 1)) & wMask) == 0 &&
+                      (CCaptureFile::getLines(cf.getSample(nTrigger)) & wMask) != 0;
+  const std::uint64_t w64After = (cf.getLastTime() - CCaptureFile::getTime(cf.getSample(nTrigger))).AsNative();
+  std::printf("sample %lld of %lld, line %d %s there, %.1f ms after it\n", static_cast<long long>(nTrigger),
+              static_cast<long long>(cf.getNoOfInfoLines()), nLine, bRises ? "rises" : "does not rise",
+              static_cast<double>(w64After) * 1e3 / cf.getFrequency());
+  return bRises ? 0 : 1;
+}

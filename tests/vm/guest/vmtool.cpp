@@ -24,6 +24,7 @@ const COMMAND g_aCommands[] = {
     {"exit", VmExit, "exit CODE                 end the virtual PC (isa-debug-exit at 0xf4)"},
     {"period", VmPeriod, "period FILE LINE          median period of LINE in a capture file"},
     {"name", VmName, "name FILE LINE            the name of LINE in a capture file"},
+    {"trigger", VmTrigger, "trigger FILE LINE         the trigger's sample: LINE rises there; the time after it"},
     {"screen", VmScreen, "screen BMP PREFIX         the text from PREFIX to the end of its line"},
     {"monitor-strobe", VmMonitorStrobe, "monitor-strobe SOCKET BASE PERIOD_US   (host) pulse through QEMU's monitor"},
 };

@@ -19,6 +19,7 @@ int VmCmos(const ARGS& aArgs);      // sets or reads a byte of the CMOS memory
 int VmExit(const ARGS& aArgs);      // ends the virtual PC with a code
 int VmPeriod(const ARGS& aArgs);    // period of one line in a capture file
 int VmName(const ARGS& aArgs);      // name of one line in a capture file
+int VmTrigger(const ARGS& aArgs);   // the trigger's sample in a capture file
 int VmScreen(const ARGS& aArgs);    // reads a line of text off a saved frame
 int VmMonitorStrobe(const ARGS& aArgs);  // host: pulses STROBE through QEMU's monitor
 
