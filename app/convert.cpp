@@ -3,7 +3,6 @@
 #include "app/convert.h"
 #include "app/messageline.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,12 +26,9 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT_AT(pFile, "SIGTRACE", 139);
 
-  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    CMessageLine() << "Cannot read " << pszFilename << ": file name is too long";
+  if (!CaptureFileName(aszName, pszFilename, "read")) {
     return EXIT_FILE_FAILED;
   }
-  std::strcpy(aszName, pszFilename);
-  ChangeExtension(aszName, ".DAT", false);
   std::string strReason;
   if (!pFile->load(aszName, &strReason)) {
     CMessageLine() << "Cannot read " << aszName << ": " << strReason;

@@ -30,6 +30,21 @@ void ChangeExtension(char* pszName, const char* pszExt, bool bCut)
   }
 }
 
+bool FileNameFits(const char* pszName, const char* pszVerb)
+{
+  if (std::strlen(pszName) < FILENAME_SIZE) return true;
+  CMessageLine() << "Cannot " << pszVerb << " " << pszName << ": file name is too long";
+  return false;
+}
+
+bool CaptureFileName(char (&aszTo)[FILENAME_SIZE + EXTENSION_ROOM], const char* pszName, const char* pszVerb)
+{
+  if (!FileNameFits(pszName, pszVerb)) return false;
+  std::strcpy(aszTo, pszName);
+  ChangeExtension(aszTo, ".DAT", false);
+  return true;
+}
+
 bool RefuseToReplaceInput(const char* pszInput, const char* pszOutput)
 {
   std::error_code ec;

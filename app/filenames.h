@@ -18,6 +18,13 @@ const char* FindExtension(const char* pszName);
 // "/x/v1.2/CAP.DAT" gives "/x/v1.2/CAP.ASC", "/x/.hidden" gives
 // "/x/.hidden.ASC" when cut and "/x/.hidden.DAT" when not.
 void ChangeExtension(char* pszName, const char* pszExt, bool bCut);
+// True when the command line's pszName fits the name buffer; false, after
+// saying "Cannot VERB NAME: file name is too long" (pszVerb e.g. "read").
+bool FileNameFits(const char* pszName, const char* pszVerb);
+// The capture file a conversion reads: pszName copied into aszTo
+// with ".DAT" added as ChangeExtension adds it; false (said as FileNameFits
+// says it) when the name is too long.
+bool CaptureFileName(char (&aszTo)[FILENAME_SIZE + EXTENSION_ROOM], const char* pszName, const char* pszVerb);
 // True, after saying "Cannot write OUTPUT: it is the file being read", when
 // pszOutput names the same file as pszInput: a conversion never replaces the
 // file it reads (another tool's dump, say).

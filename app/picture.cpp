@@ -21,8 +21,7 @@ constexpr int EXIT_FILE_FAILED = 2;  // the capture cannot be opened or the pict
 
 int PictureOnly(const char* pszFilename)
 {
-  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    CMessageLine() << "Cannot open " << pszFilename << ": file name is too long";
+  if (!FileNameFits(pszFilename, "open")) {
     return EXIT_FILE_FAILED;
   }
   // Never a window: the picture is drawn where no display is needed.

@@ -248,8 +248,7 @@ std::string RecordingSummary(const CCaptureFile& cf, std::int64_t nSamples, WORD
 int RecordOnly(const char* pszFilename)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
-  if (std::strlen(pszFilename) >= FILENAME_SIZE) {
-    CMessageLine() << "Cannot write " << pszFilename << ": file name is too long";
+  if (!FileNameFits(pszFilename, "write")) {
     return EXIT_FILE_FAILED;
   }
   std::strcpy(aszName, pszFilename);

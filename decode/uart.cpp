@@ -18,13 +18,17 @@ const double s_adStandardBauds[] = {50,     75,     110,    134,     150,     20
 constexpr int STABLE_COUNT = 3;
 // Intervals up to this many times the shortest belong to it.
 constexpr double STABLE_SPREAD = 1.5;
+// Intervals looked at, from the first change on.
+constexpr std::size_t INTERVALS_WANTED = 8192;
 
 }  // namespace
 
 double ShortestStableInterval(const CChangeList& changes, WORD wMask)
 {
   if (changes.size() < 2) return 0;
-  // The intervals between the lines' changes, in one pass over the list.
+  // The intervals between the lines' changes, in one pass over the list as
+  // far as the first INTERVALS_WANTED of them: enough to tell the shortest
+  // stable one, and a long capture is not read twice for it.
   const std::uint64_t w64Mask = wMask;
   std::vector<std::uint64_t> aw64Intervals;
   const CHANGE* p = changes.data();
@@ -39,6 +43,7 @@ double ShortestStableInterval(const CChangeList& changes, WORD wMask)
     if (bHaveEdge) aw64Intervals.push_back(p[i].Tick() - w64Last);
     bHaveEdge = true;
     w64Last = p[i].Tick();
+    if (aw64Intervals.size() >= INTERVALS_WANTED) break;
   }
   // Each pass looks at the intervals from dFloor on; one that finds too few
   // near its shortest raises the floor past them. The passes are few, each linear.

@@ -26,7 +26,8 @@ struct UART_SETTINGS {
 double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard = nullptr);
 // The mean of the intervals between changes of the lines of wMask that lie
 // within 1.5 times the shortest one occurring at least three times, in ticks;
-// 0 when there are not so many.
+// 0 when there are not so many. Of a busy line only its first 8192 intervals
+// are looked at.
 double ShortestStableInterval(const CChangeList& changes, WORD wMask);
 
 class CUartDecoder {

@@ -56,7 +56,10 @@ std::string ChannelList(const srd_decoder* pDecoder)
 {
   std::string str;
   for (const GSList* p : {pDecoder->channels, pDecoder->opt_channels})
-    for (; p != nullptr; p = p->next) str += (str.empty() ? "" : ",") + std::string(static_cast<srd_channel*>(p->data)->id);
+    for (; p != nullptr; p = p->next) {
+      if (!str.empty()) str += ',';
+      str += static_cast<srd_channel*>(p->data)->id;
+    }
   return str;
 }
 
@@ -115,7 +118,8 @@ bool Decode(FOREIGN_DECODE* p)
     std::string strNames;
     for (const GSList* l = pDecoder->options; l != nullptr; l = l->next) {
       const auto* po = static_cast<const srd_decoder_option*>(l->data);
-      strNames += (strNames.empty() ? "" : ", ") + std::string(po->id);
+      if (!strNames.empty()) strNames += ", ";
+      strNames += po->id;
       if (std::strcmp(po->id, p->pOptions[i].pszName) == 0) pOption = po;
     }
     if (pOption == nullptr) {
