@@ -44,6 +44,7 @@ class CBenchDir {
   {
     unlink(Path("capture.dat").c_str());
     unlink(Path("capture.asc").c_str());
+    unlink(Path("capture.ldat").c_str());
     if (!m_strDir.empty()) rmdir(m_strDir.c_str());
   }
   bool IsReady() const { return !m_strDir.empty(); }
@@ -130,5 +131,55 @@ void BM_CaptureFromVcd(benchmark::State& state)
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strVcd.size()));
 }
 BENCHMARK(BM_CaptureFromVcd)->Unit(benchmark::kMicrosecond);
+
+// nChanges samples 10 us apart at the default frequency, each flipping one
+// of the 16 lines in a pseudo-random order.
+std::unique_ptr<CCaptureFile> MakeLongCapture(std::int64_t nChanges)
+{
+  auto pcf = std::make_unique<CCaptureFile>();
+  if (!pcf->m_aSamples.reserve(nChanges)) return nullptr;
+  std::uint32_t dwState = 12345;
+  WORD wRaw = 0;
+  for (std::int64_t i = 0; i < nChanges; ++i) {
+    dwState = dwState * 1664525u + 1013904223u;
+    if (i > 0) wRaw = static_cast<WORD>(wRaw ^ (1u << (dwState >> 28)));
+    pcf->m_aSamples[i].m_wRaw = wRaw;
+    pcf->m_aSamples[i].m_ttTime = WORD48::FromNative(1000 + static_cast<std::uint64_t>(i) * 1504);
+  }
+  pcf->m_nSamples = nChanges;
+  pcf->analyse();
+  return pcf;
+}
+
+// Loading a large capture file of 10^6 or 10^7 changes, beside importing the
+// same changes as a value change dump: what Open and -e spend before they
+// show or convert anything.
+void BM_LoadLarge(benchmark::State& state)
+{
+  CBenchDir dir;
+  const std::string strFile = dir.Path("capture.ldat");
+  const auto pcf = MakeLongCapture(state.range(0));
+  if (!dir.IsReady() || pcf == nullptr || !pcf->save(strFile.c_str())) {
+    state.SkipWithError("cannot write the capture file");
+    return;
+  }
+  TimeLoads(state, [&strFile](CCaptureFile& cf) { return cf.load(strFile.c_str()); });
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoadLarge)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void BM_ImportLargeVcd(benchmark::State& state)
+{
+  CBenchDir dir;
+  const std::string strFile = dir.Path("capture.asc");  // the name the directory cleans up
+  const auto pcf = MakeLongCapture(state.range(0));
+  if (!dir.IsReady() || pcf == nullptr || !pcf->exportVcd(strFile.c_str())) {
+    state.SkipWithError("cannot write the dump");
+    return;
+  }
+  TimeLoads(state, [&strFile](CCaptureFile& cf) { return cf.load(strFile.c_str()); });
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ImportLargeVcd)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

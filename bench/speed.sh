@@ -8,7 +8,11 @@
 #   - Redraw of the whole window and of a narrow one (Google Benchmark);
 #   - the opening of large captures: exec to the first complete picture of a
 #     16-line dump of 10^6 and of 10^7 changes beside GTKWave opening it, and
-#     of the same 10^7 changes as our large capture file (LARGE=0 skips it).
+#     of the same 10^7 changes as our large capture file (LARGE=0 skips it);
+#   - the conversions of those dumps (-e, -v) and of the large capture file
+#     beside sigrok-cli (CSV) and vcd2fst (FST), a sparse capture (10^5 changes
+#     over an hour) beside a dense one, and the recording loop with -n 10^7
+#     and a trigger armed beside 6000 (CONVERT=0 skips them).
 # `sigtrace -e` touches no port; the window runs are sigtrace-sim's.
 #
 #   bash bench/speed.sh [BUILD_DIR]      (default build-release, a Release build)
@@ -100,4 +104,35 @@ if [ "${LARGE:-1}" != 0 ]; then
   echo "== The view at 10^7 changes on 16 lines (Google Benchmark, medians of 5)"
   "$build/sigtrace_bench" --benchmark_filter='BM_Redraw/samples:10000000|RulerStepAtEnd|TabAtEnd|EdgeSearchAtEnd' \
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median'
+fi
+
+if [ "${CONVERT:-1}" != 0 ]; then
+  conv_runs=${CONVERT_RUNS:-3}
+  echo
+  echo "== Conversions of long captures, whole processes, $conv_runs runs each, medians and peak memory; ratios to the first"
+  echo "   (-e: the dump to .ASC; -v: the dump to .VCD; -e of the same changes as our large capture file;"
+  echo "    sigrok-cli: the dump to CSV; vcd2fst: the dump to FST)"
+  for count in 1000000 10000000; do
+    [ -e "large$count.vcd" ] || "$build/sigtrace_mkbenchinput" "LARGE$count.LDAT" "large$count.vcd" "$count"
+    echo "-- $count changes on 16 lines ($(du -m "large$count.vcd" | cut -f1) MiB of dump, $(du -m "LARGE$count.LDAT" | cut -f1) MiB as .LDAT)"
+    peers=()
+    # sigrok-cli takes half a minute a run at 10^7: SIGROK_10M=1 runs it there too.
+    if command -v sigrok-cli >/dev/null && { [ "$count" -lt 10000000 ] || [ "${SIGROK_10M:-0}" = 1 ]; }; then
+      peers+=(-- sigrok-cli -I vcd -i "large$count.vcd" -O csv -o "large$count.csv")
+    fi
+    command -v vcd2fst >/dev/null && peers+=(-- vcd2fst "large$count.vcd" "large$count.fst")
+    "$build/sigtrace_benchrun" exit "$conv_runs" -- "$build/sigtrace" -e "large$count.vcd" \
+      -- "$build/sigtrace" -v "large$count.vcd" -- "$build/sigtrace" -e "LARGE$count.LDAT" "${peers[@]}" 2>/dev/null
+  done
+  echo "-- 10^5 changes over an hour beside the same 10^5 changes over a second"
+  "$build/sigtrace_mkbenchinput" SPARSE.LDAT sparse.vcd 100000 3600
+  "$build/sigtrace_mkbenchinput" DENSE.LDAT dense.vcd 100000
+  peers=()
+  command -v sigrok-cli >/dev/null && peers+=(-- sigrok-cli -I vcd -i dense.vcd -O csv -o dense.csv)
+  "$build/sigtrace_benchrun" exit "$conv_runs" -- "$build/sigtrace" -e sparse.vcd -- "$build/sigtrace" -e dense.vcd \
+    -- "$build/sigtrace" -e SPARSE.LDAT -- "$build/sigtrace" -e DENSE.LDAT "${peers[@]}" 2>/dev/null
+  echo
+  echo "== The recording loop (Google Benchmark, medians of 5): 6000 samples, and -n 10^7 with a trigger armed"
+  "$build/sigtrace_bench" --benchmark_filter='BM_SamplerSpin<' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median'
 fi

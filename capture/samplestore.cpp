@@ -14,6 +14,8 @@ namespace {
 // Below this a store is grown without asking the machine what it has left:
 // a 6000-sample capture never asks.
 constexpr std::uint64_t UNASKED_BYTES = std::uint64_t{64} << 20;
+// From this size on a store asks for huge pages.
+constexpr std::size_t HUGE_PAGES_FROM = std::size_t{4} << 20;
 // Counts beyond this cannot even be sized.
 constexpr std::int64_t SAMPLES_ADDRESSABLE = INT64_MAX / 16;
 
@@ -69,6 +71,8 @@ bool CSampleStore::reserve(std::int64_t nSamples, std::string* pstrReason)
   m_pSamples = static_cast<SAMPLE*>(p);
   m_nBytes = nBytes;
   m_nCapacity = static_cast<std::int64_t>(m_nBytes / sizeof(SAMPLE));
+  // Millions of samples fill their pages in 2 MiB steps, not 4 KiB ones.
+  if (m_nBytes >= HUGE_PAGES_FROM) madvise(m_pSamples, m_nBytes, MADV_HUGEPAGE);
   return true;
 }
 

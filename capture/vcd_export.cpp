@@ -1,6 +1,7 @@
 // Writing a capture as a value change dump: the shown lines as one-bit wires,
 // their changes in nanoseconds after sample 0.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -33,14 +34,20 @@ void AppendNanoseconds(std::string& str, std::uint64_t w64Ticks, DWORD dwFrequen
     ++w64Seconds;
     w64Nanos = 0;
   }
+  // A million times in a long dump: no formatted printing.
   char achText[48];
+  char* pEnd;
   if (w64Seconds == 0) {
-    std::snprintf(achText, sizeof achText, "%llu", static_cast<unsigned long long>(w64Nanos));
+    pEnd = std::to_chars(achText, achText + sizeof achText, w64Nanos).ptr;
   } else {
-    std::snprintf(achText, sizeof achText, "%llu%09llu", static_cast<unsigned long long>(w64Seconds),
-                  static_cast<unsigned long long>(w64Nanos));
+    pEnd = std::to_chars(achText, achText + sizeof achText - 9, w64Seconds).ptr;
+    for (int i = 8; i >= 0; --i) {
+      pEnd[i] = static_cast<char>('0' + w64Nanos % 10);
+      w64Nanos /= 10;
+    }
+    pEnd += 9;
   }
-  str += achText;
+  str.append(achText, static_cast<std::size_t>(pEnd - achText));
 }
 
 // The line's name with what a dump's reference cannot hold written as '_'.
@@ -99,6 +106,8 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
 
   const std::int64_t nSamples = cf.getNoOfInfoLines();
   if (nSamples == 0) return true;
+  // A time and a change or two per sample: one allocation for the whole dump.
+  strVcd.reserve(strVcd.size() + 16 * static_cast<std::size_t>(nSamples) + 64 * static_cast<std::size_t>(nLines));
   const auto AppendLevels = [&](WORD wLevels, WORD wWhich) {
     for (int j = 0; j < nLines; ++j) {
       const WORD wMask = cf.getLineMask(j);
@@ -133,7 +142,9 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
     AppendNanoseconds(strTime, w64Ticks, cf.getFrequency());
     // The last sample's time also ends the span, changed or not.
     if (strTime != strWritten) {
-      strVcd += "#" + strTime + "\n";
+      strVcd += '#';
+      strVcd += strTime;
+      strVcd += '\n';
       strWritten = strTime;
     }
     AppendLevels(wLevels, static_cast<WORD>(wLevels ^ wPrevious));

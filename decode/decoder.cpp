@@ -107,6 +107,13 @@ int* CDecoderRequest::LineTarget(const std::string& strRole)
 bool CDecoderRequest::Parse(const char* pszText, std::string& strError)
 {
   m_strText = pszText;
+  // Messages quote the text: a control character in it would break their line.
+  for (const char* p = pszText; *p != '\0'; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
+      strError = "the decoder option string holds a control character at position " + std::to_string(p - pszText + 1);
+      return false;
+    }
+  }
   std::vector<std::string> aParts;
   std::string strPart;
   for (const char* p = pszText;; ++p) {

@@ -8,12 +8,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/capturefile.h"
 #include "decode/job.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "menu/ruler.h"
+#include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
 #include "platform/replacefile.h"
@@ -98,6 +100,7 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
   int nShown = -1;
   bool bStopped = false;
+  std::vector<WORD> awKeys;  // keys other than Esc typed while it decodes
   while (!pJob->IsDone()) {
     const int nPerMille = pJob->Progress();
     if (nPerMille / 10 != nShown) {
@@ -107,13 +110,18 @@ bool CGraph::AddDecoder(const char* pszDecoder)
     }
     if (pfnPump != nullptr) pfnPump(false);
     while (KeyboardHit()) {
-      if (GetKey() == KEY_ESC) {
+      const WORD wKey = GetKey();
+      if (wKey == KEY_ESC) {
         pJob->Cancel();
         bStopped = true;
+      } else {
+        awKeys.push_back(wKey);
       }
     }
     if (!pJob->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // The other keys typed meanwhile are carried out once the band is there.
+  for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
   if (!pJob->Succeeded()) {
     m_strFailure = bStopped ? std::string("Decoding stopped") : pJob->Error();
     ShowMessage(m_strFailure.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);

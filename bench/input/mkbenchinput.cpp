@@ -3,9 +3,11 @@
 // and the same changes as a value change dump for the peer programs.
 //
 //   sigtrace_mkbenchinput CAPTURE.DAT CHANGES.vcd
-//   sigtrace_mkbenchinput CAPTURE.LDAT CHANGES.vcd COUNT
+//   sigtrace_mkbenchinput CAPTURE.LDAT CHANGES.vcd COUNT [STRETCH]
 //       COUNT samples instead, each changing one of the 16 lines: COUNT
-//       changes in all, for the opening of large captures
+//       changes in all, for the opening of large captures; STRETCH times
+//       further apart (a sparse capture: 10^5 changes over an hour is
+//       100000 3600)
 //
 // In the dump one time unit is one sample (10 us apart): a peer that expands
 // the dump into samples gets exactly the 6000 of the capture.
@@ -39,7 +41,7 @@ void Fill(CCaptureFile& cf)
 
 // nSamples samples 10 us apart, each flipping one line of a pseudo-random
 // sequence of lines.
-bool FillChanges(CCaptureFile& cf, std::int64_t nSamples)
+bool FillChanges(CCaptureFile& cf, std::int64_t nSamples, std::uint64_t w64Stretch)
 {
   cf.m_dwFrequency = BENCH_FREQUENCY;
   if (!cf.m_aSamples.reserve(nSamples)) return false;
@@ -50,14 +52,14 @@ bool FillChanges(CCaptureFile& cf, std::int64_t nSamples)
     if (i > 0) wRaw = static_cast<WORD>(wRaw ^ (1u << (dwState >> 28)));
     SAMPLE& s = cf.m_aSamples[i];
     s.m_wRaw = wRaw;
-    s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * BENCH_STEP);
+    s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * BENCH_STEP * w64Stretch);
   }
   cf.m_nSamples = nSamples;
   cf.analyse();
   return true;
 }
 
-bool WriteVcd(const CCaptureFile& cf, const char* pszPath)
+bool WriteVcd(const CCaptureFile& cf, const char* pszPath, std::uint64_t w64Stretch)
 {
   std::FILE* pFile = std::fopen(pszPath, "w");
   if (pFile == nullptr) return false;
@@ -67,12 +69,12 @@ bool WriteVcd(const CCaptureFile& cf, const char* pszPath)
   WORD wPrev = 0;
   for (std::int64_t i = 0; i < cf.getNoOfInfoLines(); ++i) {
     const WORD wCur = CCaptureFile::getLines(cf.getSample(i));
-    std::fprintf(pFile, "#%lld\n", static_cast<long long>(i));
+    std::fprintf(pFile, "#%lld\n", static_cast<long long>(static_cast<std::uint64_t>(i) * w64Stretch));
     for (int b = 0; b < 16; ++b)
       if (i == 0 || ((wCur ^ wPrev) >> b & 1) != 0) std::fprintf(pFile, "%d%c\n", wCur >> b & 1, '!' + b);
     wPrev = wCur;
   }
-  std::fprintf(pFile, "#%lld\n", static_cast<long long>(cf.getNoOfInfoLines()));
+  std::fprintf(pFile, "#%lld\n", static_cast<long long>(static_cast<std::uint64_t>(cf.getNoOfInfoLines()) * w64Stretch));
   return std::fclose(pFile) == 0;
 }
 
@@ -80,14 +82,15 @@ bool WriteVcd(const CCaptureFile& cf, const char* pszPath)
 
 int main(int argc, char** argv)
 {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: sigtrace_mkbenchinput CAPTURE CHANGES.vcd [COUNT]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: sigtrace_mkbenchinput CAPTURE CHANGES.vcd [COUNT [STRETCH]]\n");
     return 1;
   }
   auto pcf = std::make_unique<CCaptureFile>();
-  if (argc == 4) {
+  const long long nStretch = argc == 5 ? std::atoll(argv[4]) : 1;
+  if (argc >= 4) {
     const long long nCount = std::atoll(argv[3]);
-    if (nCount < 2 || !FillChanges(*pcf, nCount)) {
+    if (nCount < 2 || nStretch < 1 || !FillChanges(*pcf, nCount, static_cast<std::uint64_t>(nStretch))) {
       std::fprintf(stderr, "Cannot make %s samples\n", argv[3]);
       return 2;
     }
@@ -99,7 +102,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "Cannot write %s: %s\n", argv[1], strReason.c_str());
     return 2;
   }
-  if (!WriteVcd(*pcf, argv[2])) {
+  if (!WriteVcd(*pcf, argv[2], static_cast<std::uint64_t>(nStretch))) {
     std::fprintf(stderr, "Cannot write %s\n", argv[2]);
     return 2;
   }

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "wordsize, bit_order"},
         BAD_CASE{"unknown_i2c_option", {"-Pi2c:scl=0:sda=1:rate=3", "DEMO"},
                  "decoder i2c: unknown option rate; options: scl, sda"},
+        BAD_CASE{"control_character", {"-a", "-Puart:rx=1\tx", "DEMO"},
+                 "the decoder option string holds a control character at position 10"},
         BAD_CASE{"not_option_value", {"-a", "-Puart:rx", "DEMO"}, "decoder uart: 'rx' is not <option>=<value>"},
         BAD_CASE{"option_twice", {"-a", "-Puart:rx=1:rx=2", "DEMO"}, "decoder uart: option rx is given twice"},
         BAD_CASE{"bad_baud", {"-a", "-Puart:rx=1:baudrate=fast", "DEMO"},

@@ -131,11 +131,15 @@ collect_strobed() {
   wait $strober 2>/dev/null
 }
 
-# Checks the periods of lines 14 and 15 in FILE against the strobe period.
+# Checks the periods of lines 14 and 15 in FILE against the strobe period as
+# the strober's clock saw it (strobe.log; a busy host can stall the strober,
+# and the recording must then show the stalled periods), else the nominal one.
 # Sets PERIODS; returns 1 (and calls fail) when one is off by more than 20 %.
 check_periods() {
   PERIODS=""
-  local line out us
+  local line out us want
+  want=$(sed -n 's/.*median period \([0-9.]*\) us.*/\1/p' strobe.log 2>/dev/null)
+  [ -n "$want" ] || want=$PERIOD_US
   for line in 15 14; do
     if ! out=$($VMTOOL period "$1" $line); then
       fail "$1: $out"
@@ -143,8 +147,8 @@ check_periods() {
     fi
     us=${out%% us*}
     PERIODS="${PERIODS:+$PERIODS, }line $line $out"
-    if ! awk -v p="$us" -v want=$PERIOD_US 'BEGIN { exit !(p >= want * 0.8 && p <= want * 1.2) }'; then
-      fail "$1: line $line period $us us, not within 20% of $PERIOD_US us ($out; $(cat strobe.log 2>/dev/null))"
+    if ! awk -v p="$us" -v want="$want" 'BEGIN { exit !(p >= want * 0.8 && p <= want * 1.2) }'; then
+      fail "$1: line $line period $us us, not within 20% of the strober's $want us ($out; $(cat strobe.log 2>/dev/null))"
       return 1
     fi
   done

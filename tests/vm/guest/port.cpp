@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,8 @@ int VmStrobe(const ARGS& aArgs)
   clock_gettime(CLOCK_MONOTONIC, &tsStart);
   timespec tsNext = tsStart;
   long lPulses = 0;
+  std::vector<double> adPeriods;  // between the pulses as given, us
+  double dLast = 0;
   for (; lPulses < lSeconds * 1000000 / lPeriod; ++lPulses) {
     AddMicros(tsNext, lPeriod);
     // A strober that lost the processor for a period or more (a busy host
@@ -67,12 +70,20 @@ int VmStrobe(const ARGS& aArgs)
     // Keep what the recorder set (the direction bit) and pulse STROBE.
     const int nControl = (inb(wControl) & ~CONTROL_STROBE) | CONTROL_PRINTER;
     outb(static_cast<unsigned char>(nControl | CONTROL_STROBE), wControl);
+    timespec tsPulse;
+    clock_gettime(CLOCK_MONOTONIC, &tsPulse);
     outb(static_cast<unsigned char>(nControl), wControl);
+    if (lPulses > 0) adPeriods.push_back((Seconds(tsPulse) - dLast) * 1e6);
+    dLast = Seconds(tsPulse);
   }
   timespec tsEnd;
   clock_gettime(CLOCK_MONOTONIC, &tsEnd);
-  std::printf("strobe: %ld pulses, mean period %.1f us\n", lPulses,
-              lPulses > 0 ? (Seconds(tsEnd) - Seconds(tsStart)) * 1e6 / lPulses : 0.0);
+  // The median as the guest's clock saw the pulses: what a recording of
+  // them must show, also where a busy host stalled this strober.
+  std::sort(adPeriods.begin(), adPeriods.end());
+  std::printf("strobe: %ld pulses, mean period %.1f us, median period %.1f us\n", lPulses,
+              lPulses > 0 ? (Seconds(tsEnd) - Seconds(tsStart)) * 1e6 / lPulses : 0.0,
+              adPeriods.empty() ? 0.0 : adPeriods[adPeriods.size() / 2]);
   return 0;
 }
 
