@@ -722,15 +722,16 @@ bool CVcdReader::ReadHeader()
   return Fail("truncated file: it ends before $enddefinitions");
 }
 
-void CVcdReader::SetCandidate(std::size_t nCand, bool bHigh)
+inline void CVcdReader::SetCandidate(std::size_t nCand, bool bHigh)
 {
   CANDIDATE& cand = m_aCands[nCand];
   cand.bLevel = bHigh;
   if (m_bBuilding && cand.nLine >= 0) {
-    const WORD wBit = static_cast<WORD>(1u << cand.nLine);
-    m_wLevels = static_cast<WORD>(bHigh ? m_wLevels | wBit : m_wLevels & ~wBit);
+    const unsigned nBit = 1u << cand.nLine;
+    m_wLevels = static_cast<WORD>((m_wLevels & ~nBit) | (bHigh ? nBit : 0u));
   }
-  if (!m_bSecondPass && !cand.bTouched) {
+  // A candidate that changed stays changed: the first pass need not follow it.
+  if (!m_bSecondPass && !cand.bTouched && !cand.bChanged) {
     cand.bTouched = true;
     m_anTouched.push_back(nCand);
   }
@@ -858,12 +859,17 @@ bool CVcdReader::EndTime(bool bClosing)
   if (!m_bHaveFirst) {
     m_bHaveFirst = true;
     m_w64FirstTime = m_w64Time;
-    for (CANDIDATE& cand : m_aCands) cand.bFirst = cand.bLevel;
+    for (CANDIDATE& cand : m_aCands) {
+      cand.bFirst = cand.bLevel;
+      cand.bTouched = false;
+    }
   } else {
-    for (std::size_t n : m_anTouched)
-      if (m_aCands[n].bLevel != m_aCands[n].bFirst) m_aCands[n].bChanged = true;
+    for (std::size_t n : m_anTouched) {
+      CANDIDATE& cand = m_aCands[n];
+      cand.bChanged = cand.bChanged || cand.bLevel != cand.bFirst;
+      cand.bTouched = false;
+    }
   }
-  for (std::size_t n : m_anTouched) m_aCands[n].bTouched = false;
   m_anTouched.clear();
   // Full already in the first pass: the second finds where.
   if (m_bBuilding && !StoreSample(bClosing)) m_bBuilding = false;
