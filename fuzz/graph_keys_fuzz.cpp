@@ -94,11 +94,6 @@ void EmptyPrivateDirectory()
 
 }  // namespace
 
-// View, Decode runs the decoders through libsigrokdecode, whose Python
-// interpreter keeps its allocations to the end of the process: not ours to
-// free, so the leak check at exit passes over them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libpython\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int* /*pnArgs*/, char*** /*pppszArgs*/)
 {
   char szDir[] = "/tmp/sigtrace-fuzz-keys-XXXXXX";
