@@ -62,6 +62,8 @@ short MeasureCommand(WORD wKey)
     case KEY_DOWN: return CMD_LINE_NEXT;
     case KEY_TAB: return CMD_EDGE_NEXT;
     case KEY_SHIFT_TAB: return CMD_EDGE_PREVIOUS;
+    case 'T':
+    case 't': return CMD_RULER_TRIGGER;
     default: return CMD_NONE;
   }
 }
@@ -225,6 +227,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_EDGE_NEXT:
     case CMD_EDGE_PREVIOUS:
       MoveRulerToChange(nCommand == CMD_EDGE_NEXT);
+      break;
+    case CMD_RULER_TRIGGER:
+      MoveRulerToTrigger();
       break;
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:

@@ -52,6 +52,7 @@ inline constexpr short CMD_LINE_PREVIOUS = 124;   // Up: the current line one ba
 inline constexpr short CMD_LINE_NEXT = 125;       // Down: one band down
 inline constexpr short CMD_EDGE_NEXT = 126;       // Tab: the ruler to the current line's next change
 inline constexpr short CMD_EDGE_PREVIOUS = 127;   // Shift+Tab: to its previous change
+inline constexpr short CMD_RULER_TRIGGER = 128;   // T: the ruler to the trigger's sample
 // Moving the window without a ruler (Left, Right, PgUp, PgDn, Home, End) and
 // zooming by 2x (+, -), with the measuring ruler shown too.
 inline constexpr short CMD_SCROLL_LEFT = 140;   // a tenth of the width
@@ -206,6 +207,8 @@ class CGraph {
   // The measuring ruler to the current line's next (bNext) or previous
   // change in another column; the window moves when it lies outside.
   void MoveRulerToChange(bool bNext);
+  // The measuring ruler to the capture's trigger; a beep when it has none.
+  void MoveRulerToTrigger();
   // What the measuring ruler at column x shows besides its time: the markers
   // and the current line's cycle on the second message line, the levels
   // beside the names.

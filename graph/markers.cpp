@@ -116,6 +116,15 @@ void CGraph::MoveRulerToChange(bool bNext)
   PutRulerAt(m_tsSummary.TimeOf(nChange));
 }
 
+void CGraph::MoveRulerToTrigger()
+{
+  if (m_pRuler == nullptr || m_pcfFile == nullptr || m_pcfFile->getTriggerSample() < 0) {
+    Beep();
+    return;
+  }
+  PutRulerAt(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
+}
+
 void CGraph::PutRulerAt(WORD48 ttChange)
 {
   if (ttChange < ttWindowMin || ttChange > ttWindowMax) {

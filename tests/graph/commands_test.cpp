@@ -269,6 +269,30 @@ TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
   EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), 7000);
 }
 
+// T puts the measuring ruler on the trigger's sample, moving the window to it
+// when it lies outside; without a trigger it only beeps.
+TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
+{
+  std::vector<SampleSpec> aSamples;
+  for (int i = 0; i < 2000; ++i) aSamples.push_back({static_cast<WORD>(i & 1), 1000 + 100 * static_cast<std::uint64_t>(i)});
+  CCaptureFile* pcf = MakeCapture(aSamples).release();
+  pcf->m_nTriggerSample = 1500;
+  Graph().Attach(pcf);
+  Graph().Redraw();
+  ASSERT_TRUE(Graph().ZoomIn(124, 200));  // a window far before the trigger
+  Graph().Redraw();
+  Run({KEY_F8, 'T'});
+  ASSERT_NE(Graph().GetRuler(), nullptr);
+  const WORD48 ttTrigger = CCaptureFile::getTime(pcf->getSample(1500));
+  EXPECT_LE(Graph().GetWindowMin().AsNative(), ttTrigger.AsNative());
+  EXPECT_GE(Graph().GetWindowMax().AsNative(), ttTrigger.AsNative());
+  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(ttTrigger));
+  pcf->m_nTriggerSample = -1;
+  const short x = Graph().GetRuler()->GetX();
+  Run({'t'});
+  EXPECT_EQ(Graph().GetRuler()->GetX(), x);
+}
+
 TEST_F(CommandTest, ZoomWithTwoEdgesAndBackOut)
 {
   AttachStandard();
