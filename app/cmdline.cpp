@@ -45,6 +45,21 @@ long long ReadWideNumber(const char* pszText, const char** ppEnd)
   return llValue;
 }
 
+// The K (x1000) and M (x1000000) of -f and -n after a number at pEnd,
+// stepped over; 1 without one.
+long long ReadSuffixFactor(const char*& pEnd)
+{
+  if (*pEnd == 'K') {
+    ++pEnd;
+    return 1000;
+  }
+  if (*pEnd == 'M') {
+    ++pEnd;
+    return 1000000;
+  }
+  return 1;
+}
+
 }  // namespace
 
 std::ostream& hex2(std::ostream& os) { return os << std::hex << std::setfill('0') << std::setw(2); }
@@ -170,14 +185,7 @@ bool OptionFrequency(const char* pszText)
   }
   const char* pEnd = nullptr;
   long long llValue = ReadWideNumber(pszText, &pEnd);
-  long long llFactor = 1;
-  if (*pEnd == 'K') {
-    llFactor = 1000;
-    ++pEnd;
-  } else if (*pEnd == 'M') {
-    llFactor = 1000000;
-    ++pEnd;
-  }
+  const long long llFactor = ReadSuffixFactor(pEnd);
   // A frequency that does not fit the counter's 32 bits would be stored
   // truncated and make every time of every later capture wrong.
   if (llValue < 0 || llValue > static_cast<long long>(UINT32_MAX) / llFactor) {
@@ -205,14 +213,7 @@ bool OptionCount(const char* pszText)
   }
   const char* pEnd = nullptr;
   const long long llValue = ReadWideNumber(pszText, &pEnd);
-  long long llFactor = 1;
-  if (*pEnd == 'K') {
-    llFactor = 1000;
-    ++pEnd;
-  } else if (*pEnd == 'M') {
-    llFactor = 1000000;
-    ++pEnd;
-  }
+  const long long llFactor = ReadSuffixFactor(pEnd);
   if (*pEnd != '\0') {
     Fail("extra input for -n", EXIT_MALFORMED);
   }

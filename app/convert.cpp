@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/filenames.h"
+#include "app/phaseprogress.h"
 #include "capture/capturefile.h"
 #include "platform/sysassert.h"
 
@@ -30,7 +31,12 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
     return EXIT_FILE_FAILED;
   }
   std::string strReason;
-  if (!pFile->load(aszName, &strReason)) {
+  bool bLoaded;
+  {
+    const CPhaseProgress progress(std::string("Reading ") + aszName);
+    bLoaded = pFile->load(aszName, &strReason);
+  }
+  if (!bLoaded) {
     CMessageLine() << "Cannot read " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
@@ -47,7 +53,12 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   if (RefuseToReplaceInput(strInput.c_str(), aszName)) {
     return EXIT_FILE_FAILED;
   }
-  if (!((*pFile).*pfnWrite)(aszName, &strReason)) {
+  bool bWritten;
+  {
+    const CPhaseProgress progress(std::string("Writing ") + aszName);
+    bWritten = ((*pFile).*pfnWrite)(aszName, &strReason);
+  }
+  if (!bWritten) {
     CMessageLine() << "Cannot write " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }

@@ -31,6 +31,13 @@ class RecordingTest : public SimPcTest {
     g_w64DurationMicros = 0;
     SimPcTest::TearDown();
   }
+  // The counter from 0 again, with no key before the capture is full.
+  static void FreshCounter()
+  {
+    SimPc().Reset();
+    SimPc().UseGenerator("counter", COUNTER_TICKS);
+    SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+  }
   static WORD Lines(const CCaptureFile& cf, std::int64_t i) { return CCaptureFile::getLines(cf.getSample(i)); }
 };
 
@@ -67,9 +74,7 @@ TEST_F(RecordingTest, TriggerConditionsHoldAtTheFirstSampleWhereAllTermsDo)
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszCondition);
-    SimPc().Reset();
-    SimPc().UseGenerator("counter", COUNTER_TICKS);
-    SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+    FreshCounter();
     g_nRecordSamples = 1000;
     g_nPreTriggerPercent = 10;
     g_trigger = c.terms;
@@ -94,9 +99,7 @@ TEST_F(RecordingTest, ThePreTriggerShareComesFromBeforeTheTrigger)
   } aCases[] = {{0, 0}, {10, 100}, {25, 250}, {50, 500}, {100, 999}};
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.nPercent);
-    SimPc().Reset();
-    SimPc().UseGenerator("counter", COUNTER_TICKS);
-    SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+    FreshCounter();
     g_nRecordSamples = 1000;
     g_nPreTriggerPercent = c.nPercent;
     // Line 7 high and line 0 rising: first at count 129.
@@ -151,9 +154,7 @@ TEST_F(RecordingTest, ADurationEndsTheRecordingInItsOwnTime)
   EXPECT_EQ(pcf->getLastTime(), WORD48(150400));  // the stop sample at the end of the duration
   EXPECT_EQ(pcf->getNoOfInfoLines(), 150400 / COUNTER_TICKS + 2);
   // With a trigger the duration counts from it.
-  SimPc().Reset();
-  SimPc().UseGenerator("counter", COUNTER_TICKS);
-  SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+  FreshCounter();
   g_trigger = Terms(0, 0, 0x0080, 0, 0);
   g_nPreTriggerPercent = 0;
   auto pcfTriggered = std::make_unique<CCaptureFile>();
