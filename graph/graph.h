@@ -296,7 +296,10 @@ class CGraph {
   short NamesWidthFor() const;
   // The names column, each name in its colour, with the levels at ttAt when bLevels.
   void DrawNamesColumn(bool bLevels, WORD48 ttAt);
-  std::string MarkerReadout(WORD48 ttRuler) const;
+  // The markers' distances in the readout format of m_nRulerMode, as many
+  // whole entries as fit in nRoom characters.
+  std::string MarkerReadout(WORD48 ttRuler, std::size_t nRoom) const;
+  // The current line's cycle, its times in the readout format of m_nRulerMode.
   std::string CycleReadout(WORD48 ttRuler) const;
   // The first time whose column is x or right of it.
   WORD48 ColumnStartTime(short x) const;
