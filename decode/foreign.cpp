@@ -8,7 +8,16 @@
 
 #include "decode/uart.h"
 
+// gcc says so with __SANITIZE_ADDRESS__, clang (the fuzz targets') with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define SIGTRACE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIGTRACE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(SIGTRACE_ADDRESS_SANITIZER)
 // libsigrokdecode's Python keeps what it allocated until the process ends;
 // the sanitizer build reports our own leaks only.
 extern "C" const char* __lsan_default_suppressions()

@@ -1,6 +1,7 @@
 #include "decode/job.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "capture/capturefile.h"
 
@@ -13,6 +14,12 @@ constexpr std::size_t CHUNK_CHANGES = std::size_t{1} << 20;  // changes fed betw
 CDecodeJob::CDecodeJob(const CCaptureFile& cf, const CDecoderRequest& request) : m_request(request)
 {
   m_thread = std::thread([this, &cf] { Work(cf); });
+}
+
+bool CDecodeJob::WaitFor(int nMs)
+{
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_cvDone.wait_for(lock, std::chrono::milliseconds(nMs), [this] { return IsDone(); });
 }
 
 CDecodeJob::~CDecodeJob()
@@ -69,5 +76,9 @@ void CDecodeJob::Work(const CCaptureFile& cf)
   if (!bDone && m_strError.empty()) m_strError = "decoding stopped";
   m_bSucceeded = bDone;
   m_nPerMille.store(1000, std::memory_order_relaxed);
-  m_bDone.store(true, std::memory_order_release);
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_bDone.store(true, std::memory_order_release);
+  }
+  m_cvDone.notify_all();
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -28,6 +30,9 @@ class CDecodeJob {
   int Progress() const { return m_nPerMille.load(std::memory_order_relaxed); }
   // Asks the thread to stop; IsDone follows soon after.
   void Cancel() { m_bCancel.store(true, std::memory_order_relaxed); }
+  bool WasCancelled() const { return m_bCancel.load(std::memory_order_relaxed); }
+  // Waits up to nMs milliseconds for the work to end; true once it has.
+  bool WaitFor(int nMs);
   // Once done: whether it finished, its annotations, note and error.
   bool Succeeded() const { return m_bSucceeded; }
   const CDecoderRequest& Request() const { return m_request; }
@@ -46,5 +51,7 @@ class CDecodeJob {
   std::atomic<bool> m_bDone{false};     // the thread has finished its work
   std::atomic<bool> m_bCancel{false};   // set by Cancel, read by the thread between chunks
   std::atomic<int> m_nPerMille{0};      // progress, set by the thread
+  std::mutex m_mutex;               // guards the change of m_bDone for m_cvDone
+  std::condition_variable m_cvDone;  // told when m_bDone is set
   std::thread m_thread;             // the worker; joined by the destructor
 };

@@ -124,10 +124,19 @@ short CGraph::NextCommand()
 {
   // Mouse events that wait come first; the mouse is heard only here.
   if (MousePending()) return NextMouseCommand();
+  // A band's frames that came meanwhile are drawn before the next key.
+  if (AwaitDecodingOrKey()) return CMD_NONE;
+  if (MousePending()) return NextMouseCommand();
   MouseListen(true);
   const WORD wKey = GetKey();
   MouseListen(false);
   if (wKey == KEY_MOUSE) return NextMouseCommand();
+  // Esc, where no ruler or menu has a use for it, stops the bands decoding.
+  if (wKey == KEY_ESC && !m_aDecoding.empty() && m_pRuler == nullptr && m_pZoomStart == nullptr &&
+      m_pZoomEnd == nullptr && !g_menu.IsActive()) {
+    for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
+    return CMD_NONE;
+  }
   // A picture shows the screen as it is: no ruler or menu sees the key.
   if (wKey == KEY_F12) return CMD_PICTURE;
   if (m_pZoomEnd != nullptr) {

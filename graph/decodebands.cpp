@@ -3,17 +3,17 @@
 // window as the lines; their decoding off the window's thread; the ruler's
 // readout of the frame under it; the annotations' export.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/capturefile.h"
 #include "decode/job.h"
 #include "gfx/graphics.h"
+#include "gfx/mouse.h"
 #include "graph/graph.h"
+#include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -70,10 +70,56 @@ void CGraph::AskDecoder()
   }
   char szDecoder[DECODER_INPUT_LEN + 1] = {};
   if (!Prompt(PROMPT_DECODE, szDecoder, DECODER_INPUT_LEN)) return;
-  if (AddDecoder(szDecoder)) Redraw();
+  // The window goes on answering keys while the band decodes.
+  if (!StartDecoder(szDecoder)) return;
+  RedrawKeepingRuler();
+  const std::string strStarted = "Decoding " + m_aDecoding.back().pJob->Request().m_strId + "...  (Esc stops)";
+  ShowMessage(strStarted.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
 }
 
 bool CGraph::AddDecoder(const char* pszDecoder)
+{
+  if (!StartDecoder(pszDecoder)) return false;
+  // This one waits for every band still decoding, showing the progress on
+  // the message line until they are done or Esc stops them.
+  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
+  int nShown = -1;
+  std::vector<WORD> awKeys;  // keys other than Esc typed while it decodes
+  CDecodeJob& job = *m_aDecoding.back().pJob;
+  for (std::size_t i = 0; i < m_aDecoding.size(); ++i) {
+    CDecodeJob& jobWaited = *m_aDecoding[i].pJob;
+    while (!jobWaited.IsDone()) {
+      const int nPerMille = job.Progress();
+      if (nPerMille / 10 != nShown) {
+        nShown = nPerMille / 10;
+        const std::string strProgress =
+            "Decoding " + job.Request().m_strId + "... " + std::to_string(nShown) + "%  (Esc stops)";
+        ShowMessage(strProgress.c_str(), nullptr);
+      }
+      if (pfnPump != nullptr) pfnPump(false);
+      while (KeyboardHit()) {
+        const WORD wKey = GetKey();
+        if (wKey == KEY_ESC) {
+          for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
+        } else {
+          awKeys.push_back(wKey);
+        }
+      }
+      jobWaited.WaitFor(10);
+    }
+  }
+  // The other keys typed meanwhile are carried out once the band is there.
+  for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
+  bool bAdded = false;
+  while (!m_aDecoding.empty()) {
+    const std::size_t nBefore = m_aDecoded.size();
+    TakeDecoded();
+    bAdded = m_aDecoded.size() > nBefore;
+  }
+  return bAdded;
+}
+
+bool CGraph::StartDecoder(const char* pszDecoder)
 {
   SIG_ASSERT(m_pcfFile, "GRAPHIC");
   CDecoderRequest request;
@@ -94,38 +140,23 @@ bool CGraph::AddDecoder(const char* pszDecoder)
     ShowMessage(m_strFailure.c_str(), nullptr);
     return false;
   }
-  // The work goes to a thread; this one shows its progress and keeps the
-  // window answering until it is done or Esc stops it.
-  auto pJob = std::make_unique<CDecodeJob>(*m_pcfFile, request);
-  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
-  int nShown = -1;
-  bool bStopped = false;
-  std::vector<WORD> awKeys;  // keys other than Esc typed while it decodes
-  while (!pJob->IsDone()) {
-    const int nPerMille = pJob->Progress();
-    if (nPerMille / 10 != nShown) {
-      nShown = nPerMille / 10;
-      const std::string strProgress = "Decoding " + request.m_strId + "... " + std::to_string(nShown) + "%  (Esc stops)";
-      ShowMessage(strProgress.c_str(), nullptr);
-    }
-    if (pfnPump != nullptr) pfnPump(false);
-    while (KeyboardHit()) {
-      const WORD wKey = GetKey();
-      if (wKey == KEY_ESC) {
-        pJob->Cancel();
-        bStopped = true;
-      } else {
-        awKeys.push_back(wKey);
-      }
-    }
-    if (!pJob->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  // The other keys typed meanwhile are carried out once the band is there.
-  for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
+  // The work goes to a thread; the band takes its room at once, so that the
+  // lines stay where they are when its frames come.
+  m_aDecoding.push_back({std::make_unique<CDecodeJob>(*m_pcfFile, request), -1});
+  UpdateBottomMargin();
+  return true;
+}
+
+bool CGraph::TakeDecoded()
+{
+  if (m_aDecoding.empty() || !m_aDecoding.front().pJob->IsDone()) return false;
+  const std::unique_ptr<CDecodeJob> pJob = std::move(m_aDecoding.front().pJob);
+  m_aDecoding.erase(m_aDecoding.begin());
   if (!pJob->Succeeded()) {
-    m_strFailure = bStopped ? std::string("Decoding stopped") : pJob->Error();
+    m_strFailure = pJob->WasCancelled() ? std::string("Decoding stopped") : pJob->Error();
+    UpdateBottomMargin();
     ShowMessage(m_strFailure.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
-    return false;
+    return true;
   }
   m_astrDecoderIds.push_back(pJob->Request().m_strId);
   m_aDecoded.emplace_back();
@@ -140,9 +171,53 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   return true;
 }
 
+bool CGraph::AwaitDecodingOrKey()
+{
+  bool bTaken = false;
+  while (!m_aDecoding.empty() && !KeyboardHit() && !MousePending()) {
+    // A result changes the bands' room when it failed, so it waits while a
+    // zoom ruler or the menu holds the screen; the ruler is drawn anew.
+    if (m_aDecoding.front().pJob->IsDone()) {
+      // Else the result waits for the key that frees the screen.
+      if (m_pZoomStart != nullptr || m_pZoomEnd != nullptr || g_menu.IsActive()) break;
+      TakeDecoded();
+      bTaken = true;
+      RedrawKeepingRuler();
+      continue;
+    }
+    for (std::size_t d = 0; d < m_aDecoding.size(); ++d) {
+      const int nPercent = m_aDecoding[d].pJob->Progress() / 10;
+      if (nPercent != m_aDecoding[d].nShownPercent && !g_menu.IsActive()) DrawDecodingBand(d);
+    }
+    MouseListen(true);
+    KeyboardPumpEvents(false);
+    MouseListen(false);
+    if (KeyboardHit() || MousePending()) break;
+    // Woken by the worker's end, else now and then for the progress and keys.
+    m_aDecoding.front().pJob->WaitFor(20);
+  }
+  return bTaken;
+}
+
+void CGraph::DrawDecodingBand(std::size_t nBand)
+{
+  DECODING& decoding = m_aDecoding[nBand];
+  decoding.nShownPercent = decoding.pJob->Progress() / 10;
+  const int yTop = m_nMaxY - m_nBottomMargin + static_cast<int>(m_aDecoded.size() + nBand) * DECODER_BAND_HEIGHT;
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, yTop, m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
+  setcolor(LIGHTGRAY);
+  line(0, yTop, m_nMaxX, yTop);
+  const std::string strText = "Decoding " + decoding.pJob->Request().m_strId + "... " +
+                              std::to_string(decoding.nShownPercent) + "%  (Esc stops)";
+  setcolor(WHITE);
+  outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
+}
+
 void CGraph::DrawDecoderBands()
 {
-  if (m_aDecoded.empty() || m_pcfFile == nullptr) return;
+  if (m_pcfFile == nullptr) return;
+  for (std::size_t d = 0; d < m_aDecoding.size(); ++d) DrawDecodingBand(d);
   const std::uint64_t w64Min = (ttWindowMin - m_ttOrigin).AsNative();
   const std::uint64_t w64Max = (ttWindowMax - m_ttOrigin).AsNative();
   const int nTextHeight = textheight("W");

@@ -66,6 +66,8 @@ void CGraph::CloseRulers()
 void CGraph::Detach()
 {
   m_tsSummary.Clear();
+  // The workers read the capture: they stop before it goes.
+  m_aDecoding.clear();
   delete m_pcfFile;
   m_pcfFile = nullptr;
 }
@@ -81,7 +83,8 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_nCurrentLine = -1;
   m_bNamesMarked = false;
   // Decoder bands belong to the capture they decoded.
-  if (!m_aDecoded.empty()) {
+  if (!m_aDecoded.empty() || !m_aDecoding.empty()) {
+    m_aDecoding.clear();
     m_aDecoded.clear();
     m_astrDecoderIds.clear();
     UpdateBottomMargin();

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <vector>
 
 #include "decode/annotext.h"
+#include "decode/job.h"
 #include "graph/summary.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
@@ -226,6 +228,13 @@ class CGraph {
   // it); true when its band was added, else the reason is on that line
   // and in GetFailure.
   bool AddDecoder(const char* pszDecoder);
+  // Starts decoding the attached capture with the decoder option string off
+  // the window's thread, and returns at once: the band shows the progress
+  // in its place until the command loop takes the frames (NextCommand);
+  // false, with the reason told, when it cannot start.
+  bool StartDecoder(const char* pszDecoder);
+  // The bands still decoding, below those of GetDecoded.
+  short GetDecodingCount() const { return static_cast<short>(m_aDecoding.size()); }
   short GetDecoderCount() const { return static_cast<short>(m_aDecoded.size()); }
   const std::vector<DECODED>& GetDecoded() const { return m_aDecoded; }
   void DrawDecoderBands();
@@ -287,7 +296,10 @@ class CGraph {
   short NamesWidthFor() const;
   // The names column, each name in its colour, with the levels at ttAt when bLevels.
   void DrawNamesColumn(bool bLevels, WORD48 ttAt);
-  std::string MarkerReadout(WORD48 ttRuler) const;
+  // The markers' distances in the readout format of m_nRulerMode, as many
+  // whole entries as fit in nRoom characters.
+  std::string MarkerReadout(WORD48 ttRuler, std::size_t nRoom) const;
+  // The current line's cycle, its times in the readout format of m_nRulerMode.
   std::string CycleReadout(WORD48 ttRuler) const;
   // The first time whose column is x or right of it.
   WORD48 ColumnStartTime(short x) const;
@@ -296,6 +308,14 @@ class CGraph {
   // The bottom margin for the message lines, the time axis and the decoder
   // bands; the bands fitted anew to what is left.
   void UpdateBottomMargin();
+  // The first decoding band's result, once its worker ended: its frames
+  // become a band, or its failure is told; false when there was none.
+  bool TakeDecoded();
+  // Before the command loop waits for a key: while bands decode, shows their
+  // progress and takes their results until a key or a mouse event comes;
+  // true when a band's result was taken.
+  bool AwaitDecodingOrKey();
+  void DrawDecodingBand(std::size_t nBand);
   // " uart: 53 S" for each decoder's first frame in column x; empty for none.
   std::string FrameReadout(short x) const;
   // The measuring ruler to decoder nDecoder's next (bNext) or previous frame.
@@ -341,6 +361,11 @@ class CGraph {
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   std::vector<DECODED> m_aDecoded;        // one per decoder band, top first; AddDecoder, cleared by Attach
   std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
+  struct DECODING {
+    std::unique_ptr<CDecodeJob> pJob;  // the worker
+    int nShownPercent;                 // the progress its band shows, -1 before any
+  };
+  std::vector<DECODING> m_aDecoding;  // bands still decoding, in order; StartDecoder, TakeDecoded, dropped by Attach, Detach
   bool m_bMousePressed = false;    // the left button went down in the traces; MouseCommand
   bool m_bMouseDragging = false;   // and has moved far enough to pan
   bool m_bDragRemembered = false;  // the window at the drag's start went into the history

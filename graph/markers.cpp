@@ -19,13 +19,14 @@ constexpr int MARKER_COLOURS[MARKER_COUNT] = {LIGHTRED, LIGHTCYAN, LIGHTMAGENTA,
 constexpr std::size_t MESSAGE_CHARACTERS = 78;  // a message line from column 10 to the screen's edge
 constexpr std::size_t CYCLE_NAME_CHARACTERS = 12;  // of the current line's name in its readout
 
-// "+1.234ms 810.4Hz": the time from ttFrom to ttTo, signed, and its inverse.
-std::string Distance(WORD48 ttFrom, WORD48 ttTo, DWORD dwFrequency)
+// "+1ms 500\xE6s 666.7Hz": the time from ttFrom to ttTo, signed, in readout
+// format nFormat, and its inverse; 0 unsigned and alone.
+std::string Distance(WORD48 ttFrom, WORD48 ttTo, DWORD dwFrequency, short nFormat)
 {
   const bool bBack = ttTo < ttFrom;
   const std::uint64_t ttTicks = bBack ? (ttFrom - ttTo).AsNative() : (ttTo - ttFrom).AsNative();
-  if (ttTicks == 0) return "0s";
-  return std::string(bBack ? "-" : "+") + ShortDuration(ttTicks, dwFrequency) + " " +
+  if (ttTicks == 0) return FormatDuration(0, dwFrequency, nFormat);
+  return std::string(bBack ? "-" : "+") + FormatDuration(ttTicks, dwFrequency, nFormat) + " " +
          ShortFrequency(ttTicks, dwFrequency);
 }
 
@@ -142,25 +143,25 @@ void CGraph::PutRulerAt(WORD48 ttChange)
   m_pRuler->MoveTo(TimeToColumn(ttChange));
 }
 
-std::string CGraph::MarkerReadout(WORD48 ttRuler) const
+std::string CGraph::MarkerReadout(WORD48 ttRuler, std::size_t nRoom) const
 {
   const DWORD dwFrequency = m_pcfFile->getFrequency();
   std::vector<std::string> astrEntries;
   for (short k = 0; k < MARKER_COUNT; ++k)
-    if (m_abMarkerSet[k]) astrEntries.push_back(std::to_string(k + 1) + ":" + Distance(ttRuler, m_attMarker[k], dwFrequency));
+    if (m_abMarkerSet[k]) astrEntries.push_back(std::to_string(k + 1) + ":" + Distance(ttRuler, m_attMarker[k], dwFrequency, m_nRulerMode));
   // Then from each marker to the next one set.
   short nPrevious = -1;
   for (short k = 0; k < MARKER_COUNT; ++k) {
     if (!m_abMarkerSet[k]) continue;
     if (nPrevious >= 0)
       astrEntries.push_back(std::to_string(nPrevious + 1) + "-" + std::to_string(k + 1) + ":" +
-                            Distance(m_attMarker[nPrevious], m_attMarker[k], dwFrequency));
+                            Distance(m_attMarker[nPrevious], m_attMarker[k], dwFrequency, m_nRulerMode));
     nPrevious = k;
   }
   std::string str;
   for (const std::string& strEntry : astrEntries) {
     const std::string strNext = str.empty() ? strEntry : str + "  " + strEntry;
-    if (strNext.size() > MESSAGE_CHARACTERS) break;
+    if (strNext.size() > nRoom) break;
     str = strNext;
   }
   return str;
@@ -174,8 +175,9 @@ std::string CGraph::CycleReadout(WORD48 ttRuler) const
   if (!MeasureCycle(m_tsSummary, ttRuler, m_pcfFile->getLineMask(m_nCurrentLine), cm)) return str + " no whole cycle";
   char szDuty[16];
   std::snprintf(szDuty, sizeof szDuty, "%.1f%%", 100.0 * static_cast<double>(cm.ttHigh) / static_cast<double>(cm.ttPeriod));
-  return str + " T " + ShortDuration(cm.ttPeriod, dwFrequency) + " " + ShortFrequency(cm.ttPeriod, dwFrequency) +
-         " hi " + ShortDuration(cm.ttHigh, dwFrequency) + " lo " + ShortDuration(cm.ttLow, dwFrequency) + " " + szDuty;
+  return str + " T " + FormatDuration(cm.ttPeriod, dwFrequency, m_nRulerMode) + " " +
+         ShortFrequency(cm.ttPeriod, dwFrequency) + " hi " + FormatDuration(cm.ttHigh, dwFrequency, m_nRulerMode) +
+         " lo " + FormatDuration(cm.ttLow, dwFrequency, m_nRulerMode) + " " + szDuty;
 }
 
 void CGraph::ShowMeasurements(short x)
@@ -188,7 +190,9 @@ void CGraph::ShowMeasurements(short x)
   // A decoder band as the current line has no cycle; the ruler's readout names its frame.
   const bool bOnLine = m_nCurrentLine >= 0 && m_nCurrentLine < m_pcfFile->getNoOfLines();
   std::string str = bOnLine ? CycleReadout(ttColumnEnd) : std::string();
-  const std::string strMarkers = MarkerReadout(ttRuler);
+  // The markers' entries in the room the cycle leaves, each whole or not at all.
+  const std::size_t nUsed = str.empty() ? 0 : str.size() + 2;
+  const std::string strMarkers = nUsed < MESSAGE_CHARACTERS ? MarkerReadout(ttRuler, MESSAGE_CHARACTERS - nUsed) : "";
   if (!strMarkers.empty()) {
     if (!str.empty()) str += "  ";
     str += strMarkers;

@@ -2,6 +2,11 @@
 #include "graph/measure.h"
 
 #include <cstdio>
+#include <sstream>
+
+#include "graph/graph.h"
+#include "timearith/duration.h"
+#include "timearith/nanos.h"
 
 namespace {
 
@@ -89,12 +94,17 @@ std::size_t SampleInForce(const CTraceSummary& ts, WORD48 ttAt)
   return nAfter == 0 ? 0 : nAfter - 1;
 }
 
-std::string ShortDuration(std::uint64_t ttTicks, DWORD dwFrequency)
+std::string FormatDuration(std::uint64_t ttTicks, DWORD dwFrequency, short nFormat)
 {
-  static const char* const s_apszUnits[] = {"s", "ms", "\xE6s", "ns", "ps"};
-  const double dSeconds = static_cast<double>(ttTicks) / static_cast<double>(dwFrequency);
-  if (ttTicks == 0) return "0s";
-  return FourDigits(dSeconds, s_apszUnits, 5, 1.0);
+  const WORD48 ttSpan = WORD48::FromNative(ttTicks);
+  if (nFormat == RULER_MODE_NANOS) return DurationNanosText(NanosFromTicks(ttSpan, dwFrequency)).substr(1);
+  std::ostringstream os;
+  if (nFormat == 1) {
+    WriteGrouped(os, MicrosFromTicks(ttSpan, dwFrequency)) << MICROSECOND_UNIT;
+    return os.str();
+  }
+  WriteDuration(os, MicrosFromTicks(ttSpan, dwFrequency));
+  return os.str().substr(1);
 }
 
 std::string ShortFrequency(std::uint64_t ttTicks, DWORD dwFrequency)

@@ -1,6 +1,6 @@
 // Measurements on one line of a capture: the cycle under a time (period, high
-// and low time, duty cycle), and the short texts of times and frequencies that
-// the measuring readouts show.
+// and low time, duty cycle), and the texts of times and frequencies that the
+// measuring readouts show.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,8 @@ bool MeasureCycle(const CTraceSummary& ts, WORD48 ttAt, WORD wMask, CYCLE_MEASUR
 // whose times are at or before ttAt.
 std::size_t SampleInForce(const CTraceSummary& ts, WORD48 ttAt);
 
-// "1.234ms", "12.34\xE6s", "500.0ns", "1.500s": 4 significant digits.
-std::string ShortDuration(std::uint64_t ttTicks, DWORD dwFrequency);
+// A span of ttTicks in readout format nFormat (RulerModeOf), floored from the
+// ticks: "1ms 500\xE6s", "1.500\xE6s" or "1\xE6s 250ns"; no leading blank.
+std::string FormatDuration(std::uint64_t ttTicks, DWORD dwFrequency, short nFormat);
 // "1.000kHz", "833.3Hz": 1 / the duration, 4 significant digits; "-" for 0.
 std::string ShortFrequency(std::uint64_t ttTicks, DWORD dwFrequency);

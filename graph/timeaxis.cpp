@@ -57,7 +57,7 @@ void CGraph::UpdateBottomMargin()
   // The bands make room for the decoder bands and the axis, in this order,
   // between them and the message lines.
   m_nBottomMargin = static_cast<short>(m_nMessageHeight + (m_bTimeAxis ? TimeAxisHeight() : 0) +
-                                       GetDecoderCount() * DECODER_BAND_HEIGHT);
+                                       (GetDecoderCount() + GetDecodingCount()) * DECODER_BAND_HEIGHT);
   if (m_pcfFile != nullptr) FitBands();
 }
 

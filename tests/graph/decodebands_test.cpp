@@ -3,6 +3,8 @@
 // it, Tab on a band stepping from frame to frame, gone with the capture.
 #include <cstring>
 
+#include "platform/console.h"
+
 #include "graph_test_util.h"
 
 using namespace graphtest;
@@ -39,6 +41,24 @@ CCaptureFile* NewUartCapture()
   return NewCapture(a, ONE_MHZ);
 }
 
+// D0 a UART line sending nFrames of 'U' (each of its bits changes the line).
+CCaptureFile* NewLongUartCapture(int nFrames)
+{
+  std::vector<SampleSpec> a;
+  std::uint64_t t = BASE;
+  a.push_back({0x8001, t});
+  for (int n = 0; n < nFrames; ++n) {
+    t += 2 * BIT;
+    for (int b = 0; b < 10; ++b) {
+      const bool bHigh = b == 9 || (b > 0 && ((0x55 >> (b - 1)) & 1) != 0);
+      a.push_back({static_cast<WORD>(0x8000 | (bHigh ? 1 : 0)), t});
+      t += BIT;
+    }
+  }
+  a.push_back({0x8001, t + 2 * BIT});
+  return NewCapture(a, ONE_MHZ);
+}
+
 int CountInRows(int yTop, int yBottom, int nColour)
 {
   int n = 0;
@@ -55,6 +75,8 @@ TEST_F(DecodeBandsTest, AltDAddsABandBelowTheLinesWithFramesAndErrors)
   Graph().Redraw();
   const short nMarginBefore = Graph().GetBottomMargin();
   Run(Keys({{KEY_ALT_D}, Typed("uart:rx=D0:baudrate=10000"), {KEY_ENTER}}));
+  // With no key waiting, the command loop waits for the worker's end.
+  Graph().Execute(Graph().NextCommand());
   ASSERT_EQ(Graph().GetDecoderCount(), 1) << MessageLine1();
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
   EXPECT_EQ(MessageLine1(), "uart: 9 annotations");
@@ -64,6 +86,38 @@ TEST_F(DecodeBandsTest, AltDAddsABandBelowTheLinesWithFramesAndErrors)
   EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 4), "uar") << "the name as far as the names column holds it";
   // Nothing of the band reaches into the lines above it.
   EXPECT_EQ(CountInRows(MENU_HEIGHT + 1, yBand - 1, LIGHTCYAN), 0);
+}
+
+// The window answers keys while a band decodes: the band shows its progress
+// in its place and gets its frames at the command loop's next wait.
+TEST_F(DecodeBandsTest, KeysAreCarriedOutWhileABandDecodesAndItsFramesComeAfter)
+{
+  constexpr int FRAMES = 30000;
+  Graph().Attach(NewLongUartCapture(FRAMES));
+  ASSERT_TRUE(Graph().ShowSpan(BASE, 100000));
+  Graph().Redraw();
+  const std::uint64_t u64MinBefore = Graph().GetWindowMin().AsNative();
+  const short nMarginBefore = Graph().GetBottomMargin();
+  Run(Keys({{KEY_ALT_D}, Typed("uart:rx=D0:baudrate=10000"), {KEY_ENTER}}));
+  // A key typed while it decodes comes before the frames, however soon the
+  // worker ended.
+  KeyboardPutCode(KEY_RIGHT);
+  Graph().Execute(Graph().NextCommand());
+  EXPECT_EQ(Graph().GetWindowMin().AsNative(), u64MinBefore + 10000) << "Right scrolled by a tenth";
+  EXPECT_EQ(Graph().GetDecoderCount(), 0);
+  ASSERT_EQ(Graph().GetDecodingCount(), 1);
+  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT) << "the band takes its room at once";
+  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  const int yText = yBand + (DECODER_BAND_HEIGHT - 14) / 2;
+  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16), "Decoding uart...");
+  // With no key waiting, the command loop waits for the worker's end.
+  Graph().Execute(Graph().NextCommand());
+  EXPECT_EQ(Graph().GetDecodingCount(), 0);
+  ASSERT_EQ(Graph().GetDecoderCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetDecoded()[0].aAnnotations.size(), 3u * FRAMES);
+  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
+  EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0) << "its frames are drawn";
+  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16).find("Decoding"), std::string::npos);
 }
 
 TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)

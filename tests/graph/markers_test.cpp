@@ -51,24 +51,68 @@ TEST_F(MarkersTest, MarkersAreDrawnInTheirColoursAndReadOutAgainstTheRulerAndEac
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {KEY_CTRL_1}}));
   EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 100ms");
-  EXPECT_EQ(MessageLine2(), "1:0s");
+  EXPECT_EQ(MessageLine2(), "1:0\xE6s");
   Run(Keys({Repeat(KEY_RIGHT, 50), {KEY_CTRL_1 + 0x100}}));
   EXPECT_EQ(getpixel(124, TOP_ROW), LIGHTRED);
-  EXPECT_EQ(MessageLine2(), "1:-50.00ms 20.00Hz  2:0s  1-2:+50.00ms 20.00Hz");
+  EXPECT_EQ(MessageLine2(), "1:-50ms 20.00Hz  2:0\xE6s  1-2:+50ms 20.00Hz");
   Run(Keys({Repeat(KEY_LEFT, 150), {KEY_CTRL_4}}));
   EXPECT_EQ(getpixel(174, TOP_ROW), LIGHTCYAN);
   // What does not fit on the line is left out whole.
-  EXPECT_EQ(MessageLine2(), "1:+100.0ms 10.00Hz  2:+150.0ms 6.667Hz  4:0s  1-2:+50.00ms 20.00Hz");
+  EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  4:0\xE6s  1-2:+50ms 20.00Hz");
   // Ctrl+4 again on its marker takes it away.
   Run({KEY_CTRL_4});
   EXPECT_FALSE(Graph().IsMarkerSet(3));
-  EXPECT_EQ(MessageLine2(), "1:+100.0ms 10.00Hz  2:+150.0ms 6.667Hz  1-2:+50.00ms 20.00Hz");
+  EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  1-2:+50ms 20.00Hz");
   Run({KEY_ESC});
   EXPECT_EQ(Graph().GetRuler(), nullptr);
   EXPECT_EQ(MessageLine2(), "");
   EXPECT_EQ(getpixel(124, TOP_ROW), LIGHTRED);
   EXPECT_EQ(getpixel(174, TOP_ROW), LIGHTCYAN);
   EXPECT_NE(getpixel(24, TOP_ROW), LIGHTBLUE);
+}
+
+// A counter of 150.4 MHz, 1001 ticks a column over the 615 columns, D0 a
+// clock of 3001 ticks high for 751: times that fall between microseconds.
+CCaptureFile* NewFineClockCapture()
+{
+  constexpr DWORD FREQUENCY = 150400000;
+  std::vector<SampleSpec> a = {{0x8000, BASE}};
+  for (std::uint64_t c = 0; c < 190; ++c) {
+    a.push_back({0x8001, BASE + 10000 + c * 3001});
+    a.push_back({0x8000, BASE + 10751 + c * 3001});
+  }
+  a.push_back({0x8000, BASE + 615 * 1001});
+  return NewCapture(a, FREQUENCY);
+}
+
+TEST_F(MarkersTest, MarkersAndTheCycleReadInTheFormatInsertSelectsExactFromTheTicks)
+{
+  Graph().Attach(NewFineClockCapture());
+  Graph().Redraw();
+  Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {KEY_CTRL_1}, Repeat(KEY_RIGHT, 160), {KEY_CTRL_1 + 0x100}}));
+  // 160 columns are 160160 ticks, 1064893.6 ns; the period 3001 ticks, 19953.46 ns.
+  struct FORMAT_CASE {
+    const char* pszName;
+    const char* pszMarkers;  // line 2 with no current line
+    const char* pszCycle;    // line 2 with D0 the current line: whole marker entries as fit
+  };
+  const FORMAT_CASE aCases[] = {
+      {"a duration", "1:-1ms 64\xE6s 939.1Hz  2:0\xE6s  1-2:+1ms 64\xE6s 939.1Hz",
+       "D0: T 19\xE6s 50.12kHz hi 4\xE6s lo 14\xE6s 25.0%  1:-1ms 64\xE6s 939.1Hz  2:0\xE6s"},
+      {"grouped microseconds", "1:-1.064\xE6s 939.1Hz  2:0\xE6s  1-2:+1.064\xE6s 939.1Hz",
+       "D0: T 19\xE6s 50.12kHz hi 4\xE6s lo 14\xE6s 25.0%  1:-1.064\xE6s 939.1Hz  2:0\xE6s"},
+      {"a duration down to ns", "1:-1ms 64\xE6s 893ns 939.1Hz  2:0ns  1-2:+1ms 64\xE6s 893ns 939.1Hz",
+       "D0: T 19\xE6s 953ns 50.12kHz hi 4\xE6s 993ns lo 14\xE6s 960ns 25.0%"},
+  };
+  for (const FORMAT_CASE& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    EXPECT_EQ(MessageLine2(), c.pszMarkers);
+    Run({KEY_DOWN});
+    EXPECT_EQ(MessageLine2(), c.pszCycle);
+    Run({KEY_UP, KEY_INSERT});
+  }
+  // The third Insert returns to the duration.
+  EXPECT_EQ(MessageLine2(), aCases[0].pszMarkers);
 }
 
 TEST_F(MarkersTest, MarkersStayAtTheirTimesThroughZoomsAndAreSavedNowhere)
@@ -103,7 +147,7 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 12), {KEY_DOWN}}));
   EXPECT_EQ(Graph().GetCurrentLine(), 0);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 12ms");
-  EXPECT_EQ(MessageLine2(), "D0: T 20.00ms 50.00Hz hi 5.000ms lo 15.00ms 25.0%");
+  EXPECT_EQ(MessageLine2(), "D0: T 20ms 50.00Hz hi 5ms lo 15ms 25.0%");
   EXPECT_EQ(LevelText(0), "1");
   EXPECT_EQ(LevelText(1), "0");
   EXPECT_GT(NameColourCount(0, GREEN), 0);

@@ -1,6 +1,6 @@
 // The cycle under a time on clocks of known period and duty, on lines without
-// a whole cycle and a capture of one sample; the short texts of times and
-// frequencies.
+// a whole cycle and a capture of one sample; the texts of times in the three
+// readout formats and of frequencies.
 #include "graph/measure.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <set>
 #include <vector>
+
+#include "graph/graph.h"
 
 namespace {
 
@@ -131,28 +133,36 @@ TEST(SampleInForce, TheLastSampleAtOrBeforeTheTime)
   EXPECT_EQ(SampleInForce(ts, WORD48::FromNative(15)), 0u);
 }
 
-TEST(ShortTexts, FourSignificantDigitsInTheirUnit)
+// The three readout formats floored from the ticks, the frequency in 4
+// significant digits whatever the format.
+TEST(ShortTexts, DurationsInEachReadoutFormatAndFrequenciesInFourDigits)
 {
   struct TEXT_CASE {
     std::uint64_t ticks;
     DWORD dwFrequency;
-    const char* pszDuration;
+    const char* apszDuration[RULER_MODES];  // in formats 0, 1 and RULER_MODE_NANOS
     const char* pszFrequency;
   };
   const TEXT_CASE aCases[] = {
-      {1504, 150400000, "10.00\xE6s", "100.0kHz"},
-      {150400000, 150400000, "1.000s", "1.000Hz"},
-      {1, 1000000000, "1.000ns", "1.000GHz"},
-      {3, 1000000000, "3.000ns", "333.3MHz"},
-      {999999, 1000000000, "1.000ms", "1.000kHz"},
-      {1234567, 1000000000, "1.235ms", "810.0Hz"},
-      {1, 2899999000u, "344.8ps", "2.900GHz"},
-      {(std::uint64_t{1} << 48) - 1, 1000000000, "281475s", "3.553\xE6Hz"},
-      {0, 1000000, "0s", "-"},
+      {1504, 150400000, {"10\xE6s", "10\xE6s", "10\xE6s"}, "100.0kHz"},
+      {150401, 150400000, {"1ms", "1.000\xE6s", "1ms 6ns"}, "1.000kHz"},
+      {1, 150400000, {"0\xE6s", "0\xE6s", "6ns"}, "150.4MHz"},
+      {150400000, 150400000, {"1\"", "1.000.000\xE6s", "1\""}, "1.000Hz"},
+      {1, 1000000000, {"0\xE6s", "0\xE6s", "1ns"}, "1.000GHz"},
+      {3, 1000000000, {"0\xE6s", "0\xE6s", "3ns"}, "333.3MHz"},
+      {999999, 1000000000, {"999\xE6s", "999\xE6s", "999\xE6s 999ns"}, "1.000kHz"},
+      {1234567, 1000000000, {"1ms 234\xE6s", "1.234\xE6s", "1ms 234\xE6s 567ns"}, "810.0Hz"},
+      {1, 2899999000u, {"0\xE6s", "0\xE6s", "0ns"}, "2.900GHz"},
+      {(std::uint64_t{1} << 48) - 1,
+       1000000000,
+       {"3d 6h 11' 14\" 976ms 710\xE6s", "281.474.976.710\xE6s", "3d 6h 11' 14\" 976ms 710\xE6s 655ns"},
+       "3.553\xE6Hz"},
+      {0, 1000000, {"0\xE6s", "0\xE6s", "0ns"}, "-"},
   };
   for (const TEXT_CASE& c : aCases) {
     SCOPED_TRACE(c.ticks);
-    EXPECT_EQ(ShortDuration(c.ticks, c.dwFrequency), c.pszDuration);
+    for (short nFormat = 0; nFormat < RULER_MODES; ++nFormat)
+      EXPECT_EQ(FormatDuration(c.ticks, c.dwFrequency, nFormat), c.apszDuration[nFormat]) << "format " << nFormat;
     EXPECT_EQ(ShortFrequency(c.ticks, c.dwFrequency), c.pszFrequency);
   }
 }
