@@ -39,7 +39,22 @@ constexpr int COARSEST_TICK_EXPONENT = -2;
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 constexpr std::size_t QUOTE_CHARS = 24;           // characters of rejected text a message quotes
 
-bool IsBlank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
+// Classes of the dump's characters, looked up instead of isspace per
+// character (a third of the reading time was in that call): the blanks of the
+// "C" locale, and of them the two that can end a line.
+enum CHAR_CLASS : unsigned char { CLASS_BLANK = 1, CLASS_LINE_END = 2 };
+struct CHAR_CLASSES {
+  unsigned char anClass[256] = {};
+  constexpr CHAR_CLASSES()
+  {
+    for (const char ch : {' ', '\t', '\v', '\f'}) anClass[static_cast<unsigned char>(ch)] = CLASS_BLANK;
+    for (const char ch : {'\n', '\r'}) anClass[static_cast<unsigned char>(ch)] = CLASS_BLANK | CLASS_LINE_END;
+  }
+};
+constexpr CHAR_CLASSES s_classes;
+
+unsigned ClassOf(char ch) { return s_classes.anClass[static_cast<unsigned char>(ch)]; }
+bool IsBlank(char ch) { return (ClassOf(ch) & CLASS_BLANK) != 0; }
 
 std::uint64_t PowerOfTen(int nExponent)
 {
@@ -99,8 +114,10 @@ class CVcdWords {
   // False at the end of the dump.
   bool Next(std::string_view& sv)
   {
-    while (m_p < m_pEnd && IsBlank(*m_p)) {
-      if (*m_p == '\n' || (*m_p == '\r' && (m_p + 1 == m_pEnd || m_p[1] != '\n'))) ++m_nLine;
+    while (m_p < m_pEnd) {
+      const unsigned nClass = ClassOf(*m_p);
+      if ((nClass & CLASS_BLANK) == 0) break;
+      if ((nClass & CLASS_LINE_END) != 0 && (*m_p == '\n' || m_p + 1 == m_pEnd || m_p[1] != '\n')) ++m_nLine;
       ++m_p;
     }
     if (m_p == m_pEnd) return false;
@@ -227,6 +244,17 @@ bool ParseUnsigned(std::string_view sv, std::uint64_t& w64Value)
 {
   if (sv.empty()) return false;
   std::uint64_t w64 = 0;
+  // Up to 19 digits always fit: no overflow test per digit.
+  constexpr std::size_t SAFE_DIGITS = 19;
+  if (sv.size() <= SAFE_DIGITS) {
+    for (char ch : sv) {
+      const unsigned nDigit = static_cast<unsigned char>(ch) - static_cast<unsigned>('0');
+      if (nDigit > 9) return false;
+      w64 = w64 * 10 + nDigit;
+    }
+    w64Value = w64;
+    return true;
+  }
   for (char ch : sv) {
     if (ch < '0' || ch > '9') return false;
     const unsigned nDigit = static_cast<unsigned>(ch - '0');
@@ -242,7 +270,7 @@ bool ParseUnsigned(std::string_view sv, std::uint64_t& w64Value)
 bool ParseTimescale(const std::string& strText, int& nExponent)
 {
   std::size_t nDigits = 0;
-  while (nDigits < strText.size() && std::isdigit(static_cast<unsigned char>(strText[nDigits]))) ++nDigits;
+  while (nDigits < strText.size() && strText[nDigits] >= '0' && strText[nDigits] <= '9') ++nDigits;
   const std::string strNumber = strText.substr(0, nDigits);
   const std::string strUnit = strText.substr(nDigits);
   int nPowerOfTen = 0;  // of the number
@@ -533,7 +561,8 @@ class CVcdReader {
   std::uint64_t TicksOf(std::uint64_t w64Time) const
   {
     const std::uint64_t w64After = w64Time > m_w64FirstTime ? w64Time - m_w64FirstTime : 0;
-    return w64After * m_w64Multiply / m_w64Divide;
+    // Most dumps' unit is the tick: no division per time.
+    return m_w64Divide == 1 ? w64After * m_w64Multiply : w64After * m_w64Multiply / m_w64Divide;
   }
   std::string TickText(std::uint64_t w64Ticks) const { return TimeText(w64Ticks, m_nTickExponent); }
 };
@@ -693,15 +722,16 @@ bool CVcdReader::ReadHeader()
   return Fail("truncated file: it ends before $enddefinitions");
 }
 
-void CVcdReader::SetCandidate(std::size_t nCand, bool bHigh)
+inline void CVcdReader::SetCandidate(std::size_t nCand, bool bHigh)
 {
   CANDIDATE& cand = m_aCands[nCand];
   cand.bLevel = bHigh;
   if (m_bBuilding && cand.nLine >= 0) {
-    const WORD wBit = static_cast<WORD>(1u << cand.nLine);
-    m_wLevels = static_cast<WORD>(bHigh ? m_wLevels | wBit : m_wLevels & ~wBit);
+    const unsigned nBit = 1u << cand.nLine;
+    m_wLevels = static_cast<WORD>((m_wLevels & ~nBit) | (bHigh ? nBit : 0u));
   }
-  if (!m_bSecondPass && !cand.bTouched) {
+  // A candidate that changed stays changed: the first pass need not follow it.
+  if (!m_bSecondPass && !cand.bTouched && !cand.bChanged) {
     cand.bTouched = true;
     m_anTouched.push_back(nCand);
   }
@@ -776,6 +806,19 @@ bool CVcdReader::ReadChanges()
   std::vector<std::string_view> aWords;
   while (m_words.Next(sv)) {
     const char ch = sv[0];
+    // Most changes are a 0 or 1 and a one-character code: no further look.
+    if (sv.size() == 2 && (ch == '0' || ch == '1') && sv[1] >= '!' && sv[1] <= '~') {
+      if (const int nUse = m_anUseOfCode[sv[1] - '!']; nUse >= 0) {
+        const ID_USE& use = m_aUses[static_cast<std::size_t>(nUse)];
+        if (use.nFirst >= 0 && !use.bVector) {
+          SetCandidate(static_cast<std::size_t>(use.nFirst), ch == '1');
+        } else {
+          ApplyValue(use, sv.substr(0, 1));
+        }
+        m_bStarted = true;
+        continue;
+      }
+    }
     if (ch == '#') {
       std::uint64_t w64Time = 0;
       if (!ParseUnsigned(sv.substr(1), w64Time)) {
@@ -816,12 +859,17 @@ bool CVcdReader::EndTime(bool bClosing)
   if (!m_bHaveFirst) {
     m_bHaveFirst = true;
     m_w64FirstTime = m_w64Time;
-    for (CANDIDATE& cand : m_aCands) cand.bFirst = cand.bLevel;
+    for (CANDIDATE& cand : m_aCands) {
+      cand.bFirst = cand.bLevel;
+      cand.bTouched = false;
+    }
   } else {
-    for (std::size_t n : m_anTouched)
-      if (m_aCands[n].bLevel != m_aCands[n].bFirst) m_aCands[n].bChanged = true;
+    for (std::size_t n : m_anTouched) {
+      CANDIDATE& cand = m_aCands[n];
+      cand.bChanged = cand.bChanged || cand.bLevel != cand.bFirst;
+      cand.bTouched = false;
+    }
   }
-  for (std::size_t n : m_anTouched) m_aCands[n].bTouched = false;
   m_anTouched.clear();
   // Full already in the first pass: the second finds where.
   if (m_bBuilding && !StoreSample(bClosing)) m_bBuilding = false;
