@@ -45,7 +45,7 @@ max_len() {
     vcd) echo 1048576 ;;
     load|export) echo 65536 ;;
     graph) echo 49152 ;;
-    cmdline|keys|kernel) echo 4096 ;;
+    cmdline|keys|kernel|simenv) echo 4096 ;;
     ldat) echo 65536 ;;  # 8192 samples: past the 6000 of a .DAT, which is what the format is for
     graph_keys) echo 2048 ;;
     *) echo 65536 ;;

@@ -8,31 +8,33 @@
 
 #include "platform/sim/simpc.h"
 
-void PcInstallSimulatorFromEnvironment()
+namespace {
+
+bool IsSet(const char* psz) { return psz != nullptr && *psz != '\0'; }
+
+}  // namespace
+
+SIM_SETTINGS SimSettingsFrom(const char* pszLpt1, const char* pszTrace, const char* pszSignals,
+                             const char* pszReady)
 {
-  CSimulatedPc& pc = PcInstallSimulator();
-  WORD wBase = SIM_DEFAULT_LPT1;
-  if (const char* pszBase = std::getenv("SIGTRACE_SIM_LPT1"); pszBase != nullptr && *pszBase != '\0') {
+  SIM_SETTINGS set{SIM_DEFAULT_LPT1, {}, {}, 1504, 0, {}, {}};
+  if (IsSet(pszLpt1)) {
     char* pEnd = nullptr;
-    const unsigned long ulBase = std::strtoul(pszBase, &pEnd, 0);
-    if (*pEnd == '\0' && ulBase <= 0xFFFF) {
-      wBase = static_cast<WORD>(ulBase);
+    errno = 0;
+    const unsigned long ulBase = std::strtoul(pszLpt1, &pEnd, 0);
+    if (*pEnd == '\0' && errno == 0 && ulBase <= 0xFFFF) {
+      set.wLpt1Base = static_cast<WORD>(ulBase);
     } else {
-      std::fprintf(stderr, "SIGTRACE_SIM_LPT1: not a port address: %s\n", pszBase);
+      set.astrRefusals.push_back(std::string("SIGTRACE_SIM_LPT1: not a port address: ") + pszLpt1);
     }
   }
-  pc.SetLpt1Base(wBase);
-  if (const char* pszTrace = std::getenv("SIGTRACE_SIM_TRACE"); pszTrace != nullptr && *pszTrace != '\0') {
-    if (!pc.OpenTrace(pszTrace)) {
-      std::fprintf(stderr, "SIGTRACE_SIM_TRACE: cannot append to %s\n", pszTrace);
-    }
-  }
+  if (IsSet(pszTrace)) set.strTrace = pszTrace;
   // NAME or NAME:TICKS, a generator of UseGenerator in place of the demo.
-  if (const char* pszSignals = std::getenv("SIGTRACE_SIM_SIGNALS"); pszSignals != nullptr && *pszSignals != '\0') {
+  if (IsSet(pszSignals)) {
     const std::string strValue = pszSignals;
     const std::size_t nColon = strValue.find(':');
-    DWORD dwTicks = 1504;
     bool bValid = true;
+    DWORD dwTicks = set.dwGeneratorTicks;
     if (nColon != std::string::npos) {
       const std::string strTicks = strValue.substr(nColon + 1);
       char* pEnd = nullptr;
@@ -41,22 +43,48 @@ void PcInstallSimulatorFromEnvironment()
       bValid = !strTicks.empty() && *pEnd == '\0' && errno == 0 && ullTicks >= 1 && ullTicks <= 0xFFFFFFFFull;
       dwTicks = static_cast<DWORD>(ullTicks);
     }
-    if (!bValid || !pc.UseGenerator(strValue.substr(0, nColon), dwTicks)) {
-      std::fprintf(stderr, "SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): %s\n",
-                   pszSignals);
+    bValid = bValid && nColon != 0;  // a name before the ticks
+    if (bValid) {
+      set.strGenerator = strValue.substr(0, nColon);
+      set.dwGeneratorTicks = dwTicks;
+    } else {
+      set.astrRefusals.push_back(
+          std::string("SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): ") +
+          pszSignals);
     }
   }
   // POLLS:FILE, the sign for a test that a recording runs: FILE is made once
   // the port's word has been read POLLS times.
-  if (const char* pszReady = std::getenv("SIGTRACE_SIM_READY"); pszReady != nullptr && *pszReady != '\0') {
+  if (IsSet(pszReady)) {
     char* pEnd = nullptr;
     errno = 0;
     const unsigned long long ullPolls = std::strtoull(pszReady, &pEnd, 10);
     if (pEnd != pszReady && *pEnd == ':' && pEnd[1] != '\0' && errno == 0 && ullPolls >= 1) {
-      pc.CreateFileAfterPoll(ullPolls, pEnd + 1);
+      set.w64ReadyPolls = ullPolls;
+      set.strReadyFile = pEnd + 1;
     } else {
-      std::fprintf(stderr, "SIGTRACE_SIM_READY: not POLLS:FILE: %s\n", pszReady);
+      set.astrRefusals.push_back(std::string("SIGTRACE_SIM_READY: not POLLS:FILE: ") + pszReady);
     }
   }
+  return set;
+}
+
+void PcInstallSimulatorFromEnvironment()
+{
+  const char* pszSignals = std::getenv("SIGTRACE_SIM_SIGNALS");
+  const SIM_SETTINGS set = SimSettingsFrom(std::getenv("SIGTRACE_SIM_LPT1"), std::getenv("SIGTRACE_SIM_TRACE"),
+                                           pszSignals, std::getenv("SIGTRACE_SIM_READY"));
+  for (const std::string& str : set.astrRefusals) std::fprintf(stderr, "%s\n", str.c_str());
+
+  CSimulatedPc& pc = PcInstallSimulator();
+  pc.SetLpt1Base(set.wLpt1Base);
+  if (!set.strTrace.empty() && !pc.OpenTrace(set.strTrace.c_str())) {
+    std::fprintf(stderr, "SIGTRACE_SIM_TRACE: cannot append to %s\n", set.strTrace.c_str());
+  }
+  if (!set.strGenerator.empty() && !pc.UseGenerator(set.strGenerator, set.dwGeneratorTicks)) {
+    std::fprintf(stderr, "SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): %s\n",
+                 pszSignals);
+  }
+  if (set.w64ReadyPolls != 0) pc.CreateFileAfterPoll(set.w64ReadyPolls, set.strReadyFile);
   pc.UseConsoleKeys(true);
 }
