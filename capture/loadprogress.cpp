@@ -17,5 +17,7 @@ int CLoadProgress::LoadPercent(std::uint64_t u64Done, std::uint64_t u64Total)
 std::string LoadPercentText(int nPercent)
 {
   if (nPercent < 0) return std::string();
-  return " " + std::to_string(nPercent > 100 ? 100 : nPercent) + "%";
+  // Appended to the space, not the space prepended to the number: GCC 12 takes
+  // that front insert for an overlapping copy (-Wrestrict).
+  return std::string(1, ' ').append(std::to_string(nPercent > 100 ? 100 : nPercent)).append(1, '%');
 }
