@@ -166,26 +166,28 @@ void BytesFromSamples(BYTE* pbBytes, const SAMPLE* aSamples, std::int64_t nSampl
 }
 
 // Reads nSamples records into cf's store in blocks, so that a long load
-// needs no second copy of its samples.
+// needs no second copy of its samples and tells how far it came.
 template <class TInput>
 bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, std::string* pstrReason)
 {
   if (!cf.m_aSamples.reserve(nSamples, pstrReason)) return false;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (!input.Read(static_cast<SAMPLE*>(cf.m_aSamples), SAMPLE_BYTES * static_cast<std::size_t>(nSamples))) {
+  constexpr std::int64_t BLOCK_SAMPLES = std::endian::native == std::endian::little ? 1 << 19 : 8192;  // 4 MiB, 64 KiB
+  std::vector<BYTE> abBlock(std::endian::native == std::endian::little ? 0 : SAMPLE_BYTES * BLOCK_SAMPLES);
+  const auto nBytes = static_cast<std::uint64_t>(nSamples) * SAMPLE_BYTES;
+  for (std::int64_t i = 0; i < nSamples;) {
+    const std::int64_t n = nSamples - i < BLOCK_SAMPLES ? nSamples - i : BLOCK_SAMPLES;
+    const std::size_t nBlockBytes = SAMPLE_BYTES * static_cast<std::size_t>(n);
+    // On a little-endian machine the records are the samples themselves.
+    void* pTarget = abBlock.empty() ? static_cast<void*>(static_cast<SAMPLE*>(cf.m_aSamples) + i) : abBlock.data();
+    if (!input.Read(pTarget, nBlockBytes)) {
       SetReason(pstrReason, input.ShortReadReason());
       return false;
     }
-  } else {
-    std::vector<BYTE> abBlock(SAMPLE_BYTES * 8192);
-    for (std::int64_t i = 0; i < nSamples;) {
-      const std::int64_t n = nSamples - i < 8192 ? nSamples - i : 8192;
-      if (!input.Read(abBlock.data(), SAMPLE_BYTES * static_cast<std::size_t>(n))) {
-        SetReason(pstrReason, input.ShortReadReason());
-        return false;
-      }
-      SamplesFromBytes(cf.m_aSamples + i, abBlock.data(), n);
-      i += n;
+    if (!abBlock.empty()) SamplesFromBytes(cf.m_aSamples + i, abBlock.data(), n);
+    i += n;
+    if (!LoadProgressAt(cf.m_pLoadProgress, static_cast<std::uint64_t>(i) * SAMPLE_BYTES, nBytes)) {
+      SetReason(pstrReason, LOAD_STOPPED);
+      return false;
     }
   }
   return true;

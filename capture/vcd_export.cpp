@@ -122,7 +122,9 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
     const std::string strBase = VariableName(cf.getLineName(j), BitOf(cf.getLineMask(j)));
     std::string strName = strBase;
     for (int nNumber = 2; std::find(astrNames.begin(), astrNames.end(), strName) != astrNames.end(); ++nNumber) {
-      const std::string strSuffix = "_" + std::to_string(nNumber);
+      // Appended, not prepended to the number's temporary: GCC 12 takes the
+      // prepending insert for an overlapping copy (-Wrestrict).
+      const std::string strSuffix = std::string(1, '_').append(std::to_string(nNumber));
       strName = strBase.substr(0, MAX_NAME_LEN - strSuffix.size()) + strSuffix;
     }
     astrNames.push_back(strName);

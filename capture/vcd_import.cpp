@@ -132,6 +132,8 @@ class CVcdWords {
   // True when the word Next gave last ends the text, no line end after it:
   // a malformed word there is a cut-off last line.
   bool AtCutEnd() const { return m_p == m_pEnd; }
+  // Bytes not read yet.
+  std::size_t Left() const { return static_cast<std::size_t>(m_pEnd - m_p); }
 
   struct MARK {
     const char* p;
@@ -565,6 +567,12 @@ class CVcdReader {
     return m_w64Divide == 1 ? w64After * m_w64Multiply : w64After * m_w64Multiply / m_w64Divide;
   }
   std::string TickText(std::uint64_t w64Ticks) const { return TimeText(w64Ticks, m_nTickExponent); }
+  // How far the changes' u64Text bytes are read, the second pass the second half; false: stop.
+  bool TellProgress(std::uint64_t u64Text) const
+  {
+    const std::uint64_t u64Done = u64Text - m_words.Left();
+    return LoadProgressAt(m_cf.m_pLoadProgress, m_bSecondPass ? u64Text + u64Done : u64Done, m_bSecondPass ? 2 * u64Text : u64Text);
+  }
 };
 
 bool CVcdReader::WordsToEnd(std::string_view svKeyword, std::vector<std::string_view>& aWords)
@@ -802,6 +810,8 @@ bool CVcdReader::ReadChanges()
   m_w64Time = 0;
   m_bStarted = false;
   m_nTimeLine = 1;
+  const std::uint64_t u64Text = m_words.Left();
+  std::uint64_t u64Times = 0;  // times read, for the progress every 4096 of them
   std::string_view sv;
   std::vector<std::string_view> aWords;
   while (m_words.Next(sv)) {
@@ -820,6 +830,7 @@ bool CVcdReader::ReadChanges()
       }
     }
     if (ch == '#') {
+      if ((++u64Times & 0xFFF) == 0 && !TellProgress(u64Text)) return Fail(LOAD_STOPPED);
       std::uint64_t w64Time = 0;
       if (!ParseUnsigned(sv.substr(1), w64Time)) {
         if (sv.size() > 1 && std::all_of(sv.begin() + 1, sv.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -847,7 +858,7 @@ bool CVcdReader::ReadChanges()
     }
   }
   if (m_bStarted) EndTime(true);
-  return true;
+  return TellProgress(u64Text) || Fail(LOAD_STOPPED);
 }
 
 // The current time ends: the first pass learns which candidates changed, and

@@ -53,7 +53,7 @@ std::string LargeHeader(std::uint64_t w64Count, std::uint64_t w64Frequency = 100
   std::string str = Hex("53 54 00 00 00 00 FF FF") + "LDAT" + Le(wVersion, 2) + Le(wOffset, 2) + Le(w64Frequency, 8) +
                     Le(w64Count, 8) + Le(w64Trigger, 8) + Le(1, 2);
   str.resize(64, '\0');
-  for (int b = 0; b < LINE_COUNT; ++b) str += NameField("L" + std::to_string(b));
+  for (int b = 0; b < LINE_COUNT; ++b) str += NameField(std::string("L").append(std::to_string(b)));
   return str;
 }
 
