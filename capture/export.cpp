@@ -29,10 +29,11 @@ class CRows {
       : m_aSamples(cf.m_aSamples),
         m_nSamples(cf.m_nSamples),
         m_nLines(cf.getNoOfLines()),
-        m_w64Frequency(cf.m_dwFrequency),
+        m_w64Frequency(cf.m_w64Frequency),
         m_w64First(CCaptureFile::getTime(cf.m_aSamples[0]).AsNative()),
-        // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of overflow.
-        m_w64Window(WORD48::FromNative(cf.m_dwFrequency / 5).AsNative()),
+        // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of
+        // overflow; at 2^48 * 5 Hz and more it is beyond every tick difference.
+        m_w64Window(cf.m_w64Frequency / 5),
         m_micros(m_w64Frequency)
   {
     for (int j = 0; j < m_nLines; ++j) {
@@ -186,7 +187,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   };
   if (pFilename == nullptr) return Refuse("no file name");
   // Neither the constructor nor load lets a frequency of 0 through.
-  if (m_dwFrequency == 0) return Refuse("frequency is 0");
+  if (m_w64Frequency == 0) return Refuse("frequency is 0");
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
@@ -198,7 +199,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
 
 void CCaptureFile::exportAsciiText(std::string& strText) const
 {
-  SIG_ASSERT(m_dwFrequency != 0, "FILE");
+  SIG_ASSERT(m_w64Frequency != 0, "FILE");
   strText.clear();
   PutTable(*this, [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <ctime>
 #include <string>
@@ -22,50 +23,85 @@
 
 namespace {
 
-constexpr std::uint64_t NS_PER_S = 1000000000;
+// The dump's time unit, 10^-nDigits s: 1 ns for every counter a .DAT holds
+// (as always), else the coarsest of 100 ps down to 1 fs that is at least as
+// fine as the capture's tick (1 ps for a 10^12 Hz capture), 1 fs at the
+// finest.
+struct DUMP_UNIT {
+  int nDigits;                // decimals of a second
+  std::uint64_t w64PerSecond; // 10^nDigits
+  const char* pszTimescale;   // as $timescale writes it
+};
 
-// A dump's time: round(ticks * 10^9 / f) ns, halves rounding up, as whole
-// seconds and the nanoseconds of the rest (the product of 48-bit ticks and
+DUMP_UNIT DumpUnit(std::uint64_t w64Frequency)
+{
+  static const DUMP_UNIT s_aUnits[] = {
+      {10, 10000000000u, "100 ps"},   {11, 100000000000u, "10 ps"},   {12, 1000000000000u, "1 ps"},
+      {13, 10000000000000u, "100 fs"}, {14, 100000000000000u, "10 fs"}, {15, 1000000000000000u, "1 fs"},
+  };
+  if (w64Frequency <= DAT_MAX_FREQUENCY) return {9, 1000000000u, "1 ns"};
+  for (const DUMP_UNIT& unit : s_aUnits)
+    if (w64Frequency <= unit.w64PerSecond) return unit;
+  return s_aUnits[std::size(s_aUnits) - 1];
+}
+
+// A dump's time: round(ticks * 10^nDigits / f) units, halves rounding up, as
+// whole seconds and the units of the rest (the product of 48-bit ticks and
 // 10^9 leaves 64 bits), exact for every 48-bit tick count.
-struct NANOS {
+struct DUMP_TIME {
   std::uint64_t w64Seconds;
-  std::uint64_t w64Nanos;  // below NS_PER_S
-  friend bool operator==(const NANOS& a, const NANOS& b) = default;
+  std::uint64_t w64Units;  // below the unit's w64PerSecond
+  friend bool operator==(const DUMP_TIME& a, const DUMP_TIME& b) = default;
 };
 
 // Computes the times of one dump, the frequency's divisions made once.
-class CNanosFromTicks {
+class CDumpTimes {
  public:
-  explicit CNanosFromTicks(std::uint64_t w64Frequency)
-      : m_w64Frequency(w64Frequency), m_seconds(w64Frequency), m_nanos(2 * w64Frequency)
+  CDumpTimes(std::uint64_t w64Frequency, const DUMP_UNIT& unit)
+      : m_w64Frequency(w64Frequency), m_unit(unit), m_seconds(w64Frequency),
+        m_units(w64Frequency <= DAT_MAX_FREQUENCY ? 2 * w64Frequency : 1)
   {
   }
 
-  NANOS Nanos(std::uint64_t w64Ticks) const
+  DUMP_TIME Time(std::uint64_t w64Ticks) const
   {
-    NANOS n;
-    n.w64Seconds = m_seconds.Divide(w64Ticks);
-    const std::uint64_t w64Rest = w64Ticks - n.w64Seconds * m_w64Frequency;  // < f < 2^32: the product fits 64 bits
-    n.w64Nanos = m_nanos.Divide(2 * w64Rest * NS_PER_S + m_w64Frequency);
-    if (n.w64Nanos == NS_PER_S) {
-      ++n.w64Seconds;
-      n.w64Nanos = 0;
+    DUMP_TIME t;
+    t.w64Seconds = m_seconds.Divide(w64Ticks);
+    const std::uint64_t w64Rest = w64Ticks - t.w64Seconds * m_w64Frequency;
+    // Below 2^32 Hz in nanoseconds no product leaves 64 bits; else 128 bits
+    // hold 2 * rest * 10^15.
+    t.w64Units = m_w64Frequency <= DAT_MAX_FREQUENCY
+                     ? m_units.Divide(2 * w64Rest * m_unit.w64PerSecond + m_w64Frequency)
+                     : static_cast<std::uint64_t>((static_cast<UINT128>(w64Rest) * 2 * m_unit.w64PerSecond + m_w64Frequency) /
+                                                  (static_cast<UINT128>(m_w64Frequency) * 2));
+    if (t.w64Units == m_unit.w64PerSecond) {
+      ++t.w64Seconds;
+      t.w64Units = 0;
     }
-    return n;
+    return t;
+  }
+
+  // The time's digits at p (up to 36 and DECIMAL_STORE_BYTES past them
+  // stored); returns their end.
+  char* Write(char* p, const DUMP_TIME& t) const
+  {
+    if (t.w64Seconds == 0) return WriteDecimal(p, t.w64Units);
+    p = WriteDecimal(p, t.w64Seconds);
+    if (m_unit.nDigits == 9) return WritePadded9(p, static_cast<std::uint32_t>(t.w64Units));
+    std::uint64_t w64Units = t.w64Units;
+    for (int i = m_unit.nDigits - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + w64Units % 10);
+      w64Units /= 10;
+    }
+    return p + m_unit.nDigits;
   }
 
  private:
   std::uint64_t m_w64Frequency;  // Hz, above 0
+  DUMP_UNIT m_unit;
   CReciprocal m_seconds;         // divides by f
-  CReciprocal m_nanos;           // divides by 2 f
+  CReciprocal m_units;           // divides by 2 f, below 2^32 Hz
 };
-
-// The time's digits at p (up to 30 and DECIMAL_STORE_BYTES past them stored); returns their end.
-char* WriteNanos(char* p, const NANOS& n)
-{
-  if (n.w64Seconds == 0) return WriteDecimal(p, n.w64Nanos);
-  return WritePadded9(WriteDecimal(p, n.w64Seconds), static_cast<std::uint32_t>(n.w64Nanos));
-}
 
 // The line's name with what a dump's reference cannot hold written as '_'.
 std::string VariableName(const char* pszName, int nBit)
@@ -93,10 +129,10 @@ int BitOf(WORD wMask)
 
 namespace {
 
-// Most bytes a sample's text takes: '#', 20 digits of seconds, 9 of
-// nanoseconds and LF, then a level, a code and LF for each of 16 lines; and
+// Most bytes a sample's text takes: '#', 20 digits of seconds, 15 of
+// the unit and LF, then a level, a code and LF for each of 16 lines; and
 // what its copies of whole words may store past its end.
-constexpr std::size_t SAMPLE_BYTES = 31 + 3 * LINE_COUNT;
+constexpr std::size_t SAMPLE_BYTES = 37 + 3 * LINE_COUNT;
 constexpr std::size_t SAMPLE_SLACK = DECIMAL_STORE_BYTES;
 
 // The dump, handed out block by block as fnPut(pData, nBytes) (a block reused,
@@ -113,7 +149,10 @@ bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::stri
   // Shown line j is written with the identifier code '!' + j.
   std::string strHead = "$date ";
   strHead += pszDate;
-  strHead += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale 1 ns $end\n";
+  const DUMP_UNIT unit = DumpUnit(cf.getFrequency());
+  strHead += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale ";
+  strHead += unit.pszTimescale;
+  strHead += " $end\n";
   strHead += "$scope module sigtrace $end\n";
   std::vector<std::string> astrNames;  // written so far: a tool shows each name once
   // The text of each level of each line ("0!\n", "1!\n", ...), and the
@@ -182,9 +221,9 @@ bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::stri
   std::memcpy(p, "$end\n", 5);
   p += 5;
 
-  const CNanosFromTicks nanos(cf.getFrequency());
+  const CDumpTimes times(cf.getFrequency(), unit);
   std::uint64_t w64PreviousTicks = 0;  // after sample 0, of the last sample written
-  NANOS written{0, 0};                 // the last time written
+  DUMP_TIME written{0, 0};             // the last time written
   for (std::int64_t i = 1; i < nSamples; ++i) {
     const std::uint64_t w64Raw = Raw(i);
     const std::uint64_t w64Ticks = ((w64Raw >> 16) - w64First) & WORD48::MASK;
@@ -202,10 +241,10 @@ bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::stri
       p = achBlock;
     }
     // The last sample's time also ends the span, changed or not.
-    const NANOS time = nanos.Nanos(w64Ticks);
+    const DUMP_TIME time = times.Time(w64Ticks);
     if (!(time == written)) {
       *p++ = '#';
-      p = WriteNanos(p, time);
+      p = times.Write(p, time);
       *p++ = '\n';
       written = time;
     }

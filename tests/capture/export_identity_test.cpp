@@ -6,6 +6,7 @@
 // lines, and every rule of the rows, cells and dump times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <random>
@@ -31,7 +32,7 @@ enum class STEPS {
 
 struct IDENTITY_CASE {
   const char* pszName;
-  DWORD dwFrequency;   // Hz
+  std::uint64_t w64Frequency;  // Hz
   int nSamples;
   STEPS steps;
   WORD wToggling;      // raw bits that may change
@@ -59,6 +60,11 @@ const IDENTITY_CASE g_aCases[] = {
     {"default frequency up to 2^48 ticks", 150400000, 5000, STEPS::TO_2_48, 0xFFFF, 4, false, 13},
     {"largest frequency up to 2^48 ticks", 4294967295u, 5000, STEPS::TO_2_48, 0xFFFF, 4, false, 14},
     {"near 2^32 Hz, mixed", 2999999999u, 20000, STEPS::MIXED, 0xFFFF, 2, false, 15},
+    {"2^32 Hz: the dump in 100 ps", 4294967296u, 20000, STEPS::MIXED, 0xFFFF, 2, false, 23},
+    {"1 THz: the dump in 1 ps", 1000000000000u, 20000, STEPS::MIXED, 0xFFFF, 2, false, 24},
+    {"5 * 10^15 Hz up to 2^48 ticks: the dump in 1 fs", 5000000000000000u, 5000, STEPS::TO_2_48, 0xFFFF, 3, false, 25},
+    {"2^63 Hz: a window beyond every tick difference", std::uint64_t{1} << 63, 20000, STEPS::MIXED, 0xFFFF, 2, false, 26},
+    {"many at 3 * 10^10 Hz", 30000000000u, MANY, STEPS::DENSE, 0xFFFF, 2, false, 27},
     {"across the 48-bit wrap", 150400000, 20000, STEPS::WRAP, 0xFFFF, 2, true, 16},
     {"times that go back", 1000000, 20000, STEPS::BACK, 0xFFFF, 2, false, 17},
     {"times that go back at 3 Hz", 3, 5000, STEPS::BACK, 0x0F0F, 2, false, 18},
@@ -77,40 +83,47 @@ std::unique_ptr<CCaptureFile> Generate(const IDENTITY_CASE& c)
   std::vector<int> anBits;
   for (int b = 0; b < LINE_COUNT; ++b)
     if ((c.wToggling >> b) & 1) anBits.push_back(b);
-  const std::uint64_t w64Window = c.dwFrequency / 5;
+  const std::uint64_t w64Window = std::min<std::uint64_t>(c.w64Frequency / 5, WORD48::MASK / 4);
+  const std::uint64_t w64Hour = std::min<std::uint64_t>(c.w64Frequency, WORD48::MASK / 4 / 3600) * 3600;
   std::uint64_t w64Ticks = c.steps == STEPS::WRAP ? WORD48::MASK - 50 * static_cast<std::uint64_t>(c.nSamples) : 0;
   if (c.steps == STEPS::MIXED || c.steps == STEPS::BACK) w64Ticks = rng() & WORD48::MASK;
   WORD wRaw = static_cast<WORD>(rng());
   std::vector<SampleSpec> aSamples;
+  std::uint64_t w64Span = 0;  // ticks after sample 0, below 2^48 but where they go back
   for (int i = 0; i < c.nSamples; ++i) {
     aSamples.push_back({wRaw, w64Ticks});
     const int nBits = static_cast<int>(rng() % static_cast<std::uint64_t>(c.nMaxBits + 1));
     for (int k = 0; k < nBits; ++k) wRaw = static_cast<WORD>(wRaw ^ (1u << anBits[rng() % anBits.size()]));
     const std::uint64_t w64Pick = rng() % 100;
+    std::uint64_t w64Step = 0;
     switch (c.steps) {
-      case STEPS::DENSE: w64Ticks += rng() % 4; break;
-      case STEPS::WRAP: w64Ticks += rng() % 100; break;
+      case STEPS::DENSE: w64Step = rng() % 4; break;
+      case STEPS::WRAP: w64Step = rng() % 100; break;
       case STEPS::TO_2_48:
-        w64Ticks = i + 2 == c.nSamples ? WORD48::MASK : w64Ticks + WORD48::MASK / static_cast<std::uint64_t>(c.nSamples);
+        w64Step = i + 2 == c.nSamples ? WORD48::MASK - w64Span : WORD48::MASK / static_cast<std::uint64_t>(c.nSamples);
         break;
       case STEPS::BACK:
         if (w64Pick < 5) {
           w64Ticks -= rng() % (2 * w64Window + 2);
-          break;
+          continue;
         }
         [[fallthrough]];
       case STEPS::MIXED:
         if (w64Pick < 3) {
-          w64Ticks += w64Window + rng() % 3 - 1;  // at the window's edge
+          w64Step = w64Window + rng() % 3 - 1;  // at the window's edge
         } else if (w64Pick < 6) {
-          w64Ticks += rng() % (3600 * static_cast<std::uint64_t>(c.dwFrequency) + 1);
+          w64Step = rng() % (w64Hour + 1);
         } else {
-          w64Ticks += rng() % (w64Window / 8 + 2);
+          w64Step = rng() % (w64Window / 8 + 2);
         }
+        // Within 2^48 ticks of sample 0: beyond, the dump's times would go back.
+        if (c.steps == STEPS::MIXED) w64Step = std::min(w64Step, (WORD48::MASK - w64Span) / 2);
         break;
     }
+    w64Ticks += w64Step;
+    w64Span += w64Step;
   }
-  auto pcf = MakeCapture(aSamples, c.dwFrequency);
+  auto pcf = MakeCapture(aSamples, c.w64Frequency);
   if (c.bRename) {
     // Control characters (a space in the table), characters a dump writes as
     // '_', names that clash once written and an empty one, a full-length one.
@@ -137,31 +150,30 @@ std::string WithoutDate(const std::string& strVcd) { return strVcd.substr(strVcd
 
 class ExportIdentityTest : public CaptureTest, public ::testing::WithParamInterface<IDENTITY_CASE> {};
 
-TEST_P(ExportIdentityTest, TableAndDumpAreTheReferenceBytes)
+// Compares the table (text and file) and the dump (text and file) of cf with
+// the reference's; bWritable: the dump is not to be refused.
+void ExpectReferenceBytes(const CCaptureFile& cf, const std::string& strDir, bool bWritable)
 {
-  const IDENTITY_CASE& c = GetParam();
-  const auto pcf = Generate(c);
-  ASSERT_NE(pcf, nullptr);
-
-  const std::string strTable = ReferenceAsciiText(*pcf);
+  const std::string strTable = ReferenceAsciiText(cf);
   std::string strText;
-  pcf->exportAsciiText(strText);
+  cf.exportAsciiText(strText);
   EXPECT_TRUE(strText == strTable) << "the table text differs";
-  const std::string strAsc = Path("T.ASC");
-  ASSERT_TRUE(pcf->exportAscii(strAsc.c_str()));
+  const std::string strAsc = strDir + "/T.ASC";
+  ASSERT_TRUE(cf.exportAscii(strAsc.c_str()));
   EXPECT_TRUE(ReadAll(strAsc) == strTable) << "the table file differs";
 
   std::string strVcd;
   std::string strReason;
-  const bool bWritten = VcdFromCapture(*pcf, "DATE", strVcd, &strReason);
+  const bool bWritten = VcdFromCapture(cf, "DATE", strVcd, &strReason);
   std::string strRefVcd;
   std::string strRefReason;
-  const bool bRefWritten = ReferenceVcdFromCapture(*pcf, "DATE", VersionOf(strVcd).c_str(), strRefVcd, &strRefReason);
+  const bool bRefWritten = ReferenceVcdFromCapture(cf, "DATE", VersionOf(strVcd).c_str(), strRefVcd, &strRefReason);
+  ASSERT_EQ(bRefWritten, bWritable) << strRefReason;
   ASSERT_EQ(bWritten, bRefWritten) << strReason << strRefReason;
   EXPECT_EQ(strReason, strRefReason);
-  const std::string strVcdFile = Path("T.VCD");
+  const std::string strVcdFile = strDir + "/T.VCD";
   std::string strFileReason;
-  ASSERT_EQ(pcf->exportVcd(strVcdFile.c_str(), &strFileReason), bRefWritten);
+  ASSERT_EQ(cf.exportVcd(strVcdFile.c_str(), &strFileReason), bRefWritten);
   if (!bRefWritten) {
     EXPECT_EQ(strFileReason, strRefReason);
     return;
@@ -171,6 +183,15 @@ TEST_P(ExportIdentityTest, TableAndDumpAreTheReferenceBytes)
   EXPECT_TRUE(WithoutDate(ReadAll(strVcdFile)) == WithoutDate(strRefVcd)) << "the dump file differs";
 }
 
+TEST_P(ExportIdentityTest, TableAndDumpAreTheReferenceBytes)
+{
+  const IDENTITY_CASE& c = GetParam();
+  const auto pcf = Generate(c);
+  ASSERT_NE(pcf, nullptr);
+  // Only captures whose times go back are refused as dumps, and all of them.
+  ExpectReferenceBytes(*pcf, m_strDir, c.steps != STEPS::BACK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Captures, ExportIdentityTest, ::testing::ValuesIn(g_aCases),
                          [](const ::testing::TestParamInfo<IDENTITY_CASE>& info) {
                            std::string strName;
@@ -178,5 +199,49 @@ INSTANTIATE_TEST_SUITE_P(Captures, ExportIdentityTest, ::testing::ValuesIn(g_aCa
                              strName += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return strName;
                          });
+
+// Captures made by hand for what random ones seldom meet.
+TEST_F(CaptureTest, ExportsOfHandMadeCapturesAreTheReferenceBytes)
+{
+  const std::uint64_t w64Max32 = 4294967295u;
+  const std::uint64_t w64Huge = std::uint64_t{1} << 62;
+  struct HAND_CASE {
+    const char* pszName;
+    std::uint64_t w64Frequency;
+    std::vector<SampleSpec> aSamples;
+  };
+  const HAND_CASE aCases[] = {
+      {"no samples", 1000000, {}},
+      {"one sample", 1000000, {{0x1234, 99}}},
+      {"no line changes", 1000000, {{0x5, 1}, {0x5, 2}, {0x5, 3}}},
+      {"a rest that rounds up to the next second", w64Max32,
+       {{0x0, 0}, {0x1, w64Max32 - 1}, {0x0, 2 * w64Max32 - 1}, {0x1, 2 * w64Max32}, {0x0, 5 * w64Max32 + 2}}},
+      {"femtoseconds of a 2^62 Hz capture", w64Huge,
+       {{0x0, 0}, {0x1, w64Huge / 4}, {0x0, WORD48::MASK}}},
+      {"all 16 lines at once, 20-digit cells", 1,
+       {{0x0000, 0}, {0xFFFF, WORD48::MASK - 1}, {0x0000, WORD48::MASK}, {0xFFFF, WORD48::MASK}}},
+      {"every line alone, then all back in one sample", 150400000,
+       {{0x0000, 0}, {0x0001, 1}, {0x0003, 2}, {0x0007, 3}, {0x000F, 4}, {0x001F, 5}, {0x003F, 6}, {0x007F, 7},
+        {0x00FF, 8}, {0x01FF, 9}, {0x03FF, 10}, {0x07FF, 11}, {0x0FFF, 12}, {0x1FFF, 13}, {0x3FFF, 14},
+        {0x7FFF, 15}, {0xFFFF, 16}, {0x0000, 17}, {0x0000, 18}}},
+  };
+  for (const HAND_CASE& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    const auto pcf = MakeCapture(c.aSamples, c.w64Frequency);
+    ASSERT_NE(pcf, nullptr);
+    ExpectReferenceBytes(*pcf, m_strDir, true);
+  }
+
+  // Changed after analyse: a sample in which only a line changes that is not
+  // shown, and the samples cut to those before a shown line's only change.
+  const auto pcfCut = MakeCapture({{0x0, 1}, {0x3, 2}, {0x1, 3}, {0x9, 4}, {0x1, 5}}, 1000000);
+  pcfCut->m_nSamples = 4;
+  pcfCut->m_aSamples[2].m_wRaw = 0x4003;
+  ExpectReferenceBytes(*pcfCut, m_strDir, true);
+  pcfCut->m_nSamples = 3;
+  ExpectReferenceBytes(*pcfCut, m_strDir, true);
+  pcfCut->m_nSamples = 1;
+  ExpectReferenceBytes(*pcfCut, m_strDir, true);
+}
 
 }  // namespace
