@@ -12,7 +12,8 @@ class CCaptureFile;
 // with the format word 1).
 bool LooksLikeVcd(const char* pData, std::size_t nBytes);
 
-// The dump of cf: timescale 1 ns, one one-bit wire per shown line, pszDate as
+// The dump of cf: timescale 1 ns (finer, down to 1 fs, for a counter faster
+// than a .DAT holds, so that no tick is merged), one one-bit wire per shown line, pszDate as
 // its $date. False with a reason when cf's times cannot be written in order or
 // its frequency is 0.
 bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd,

@@ -1009,7 +1009,7 @@ bool CVcdReader::ChooseTick()
       return Fail("the dump spans " + TimeText(w64Span, m_nUnitExponent) + ", more than a capture holds (" +
                   TimeText(SPAN_LIMIT, COARSEST_TICK_EXPONENT) + ")");
   }
-  m_cf.m_dwFrequency = static_cast<DWORD>(PowerOfTen(-m_nTickExponent));
+  m_cf.m_w64Frequency = PowerOfTen(-m_nTickExponent);
   return true;
 }
 

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   // Written in nanoseconds, times beyond 64 bits are for no reader of dumps.
   if (scRead.aw64Times.back() > UINT64_MAX / w64NsPerTick) return 0;
   for (std::uint64_t& w64Time : scRead.aw64Times) w64Time *= w64NsPerTick;
-  scRead.dwFrequency = 1000000000u;
+  scRead.w64Frequency = 1000000000u;
 
   std::string strDump;
   FUZZ_REQUIRE(VcdFromCapture(*pcf, FUZZ_VCD_DATE, strDump, &strReason), "a capture read from a dump can be written as one");

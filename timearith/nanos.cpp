@@ -2,9 +2,9 @@
 
 #include "timearith/duration.h"
 
-UINT128 NanosFromTicks(WORD48 ttTicks, DWORD dwFrequency)
+UINT128 NanosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency)
 {
-  return static_cast<UINT128>(ttTicks.AsNative()) * 1000000000u / dwFrequency;
+  return static_cast<UINT128>(ttTicks.AsNative()) * 1000000000u / w64Frequency;
 }
 
 std::string DurationNanosText(UINT128 uNanos)

@@ -124,9 +124,9 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   std::string strWide = "$timescale 100 ps $end\n$scope module top $end\n$var wire 4 ~ bus $end\n";
   for (int k = 0; k < 18; ++k) strWide += "$var wire 1 " + std::string(1, static_cast<char>('A' + k)) + " s" + std::to_string(k) + " $end\n";
   strWide += "$upscope $end\n$enddefinitions $end\n#0\n";
-  for (int k = 0; k < 18; ++k) strWide += "0" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  for (int k = 0; k < 18; ++k) strWide.append(1, '0').append(1, static_cast<char>('A' + k)).append(1, '\n');
   strWide += "#25\n";
-  for (int k = 0; k < 18; ++k) strWide += "1" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  for (int k = 0; k < 18; ++k) strWide.append(1, '1').append(1, static_cast<char>('A' + k)).append(1, '\n');
   strWide += "#40\nb11 ~\n";
   const std::string strNotes =
       "wide.vcd: skipped 1 vector\n"

@@ -87,10 +87,10 @@ std::string Wires(int nCount, const std::vector<int>& anStill = {})
   std::vector<std::string> astr;
   for (int k = 0; k < nCount; ++k) astr.push_back("wire 1 v" + std::to_string(k));
   std::string str = Header(astr) + "#0\n";
-  for (int k = 0; k < nCount; ++k) str += "0" + std::string(1, static_cast<char>('!' + k)) + "\n";
+  for (int k = 0; k < nCount; ++k) str.append(1, '0').append(1, static_cast<char>('!' + k)).append(1, '\n');
   str += "#1\n";
   for (int k = 0; k < nCount; ++k)
-    if (std::find(anStill.begin(), anStill.end(), k) == anStill.end()) str += "1" + std::string(1, static_cast<char>('!' + k)) + "\n";
+    if (std::find(anStill.begin(), anStill.end(), k) == anStill.end()) str.append(1, '1').append(1, static_cast<char>('!' + k)).append(1, '\n');
   return str + "#2\n";
 }
 
@@ -336,7 +336,7 @@ TEST_F(VcdImportTest, EverySampleIsTakenAndTheClosingTimeCostsNoneWhereItWouldOu
 {
   const auto Toggles = [](int nChanges, bool bClosing) {
     std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
-    for (int i = 1; i <= nChanges; ++i) str += "#" + std::to_string(i) + (i % 2 != 0 ? " 1!\n" : " 0!\n");
+    for (int i = 1; i <= nChanges; ++i) str.append(1, '#').append(std::to_string(i)).append(i % 2 != 0 ? " 1!\n" : " 0!\n");
     if (bClosing) str += "#" + std::to_string(nChanges + 10) + "\n";
     return str;
   };

@@ -142,25 +142,37 @@ TEST_F(VcdTest, NamesThatWouldBeWrittenTheSameAreNumbered)
 TEST_F(VcdTest, ChangeTimesAreExactAndRoundHalfUp)
 {
   struct CASE {
-    DWORD dwFrequency;      // Hz
-    std::uint64_t w64From;  // time stamp of sample 0
-    std::uint64_t w64To;    // time stamp of sample 1
-    const char* pszTime;    // its time in the dump
+    std::uint64_t w64Frequency;  // Hz
+    std::uint64_t w64From;       // time stamp of sample 0
+    std::uint64_t w64To;         // time stamp of sample 1
+    const char* pszTimescale;    // of the dump
+    const char* pszTime;         // sample 1's time in the dump
   };
   const CASE aCases[] = {
-      {3, 0, 1, "333333333"},
-      {3, 0, 2, "666666667"},
-      {150400000, 5, 5 + 150400000, "1000000000"},
-      {4294967295u, 0, 4294967294u, "1000000000"},  // 999999999.77 ns carries into the seconds
-      {1, 0, WORD48::MASK, "281474976710655000000000"},
-      {1000000000, WORD48::MASK - 9, 5, "15"},  // the counter wrapped past 48 bits
+      {3, 0, 1, "1 ns", "333333333"},
+      {3, 0, 2, "1 ns", "666666667"},
+      {150400000, 5, 5 + 150400000, "1 ns", "1000000000"},
+      {4294967295u, 0, 4294967294u, "1 ns", "1000000000"},  // 999999999.77 ns carries into the seconds
+      {1, 0, WORD48::MASK, "1 ns", "281474976710655000000000"},
+      {1000000000, WORD48::MASK - 9, 5, "1 ns", "15"},  // the counter wrapped past 48 bits
+      // A counter faster than 32 bits: the coarsest unit as fine as its tick.
+      {std::uint64_t{1} << 32, 0, 1, "100 ps", "2"},  // 2.33 units
+      {10000000000u, 0, 3, "100 ps", "3"},
+      {100000000000u, 0, 7, "10 ps", "7"},
+      {1000000000000u, 0, WORD48::MASK, "1 ps", "281474976710655"},
+      {1000000000000u, 5, 5 + 1000000000000u, "1 ps", "1000000000000"},
+      {10000000000000u, 0, 1, "100 fs", "1"},
+      {1000000000000000u, 0, 1, "1 fs", "1"},
+      {std::uint64_t{1} << 63, 0, WORD48::MASK, "1 fs", "30517578125"},  // finer ticks round to 1 fs
+      {UINT64_MAX, 0, WORD48::MASK, "1 fs", "15258789062"},
   };
   for (const CASE& c : aCases) {
-    auto pcf = MakeCapture({{0x8000, c.w64From}, {0x8001, c.w64To}}, c.dwFrequency);
+    SCOPED_TRACE(std::to_string(c.w64Frequency) + " Hz, " + std::to_string(c.w64To) + " ticks");
+    auto pcf = MakeCapture({{0x8000, c.w64From}, {0x8001, c.w64To}}, c.w64Frequency);
     const std::string strVcd = VcdOf(*pcf);
+    EXPECT_NE(strVcd.find(std::string("$timescale ") + c.pszTimescale + " $end\n"), std::string::npos) << strVcd;
     const std::string strTail = std::string("$end\n#") + c.pszTime + "\n1!\n";
-    EXPECT_EQ(strVcd.substr(strVcd.size() - std::min(strVcd.size(), strTail.size())), strTail)
-        << c.dwFrequency << " Hz, " << c.w64To << " ticks";
+    EXPECT_EQ(strVcd.substr(strVcd.size() - std::min(strVcd.size(), strTail.size())), strTail);
   }
 }
 

@@ -15,7 +15,7 @@ TEST(NanosFromTicks, IsExactWhereTheProductNeedsMoreThan64Bits)
 {
   struct CASE {
     std::uint64_t u64Ticks;
-    DWORD dwFrequency;
+    std::uint64_t w64Frequency;
     UINT128 uNanos;
   };
   const CASE aCases[] = {
@@ -28,10 +28,17 @@ TEST(NanosFromTicks, IsExactWhereTheProductNeedsMoreThan64Bits)
       // 2^48 - 1 ticks at 1 Hz: 2.8 * 10^23 ns, far beyond 2^64.
       {MAX48, 1, static_cast<UINT128>(MAX48) * 1000000000u},
       {MAX48, 150400000, static_cast<UINT128>(MAX48) * 1000000000u / 150400000u},
+      // Counters beyond 32 bits: picoseconds, femtoseconds, 2^63 Hz, the fastest.
+      {999, 1000000000000u, 0},
+      {1000, 1000000000000u, 1},
+      {MAX48, 1000000000000u, 281474976710},
+      {std::uint64_t{1} << 47, 1000000000000000u, 140737488},
+      {MAX48, std::uint64_t{1} << 63, 30517},
+      {MAX48, UINT64_MAX, 15258},
   };
   for (const CASE& c : aCases) {
     SCOPED_TRACE(c.u64Ticks);
-    EXPECT_TRUE(NanosFromTicks(WORD48::FromNative(c.u64Ticks), c.dwFrequency) == c.uNanos);
+    EXPECT_TRUE(NanosFromTicks(WORD48::FromNative(c.u64Ticks), c.w64Frequency) == c.uNanos);
   }
 }
 
