@@ -1,5 +1,7 @@
 #include "capture/loadprogress.h"
 
+#include <cstdio>
+
 int CLoadProgress::LoadPercent(std::uint64_t u64Done, std::uint64_t u64Total)
 {
   if (u64Total == 0) return -1;
@@ -17,5 +19,7 @@ int CLoadProgress::LoadPercent(std::uint64_t u64Done, std::uint64_t u64Total)
 std::string LoadPercentText(int nPercent)
 {
   if (nPercent < 0) return std::string();
-  return " " + std::to_string(nPercent > 100 ? 100 : nPercent) + "%";
+  char achText[8];
+  std::snprintf(achText, sizeof achText, " %d%%", nPercent > 100 ? 100 : nPercent);
+  return achText;
 }
