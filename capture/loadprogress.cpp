@@ -1,5 +1,7 @@
 #include "capture/loadprogress.h"
 
+#include <cstdio>
+
 int CLoadProgress::LoadPercent(std::uint64_t u64Done, std::uint64_t u64Total)
 {
   if (u64Total == 0) return -1;
@@ -17,7 +19,7 @@ int CLoadProgress::LoadPercent(std::uint64_t u64Done, std::uint64_t u64Total)
 std::string LoadPercentText(int nPercent)
 {
   if (nPercent < 0) return std::string();
-  // Appended to the space, not the space prepended to the number: GCC 12 takes
-  // that front insert for an overlapping copy (-Wrestrict).
-  return std::string(1, ' ').append(std::to_string(nPercent > 100 ? 100 : nPercent)).append(1, '%');
+  char achText[8];
+  std::snprintf(achText, sizeof achText, " %d%%", nPercent > 100 ? 100 : nPercent);
+  return achText;
 }

@@ -31,10 +31,10 @@
 namespace {
 
 constexpr std::uint64_t SPAN_LIMIT = WORD48::MASK;  // ticks a capture's stamps can hold
-// A tick is a power of ten of a second: from 1 ns (1 GHz, the finest a
-// capture's 32-bit frequency holds in powers of ten) to 10 ms (100 Hz, the
+// A tick is a power of ten of a second: from 1 fs (10^15 Hz, the finest unit
+// a dump has; a capture's frequency holds 64 bits) to 10 ms (100 Hz, the
 // coarsest at which every 48-bit tick count is a 64-bit count of microseconds).
-constexpr int FINEST_TICK_EXPONENT = -9;
+constexpr int FINEST_TICK_EXPONENT = -15;
 constexpr int COARSEST_TICK_EXPONENT = -2;
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 constexpr std::size_t QUOTE_CHARS = 24;           // characters of rejected text a message quotes
@@ -1063,12 +1063,11 @@ bool CVcdReader::Read()
     for (const CANDIDATE& cand : m_aCands)
       if (cand.nLine == k) m_cf.setLineName(j, cand.strName.c_str());
   }
+  // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
   if (m_nRounded > 0 || m_nMerged > 0) {
-    const bool bForSpan = m_nTickExponent > std::max(m_nUnitExponent, FINEST_TICK_EXPONENT);
     m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times rounded to " + UnitText(m_nTickExponent) +
-                          (bForSpan ? " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)
-                                    : ", the finest tick") +
-                          ": " + (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
+                          " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent) + ": " +
+                          (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
   }
   if (m_bFull) {
     m_astrNotes.push_back("read up to " + TickText(TicksOf(m_w64FullTime)) + " (line " + std::to_string(m_nFullLine) +

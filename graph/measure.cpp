@@ -97,7 +97,7 @@ std::size_t SampleInForce(const CTraceSummary& ts, WORD48 ttAt)
 std::string FormatDuration(std::uint64_t ttTicks, std::uint64_t w64Frequency, short nFormat)
 {
   const WORD48 ttSpan = WORD48::FromNative(ttTicks);
-  if (nFormat == RULER_MODE_NANOS) return DurationNanosText(NanosFromTicks(ttSpan, w64Frequency)).substr(1);
+  if (nFormat == RULER_MODE_NANOS) return DurationTicksText(ttSpan, w64Frequency).substr(1);
   std::ostringstream os;
   if (nFormat == 1) {
     WriteGrouped(os, MicrosFromTicks(ttSpan, w64Frequency)) << MICROSECOND_UNIT;

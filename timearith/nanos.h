@@ -16,3 +16,10 @@ UINT128 NanosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency);
 // " 1\xE6s 250ns": days down to nanoseconds as the duration text writes them,
 // each component led by a blank, zero components left out; 0 is " 0ns".
 std::string DurationNanosText(UINT128 uNanos);
+
+// The ruler's nanosecond format of ttTicks at w64Frequency (not 0): the
+// duration text of the floored nanoseconds, and where a tick is shorter than
+// 1 ns (above 10^9 Hz: a real counter's GHz, a picosecond dump) the
+// picoseconds below the last nanosecond as one more component, floored:
+// " 5ns 250ps", " 344ps".
+std::string DurationTicksText(WORD48 ttTicks, std::uint64_t w64Frequency);

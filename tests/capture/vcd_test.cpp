@@ -197,7 +197,7 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
     std::string strVcd;
     std::vector<POINT> aPoints;      // ticks after sample 0
     std::vector<std::string> astrNames;  // of the shown lines
-    DWORD dwFrequency = 1000000000;  // Hz: the timescale's, 1 GHz at the finest
+    std::uint64_t w64Frequency = 1000000000;  // Hz: the timescale's
   };
   const CASE aCases[] = {
       {"scopes dropped, x and z read as 0",
@@ -211,12 +211,12 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
        "$enddefinitions $end\n#0 0!\n#3 1!\n",
        {{0, 0}, {3, 1}}, {"a"}, 100000},
       {"1 s", Declarations({"a"}, "1 s") + "#0 0!\n#2 1!\n", {{0, 0}, {200, 1}}, {"a"}, 100},
-      {"100 ps rounds down, the last levels of a tick stand for it",
-       Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#30 1!\n#40\n",
-       {{0, 0}, {3, 1}, {4, 1}}, {"a"}},
-      {"100 ps, a change within a tick", Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#27 1!\n#40\n",
-       {{0, 0}, {2, 1}, {4, 1}}, {"a"}},
-      {"1 fs", Declarations({"a"}, "1 fs") + "#0 0!\n#1500000000 1!\n", {{0, 0}, {1500, 1}}, {"a"}},
+      // Finer units than 1 ns are ticks too: nothing merged.
+      {"100 ps", Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#30 1!\n#40\n",
+       {{0, 0}, {25, 1}, {26, 0}, {30, 1}, {40, 1}}, {"a"}, 10000000000u},
+      {"1 ps", Declarations({"a"}, "1 ps") + "#0 0!\n#1 1!\n#2 0!\n#1000 1!\n",
+       {{0, 0}, {1, 1}, {2, 0}, {1000, 1}}, {"a"}, 1000000000000u},
+      {"1 fs", Declarations({"a"}, "1 fs") + "#0 0!\n#1500000000 1!\n", {{0, 0}, {1500000000, 1}}, {"a"}, 1000000000000000u},
       {"an identifier code used twice keeps the first variable",
        "$timescale 1 ns $end\n$scope module m $end\n$var wire 1 ! first $end\n$scope module n $end\n"
        "$var wire 1 ! second $end\n$upscope $end\n$var wire 1 \" other $end\n$upscope $end\n"
@@ -242,17 +242,19 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
     auto pcf = std::make_unique<CCaptureFile>();
     std::string strReason;
     ASSERT_TRUE(CaptureFromVcd(c.strVcd.data(), c.strVcd.size(), *pcf, &strReason)) << c.pszWhat << ": " << strReason;
-    EXPECT_EQ(pcf->getFrequency(), c.dwFrequency) << c.pszWhat;
+    EXPECT_EQ(pcf->getFrequency(), c.w64Frequency) << c.pszWhat;
     EXPECT_EQ(PointsOf(*pcf), c.aPoints) << c.pszWhat;
     EXPECT_EQ(NamesOf(*pcf), c.astrNames) << c.pszWhat;
 
-    // Written again and read back, it is the same capture, in nanoseconds.
-    // (A new capture resets the names of the old one: they are the window's
-    // working copy.) A dump without lines is written without variables.
+    // Written again and read back, it is the same capture, in nanoseconds
+    // (in its own unit where that is finer). (A new capture resets the names
+    // of the old one: they are the window's working copy.) A dump without
+    // lines is written without variables.
     if (pcf->getNoOfLines() == 0) continue;
     const std::string strAgain = VcdOf(*pcf);
     std::vector<POINT> aShown = ShownPoints(*pcf);
-    for (POINT& p : aShown) p.w64Ticks = p.w64Ticks * (1000000000u / c.dwFrequency);
+    const std::uint64_t w64Again = c.w64Frequency <= DAT_MAX_FREQUENCY ? 1000000000u : c.w64Frequency;
+    for (POINT& p : aShown) p.w64Ticks = p.w64Ticks * (w64Again / c.w64Frequency);
     auto pcfAgain = std::make_unique<CCaptureFile>();
     ASSERT_TRUE(CaptureFromVcd(strAgain.data(), strAgain.size(), *pcfAgain, &strReason)) << c.pszWhat << ": " << strReason;
     std::vector<std::string> astrWritten = c.astrNames;  // as a dump's references

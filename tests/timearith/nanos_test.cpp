@@ -64,4 +64,28 @@ TEST(DurationNanosText, WritesEveryComponentDownToNanoseconds)
   for (const CASE& c : aCases) EXPECT_EQ(DurationNanosText(c.uNanos), c.pszText);
 }
 
+// The ruler's third format from ticks: nanoseconds, and picoseconds where a
+// tick is shorter than 1 ns; floored.
+TEST(DurationTicksText, AddsPicosecondsWhereATickIsShorterThanANanosecond)
+{
+  struct CASE {
+    std::uint64_t u64Ticks;
+    std::uint64_t w64Frequency;
+    const char* pszText;
+  };
+  const CASE aCases[] = {
+      {1250, 1000000000, " 1\xE6s 250ns"},         // 1 GHz: no picoseconds
+      {1, 150400000, " 6ns"},
+      {0, 1000000000000u, " 0ns"},
+      {1, 1000000000000u, " 1ps"},
+      {1000, 1000000000000u, " 1ns"},               // no 0ps
+      {1255005, 1000000000000u, " 1\xE6s 255ns 5ps"},
+      {1, 2899999000u, " 344ps"},                   // 344.8 ps
+      {MAX48, 1000000000000u, " 4' 41\" 474ms 976\xE6s 710ns 655ps"},
+      {1999, 1000000000000000u, " 1ps"},            // femtoseconds floor to the picosecond
+      {MAX48, UINT64_MAX, " 15\xE6s 258ns 789ps"},
+  };
+  for (const CASE& c : aCases) EXPECT_EQ(DurationTicksText(WORD48::FromNative(c.u64Ticks), c.w64Frequency), c.pszText) << c.u64Ticks;
+}
+
 }  // namespace
