@@ -96,9 +96,9 @@ int RunInteractive(const char* pszFilename)
       strFailure = cgGraph.GetFailure();
     } else {
       pLoad.reset();
-      // The decoders of -P get their bands on the start file; a failure is told on the screen.
-      if (cgGraph.GetCapture() != nullptr)
-        for (const CDecoderRequest& request : g_aDecoderRequests) cgGraph.AddDecoder(request.m_strText.c_str());
+      // The decoders of -P get their bands on the start file, filled in
+      // while the window answers; a failure is told on the screen.
+      cgGraph.StartDecoders(g_aDecoderRequests);
       cgGraph.RunCommands();
       cgGraph.Detach();
     }

@@ -247,6 +247,11 @@ class CGraph {
   // in its place until the command loop takes the frames (NextCommand);
   // false, with the reason told, when it cannot start.
   bool StartDecoder(const char* pszDecoder);
+  // The decoders of -P on the start file: each band decodes off the
+  // window's thread and fills in while the window answers; the failures of
+  // those that cannot start stay on the first message line until the last
+  // band is there (its result then on the second).
+  void StartDecoders(const std::vector<CDecoderRequest>& aRequests);
   // The bands still decoding, below those of GetDecoded.
   short GetDecodingCount() const { return static_cast<short>(m_aDecoding.size()); }
   short GetDecoderCount() const { return static_cast<short>(m_aDecoded.size()); }
@@ -379,6 +384,7 @@ class CGraph {
     std::unique_ptr<CDecodeJob> pJob;  // the worker
     int nShownPercent;                 // the progress its band shows, -1 before any
   };
+  std::string m_strStartFailures;     // of the -P that could not start; StartDecoders, cleared by TakeDecoded at the last band
   std::vector<DECODING> m_aDecoding;  // bands still decoding, in order; StartDecoder, TakeDecoded, dropped by Attach, Detach
   bool m_bLoadShown = false;       // a load's progress is on the message line; AwaitLoad, OpenLoaded
   bool m_bMousePressed = false;    // the left button went down in the traces; MouseCommand
