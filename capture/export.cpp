@@ -62,8 +62,9 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
   if (nSamples > 0) {
     const WORD48 t0 = CCaptureFile::getTime(aSamples[0]);
     WORD wPrevious = CCaptureFile::getLines(aSamples[0]);
-    // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of overflow.
-    const WORD48 ttWindow(cf.m_dwFrequency / 5);
+    // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of
+    // overflow; at 2^48 * 5 Hz and more it is beyond every tick difference.
+    const std::uint64_t w64Window = cf.m_w64Frequency / 5;
 
     // The cells of a row take the time text of the sample that filled them;
     // a sample's text is made once however many cells it fills.
@@ -81,13 +82,13 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
       const WORD48 ttStart = CCaptureFile::getTime(aSamples[i]);
       // A row always takes its first sample, so a window of 0 ticks (below
       // 5 Hz) still makes progress.
-      for (bool bFirst = true; i < nSamples && (bFirst || CCaptureFile::getTime(aSamples[i]) - ttStart < ttWindow);
+      for (bool bFirst = true; i < nSamples && (bFirst || (CCaptureFile::getTime(aSamples[i]) - ttStart).AsNative() < w64Window);
            bFirst = false) {
         const WORD wCurrent = CCaptureFile::getLines(aSamples[i]);
         const WORD wChanged = static_cast<WORD>((wPrevious ^ wCurrent) & wShown);
         if ((wChanged & wFilled) != 0) break;  // a second change: the sample starts the next row
         if (wChanged != 0) {
-          const WORD64 w64Micros = MicrosFromTicks(CCaptureFile::getTime(aSamples[i]) - t0, cf.m_dwFrequency);
+          const WORD64 w64Micros = MicrosFromTicks(CCaptureFile::getTime(aSamples[i]) - t0, cf.m_w64Frequency);
           char* const pEnd = std::to_chars(aachTime[nTimes], aachTime[nTimes] + CELL_BYTES, w64Micros.AsNative()).ptr;
           *pEnd = '\t';
           anTimeLen[nTimes] = static_cast<std::size_t>(pEnd + 1 - aachTime[nTimes]);
@@ -135,7 +136,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   };
   if (pFilename == nullptr) return Refuse("no file name");
   // Neither the constructor nor load lets a frequency of 0 through.
-  if (m_dwFrequency == 0) return Refuse("frequency is 0");
+  if (m_w64Frequency == 0) return Refuse("frequency is 0");
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
@@ -147,7 +148,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
 
 void CCaptureFile::exportAsciiText(std::string& strText) const
 {
-  SIG_ASSERT(m_dwFrequency != 0, "FILE");
+  SIG_ASSERT(m_w64Frequency != 0, "FILE");
   strText.clear();
   PutTable(*this, [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -20,32 +21,58 @@
 
 namespace {
 
-constexpr std::uint64_t NS_PER_S = 1000000000;
+// The dump's time unit, 10^-nDigits s: 1 ns for every counter a .DAT holds
+// (as always), else the coarsest of 100 ps down to 1 fs that is at least as
+// fine as the capture's tick (1 ps for a 10^12 Hz capture), 1 fs at the
+// finest.
+struct DUMP_UNIT {
+  int nDigits;                // decimals of a second
+  std::uint64_t w64PerSecond; // 10^nDigits
+  const char* pszTimescale;   // as $timescale writes it
+};
 
-// Appends round(w64Ticks * 10^9 / dwFrequency) in decimal, halves rounding up.
-// The whole seconds and the nanoseconds of the rest are computed apart, so no
-// product leaves 64 bits and the number is exact for every 48-bit tick count.
-void AppendNanoseconds(std::string& str, std::uint64_t w64Ticks, DWORD dwFrequency)
+DUMP_UNIT DumpUnit(std::uint64_t w64Frequency)
 {
-  std::uint64_t w64Seconds = w64Ticks / dwFrequency;
-  const std::uint64_t w64Rest = w64Ticks % dwFrequency;  // < 2^32
-  std::uint64_t w64Nanos = (2 * w64Rest * NS_PER_S + dwFrequency) / (2 * std::uint64_t{dwFrequency});
-  if (w64Nanos == NS_PER_S) {
+  static const DUMP_UNIT s_aUnits[] = {
+      {10, 10000000000u, "100 ps"},   {11, 100000000000u, "10 ps"},   {12, 1000000000000u, "1 ps"},
+      {13, 10000000000000u, "100 fs"}, {14, 100000000000000u, "10 fs"}, {15, 1000000000000000u, "1 fs"},
+  };
+  if (w64Frequency <= DAT_MAX_FREQUENCY) return {9, 1000000000u, "1 ns"};
+  for (const DUMP_UNIT& unit : s_aUnits)
+    if (w64Frequency <= unit.w64PerSecond) return unit;
+  return s_aUnits[std::size(s_aUnits) - 1];
+}
+
+// Appends round(w64Ticks * 10^unit.nDigits / w64Frequency) in decimal, halves
+// rounding up. The whole seconds and the units of the rest are computed
+// apart, so the number is exact for every 48-bit tick count.
+void AppendTime(std::string& str, std::uint64_t w64Ticks, std::uint64_t w64Frequency, const DUMP_UNIT& unit)
+{
+  std::uint64_t w64Seconds = w64Ticks / w64Frequency;
+  const std::uint64_t w64Rest = w64Ticks % w64Frequency;
+  // Below 2^32 Hz in nanoseconds no product leaves 64 bits; else 128 bits
+  // hold 2 * rest * 10^15.
+  std::uint64_t w64Units =
+      w64Frequency <= DAT_MAX_FREQUENCY
+          ? (2 * w64Rest * unit.w64PerSecond + w64Frequency) / (2 * w64Frequency)
+          : static_cast<std::uint64_t>((static_cast<UINT128>(w64Rest) * 2 * unit.w64PerSecond + w64Frequency) /
+                                       (static_cast<UINT128>(w64Frequency) * 2));
+  if (w64Units == unit.w64PerSecond) {
     ++w64Seconds;
-    w64Nanos = 0;
+    w64Units = 0;
   }
   // A million times in a long dump: no formatted printing.
   char achText[48];
   char* pEnd;
   if (w64Seconds == 0) {
-    pEnd = std::to_chars(achText, achText + sizeof achText, w64Nanos).ptr;
+    pEnd = std::to_chars(achText, achText + sizeof achText, w64Units).ptr;
   } else {
-    pEnd = std::to_chars(achText, achText + sizeof achText - 9, w64Seconds).ptr;
-    for (int i = 8; i >= 0; --i) {
-      pEnd[i] = static_cast<char>('0' + w64Nanos % 10);
-      w64Nanos /= 10;
+    pEnd = std::to_chars(achText, achText + sizeof achText - unit.nDigits, w64Seconds).ptr;
+    for (int i = unit.nDigits - 1; i >= 0; --i) {
+      pEnd[i] = static_cast<char>('0' + w64Units % 10);
+      w64Units /= 10;
     }
-    pEnd += 9;
+    pEnd += unit.nDigits;
   }
   str.append(achText, static_cast<std::size_t>(pEnd - achText));
 }
@@ -85,14 +112,19 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
   // Shown line j is written with the identifier code '!' + j.
   strVcd = "$date ";
   strVcd += pszDate;
-  strVcd += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale 1 ns $end\n";
+  const DUMP_UNIT unit = DumpUnit(cf.getFrequency());
+  strVcd += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale ";
+  strVcd += unit.pszTimescale;
+  strVcd += " $end\n";
   strVcd += "$scope module sigtrace $end\n";
   std::vector<std::string> astrNames;  // written so far: a tool shows each name once
   for (int j = 0; j < nLines; ++j) {
     const std::string strBase = VariableName(cf.getLineName(j), BitOf(cf.getLineMask(j)));
     std::string strName = strBase;
     for (int nNumber = 2; std::find(astrNames.begin(), astrNames.end(), strName) != astrNames.end(); ++nNumber) {
-      const std::string strSuffix = "_" + std::to_string(nNumber);
+      // Appended, not prepended to the number's temporary: GCC 12 takes the
+      // prepending insert for an overlapping copy (-Wrestrict).
+      const std::string strSuffix = std::string(1, '_').append(std::to_string(nNumber));
       strName = strBase.substr(0, MAX_NAME_LEN - strSuffix.size()) + strSuffix;
     }
     astrNames.push_back(strName);
@@ -139,7 +171,7 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
     const bool bLast = i + 1 == nSamples;
     if (wLevels == wPrevious && !bLast) continue;
     strTime.clear();
-    AppendNanoseconds(strTime, w64Ticks, cf.getFrequency());
+    AppendTime(strTime, w64Ticks, cf.getFrequency(), unit);
     // The last sample's time also ends the span, changed or not.
     if (strTime != strWritten) {
       strVcd += '#';

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -33,10 +34,10 @@
 namespace {
 
 constexpr std::uint64_t SPAN_LIMIT = WORD48::MASK;  // ticks a capture's stamps can hold
-// A tick is a power of ten of a second: from 1 ns (1 GHz, the finest a
-// capture's 32-bit frequency holds in powers of ten) to 10 ms (100 Hz, the
+// A tick is a power of ten of a second: from 1 fs (10^15 Hz, the finest unit
+// a dump has; a capture's frequency holds 64 bits) to 10 ms (100 Hz, the
 // coarsest at which every 48-bit tick count is a 64-bit count of microseconds).
-constexpr int FINEST_TICK_EXPONENT = -9;
+constexpr int FINEST_TICK_EXPONENT = -15;
 constexpr int COARSEST_TICK_EXPONENT = -2;
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 constexpr std::size_t QUOTE_CHARS = 24;           // characters of rejected text a message quotes
@@ -140,6 +141,8 @@ class CVcdWords {
   // True when the word Next gave last ends the text, no line end after it:
   // a malformed word there is a cut-off last line.
   bool AtCutEnd() const { return m_p == m_pEnd; }
+  // Bytes not read yet.
+  std::size_t Left() const { return static_cast<std::size_t>(m_pEnd - m_p); }
 
   struct MARK {
     const char* p;
@@ -469,6 +472,15 @@ class CLineNames {
   }
 };
 
+// The load's progress, which all parts advance.
+struct PROGRESS {
+  CLoadProgress* pProgress = nullptr;   // the capture's, may be null
+  std::uint64_t u64Before = 0;          // bytes read before the parts
+  std::uint64_t u64Total = 0;           // bytes of the changes
+  std::atomic<std::uint64_t> u64Done{0}; // bytes the parts have read
+  std::atomic<bool> bStop{false};       // the load is to stop
+};
+
 // What the parts of a dump read side by side share, read only: the reader's
 // identifier codes and lines, and what the serial start found.
 struct PART_TABLES {
@@ -480,6 +492,7 @@ struct PART_TABLES {
   WORD wFirst = 0;                 // the levels of sample 0
   std::uint64_t w64FirstTime = 0;  // of sample 0, in dump units
   std::uint64_t w64Multiply = 1;   // ticks of a dump unit (the tick divides none)
+  PROGRESS* pProgress = nullptr;   // which they all advance
 };
 
 // One part of the changes, from a "#" line to the next part's, read without
@@ -515,7 +528,7 @@ class CVcdPart {
   CVcdPart(const PART_TABLES& tables, const char* pBegin, const char* pEnd, const char* pDataEnd, CSampleStore& store,
            std::int64_t nFirst)
       : m_tables(tables), m_words(pBegin, static_cast<std::size_t>(pEnd - pBegin)), m_pEnd(pEnd),
-        m_pDataEnd(pDataEnd), m_store(store), m_nFirst(nFirst)
+        m_pDataEnd(pDataEnd), m_store(store), m_nFirst(nFirst), m_pTold(pBegin)
   {
   }
   // The first part goes on from the levels and time the serial start left.
@@ -558,10 +571,26 @@ class CVcdPart {
   std::int64_t m_nFirst;  // index of the part's first sample in m_store
   bool m_bKnownStart = false;
 
+  std::uint64_t m_u64Times = 0;  // times read, for the progress every 4096 of them
+  const char* m_pTold;           // read up to here in the progress
+
   bool GiveUp()
   {
     m_bGaveUp = true;
     return false;
+  }
+  void TellProgress()
+  {
+    PROGRESS& progress = *m_tables.pProgress;
+    const char* const p = m_words.Mark().p;
+    const std::uint64_t u64Done = progress.u64Done.fetch_add(static_cast<std::uint64_t>(p - m_pTold)) +
+                                  static_cast<std::uint64_t>(p - m_pTold);
+    m_pTold = p;
+    if (progress.bStop.load(std::memory_order_relaxed) ||
+        !LoadProgressAt(progress.pProgress, progress.u64Before + u64Done, progress.u64Total)) {
+      progress.bStop.store(true, std::memory_order_relaxed);
+      GiveUp();
+    }
   }
   void SetCandidate(std::size_t nCand, bool bHigh)
   {
@@ -718,6 +747,7 @@ void CVcdPart::Read()
       }
     }
     if (ch == '#') {
+      if ((++m_u64Times & 0xFFF) == 0) TellProgress();
       std::uint64_t w64Time = 0;
       if (!ParseUnsigned(sv.substr(1), w64Time) || w64Time < m_w64Time) {
         GiveUp();
@@ -740,6 +770,7 @@ void CVcdPart::Read()
   }
   if (m_bGaveUp) return;
   m_nLineEnds = m_words.Mark().nLine - 1;
+  TellProgress();
   Peek();
 }
 
@@ -759,6 +790,7 @@ class CVcdReader {
   CVcdWords m_words;
   const char* m_pDataEnd;                // one past the dump's last character
   int m_nParts;                          // parts to read side by side: 0 by the size, 1 none
+  std::uint64_t m_u64Text = 0;           // bytes of the changes, for the progress
   CCaptureFile& m_cf;
   CSelection m_selection;                // -s
   std::string m_strReason;               // why the dump is refused
@@ -851,6 +883,12 @@ class CVcdReader {
     return m_w64Divide == 1 ? w64After * m_w64Multiply : w64After * m_w64Multiply / m_w64Divide;
   }
   std::string TickText(std::uint64_t w64Ticks) const { return TimeText(w64Ticks, m_nTickExponent); }
+  // How far the changes' u64Text bytes are read, the second pass the second half; false: stop.
+  bool TellProgress(std::uint64_t u64Text) const
+  {
+    const std::uint64_t u64Done = u64Text - m_words.Left();
+    return LoadProgressAt(m_cf.m_pLoadProgress, m_bSecondPass ? u64Text + u64Done : u64Done, m_bSecondPass ? 2 * u64Text : u64Text);
+  }
 };
 
 bool CVcdReader::WordsToEnd(std::string_view svKeyword, std::vector<std::string_view>& aWords)
@@ -1088,6 +1126,7 @@ bool CVcdReader::ReadChanges()
   m_w64Time = 0;
   m_bStarted = false;
   m_nTimeLine = 1;
+  m_u64Text = m_words.Left();
   bool bStopped = false;
   // The first pass of a dump whose samples it builds at its own unit can be
   // read in parts side by side once sample 0 stands.
@@ -1101,6 +1140,7 @@ bool CVcdReader::ReadChanges()
 bool CVcdReader::RunChanges(bool bStopAtFirst, bool& bStopped)
 {
   bStopped = false;
+  std::uint64_t u64Times = 0;  // times read, for the progress every 4096 of them
   std::string_view sv;
   std::vector<std::string_view> aWords;
   while (m_words.Next(sv)) {
@@ -1119,6 +1159,7 @@ bool CVcdReader::RunChanges(bool bStopAtFirst, bool& bStopped)
       }
     }
     if (ch == '#') {
+      if ((++u64Times & 0xFFF) == 0 && !TellProgress(m_u64Text)) return Fail(LOAD_STOPPED);
       std::uint64_t w64Time = 0;
       if (!ParseUnsigned(sv.substr(1), w64Time)) {
         if (sv.size() > 1 && std::all_of(sv.begin() + 1, sv.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -1150,7 +1191,7 @@ bool CVcdReader::RunChanges(bool bStopAtFirst, bool& bStopped)
     }
   }
   if (m_bStarted) EndTime(true);
-  return true;
+  return TellProgress(m_u64Text) || Fail(LOAD_STOPPED);
 }
 
 // The changes after the serial start, in parts side by side: each part's
@@ -1202,6 +1243,11 @@ bool CVcdReader::ReadInParts()
   }
   tables.w64FirstTime = m_w64FirstTime;
   tables.w64Multiply = m_w64Multiply;
+  PROGRESS progress;
+  progress.pProgress = m_cf.m_pLoadProgress;
+  progress.u64Total = m_u64Text;
+  progress.u64Before = m_u64Text - nBytes;
+  tables.pProgress = &progress;
 
   // The first part stores into the capture itself, the others into their own.
   std::vector<std::unique_ptr<CSampleStore>> apStores;
@@ -1224,6 +1270,7 @@ bool CVcdReader::ReadInParts()
     apParts[0]->Read();
     for (std::thread& thread : aThreads) thread.join();
   }
+  if (progress.bStop.load()) return Fail(LOAD_STOPPED);
 
   // The join, first without touching the reader: per part, the levels before
   // it, where its samples go and which maybes go.
@@ -1334,8 +1381,9 @@ bool CVcdReader::ReadInParts()
     m_anTouched.push_back(c);
   }
   if (nJoined == nCount) {
+    m_words.Reset({pEnd, aJoins[nCount].nFirstLine});
     EndTime(true);
-    return true;
+    return TellProgress(m_u64Text) || Fail(LOAD_STOPPED);
   }
   // The one-thread reader from the part that did not join, or from its first
   // time where that came after the part before.
@@ -1498,7 +1546,7 @@ bool CVcdReader::ChooseTick()
       return Fail("the dump spans " + TimeText(w64Span, m_nUnitExponent) + ", more than a capture holds (" +
                   TimeText(SPAN_LIMIT, COARSEST_TICK_EXPONENT) + ")");
   }
-  m_cf.m_dwFrequency = static_cast<DWORD>(PowerOfTen(-m_nTickExponent));
+  m_cf.m_w64Frequency = PowerOfTen(-m_nTickExponent);
   return true;
 }
 
@@ -1552,12 +1600,11 @@ bool CVcdReader::Read()
     for (const CANDIDATE& cand : m_aCands)
       if (cand.nLine == k) m_cf.setLineName(j, cand.strName.c_str());
   }
+  // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
   if (m_nRounded > 0 || m_nMerged > 0) {
-    const bool bForSpan = m_nTickExponent > std::max(m_nUnitExponent, FINEST_TICK_EXPONENT);
     m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times rounded to " + UnitText(m_nTickExponent) +
-                          (bForSpan ? " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)
-                                    : ", the finest tick") +
-                          ": " + (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
+                          " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent) + ": " +
+                          (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
   }
   if (m_bFull) {
     m_astrNotes.push_back("read up to " + TickText(TicksOf(m_w64FullTime)) + " (line " + std::to_string(m_nFullLine) +
