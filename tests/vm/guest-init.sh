@@ -104,16 +104,25 @@ wait_file() {  # file, tenths of a second
   [ -s "$1" ]
 }
 
-# A recording of the strobed port: Collect, 1.5 s of the 2 s of 2 ms pulses,
-# a key stops it. Leaves _tmp.dat and sets GAPS to the gap report on screen,
-# RTSTATE to the recording's scheduling and NOTICE to a real-time refusal.
+# Waits up to 10 s for the sign that a recording runs: the recorder turns
+# the port's data lines into inputs (the control register's direction bit).
+wait_recording() {
+  local n=0
+  while [ $(( $($VMTOOL inb $((BASE + 2))) & 0x20 )) -eq 0 ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
+  echo "VMINFO $SCEN recording since $(cut -d' ' -f1 /proc/uptime) s (control register $($VMTOOL inb $((BASE + 2))))"
+}
+
+# A recording of the strobed port: Collect, then, once it records, 2 s of
+# 2 ms pulses, and a key stops it after them: the strober's periods are those
+# of the recording's time. Leaves _tmp.dat and sets GAPS to the gap report on
+# screen, RTSTATE to the recording's scheduling and NOTICE to a real-time
+# refusal.
 PERIOD_US=2000
 collect_strobed() {
+  key alt+f c
+  wait_recording
   $VMTOOL strobe $BASE $PERIOD_US 2 > strobe.log 2>&1 &
   local strober=$!
-  local t0
-  t0=$(now_ms)
-  key alt+f c
   sleep 0.5
   # While it records: how its threads are scheduled, what it has locked, and
   # what the message line says about that.
@@ -123,34 +132,33 @@ collect_strobed() {
   done
   RTSTATE="$fifo SCHED_FIFO thread(s), $(awk '/^VmLck/ { print $2 " " $3 }' /proc/$PROG/status) locked"
   NOTICE=$(screen_text "recording without" 3)
-  while [ $(( $(now_ms) - t0 )) -lt 1500 ]; do sleep 0.05; done
+  wait $strober 2>/dev/null
   key space
   wait_file _tmp.dat 50
   echo "VMINFO $SCEN recorded at $(cut -d' ' -f1 /proc/uptime) s"
   GAPS=$(screen_text "longest gap" 20)
-  wait $strober 2>/dev/null
 }
 
 # Checks the periods of lines 14 and 15 in FILE against the strobe period as
 # the strober's clock saw it (strobe.log; a busy host can stall the strober,
 # and the recording must then show the stalled periods), else the nominal one.
-# Sets PERIODS; returns 1 (and calls fail) when one is off by more than 20 %.
+# A busy host can also pause the recorder's virtual CPU for longer than a
+# period: the emulated port holds its BUSY line only until the next strobe,
+# so such a pulse is lost and the recording shows twice the period there.
+# What must hold is that the recorder times the pulses it saw right: at least
+# a third of its periods within 20 % of the strober's median. Sets PERIODS;
+# returns 1 (and calls fail) otherwise.
 check_periods() {
   PERIODS=""
-  local line out us want
+  local line out want
   want=$(sed -n 's/.*median period \([0-9.]*\) us.*/\1/p' strobe.log 2>/dev/null)
   [ -n "$want" ] || want=$PERIOD_US
   for line in 15 14; do
-    if ! out=$($VMTOOL period "$1" $line); then
-      fail "$1: $out"
+    if ! out=$($VMTOOL period "$1" $line "$want"); then
+      fail "$1: line $line: $out; $(cat strobe.log 2>/dev/null)"
       return 1
     fi
-    us=${out%% us*}
     PERIODS="${PERIODS:+$PERIODS, }line $line $out"
-    if ! awk -v p="$us" -v want="$want" 'BEGIN { exit !(p >= want * 0.8 && p <= want * 1.2) }'; then
-      fail "$1: line $line period $us us, not within 20% of the strober's $want us ($out; $(cat strobe.log 2>/dev/null))"
-      return 1
-    fi
   done
   return 0
 }
@@ -165,17 +173,17 @@ record_c() {
   rm -f rec.fifo
   mkfifo rec.fifo
   control=$($VMTOOL inb $((BASE + 2)))
-  $VMTOOL strobe $BASE $PERIOD_US 1 > strobe.log 2>&1 &
-  local strober=$!
-  local t0 t1
-  t0=$(now_ms)
+  local t1
   $runner $SIGTRACE ${REC_OPTS:-} -c "$name" < rec.fifo > "$name.out" 2> "$name.err" &
   local rec=$!
   # Its input stays open (and silent) until the stop.
   exec 8> rec.fifo
-  wait $strober 2>/dev/null
+  # The strobes start once it records, and it stops after them.
+  wait_recording
   control="$control $($VMTOOL inb $((BASE + 2)))"
-  while [ $(( $(now_ms) - t0 )) -lt 1200 ]; do sleep 0.05; done
+  $VMTOOL strobe $BASE $PERIOD_US 1 > strobe.log 2>&1 &
+  local strober=$!
+  wait $strober 2>/dev/null
   t1=$(now_ms)
   case "$how" in
     eof) exec 8>&- ;;

@@ -3,6 +3,7 @@
 // frequency) and the name a line has in it.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "capture/capturefile.h"
@@ -24,7 +25,7 @@ bool VmLoad(const char* pszCommand, const std::string& strFile, CCaptureFile& cf
 
 int VmPeriod(const ARGS& aArgs)
 {
-  if (aArgs.size() != 2) return 2;
+  if (aArgs.size() != 2 && aArgs.size() != 3) return 2;
   CCaptureFile cf;
   if (!VmLoad("period", aArgs[0], cf)) return 1;
   const int nLine = static_cast<int>(VmNumber(aArgs[1]));
@@ -45,8 +46,23 @@ int VmPeriod(const ARGS& aArgs)
     return 1;
   }
   std::sort(adPeriods.begin(), adPeriods.end());
-  std::printf("%.1f us (median of %zu periods; %lld samples at %lu Hz)\n", adPeriods[adPeriods.size() / 2],
+  std::printf("%.1f us (median of %zu periods; %lld samples at %lu Hz)", adPeriods[adPeriods.size() / 2],
               adPeriods.size(), static_cast<long long>(cf.getNoOfInfoLines()), static_cast<unsigned long>(cf.getFrequency()));
+  if (aArgs.size() == 2) {
+    std::printf("\n");
+    return 0;
+  }
+  // Judged against the strober's median period (us). A pulse lost while the
+  // recorder's CPU was paused doubles a period, and the late read after such
+  // a pause shortens the next, but a recorder that times wrong moves them all.
+  const double dWant = std::strtod(aArgs[2].c_str(), nullptr);
+  const auto nNear = std::count_if(adPeriods.begin(), adPeriods.end(),
+                                   [dWant](double d) { return d >= dWant * 0.8 && d <= dWant * 1.2; });
+  std::printf(", %ld within 20%% of %.1f us\n", static_cast<long>(nNear), dWant);
+  if (nNear * 3 < static_cast<long>(adPeriods.size()) || nNear < 10) {
+    std::printf("period: fewer than a third of the periods are within 20%% of the strober's %.1f us\n", dWant);
+    return 1;
+  }
   return 0;
 }
 

@@ -22,7 +22,7 @@ const COMMAND g_aCommands[] = {
     {"dma0", VmDma0, "dma0 set WORD | dma0 get     DMA channel 0's address register"},
     {"cmos", VmCmos, "cmos set INDEX BYTE | cmos get INDEX   a byte of the CMOS memory (index 0x0e..0x7f)"},
     {"exit", VmExit, "exit CODE                 end the virtual PC (isa-debug-exit at 0xf4)"},
-    {"period", VmPeriod, "period FILE LINE          median period of LINE in a capture file"},
+    {"period", VmPeriod, "period FILE LINE [WANT_US]  median period of LINE in a capture file [a third within 20% of WANT_US]"},
     {"name", VmName, "name FILE LINE            the name of LINE in a capture file"},
     {"trigger", VmTrigger, "trigger FILE LINE         the trigger's sample: LINE rises there; the time after it"},
     {"screen", VmScreen, "screen BMP PREFIX         the text from PREFIX to the end of its line"},
