@@ -121,7 +121,7 @@ PERIOD_US=2000
 collect_strobed() {
   key alt+f c
   wait_recording
-  $VMTOOL strobe $BASE $PERIOD_US 2 > strobe.log 2>&1 &
+  $VMTOOL strobe $BASE $PERIOD_US 2000 > strobe.log 2>&1 &
   local strober=$!
   sleep 0.5
   # While it records: how its threads are scheduled, what it has locked, and
@@ -139,33 +139,36 @@ collect_strobed() {
   GAPS=$(screen_text "longest gap" 20)
 }
 
-# Checks the periods of lines 14 and 15 in FILE against the strobe period as
-# the strober's clock saw it (strobe.log; a busy host can stall the strober,
-# and the recording must then show the stalled periods), else the nominal one.
-# A busy host can also pause the recorder's virtual CPU for longer than a
-# period: the emulated port holds its BUSY line only until the next strobe,
-# so such a pulse is lost and the recording shows twice the period there.
-# What must hold is that the recorder times the pulses it saw right: at least
-# a third of its periods within 20 % of the strober's median. Sets PERIODS;
-# returns 1 (and calls fail) otherwise.
+# Checks line 15 in FILE, BUSY, against the strobes as the strober's clock
+# saw them (strobe.log; a busy host can stall the strober, and the recording
+# must then show the stalled times): its rising edges span the time from the
+# strober's first pulse to its last within 5 %. A busy host can also pause
+# the recorder's virtual CPU for longer than a period, and the emulated port
+# holds BUSY only until the next strobe, so single periods can come out late
+# or lost; the span stays. Line 14, ACK, is shown: its pulse lasts one read,
+# and the recording's first reads can end one that an earlier recording left.
+# Sets PERIODS; returns 1 (and calls fail) otherwise.
 check_periods() {
   PERIODS=""
-  local line out want
-  want=$(sed -n 's/.*median period \([0-9.]*\) us.*/\1/p' strobe.log 2>/dev/null)
-  [ -n "$want" ] || want=$PERIOD_US
-  for line in 15 14; do
-    if ! out=$($VMTOOL period "$1" $line "$want"); then
-      fail "$1: line $line: $out; $(cat strobe.log 2>/dev/null)"
-      return 1
-    fi
-    PERIODS="${PERIODS:+$PERIODS, }line $line $out"
-  done
+  local out span
+  span=$(sed -n 's/.*, span \([0-9.]*\) us.*/\1/p' strobe.log 2>/dev/null)
+  [ -n "$span" ] || { fail "$1: the strober told no span: $(cat strobe.log 2>/dev/null)"; return 1; }
+  if ! out=$($VMTOOL period "$1" 15 "$span"); then
+    fail "$1: line 15: $out; $(cat strobe.log 2>/dev/null)"
+    return 1
+  fi
+  PERIODS="line 15 $out"
+  if ! out=$($VMTOOL period "$1" 14); then
+    fail "$1: line 14: $out"
+    return 1
+  fi
+  PERIODS="$PERIODS, line 14 $out"
   return 0
 }
 
 # A recording with -c of a second of strobes: record_c RUNNER NAME HOW, HOW
 # the stop after the strober ended: eof (its standard input closed), byte (one
-# byte written to it) or term (SIGTERM). Sets RC, STOP_MS (the stop until its
+# byte written to it), term (SIGTERM) or self (none: it ends by its options). Sets RC, STOP_MS (the stop until its
 # exit), SUMMARY (its standard output), NOTICES (its error stream) and
 # CONTROL (the control register before, during and after the recording).
 record_c() {
@@ -181,7 +184,7 @@ record_c() {
   # The strobes start once it records, and it stops after them.
   wait_recording
   control="$control $($VMTOOL inb $((BASE + 2)))"
-  $VMTOOL strobe $BASE $PERIOD_US 1 > strobe.log 2>&1 &
+  $VMTOOL strobe $BASE $PERIOD_US "${STROBE_MS:-1000}" > strobe.log 2>&1 &
   local strober=$!
   wait $strober 2>/dev/null
   t1=$(now_ms)
@@ -189,6 +192,7 @@ record_c() {
     eof) exec 8>&- ;;
     byte) printf q >&8 ;;
     term) kill -TERM $rec ;;
+    self) ;;
   esac
   wait $rec
   RC=$?
@@ -522,7 +526,9 @@ refused_c() {
 # recording 500 ms after it.
 scenario_rec_long() {
   new_dir /tmp/rec-long
-  REC_OPTS="-n20K -t15=r -l500ms" record_c "" long eof
+  # The strobes end well before the recording does, 500 ms after the first
+  # (a stalled strober takes longer than it was told).
+  STROBE_MS=200 REC_OPTS="-n20K -t15=r -l500ms" record_c "" long self
   [ "$RC" -eq 0 ] || { fail "-n20K -t15=r -l500ms -c long ended with $RC: $NOTICES"; return; }
   [ -s long.LDAT ] || { fail "-n20K -c long wrote no long.LDAT: $SUMMARY"; return; }
   case "$SUMMARY" in

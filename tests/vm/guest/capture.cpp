@@ -32,6 +32,7 @@ int VmPeriod(const ARGS& aArgs)
   const WORD wMask = static_cast<WORD>(1u << nLine);
   std::vector<double> adPeriods;
   long lEdges = 0;  // rising edges seen
+  std::uint64_t w64First = 0;  // ticks of the first and the last rising edge
   std::uint64_t w64Last = 0;
   for (int i = 1; i < cf.getNoOfInfoLines(); ++i) {
     const SAMPLE& sPrev = cf.getSample(i - 1);
@@ -39,6 +40,7 @@ int VmPeriod(const ARGS& aArgs)
     if ((CCaptureFile::getLines(sPrev) & wMask) != 0 || (CCaptureFile::getLines(s) & wMask) == 0) continue;
     const std::uint64_t w64 = CCaptureFile::getTime(s).AsNative();
     if (lEdges++ > 0) adPeriods.push_back(static_cast<double>(w64 - w64Last) * 1e6 / cf.getFrequency());
+    else w64First = w64;
     w64Last = w64;
   }
   if (adPeriods.empty()) {
@@ -52,15 +54,17 @@ int VmPeriod(const ARGS& aArgs)
     std::printf("\n");
     return 0;
   }
-  // Judged against the strober's median period (us). A pulse lost while the
-  // recorder's CPU was paused doubles a period, and the late read after such
-  // a pause shortens the next, but a recorder that times wrong moves them all.
+  // Judged against the strober's span from its first pulse to its last (us):
+  // a busy host can pause the recorder's virtual CPU for longer than a
+  // period, and the emulated port holds BUSY only until the next strobe, so
+  // single periods can come out late, doubled or short; but the recording's
+  // first and last edge stay the strober's first and last pulse, and a
+  // recorder whose clock runs wrong stretches the whole span.
   const double dWant = std::strtod(aArgs[2].c_str(), nullptr);
-  const auto nNear = std::count_if(adPeriods.begin(), adPeriods.end(),
-                                   [dWant](double d) { return d >= dWant * 0.8 && d <= dWant * 1.2; });
-  std::printf(", %ld within 20%% of %.1f us\n", static_cast<long>(nNear), dWant);
-  if (nNear * 3 < static_cast<long>(adPeriods.size()) || nNear < 10) {
-    std::printf("period: fewer than a third of the periods are within 20%% of the strober's %.1f us\n", dWant);
+  const double dSpan = static_cast<double>(w64Last - w64First) * 1e6 / cf.getFrequency();
+  std::printf(", %ld rising edges over %.1f us (the strober's span %.1f us)\n", lEdges, dSpan, dWant);
+  if (dSpan < dWant * 0.95 || dSpan > dWant * 1.05) {
+    std::printf("period: the rising edges span %.1f us, not within 5%% of the strober's %.1f us\n", dSpan, dWant);
     return 1;
   }
   return 0;
