@@ -33,8 +33,11 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   std::string strReason;
   bool bLoaded;
   {
-    const CPhaseProgress progress(std::string("Reading ") + aszName);
+    CLoadProgress lpRead;
+    pFile->m_pLoadProgress = &lpRead;
+    const CPhaseProgress progress(std::string("Reading ") + aszName, &lpRead);
     bLoaded = pFile->load(aszName, &strReason);
+    pFile->m_pLoadProgress = nullptr;
   }
   if (!bLoaded) {
     CMessageLine() << "Cannot read " << aszName << ": " << strReason;

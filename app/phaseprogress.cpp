@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "capture/loadprogress.h"
+
 namespace {
 
 constexpr std::chrono::milliseconds SHOW_AFTER(500);
@@ -12,7 +14,15 @@ constexpr std::chrono::milliseconds REDRAW_EVERY(250);
 
 }  // namespace
 
-CPhaseProgress::CPhaseProgress(std::string strText) : m_strText(std::move(strText))
+std::string PhaseProgressText(const std::string& strText, int nPercent, double dSeconds)
+{
+  char achSeconds[32];
+  std::snprintf(achSeconds, sizeof achSeconds, " %.1f s", dSeconds);
+  return strText + "..." + LoadPercentText(nPercent) + achSeconds;
+}
+
+CPhaseProgress::CPhaseProgress(std::string strText, const CLoadProgress* pProgress)
+    : m_strText(std::move(strText)), m_pProgress(pProgress)
 {
   if (isatty(STDERR_FILENO)) m_thShow = std::thread([this] { Show(); });
 }
@@ -36,11 +46,11 @@ void CPhaseProgress::Show()
   auto tpNext = tpStart + SHOW_AFTER;
   while (!m_cv.wait_until(lock, tpNext, [this] { return m_bDone; })) {
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tpStart).count();
-    char achLine[256];
-    const int nLen = std::snprintf(achLine, sizeof achLine, "\r%s... %.1f s", m_strText.c_str(), dSeconds);
-    std::fputs(achLine, stderr);
+    const std::string strLine = PhaseProgressText(m_strText, m_pProgress != nullptr ? m_pProgress->Percent() : -1, dSeconds);
+    // Blanks over what a longer line before left (a share may fall when a second pass begins).
+    std::fprintf(stderr, "\r%-*s", static_cast<int>(nShown), strLine.c_str());
     std::fflush(stderr);
-    if (nLen > 0) nShown = static_cast<std::size_t>(nLen);
+    if (strLine.size() > nShown) nShown = strLine.size();
     tpNext += REDRAW_EVERY;
   }
   if (nShown > 0) {

@@ -275,7 +275,7 @@ int RecordOnly(const char* pszFilename)
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT(pFile, "SIGTRACE");
   // Without -f the counter's own frequency, which the machine knows.
-  pFile->m_dwFrequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
+  pFile->m_w64Frequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
   // The file takes the recording as it comes: found writable now, not after
   // an hour of recording.
   CStreamFile stream;

@@ -45,6 +45,7 @@ class CBenchDir {
     unlink(Path("capture.dat").c_str());
     unlink(Path("capture.asc").c_str());
     unlink(Path("capture.ldat").c_str());
+    unlink(Path("capture.vcd").c_str());
     if (!m_strDir.empty()) rmdir(m_strDir.c_str());
   }
   bool IsReady() const { return !m_strDir.empty(); }
@@ -181,5 +182,34 @@ void BM_ImportLargeVcd(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ImportLargeVcd)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The writers alone: a capture of 10^6 or 10^7 changes in memory exported
+// as the table and as a dump, each replacing the file of the run before, as
+// -e and -v do after their reading.
+template <bool (CCaptureFile::*EXPORT)(const char*, std::string*) const>
+void TimeLargeExport(benchmark::State& state, const char* pszName)
+{
+  CBenchDir dir;
+  const auto pcf = MakeLongCapture(state.range(0));
+  if (!dir.IsReady() || pcf == nullptr) {
+    state.SkipWithError("cannot set up the capture");
+    return;
+  }
+  const std::string strFile = dir.Path(pszName);
+  std::string strReason;
+  for (auto _ : state) {
+    if (!((*pcf).*EXPORT)(strFile.c_str(), &strReason)) {
+      state.SkipWithError(strReason.c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ExportLargeAscii(benchmark::State& state) { TimeLargeExport<&CCaptureFile::exportAscii>(state, "capture.asc"); }
+BENCHMARK(BM_ExportLargeAscii)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportLargeVcd(benchmark::State& state) { TimeLargeExport<&CCaptureFile::exportVcd>(state, "capture.vcd"); }
+BENCHMARK(BM_ExportLargeVcd)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -96,7 +96,7 @@ inline CChangeList MakeChanges()
   }
   std::stable_sort(a.begin(), a.end(), [](const LEVEL& x, const LEVEL& y) { return x.w64Tick < y.w64Tick; });
   CChangeList changes;
-  changes.m_dwFrequency = FREQUENCY;
+  changes.m_w64Frequency = FREQUENCY;
   changes.m_aChanges.reserve(CHANGES);
   WORD wLines = (1u << UART_LINE) | (1u << SPI_CS) | (1u << I2C_SCL) | (1u << I2C_SDA);
   changes.m_aChanges.push_back({0, wLines});

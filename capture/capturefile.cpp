@@ -8,7 +8,7 @@ char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
 
 CCaptureFile::CCaptureFile()
     : m_wFormat(1),
-      m_dwFrequency(g_dwFrequency != 0 ? g_dwFrequency : DEFAULT_FREQUENCY),
+      m_w64Frequency(g_dwFrequency != 0 ? g_dwFrequency : DEFAULT_FREQUENCY),
       m_nSamples(0)
 {
   // Every capture starts from the default names; renaming and loading change

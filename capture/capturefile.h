@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/loadprogress.h"
 #include "capture/samplestore.h"
 #include "capture/settings.h"
 #include "platform/types.h"
@@ -18,6 +19,9 @@
 extern char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
 
 inline constexpr DWORD DEFAULT_FREQUENCY = 150400000;  // Hz of the original measuring machine
+// The fastest counter a .DAT's 32-bit field holds, Hz; a capture may count
+// faster (a value change dump in picoseconds is a 10^12 Hz capture).
+inline constexpr std::uint64_t DAT_MAX_FREQUENCY = 0xFFFFFFFFu;
 // The extension of the large capture file, which holds what a .DAT cannot
 // (more than MAX_SAMPLES samples, the trigger's sample).
 inline constexpr const char* LARGE_CAPTURE_EXTENSION = ".LDAT";
@@ -55,13 +59,13 @@ class CCaptureFile {
   short getMaxNameLen() const { return m_nMaxNameLen; }
   WORD48 getFirstTime() const { return m_ttFirst; }
   WORD48 getLastTime() const { return m_ttLast; }
-  DWORD getFrequency() const { return m_dwFrequency; }
+  std::uint64_t getFrequency() const { return m_w64Frequency; }
   WORD getFormat() const { return m_wFormat; }
   // Index of the sample at which the trigger's condition held; -1: none.
   std::int64_t getTriggerSample() const { return m_nTriggerSample; }
   // A .DAT holds the capture: at most MAX_SAMPLES samples (its trigger mark,
-  // for which a .DAT has no place, is not counted).
-  bool fitsDat() const { return m_nSamples <= MAX_SAMPLES; }
+  // for which a .DAT has no place, is not counted) and a frequency of 32 bits.
+  bool fitsDat() const { return m_nSamples <= MAX_SAMPLES && m_w64Frequency <= DAT_MAX_FREQUENCY; }
 
   void analyse();
   // Records from the parallel port until a key is pressed or the capture is full.
@@ -93,11 +97,14 @@ class CCaptureFile {
   // Filled by record() and load(); used by the sampler and by tests that build
   // captures directly.
   WORD m_wFormat;          // format word, 1 for everything we create
-  DWORD m_dwFrequency;     // counter ticks per second
+  std::uint64_t m_w64Frequency;  // counter ticks per second, never 0
   std::int64_t m_nSamples;  // valid samples, 0..m_aSamples.capacity()
   CSampleStore m_aSamples;  // room for MAX_SAMPLES; m_aSamples.reserve() makes more
   std::int64_t m_nTriggerSample = -1;  // sample at which the trigger held, -1: none; set by record() and load()
   RECORDING_REPORT m_report;  // set by record() for the recording just made
+  // Where load tells how far it came, and is asked to stop; null: nowhere.
+  // Set by the caller before load, which it may watch from another thread.
+  CLoadProgress* m_pLoadProgress = nullptr;
   // What load left out of a value change dump or changed in it, one short
   // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.
   std::vector<std::string> m_astrNotes;

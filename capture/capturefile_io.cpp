@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "platform/sysassert.h"
 #include "capture/largefile.h"
 #include "platform/replacefile.h"
 #include "capture/vcd.h"
@@ -165,26 +166,28 @@ void BytesFromSamples(BYTE* pbBytes, const SAMPLE* aSamples, std::int64_t nSampl
 }
 
 // Reads nSamples records into cf's store in blocks, so that a long load
-// needs no second copy of its samples.
+// needs no second copy of its samples and tells how far it came.
 template <class TInput>
 bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, std::string* pstrReason)
 {
   if (!cf.m_aSamples.reserve(nSamples, pstrReason)) return false;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (!input.Read(static_cast<SAMPLE*>(cf.m_aSamples), SAMPLE_BYTES * static_cast<std::size_t>(nSamples))) {
+  constexpr std::int64_t BLOCK_SAMPLES = std::endian::native == std::endian::little ? 1 << 19 : 8192;  // 4 MiB, 64 KiB
+  std::vector<BYTE> abBlock(std::endian::native == std::endian::little ? 0 : SAMPLE_BYTES * BLOCK_SAMPLES);
+  const auto nBytes = static_cast<std::uint64_t>(nSamples) * SAMPLE_BYTES;
+  for (std::int64_t i = 0; i < nSamples;) {
+    const std::int64_t n = nSamples - i < BLOCK_SAMPLES ? nSamples - i : BLOCK_SAMPLES;
+    const std::size_t nBlockBytes = SAMPLE_BYTES * static_cast<std::size_t>(n);
+    // On a little-endian machine the records are the samples themselves.
+    void* pTarget = abBlock.empty() ? static_cast<void*>(static_cast<SAMPLE*>(cf.m_aSamples) + i) : abBlock.data();
+    if (!input.Read(pTarget, nBlockBytes)) {
       SetReason(pstrReason, input.ShortReadReason());
       return false;
     }
-  } else {
-    std::vector<BYTE> abBlock(SAMPLE_BYTES * 8192);
-    for (std::int64_t i = 0; i < nSamples;) {
-      const std::int64_t n = nSamples - i < 8192 ? nSamples - i : 8192;
-      if (!input.Read(abBlock.data(), SAMPLE_BYTES * static_cast<std::size_t>(n))) {
-        SetReason(pstrReason, input.ShortReadReason());
-        return false;
-      }
-      SamplesFromBytes(cf.m_aSamples + i, abBlock.data(), n);
-      i += n;
+    if (!abBlock.empty()) SamplesFromBytes(cf.m_aSamples + i, abBlock.data(), n);
+    i += n;
+    if (!LoadProgressAt(cf.m_pLoadProgress, static_cast<std::uint64_t>(i) * SAMPLE_BYTES, nBytes)) {
+      SetReason(pstrReason, LOAD_STOPPED);
+      return false;
     }
   }
   return true;
@@ -219,11 +222,6 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
     SetReason(pstrReason, "frequency is 0");
     return false;
   }
-  // The capture counts at most 2^32 - 1 ticks a second.
-  if (w64Frequency > UINT32_MAX) {
-    SetReason(pstrReason, "frequency beyond 32 bits");
-    return false;
-  }
   // What the program does not know of lies between the names and the samples.
   for (std::size_t nSkip = wDataOffset - LARGE_HEADER_BYTES; nSkip > 0;) {
     BYTE abSkip[256];
@@ -250,7 +248,7 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
   if (!ReadSamples(cf, input, nSamples, pstrReason)) return false;
 
   cf.m_wFormat = GetWord(abHeader + 40);
-  cf.m_dwFrequency = static_cast<DWORD>(w64Frequency);
+  cf.m_w64Frequency = w64Frequency;
   cf.m_nSamples = nSamples;
   cf.m_nTriggerSample = w64Trigger == LARGE_NONE ? -1 : static_cast<std::int64_t>(w64Trigger);
   // Every line's name, shown or not: the working copy holds them.
@@ -298,7 +296,7 @@ bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
   }
   if (!ReadSamples(cf, input, nSamples, pstrReason)) return false;
   cf.m_wFormat = wFormat;
-  cf.m_dwFrequency = dwFrequency;
+  cf.m_w64Frequency = dwFrequency;
   cf.m_nSamples = nSamples;
   cf.analyse();
 
@@ -332,11 +330,17 @@ bool EndsWith(const char* pszName, const char* pszEnd)
 std::string MisleadingName(const CCaptureFile& cf, const char* pszName, bool bLarge)
 {
   if (!bLarge || EndsWith(pszName, LARGE_CAPTURE_EXTENSION)) return std::string();
-  const std::string strCount = std::to_string(cf.getNoOfInfoLines()) + " samples";
+  // Too many samples, or a counter faster than a .DAT's 32-bit field holds
+  // (a dump read in picoseconds).
+  const bool bCount = cf.getNoOfInfoLines() > MAX_SAMPLES;
+  const std::string strWhat = bCount ? std::to_string(cf.getNoOfInfoLines()) + " samples"
+                                     : std::to_string(cf.getFrequency()) + " Hz";
   if (EndsWith(pszName, ".DAT"))
-    return strCount + " do not fit a .DAT: name it " + std::string(LARGE_CAPTURE_EXTENSION);
+    return strWhat + (bCount ? " do not fit a .DAT: name it " : " is too fast for a .DAT: name it ") +
+           std::string(LARGE_CAPTURE_EXTENSION);
   if (EndsWith(pszName, ".ASC") || EndsWith(pszName, ".VCD"))
-    return strCount + " are saved as " + std::string(LARGE_CAPTURE_EXTENSION) + "; Export writes .ASC, .VCD";
+    return strWhat + (bCount ? " are" : " captures are") + " saved as " + std::string(LARGE_CAPTURE_EXTENSION) +
+           "; Export writes .ASC, .VCD";
   return std::string();
 }
 
@@ -376,7 +380,8 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
                 0);
   BYTE* p = abData.data();
   PutWord(p, m_wFormat);
-  PutDword(p + 2, m_dwFrequency);
+  SIG_ASSERT(m_w64Frequency <= DAT_MAX_FREQUENCY, "FILE");  // fitsDat
+  PutDword(p + 2, static_cast<DWORD>(m_w64Frequency));
   PutWord(p + 6, static_cast<WORD>(m_nSamples));
   p += HEADER_BYTES;
   BytesFromSamples(p, m_aSamples, m_nSamples);
@@ -412,7 +417,7 @@ void LargeCaptureQword(BYTE* pb, std::uint64_t w64) { PutQword(pb, w64); }
 void CCaptureFile::saveLargeBuffer(std::vector<BYTE>& abData) const
 {
   abData.assign(LARGE_HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples), 0);
-  LargeCaptureHeader(abData.data(), m_wFormat, m_dwFrequency, m_nSamples, m_nTriggerSample);
+  LargeCaptureHeader(abData.data(), m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
   BytesFromSamples(abData.data() + LARGE_HEADER_BYTES, m_aSamples, m_nSamples);
 }
 
@@ -437,7 +442,7 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
   if (bLarge) {
     // The samples go out as they are, without a copy of them all.
     BYTE abHeader[LARGE_HEADER_BYTES];
-    LargeCaptureHeader(abHeader, m_wFormat, m_dwFrequency, m_nSamples, m_nTriggerSample);
+    LargeCaptureHeader(abHeader, m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
     file.Write(abHeader, sizeof abHeader);
     if constexpr (std::endian::native == std::endian::little) {
       file.Write(static_cast<const SAMPLE*>(m_aSamples), SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples));

@@ -8,41 +8,148 @@
 #include "capture/capturefile.h"
 #include "platform/replacefile.h"
 #include "platform/sysassert.h"
+#include "timearith/decimal.h"
 #include "timearith/duration.h"
 
 namespace {
 
 // Longest data row: 16 cells of up to 20 digits, each with its TAB or CR LF.
 constexpr std::size_t ROW_BYTES = LINE_COUNT * 21 + 1;
+// A row is written with copies of 16 and 24 bytes whatever the lengths: the
+// bytes past its end are overwritten by what follows or lie beyond the row.
+constexpr std::size_t ROW_SLACK = 24;
+constexpr char TABS[LINE_COUNT + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+static_assert(sizeof TABS == LINE_COUNT + 1, "a TAB per line");
 
-// A cell's text with its TAB is copied as CELL_COPY bytes whatever its
-// length, one move of the processor's; the bytes past its end are overwritten
-// by what follows or lie beyond the row. Longer texts (above 10^14 us, three
-// years) take a second copy of the rest of their CELL_BYTES.
-constexpr std::size_t CELL_COPY = 16;
-constexpr std::size_t CELL_BYTES = 24;
-static_assert(CELL_BYTES >= 21, "2^64 - 1 has 20 digits, and the TAB follows");
+// The rows of the table, one at a time: which samples a row takes, and its
+// text. Built once per table from the capture.
+class CRows {
+ public:
+  explicit CRows(const CCaptureFile& cf)
+      : m_aSamples(cf.m_aSamples),
+        m_nSamples(cf.m_nSamples),
+        m_nLines(cf.getNoOfLines()),
+        m_w64Frequency(cf.m_w64Frequency),
+        m_w64First(CCaptureFile::getTime(cf.m_aSamples[0]).AsNative()),
+        // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of
+        // overflow; at 2^48 * 5 Hz and more it is beyond every tick difference.
+        m_w64Window(cf.m_w64Frequency / 5),
+        m_micros(m_w64Frequency)
+  {
+    for (int j = 0; j < m_nLines; ++j) {
+      const WORD wMask = cf.getLineMask(j);
+      m_wShown = static_cast<WORD>(m_wShown | wMask);
+      m_anColumn[__builtin_ctz(wMask)] = j;
+    }
+  }
+
+  // Appends the row that starts at sample i (from 1, below m_nSamples) at p,
+  // which has room for ROW_BYTES + ROW_SLACK; returns the next row's first sample.
+  std::int64_t PutRow(std::int64_t i, char*& p)
+  {
+    WORD wPrevious = Lines(Raw(i - 1));
+    WORD wFilled = 0;  // lines whose cell holds a time
+    int nTimes = 0;
+    const std::uint64_t w64Start = Ticks(Raw(i));
+    // A row always takes its first sample, so a window of 0 ticks (below
+    // 5 Hz) still makes progress.
+    bool bFirst = true;
+    for (; i < m_nSamples; ++i) {
+      const std::uint64_t w64Raw = Raw(i);
+      if (!bFirst && ((Ticks(w64Raw) - w64Start) & WORD48::MASK) >= m_w64Window) break;
+      bFirst = false;
+      const WORD wCurrent = Lines(w64Raw);
+      const WORD wChanged = static_cast<WORD>((wPrevious ^ wCurrent) & m_wShown);
+      if ((wChanged & wFilled) != 0) break;  // a second change: the sample starts the next row
+      if (wChanged != 0) {
+        char* const pText = m_aachTime[nTimes];
+        char* const pEnd = WriteDecimal(pText, Micros((Ticks(w64Raw) - m_w64First) & WORD48::MASK));
+        *pEnd = '\t';
+        m_anTimeLen[nTimes] = static_cast<std::size_t>(pEnd + 1 - pText);
+        for (unsigned w = wChanged; w != 0; w &= w - 1) m_anCellTime[__builtin_ctz(w)] = nTimes;
+        ++nTimes;
+        wFilled = static_cast<WORD>(wFilled | wChanged);
+      }
+      wPrevious = wCurrent;
+    }
+    if (m_nLines > 0) PutText(wFilled, p);  // without a line that changes: rows without cells
+    return i;
+  }
+
+ private:
+  const SAMPLE* m_aSamples;
+  std::int64_t m_nSamples;
+  int m_nLines;                  // shown lines, the table's columns
+  std::uint64_t m_w64Frequency;  // Hz, above 0
+  std::uint64_t m_w64First;      // ticks of sample 0
+  std::uint64_t m_w64Window;     // ticks of the 0.2 s that a row spans at most
+  CReciprocal m_micros;          // divides by the frequency
+  WORD m_wShown = 0;             // bits of the shown lines
+  int m_anColumn[LINE_COUNT] = {};  // column of the shown line of bit b
+  // The texts of the row's samples with their TABs, and their lengths; a
+  // sample's text is made once however many cells it fills.
+  char m_aachTime[LINE_COUNT][ROW_SLACK + 8] = {};
+  std::size_t m_anTimeLen[LINE_COUNT] = {};
+  int m_anCellTime[LINE_COUNT] = {};  // text index of the cell of bit b, where the row fills it
+
+  std::uint64_t Raw(std::int64_t i) const
+  {
+    std::uint64_t w64Raw;  // the port word in bits 0..15, the ticks above
+    std::memcpy(&w64Raw, &m_aSamples[i], sizeof w64Raw);
+    return w64Raw;
+  }
+  static std::uint64_t Ticks(std::uint64_t w64Raw) { return w64Raw >> 16; }
+  static WORD Lines(std::uint64_t w64Raw) { return static_cast<WORD>(w64Raw ^ 0x8000); }
+
+  // floor(ticks * 10^6 / f), as MicrosFromTicks, without a division where
+  // the product fits 64 bits (for 1.8 * 10^13 ticks: 33 hours at 150 MHz).
+  std::uint64_t Micros(std::uint64_t w64Ticks) const
+  {
+    constexpr std::uint64_t TICKS_64BIT = ~std::uint64_t{0} / 1000000u;
+    if (w64Ticks <= TICKS_64BIT) return m_micros.Divide(w64Ticks * 1000000u);
+    return MicrosFromTicks(WORD48::FromNative(w64Ticks), m_w64Frequency).AsNative();
+  }
+
+  // Each filled cell with its TAB, each run of empty ones as its TABs; the
+  // last TAB becomes the line break, which Linux has no text mode for, so
+  // CR LF is written by hand.
+  void PutText(WORD wFilled, char*& p) const
+  {
+    int nNext = 0;  // the first column not yet written
+    for (unsigned w = wFilled; w != 0; w &= w - 1) {
+      const int nBit = __builtin_ctz(w);
+      const int nColumn = m_anColumn[nBit];
+      std::memcpy(p, TABS, LINE_COUNT);
+      p += nColumn - nNext;
+      const int nTime = m_anCellTime[nBit];
+      std::memcpy(p, m_aachTime[nTime], 16);
+      if (m_anTimeLen[nTime] > 16) std::memcpy(p + 16, m_aachTime[nTime] + 16, ROW_SLACK - 16);
+      p += m_anTimeLen[nTime];
+      nNext = nColumn + 1;
+    }
+    std::memcpy(p, TABS, LINE_COUNT);
+    p += m_nLines - nNext;
+    p[-1] = '\r';
+    *p++ = '\n';
+  }
+};
 
 // The table, handed out block by block as fnPut(pData, nBytes): a block of
 // BLOCK_BYTES is reused, so that the export touches 64 KiB of fresh memory
-// (each new page costs a fault) instead of the whole table's 330 KiB, for
-// six writes.
+// (each new page costs a fault) instead of the whole table's, and the kernel
+// copies from memory the cache holds.
 template <class FN_PUT>
 void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
 {
   constexpr std::size_t BLOCK_BYTES = 64 * 1024;
-  static_assert(BLOCK_BYTES >= LINE_COUNT * (MAX_NAME_LEN + 2) + ROW_BYTES + CELL_BYTES, "the header and a row fit");
+  static_assert(BLOCK_BYTES >= LINE_COUNT * (MAX_NAME_LEN + 2) + ROW_BYTES + ROW_SLACK, "the header and a row fit");
   // Left uninitialised: only what the table filled goes out.
   const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
   char* const achBlock = pBlock.get();
   char* p = achBlock;
 
   const int nLines = cf.getNoOfLines();
-  WORD awMask[LINE_COUNT] = {};  // mask of shown line j, 0 past the shown lines
-  WORD wShown = 0;               // masks of all shown lines
   for (int j = 0; j < nLines; ++j) {
-    awMask[j] = cf.getLineMask(j);
-    wShown = static_cast<WORD>(wShown | awMask[j]);
     // A TAB, CR or LF in a name would add columns or rows to the table: every
     // control character goes out as a space (the capture keeps the name).
     for (const char* psz = cf.getLineName(j); *psz != '\0'; ++psz) {
@@ -57,69 +164,14 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
     }
   }
 
-  const std::int64_t nSamples = cf.m_nSamples;
-  const SAMPLE* const aSamples = cf.m_aSamples;
-  if (nSamples > 0) {
-    const WORD48 t0 = CCaptureFile::getTime(aSamples[0]);
-    WORD wPrevious = CCaptureFile::getLines(aSamples[0]);
-    // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of overflow.
-    const WORD48 ttWindow(cf.m_dwFrequency / 5);
-
-    // The cells of a row take the time text of the sample that filled them;
-    // a sample's text is made once however many cells it fills.
-    constexpr int EMPTY = LINE_COUNT;  // index of the empty text
-    char aachTime[LINE_COUNT + 1][CELL_BYTES] = {};  // texts of the row's samples with their TAB, then the empty one
-    std::size_t anTimeLen[LINE_COUNT + 1] = {};      // their lengths with the TAB
-    aachTime[EMPTY][0] = '\t';
-    anTimeLen[EMPTY] = 1;
-    int anCellTime[LINE_COUNT];  // text index of line j's cell
-    std::int64_t i = 1;
-    while (i < nSamples) {
-      for (int& nTime : anCellTime) nTime = EMPTY;
-      int nTimes = 0;
-      WORD wFilled = 0;  // lines whose cell holds a time
-      const WORD48 ttStart = CCaptureFile::getTime(aSamples[i]);
-      // A row always takes its first sample, so a window of 0 ticks (below
-      // 5 Hz) still makes progress.
-      for (bool bFirst = true; i < nSamples && (bFirst || CCaptureFile::getTime(aSamples[i]) - ttStart < ttWindow);
-           bFirst = false) {
-        const WORD wCurrent = CCaptureFile::getLines(aSamples[i]);
-        const WORD wChanged = static_cast<WORD>((wPrevious ^ wCurrent) & wShown);
-        if ((wChanged & wFilled) != 0) break;  // a second change: the sample starts the next row
-        if (wChanged != 0) {
-          const WORD64 w64Micros = MicrosFromTicks(CCaptureFile::getTime(aSamples[i]) - t0, cf.m_dwFrequency);
-          char* const pEnd = std::to_chars(aachTime[nTimes], aachTime[nTimes] + CELL_BYTES, w64Micros.AsNative()).ptr;
-          *pEnd = '\t';
-          anTimeLen[nTimes] = static_cast<std::size_t>(pEnd + 1 - aachTime[nTimes]);
-          // Masks instead of a branch per line: which lines change is as good
-          // as random, and mispredicted branches would cost more than the
-          // whole row's text.
-          for (int j = 0; j < LINE_COUNT; ++j) {
-            const int nTake = -static_cast<int>((wChanged & awMask[j]) != 0);  // all ones or 0
-            anCellTime[j] = (nTimes & nTake) | (anCellTime[j] & ~nTake);
-          }
-          ++nTimes;
-          wFilled = static_cast<WORD>(wFilled | wChanged);
-        }
-        wPrevious = wCurrent;
-        ++i;
-      }
-
-      if (nLines == 0) continue;  // no line changes: rows without cells
-      if (static_cast<std::size_t>(p - achBlock) + ROW_BYTES + CELL_BYTES > BLOCK_BYTES) {
+  if (cf.m_nSamples > 1) {
+    CRows rows(cf);
+    for (std::int64_t i = 1; i < cf.m_nSamples;) {
+      if (static_cast<std::size_t>(p - achBlock) + ROW_BYTES + ROW_SLACK > BLOCK_BYTES) {
         fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
         p = achBlock;
       }
-      // Each cell with its TAB; the last TAB becomes the line break, which
-      // Linux has no text mode for, so CR LF is written by hand.
-      for (int j = 0; j < nLines; ++j) {
-        const int nTime = anCellTime[j];
-        std::memcpy(p, aachTime[nTime], CELL_COPY);
-        if (anTimeLen[nTime] > CELL_COPY) std::memcpy(p + CELL_COPY, aachTime[nTime] + CELL_COPY, CELL_BYTES - CELL_COPY);
-        p += anTimeLen[nTime];
-      }
-      p[-1] = '\r';
-      *p++ = '\n';
+      i = rows.PutRow(i, p);
     }
   }
   if (p != achBlock) fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
@@ -135,7 +187,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   };
   if (pFilename == nullptr) return Refuse("no file name");
   // Neither the constructor nor load lets a frequency of 0 through.
-  if (m_dwFrequency == 0) return Refuse("frequency is 0");
+  if (m_w64Frequency == 0) return Refuse("frequency is 0");
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
@@ -147,7 +199,7 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
 
 void CCaptureFile::exportAsciiText(std::string& strText) const
 {
-  SIG_ASSERT(m_dwFrequency != 0, "FILE");
+  SIG_ASSERT(m_w64Frequency != 0, "FILE");
   strText.clear();
   PutTable(*this, [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
 }

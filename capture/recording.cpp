@@ -74,7 +74,7 @@ bool CRecording::Prepare(std::string& strReason)
   // The trigger's own sample is one of the -n.
   m_pRing->nPreSamples = std::min(PreTriggerSamples(), g_nRecordSamples - 1);
   m_pRing->trigger = g_trigger;
-  m_pRing->w64DurationTicks = static_cast<std::uint64_t>(static_cast<UINT128>(g_w64DurationMicros) * m_cf.m_dwFrequency / 1000000);
+  m_pRing->w64DurationTicks = static_cast<std::uint64_t>(static_cast<UINT128>(g_w64DurationMicros) * m_cf.m_w64Frequency / 1000000);
   if (g_w64DurationMicros != 0 && m_pRing->w64DurationTicks == 0) m_pRing->w64DurationTicks = 1;
   m_cf.m_nSamples = 0;
   m_cf.m_nTriggerSample = -1;

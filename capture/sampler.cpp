@@ -30,7 +30,8 @@ WORD SampleIntoRing(void* pContext)
 {
   RECORDING_RING& ring = *static_cast<RECORDING_RING*>(pContext);
   CMachinePort port;
-  SamplePortFrom(port, ring, g_pRecordingCapture->m_report, g_pRecordingCapture->m_dwFrequency);
+  // A recording counts at the counter's frequency, which -f and the machine give in 32 bits.
+  SamplePortFrom(port, ring, g_pRecordingCapture->m_report, static_cast<DWORD>(g_pRecordingCapture->m_w64Frequency));
   return 0;
 }
 
@@ -94,22 +95,22 @@ void SetRecordingProgress(PFN_RECORDING_PROGRESS pfnProgress, void* pContext)
   g_pProgressContext = pContext;
 }
 
-std::string RecordingProgressText(const RECORDING_RING& ring, DWORD dwFrequency, std::int64_t nBytesWritten)
+std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten)
 {
-  SIG_ASSERT(dwFrequency != 0, "FILE");
+  SIG_ASSERT(w64Frequency != 0, "FILE");
   const std::uint64_t w64Stored = ring.w64Stored.load(std::memory_order_relaxed);
   const std::uint64_t w64Ticks = ring.w64LastTicks.load(std::memory_order_relaxed);
   const std::uint64_t w64Reads = ring.w64Reads.load(std::memory_order_relaxed);
   const std::int64_t nTrigger = ring.nTrigger.load(std::memory_order_relaxed);
   std::ostringstream os;
   os << w64Stored << " samples,";
-  WriteDuration(os, MicrosFromTicks(WORD48::FromNative(w64Ticks < RECORDING_TICKS_MAX ? w64Ticks : RECORDING_TICKS_MAX - 1), dwFrequency));
+  WriteDuration(os, MicrosFromTicks(WORD48::FromNative(w64Ticks < RECORDING_TICKS_MAX ? w64Ticks : RECORDING_TICKS_MAX - 1), w64Frequency));
   if (nBytesWritten >= 0) os << ", " << nBytesWritten << " bytes written";
   if (w64Ticks != 0) {
     RECORDING_REPORT report;
     report.w64Reads = w64Reads;
     report.w64ReadTicks = w64Ticks;
-    const std::string strRate = ReadRateText(report, dwFrequency, true);
+    const std::string strRate = ReadRateText(report, w64Frequency, true);
     os << ", " << strRate.substr(0, strRate.find(','));
   }
   if (ring.trigger.IsArmed()) {
@@ -124,24 +125,24 @@ std::string RecordingProgressText(const RECORDING_RING& ring, DWORD dwFrequency,
 
 const RECORDING_RING* RecordingUnderWay() { return g_pRecording != nullptr ? &g_pRecording->Ring() : nullptr; }
 
-std::string GapReportText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort)
+std::string GapReportText(const RECORDING_REPORT& report, std::uint64_t w64Frequency, bool bShort)
 {
-  SIG_ASSERT(dwFrequency != 0, "FILE");
+  SIG_ASSERT(w64Frequency != 0, "FILE");
   std::ostringstream os;
   os << (bShort ? "longest gap" : "longest gap between reads");
   const std::uint64_t w64Longest =
       report.w64LongestGap < RECORDING_TICKS_MAX ? report.w64LongestGap : RECORDING_TICKS_MAX - 1;
-  WriteDuration(os, MicrosFromTicks(WORD48::FromNative(w64Longest), dwFrequency));
+  WriteDuration(os, MicrosFromTicks(WORD48::FromNative(w64Longest), w64Frequency));
   os << ", " << report.dwGapsOver << (report.dwGapsOver == 1 ? " gap" : " gaps") << " over " << GAP_LIMIT_US
      << MICROSECOND_UNIT;
   return os.str();
 }
 
-std::string ReadRateText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort)
+std::string ReadRateText(const RECORDING_REPORT& report, std::uint64_t w64Frequency, bool bShort)
 {
-  SIG_ASSERT(dwFrequency != 0, "FILE");
+  SIG_ASSERT(w64Frequency != 0, "FILE");
   if (report.w64ReadTicks == 0) return "reads too few to rate";
-  const double dPerSecond = static_cast<double>(report.w64Reads) * dwFrequency / static_cast<double>(report.w64ReadTicks);
+  const double dPerSecond = static_cast<double>(report.w64Reads) * w64Frequency / static_cast<double>(report.w64ReadTicks);
   char achRate[32];
   if (dPerSecond >= 1e6) {
     std::snprintf(achRate, sizeof achRate, "%.1fM", dPerSecond / 1e6);
@@ -152,13 +153,13 @@ std::string ReadRateText(const RECORDING_REPORT& report, DWORD dwFrequency, bool
   }
   // The finest interval the user can trust, to the nanosecond.
   const std::uint64_t w64Ns = static_cast<std::uint64_t>(
-      (static_cast<UINT128>(report.w64ShortestGap) * 1000000000u + dwFrequency / 2) / dwFrequency);
+      (static_cast<UINT128>(report.w64ShortestGap) * 1000000000u + w64Frequency / 2) / w64Frequency);
   std::ostringstream os;
   os << achRate << (bShort ? " reads/s, shortest " : " reads/s, shortest interval ");
   if (w64Ns >= 10000) {
     std::ostringstream osDuration;
     const std::uint64_t w64Ticks = report.w64ShortestGap < RECORDING_TICKS_MAX ? report.w64ShortestGap : RECORDING_TICKS_MAX - 1;
-    WriteDuration(osDuration, MicrosFromTicks(WORD48::FromNative(w64Ticks), dwFrequency));
+    WriteDuration(osDuration, MicrosFromTicks(WORD48::FromNative(w64Ticks), w64Frequency));
     const std::string strDuration = osDuration.str();
     os << (strDuration.empty() || strDuration[0] != ' ' ? strDuration : strDuration.substr(1));  // no leading blank
   } else {
@@ -167,17 +168,17 @@ std::string ReadRateText(const RECORDING_REPORT& report, DWORD dwFrequency, bool
   return os.str();
 }
 
-std::string CollectReportText(const RECORDING_REPORT& report, DWORD dwFrequency)
+std::string CollectReportText(const RECORDING_REPORT& report, std::uint64_t w64Frequency)
 {
-  return GapReportText(report, dwFrequency, true) + "; " + ReadRateText(report, dwFrequency, true);
+  return GapReportText(report, w64Frequency, true) + "; " + ReadRateText(report, w64Frequency, true);
 }
 
-std::string WrapEndText(DWORD dwFrequency)
+std::string WrapEndText(std::uint64_t w64Frequency)
 {
-  SIG_ASSERT(dwFrequency != 0, "FILE");
+  SIG_ASSERT(w64Frequency != 0, "FILE");
   std::ostringstream os;
   os << "recording ended where its 48-bit time stamps end, after";
-  WriteDuration(os, MicrosFromTicks(WORD48::FromNative(RECORDING_TICKS_MAX - 1), dwFrequency));
+  WriteDuration(os, MicrosFromTicks(WORD48::FromNative(RECORDING_TICKS_MAX - 1), w64Frequency));
   return os.str();
 }
 
@@ -221,7 +222,7 @@ bool SamplerRequestAccess(std::string& strReason)
 void CCaptureFile::record()
 {
   // Without -f the counter's own frequency, which the machine knows.
-  m_dwFrequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
+  m_w64Frequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
   m_nSamples = 0;
   m_nTriggerSample = -1;
   CRecording rec(*this, nullptr);

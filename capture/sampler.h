@@ -38,7 +38,7 @@ inline constexpr std::chrono::milliseconds RECORDING_PROGRESS_INTERVAL(250);
 // What a recording's progress line says: "12345 samples, 1\" 234ms, 98765
 // bytes written, 10.0M reads/s, waiting for trigger 0=r" (no bytes when
 // nBytesWritten < 0; the trigger's state only with one).
-std::string RecordingProgressText(const RECORDING_RING& ring, DWORD dwFrequency, std::int64_t nBytesWritten);
+std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten);
 // The ring of the recording under way, null when none runs: progress
 // displays on the main thread read its counters.
 const RECORDING_RING* RecordingUnderWay();
@@ -58,15 +58,15 @@ inline constexpr std::uint64_t RECORDING_TICKS_MAX = std::uint64_t{1} << 48;
 // The gap figures for message line 2, with times in the ruler's duration
 // format (code page 437): "longest gap between reads 3ms 12\xE6s, 41 gaps over 50\xE6s".
 // bShort: "longest gap 3ms 12\xE6s, ...", for message line 2.
-std::string GapReportText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort = false);
+std::string GapReportText(const RECORDING_REPORT& report, std::uint64_t w64Frequency, bool bShort = false);
 // The loop's reading rate for the -c summary: "10.0M reads/s, shortest
 // interval 100ns" (the timing resolution a user can trust); bShort:
 // "... shortest 100ns".
-std::string ReadRateText(const RECORDING_REPORT& report, DWORD dwFrequency, bool bShort = false);
+std::string ReadRateText(const RECORDING_REPORT& report, std::uint64_t w64Frequency, bool bShort = false);
 // Message line 2 after Collect: the short gap report and reading rate.
-std::string CollectReportText(const RECORDING_REPORT& report, DWORD dwFrequency);
+std::string CollectReportText(const RECORDING_REPORT& report, std::uint64_t w64Frequency);
 // What the user is told when a recording ended at the 48-bit limit of its stamps.
-std::string WrapEndText(DWORD dwFrequency);
+std::string WrapEndText(std::uint64_t w64Frequency);
 
 // The loop of a recording, reading its words and times from port (a
 // template so that the benchmark runs the very same loop against a word in

@@ -12,7 +12,8 @@ class CCaptureFile;
 // with the format word 1).
 bool LooksLikeVcd(const char* pData, std::size_t nBytes);
 
-// The dump of cf: timescale 1 ns, one one-bit wire per shown line, pszDate as
+// The dump of cf: timescale 1 ns (finer, down to 1 fs, for a counter faster
+// than a .DAT holds, so that no tick is merged), one one-bit wire per shown line, pszDate as
 // its $date. False with a reason when cf's times cannot be written in order or
 // its frequency is 0.
 bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd,
@@ -21,7 +22,8 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
 // Reads the dump pData[0..nBytes) into the fresh capture cf: up to 16 of its
 // one-bit variables that change (or those -s chooses, g_strSelect) become
 // lines 0.. in declaration order; the capture's tick is the dump's time unit
-// where a capture's frequency holds it. What was skipped, left out or merged
+// (1 ps: a 10^12 Hz capture) where 48 bits of it hold the span, and at least
+// 10 ms. What was skipped, left out or merged
 // goes to cf.m_astrNotes. False with a short reason when the dump is refused;
 // cf is then to be thrown away.
 bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason = nullptr);

@@ -1,10 +1,12 @@
 // Writing a capture as a value change dump: the shown lines as one-bit wires,
 // their changes in nanoseconds after sample 0.
 #include <algorithm>
-#include <charconv>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <strings.h>
@@ -13,6 +15,7 @@
 #include "capture/capturefile.h"
 #include "platform/replacefile.h"
 #include "capture/vcd.h"
+#include "timearith/decimal.h"
 
 #ifndef SIGTRACE_VERSION
 #define SIGTRACE_VERSION "unknown"
@@ -20,35 +23,85 @@
 
 namespace {
 
-constexpr std::uint64_t NS_PER_S = 1000000000;
+// The dump's time unit, 10^-nDigits s: 1 ns for every counter a .DAT holds
+// (as always), else the coarsest of 100 ps down to 1 fs that is at least as
+// fine as the capture's tick (1 ps for a 10^12 Hz capture), 1 fs at the
+// finest.
+struct DUMP_UNIT {
+  int nDigits;                // decimals of a second
+  std::uint64_t w64PerSecond; // 10^nDigits
+  const char* pszTimescale;   // as $timescale writes it
+};
 
-// Appends round(w64Ticks * 10^9 / dwFrequency) in decimal, halves rounding up.
-// The whole seconds and the nanoseconds of the rest are computed apart, so no
-// product leaves 64 bits and the number is exact for every 48-bit tick count.
-void AppendNanoseconds(std::string& str, std::uint64_t w64Ticks, DWORD dwFrequency)
+DUMP_UNIT DumpUnit(std::uint64_t w64Frequency)
 {
-  std::uint64_t w64Seconds = w64Ticks / dwFrequency;
-  const std::uint64_t w64Rest = w64Ticks % dwFrequency;  // < 2^32
-  std::uint64_t w64Nanos = (2 * w64Rest * NS_PER_S + dwFrequency) / (2 * std::uint64_t{dwFrequency});
-  if (w64Nanos == NS_PER_S) {
-    ++w64Seconds;
-    w64Nanos = 0;
-  }
-  // A million times in a long dump: no formatted printing.
-  char achText[48];
-  char* pEnd;
-  if (w64Seconds == 0) {
-    pEnd = std::to_chars(achText, achText + sizeof achText, w64Nanos).ptr;
-  } else {
-    pEnd = std::to_chars(achText, achText + sizeof achText - 9, w64Seconds).ptr;
-    for (int i = 8; i >= 0; --i) {
-      pEnd[i] = static_cast<char>('0' + w64Nanos % 10);
-      w64Nanos /= 10;
-    }
-    pEnd += 9;
-  }
-  str.append(achText, static_cast<std::size_t>(pEnd - achText));
+  static const DUMP_UNIT s_aUnits[] = {
+      {10, 10000000000u, "100 ps"},   {11, 100000000000u, "10 ps"},   {12, 1000000000000u, "1 ps"},
+      {13, 10000000000000u, "100 fs"}, {14, 100000000000000u, "10 fs"}, {15, 1000000000000000u, "1 fs"},
+  };
+  if (w64Frequency <= DAT_MAX_FREQUENCY) return {9, 1000000000u, "1 ns"};
+  for (const DUMP_UNIT& unit : s_aUnits)
+    if (w64Frequency <= unit.w64PerSecond) return unit;
+  return s_aUnits[std::size(s_aUnits) - 1];
 }
+
+// A dump's time: round(ticks * 10^nDigits / f) units, halves rounding up, as
+// whole seconds and the units of the rest (the product of 48-bit ticks and
+// 10^9 leaves 64 bits), exact for every 48-bit tick count.
+struct DUMP_TIME {
+  std::uint64_t w64Seconds;
+  std::uint64_t w64Units;  // below the unit's w64PerSecond
+  friend bool operator==(const DUMP_TIME& a, const DUMP_TIME& b) = default;
+};
+
+// Computes the times of one dump, the frequency's divisions made once.
+class CDumpTimes {
+ public:
+  CDumpTimes(std::uint64_t w64Frequency, const DUMP_UNIT& unit)
+      : m_w64Frequency(w64Frequency), m_unit(unit), m_seconds(w64Frequency),
+        m_units(w64Frequency <= DAT_MAX_FREQUENCY ? 2 * w64Frequency : 1)
+  {
+  }
+
+  DUMP_TIME Time(std::uint64_t w64Ticks) const
+  {
+    DUMP_TIME t;
+    t.w64Seconds = m_seconds.Divide(w64Ticks);
+    const std::uint64_t w64Rest = w64Ticks - t.w64Seconds * m_w64Frequency;
+    // Below 2^32 Hz in nanoseconds no product leaves 64 bits; else 128 bits
+    // hold 2 * rest * 10^15.
+    t.w64Units = m_w64Frequency <= DAT_MAX_FREQUENCY
+                     ? m_units.Divide(2 * w64Rest * m_unit.w64PerSecond + m_w64Frequency)
+                     : static_cast<std::uint64_t>((static_cast<UINT128>(w64Rest) * 2 * m_unit.w64PerSecond + m_w64Frequency) /
+                                                  (static_cast<UINT128>(m_w64Frequency) * 2));
+    if (t.w64Units == m_unit.w64PerSecond) {
+      ++t.w64Seconds;
+      t.w64Units = 0;
+    }
+    return t;
+  }
+
+  // The time's digits at p (up to 36 and DECIMAL_STORE_BYTES past them
+  // stored); returns their end.
+  char* Write(char* p, const DUMP_TIME& t) const
+  {
+    if (t.w64Seconds == 0) return WriteDecimal(p, t.w64Units);
+    p = WriteDecimal(p, t.w64Seconds);
+    if (m_unit.nDigits == 9) return WritePadded9(p, static_cast<std::uint32_t>(t.w64Units));
+    std::uint64_t w64Units = t.w64Units;
+    for (int i = m_unit.nDigits - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + w64Units % 10);
+      w64Units /= 10;
+    }
+    return p + m_unit.nDigits;
+  }
+
+ private:
+  std::uint64_t m_w64Frequency;  // Hz, above 0
+  DUMP_UNIT m_unit;
+  CReciprocal m_seconds;         // divides by f
+  CReciprocal m_units;           // divides by 2 f, below 2^32 Hz
+};
 
 // The line's name with what a dump's reference cannot hold written as '_'.
 std::string VariableName(const char* pszName, int nBit)
@@ -74,7 +127,18 @@ int BitOf(WORD wMask)
 
 }  // namespace
 
-bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd, std::string* pstrReason)
+namespace {
+
+// Most bytes a sample's text takes: '#', 20 digits of seconds, 15 of
+// the unit and LF, then a level, a code and LF for each of 16 lines; and
+// what its copies of whole words may store past its end.
+constexpr std::size_t SAMPLE_BYTES = 37 + 3 * LINE_COUNT;
+constexpr std::size_t SAMPLE_SLACK = DECIMAL_STORE_BYTES;
+
+// The dump, handed out block by block as fnPut(pData, nBytes) (a block reused,
+// as the table's); false with a reason as VcdFromCapture.
+template <class FN_PUT>
+bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::string* pstrReason)
 {
   // Neither the constructor nor load lets a frequency of 0 through.
   if (cf.getFrequency() == 0) {
@@ -83,74 +147,123 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
   }
   const int nLines = cf.getNoOfLines();
   // Shown line j is written with the identifier code '!' + j.
-  strVcd = "$date ";
-  strVcd += pszDate;
-  strVcd += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale 1 ns $end\n";
-  strVcd += "$scope module sigtrace $end\n";
+  std::string strHead = "$date ";
+  strHead += pszDate;
+  const DUMP_UNIT unit = DumpUnit(cf.getFrequency());
+  strHead += " $end\n$version SIGTRACE " SIGTRACE_VERSION " $end\n$timescale ";
+  strHead += unit.pszTimescale;
+  strHead += " $end\n";
+  strHead += "$scope module sigtrace $end\n";
   std::vector<std::string> astrNames;  // written so far: a tool shows each name once
+  // The text of each level of each line ("0!\n", "1!\n", ...), and the
+  // line of each bit.
+  std::uint32_t aadwLevelText[LINE_COUNT][2] = {};
+  int anColumn[LINE_COUNT] = {};
+  WORD wShown = 0;
   for (int j = 0; j < nLines; ++j) {
-    const std::string strBase = VariableName(cf.getLineName(j), BitOf(cf.getLineMask(j)));
+    const WORD wMask = cf.getLineMask(j);
+    wShown = static_cast<WORD>(wShown | wMask);
+    anColumn[BitOf(wMask)] = j;
+    for (int nLevel = 0; nLevel < 2; ++nLevel) {
+      const char achText[4] = {static_cast<char>('0' + nLevel), static_cast<char>('!' + j), '\n', '\0'};
+      std::memcpy(&aadwLevelText[j][nLevel], achText, 4);
+    }
+    const std::string strBase = VariableName(cf.getLineName(j), BitOf(wMask));
     std::string strName = strBase;
     for (int nNumber = 2; std::find(astrNames.begin(), astrNames.end(), strName) != astrNames.end(); ++nNumber) {
-      const std::string strSuffix = "_" + std::to_string(nNumber);
+      // Appended, not prepended to the number's temporary: GCC 12 takes the
+      // prepending insert for an overlapping copy (-Wrestrict).
+      const std::string strSuffix = std::string(1, '_').append(std::to_string(nNumber));
       strName = strBase.substr(0, MAX_NAME_LEN - strSuffix.size()) + strSuffix;
     }
     astrNames.push_back(strName);
-    strVcd += "$var wire 1 ";
-    strVcd += static_cast<char>('!' + j);
-    strVcd += ' ';
-    strVcd += strName;
-    strVcd += " $end\n";
+    strHead += "$var wire 1 ";
+    strHead += static_cast<char>('!' + j);
+    strHead += ' ';
+    strHead += strName;
+    strHead += " $end\n";
   }
-  strVcd += "$upscope $end\n$enddefinitions $end\n";
+  strHead += "$upscope $end\n$enddefinitions $end\n";
 
   const std::int64_t nSamples = cf.getNoOfInfoLines();
-  if (nSamples == 0) return true;
-  // A time and a change or two per sample: one allocation for the whole dump.
-  strVcd.reserve(strVcd.size() + 16 * static_cast<std::size_t>(nSamples) + 64 * static_cast<std::size_t>(nLines));
-  const auto AppendLevels = [&](WORD wLevels, WORD wWhich) {
-    for (int j = 0; j < nLines; ++j) {
-      const WORD wMask = cf.getLineMask(j);
-      if ((wWhich & wMask) == 0) continue;
-      strVcd += (wLevels & wMask) != 0 ? '1' : '0';
-      strVcd += static_cast<char>('!' + j);
-      strVcd += '\n';
+  if (nSamples == 0) {
+    fnPut(strHead.data(), strHead.size());
+    return true;
+  }
+  const SAMPLE* const aSamples = cf.m_aSamples;
+  const auto Raw = [aSamples](std::int64_t i) {
+    std::uint64_t w64Raw;  // the port word in bits 0..15, the ticks above
+    std::memcpy(&w64Raw, &aSamples[i], sizeof w64Raw);
+    return w64Raw;
+  };
+  const auto Lines = [](std::uint64_t w64Raw) { return static_cast<WORD>(w64Raw ^ 0x8000); };
+
+  constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+  // Left uninitialised: only what the dump filled goes out.
+  const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
+  char* const achBlock = pBlock.get();
+  char* p = achBlock;
+  const auto PutLevels = [&](WORD wLevels, WORD wWhich) {
+    for (unsigned w = wWhich & wShown; w != 0; w &= w - 1) {
+      const int nBit = __builtin_ctz(w);
+      std::memcpy(p, &aadwLevelText[anColumn[nBit]][(wLevels >> nBit) & 1], 4);
+      p += 3;
     }
   };
-  const WORD48 ttFirst = cf.getFirstTime();
-  WORD wPrevious = CCaptureFile::getLines(cf.getSample(0));
-  strVcd += "#0\n$dumpvars\n";
-  AppendLevels(wPrevious, 0xFFFF);
-  strVcd += "$end\n";
 
+  fnPut(strHead.data(), strHead.size());
+  const std::uint64_t w64First = Raw(0) >> 16;
+  WORD wPrevious = Lines(Raw(0));
+  static constexpr char DUMPVARS[] = "#0\n$dumpvars\n";
+  std::memcpy(p, DUMPVARS, sizeof DUMPVARS - 1);
+  p += sizeof DUMPVARS - 1;
+  PutLevels(wPrevious, 0xFFFF);
+  std::memcpy(p, "$end\n", 5);
+  p += 5;
+
+  const CDumpTimes times(cf.getFrequency(), unit);
   std::uint64_t w64PreviousTicks = 0;  // after sample 0, of the last sample written
-  std::string strTime;
-  std::string strWritten = "0";  // the last time written
+  DUMP_TIME written{0, 0};             // the last time written
   for (std::int64_t i = 1; i < nSamples; ++i) {
-    const SAMPLE& s = cf.getSample(i);
-    const std::uint64_t w64Ticks = (CCaptureFile::getTime(s) - ttFirst).AsNative();
+    const std::uint64_t w64Raw = Raw(i);
+    const std::uint64_t w64Ticks = ((w64Raw >> 16) - w64First) & WORD48::MASK;
     // A dump's times only go forward; the table export shows such a capture as it is.
     if (w64Ticks < w64PreviousTicks) {
       if (pstrReason != nullptr) *pstrReason = "sample " + std::to_string(i) + "'s time is before the one before it";
       return false;
     }
     w64PreviousTicks = w64Ticks;
-    const WORD wLevels = CCaptureFile::getLines(s);
+    const WORD wLevels = Lines(w64Raw);
     const bool bLast = i + 1 == nSamples;
     if (wLevels == wPrevious && !bLast) continue;
-    strTime.clear();
-    AppendNanoseconds(strTime, w64Ticks, cf.getFrequency());
-    // The last sample's time also ends the span, changed or not.
-    if (strTime != strWritten) {
-      strVcd += '#';
-      strVcd += strTime;
-      strVcd += '\n';
-      strWritten = strTime;
+    if (static_cast<std::size_t>(p - achBlock) + SAMPLE_BYTES + SAMPLE_SLACK > BLOCK_BYTES) {
+      fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
+      p = achBlock;
     }
-    AppendLevels(wLevels, static_cast<WORD>(wLevels ^ wPrevious));
+    // The last sample's time also ends the span, changed or not.
+    const DUMP_TIME time = times.Time(w64Ticks);
+    if (!(time == written)) {
+      *p++ = '#';
+      p = times.Write(p, time);
+      *p++ = '\n';
+      written = time;
+    }
+    PutLevels(wLevels, static_cast<WORD>(wLevels ^ wPrevious));
     wPrevious = wLevels;
   }
+  fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
   return true;
+}
+
+}  // namespace
+
+bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& strVcd, std::string* pstrReason)
+{
+  strVcd.clear();
+  // A time and a change or two per sample: few allocations for the whole dump.
+  strVcd.reserve(512 + 16 * static_cast<std::size_t>(cf.getNoOfInfoLines()));
+  return PutVcd(cf, pszDate, [&strVcd](const char* pData, std::size_t nBytes) { strVcd.append(pData, nBytes); },
+                pstrReason);
 }
 
 bool HasVcdExtension(const char* pszName)
@@ -166,18 +279,20 @@ bool CCaptureFile::exportVcd(const char* pFilename, std::string* pstrReason) con
     return false;
   };
   if (pFilename == nullptr) return Refuse("no file name");
+  // Refused before a file is made, as the times that go back below.
+  if (getFrequency() == 0) return Refuse("frequency is 0");
 
   char achDate[64] = "";
   const std::time_t tNow = std::time(nullptr);
   std::tm tmNow{};
   if (localtime_r(&tNow, &tmNow) != nullptr) std::strftime(achDate, sizeof achDate, "%a %b %d %H:%M:%S %Y", &tmNow);
-  std::string strVcd;
-  std::string strReason;
-  if (!VcdFromCapture(*this, achDate, strVcd, &strReason)) return Refuse(strReason);
-
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason());
-  file.Write(strVcd.data(), strVcd.size());
+  // Times that go back are found while writing: the destructor removes the
+  // temporary file then.
+  std::string strReason;
+  if (!PutVcd(*this, achDate, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); }, &strReason))
+    return Refuse(strReason);
   // The dump can be made again from the capture, so no waiting for the disk.
   if (!file.Commit(false)) return Refuse(file.Reason());
   return true;

@@ -31,10 +31,10 @@
 namespace {
 
 constexpr std::uint64_t SPAN_LIMIT = WORD48::MASK;  // ticks a capture's stamps can hold
-// A tick is a power of ten of a second: from 1 ns (1 GHz, the finest a
-// capture's 32-bit frequency holds in powers of ten) to 10 ms (100 Hz, the
+// A tick is a power of ten of a second: from 1 fs (10^15 Hz, the finest unit
+// a dump has; a capture's frequency holds 64 bits) to 10 ms (100 Hz, the
 // coarsest at which every 48-bit tick count is a 64-bit count of microseconds).
-constexpr int FINEST_TICK_EXPONENT = -9;
+constexpr int FINEST_TICK_EXPONENT = -15;
 constexpr int COARSEST_TICK_EXPONENT = -2;
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 constexpr std::size_t QUOTE_CHARS = 24;           // characters of rejected text a message quotes
@@ -132,6 +132,8 @@ class CVcdWords {
   // True when the word Next gave last ends the text, no line end after it:
   // a malformed word there is a cut-off last line.
   bool AtCutEnd() const { return m_p == m_pEnd; }
+  // Bytes not read yet.
+  std::size_t Left() const { return static_cast<std::size_t>(m_pEnd - m_p); }
 
   struct MARK {
     const char* p;
@@ -565,6 +567,12 @@ class CVcdReader {
     return m_w64Divide == 1 ? w64After * m_w64Multiply : w64After * m_w64Multiply / m_w64Divide;
   }
   std::string TickText(std::uint64_t w64Ticks) const { return TimeText(w64Ticks, m_nTickExponent); }
+  // How far the changes' u64Text bytes are read, the second pass the second half; false: stop.
+  bool TellProgress(std::uint64_t u64Text) const
+  {
+    const std::uint64_t u64Done = u64Text - m_words.Left();
+    return LoadProgressAt(m_cf.m_pLoadProgress, m_bSecondPass ? u64Text + u64Done : u64Done, m_bSecondPass ? 2 * u64Text : u64Text);
+  }
 };
 
 bool CVcdReader::WordsToEnd(std::string_view svKeyword, std::vector<std::string_view>& aWords)
@@ -802,6 +810,8 @@ bool CVcdReader::ReadChanges()
   m_w64Time = 0;
   m_bStarted = false;
   m_nTimeLine = 1;
+  const std::uint64_t u64Text = m_words.Left();
+  std::uint64_t u64Times = 0;  // times read, for the progress every 4096 of them
   std::string_view sv;
   std::vector<std::string_view> aWords;
   while (m_words.Next(sv)) {
@@ -820,6 +830,7 @@ bool CVcdReader::ReadChanges()
       }
     }
     if (ch == '#') {
+      if ((++u64Times & 0xFFF) == 0 && !TellProgress(u64Text)) return Fail(LOAD_STOPPED);
       std::uint64_t w64Time = 0;
       if (!ParseUnsigned(sv.substr(1), w64Time)) {
         if (sv.size() > 1 && std::all_of(sv.begin() + 1, sv.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -847,7 +858,7 @@ bool CVcdReader::ReadChanges()
     }
   }
   if (m_bStarted) EndTime(true);
-  return true;
+  return TellProgress(u64Text) || Fail(LOAD_STOPPED);
 }
 
 // The current time ends: the first pass learns which candidates changed, and
@@ -998,7 +1009,7 @@ bool CVcdReader::ChooseTick()
       return Fail("the dump spans " + TimeText(w64Span, m_nUnitExponent) + ", more than a capture holds (" +
                   TimeText(SPAN_LIMIT, COARSEST_TICK_EXPONENT) + ")");
   }
-  m_cf.m_dwFrequency = static_cast<DWORD>(PowerOfTen(-m_nTickExponent));
+  m_cf.m_w64Frequency = PowerOfTen(-m_nTickExponent);
   return true;
 }
 
@@ -1052,12 +1063,11 @@ bool CVcdReader::Read()
     for (const CANDIDATE& cand : m_aCands)
       if (cand.nLine == k) m_cf.setLineName(j, cand.strName.c_str());
   }
+  // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
   if (m_nRounded > 0 || m_nMerged > 0) {
-    const bool bForSpan = m_nTickExponent > std::max(m_nUnitExponent, FINEST_TICK_EXPONENT);
     m_astrNotes.push_back(UnitText(m_nUnitExponent) + " times rounded to " + UnitText(m_nTickExponent) +
-                          (bForSpan ? " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent)
-                                    : ", the finest tick") +
-                          ": " + (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
+                          " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_nUnitExponent) + ": " +
+                          (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
   }
   if (m_bFull) {
     m_astrNotes.push_back("read up to " + TickText(TicksOf(m_w64FullTime)) + " (line " + std::to_string(m_nFullLine) +

@@ -4,12 +4,12 @@
 
 #include "platform/sysassert.h"
 
-void AppendSeconds(std::uint64_t w64Ticks, DWORD dwFrequency, std::string& strText)
+void AppendSeconds(std::uint64_t w64Ticks, std::uint64_t w64Frequency, std::string& strText)
 {
-  SIG_ASSERT(dwFrequency != 0, "DECODE");
-  std::uint64_t w64Seconds = w64Ticks / dwFrequency;
-  const UINT128 uRest = static_cast<UINT128>(w64Ticks % dwFrequency) * 1000000000u;
-  std::uint64_t w64Nanos = static_cast<std::uint64_t>((uRest + dwFrequency / 2) / dwFrequency);
+  SIG_ASSERT(w64Frequency != 0, "DECODE");
+  std::uint64_t w64Seconds = w64Ticks / w64Frequency;
+  const UINT128 uRest = static_cast<UINT128>(w64Ticks % w64Frequency) * 1000000000u;
+  std::uint64_t w64Nanos = static_cast<std::uint64_t>((uRest + w64Frequency / 2) / w64Frequency);
   if (w64Nanos >= 1000000000u) {
     w64Nanos -= 1000000000u;
     ++w64Seconds;
@@ -46,7 +46,7 @@ void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& str
   }
 }
 
-void AnnotationsText(const std::vector<DECODED>& aDecoded, DWORD dwFrequency, std::string& strText)
+void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Frequency, std::string& strText)
 {
   strText.clear();
   std::vector<std::size_t> anNext(aDecoded.size(), 0);
@@ -62,9 +62,9 @@ void AnnotationsText(const std::vector<DECODED>& aDecoded, DWORD dwFrequency, st
     }
     if (nBest == aDecoded.size()) break;
     const ANNOTATION& ann = aDecoded[nBest].aAnnotations[anNext[nBest]++];
-    AppendSeconds(ann.w64Start, dwFrequency, strText);
+    AppendSeconds(ann.w64Start, w64Frequency, strText);
     strText += '\t';
-    AppendSeconds(ann.w64End, dwFrequency, strText);
+    AppendSeconds(ann.w64End, w64Frequency, strText);
     strText += '\t';
     strText += aDecoded[nBest].strName;
     strText += '\t';

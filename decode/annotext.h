@@ -20,9 +20,9 @@ struct DECODED {
 void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& strClass, std::string& strText,
                  bool bShort = false);
 
-// Seconds with 9 decimals from counter ticks at dwFrequency (not 0): "0.020833333".
-void AppendSeconds(std::uint64_t w64Ticks, DWORD dwFrequency, std::string& strText);
-void AnnotationsText(const std::vector<DECODED>& aDecoded, DWORD dwFrequency, std::string& strText);
+// Seconds with 9 decimals from counter ticks at w64Frequency (not 0): "0.020833333".
+void AppendSeconds(std::uint64_t w64Ticks, std::uint64_t w64Frequency, std::string& strText);
+void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Frequency, std::string& strText);
 // Names the decoders by their ids, a repeated id numbered from its second on.
 void NameDecoded(std::vector<DECODED>& aDecoded, const std::vector<std::string>& astrIds);
 // Puts the annotations in the order of their starts where a decoder emitted

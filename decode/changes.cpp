@@ -3,7 +3,7 @@
 #include "capture/capturefile.h"
 #include "timearith/word48.h"
 
-CChangeList::CChangeList(const CCaptureFile& cf) : m_dwFrequency(cf.getFrequency())
+CChangeList::CChangeList(const CCaptureFile& cf) : m_w64Frequency(cf.getFrequency())
 {
   const std::int64_t nSamples = cf.getNoOfInfoLines();
   m_aChanges.reserve(static_cast<std::size_t>(nSamples));

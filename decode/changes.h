@@ -46,5 +46,5 @@ class CChangeList {
   std::uint64_t EndTick() const { return m_aChanges.empty() ? 0 : m_aChanges.back().Tick(); }
 
   std::vector<CHANGE> m_aChanges;  // in time order; set by the constructor or by tests and benchmarks
-  DWORD m_dwFrequency = 0;         // counter ticks per second, never 0 once filled
+  std::uint64_t m_w64Frequency = 0; // counter ticks per second, never 0 once filled
 };

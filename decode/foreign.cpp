@@ -81,8 +81,8 @@ const FOREIGN_MODULE* ForeignModule(std::string& strReason)
 std::uint64_t ForeignSampleRate(const CChangeList& changes, WORD wMask)
 {
   const double dInterval = ShortestStableInterval(changes, wMask);
-  const double dFrequency = changes.m_dwFrequency;
-  if (dInterval <= 0) return std::max<std::uint64_t>(1, changes.m_dwFrequency / 1000);
+  const double dFrequency = changes.m_w64Frequency;
+  if (dInterval <= 0) return std::max<std::uint64_t>(1, changes.m_w64Frequency / 1000);
   return static_cast<std::uint64_t>(std::min(dFrequency, std::max(1.0, 10.0 * dFrequency / dInterval)));
 }
 
@@ -91,9 +91,9 @@ CSampleExpander::CSampleExpander(const CChangeList& changes, const std::vector<i
       m_anBits(anBits),
       m_u64Rate(u64Rate),
       m_nUnitSize(anBits.size() > 8 ? 2 : 1),
-      m_nTotal(changes.m_dwFrequency == 0
+      m_nTotal(changes.m_w64Frequency == 0
                    ? 0
-                   : static_cast<std::uint64_t>(static_cast<UINT128>(changes.EndTick()) * u64Rate / changes.m_dwFrequency) + 1)
+                   : static_cast<std::uint64_t>(static_cast<UINT128>(changes.EndTick()) * u64Rate / changes.m_w64Frequency) + 1)
 {
 }
 
@@ -107,7 +107,7 @@ WORD CSampleExpander::UnitOf(WORD wLines) const
 
 std::uint64_t CSampleExpander::TickOf(std::uint64_t n) const
 {
-  return static_cast<std::uint64_t>(static_cast<UINT128>(n) * m_changes.m_dwFrequency / m_u64Rate);
+  return static_cast<std::uint64_t>(static_cast<UINT128>(n) * m_changes.m_w64Frequency / m_u64Rate);
 }
 
 bool CSampleExpander::Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamples)

@@ -49,7 +49,7 @@ void CDecodeJob::Work(const CCaptureFile& cf)
         bDone = m_request.Run(changes, m_aAnnotations, m_strNote, m_strError);
         break;
       }
-      CUartDecoder decoder(settings, changes.m_dwFrequency, m_aAnnotations);
+      CUartDecoder decoder(settings, changes.m_w64Frequency, m_aAnnotations);
       bDone = chunked(decoder);
       if (bDone) decoder.Finish(changes.EndTick());
       break;

@@ -73,8 +73,8 @@ double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
 {
   if (pbStandard != nullptr) *pbStandard = false;
   const double dInterval = ShortestStableInterval(changes, static_cast<WORD>(1u << nLine));
-  if (changes.m_dwFrequency == 0 || dInterval <= 0) return 0;
-  const double dBaud = changes.m_dwFrequency / dInterval;
+  if (changes.m_w64Frequency == 0 || dInterval <= 0) return 0;
+  const double dBaud = changes.m_w64Frequency / dInterval;
   for (double dStandard : s_adStandardBauds) {
     if (std::fabs(dBaud - dStandard) <= 0.02 * dStandard) {
       if (pbStandard != nullptr) *pbStandard = true;
@@ -84,10 +84,10 @@ double FindUartBaud(const CChangeList& changes, int nLine, bool* pbStandard)
   return std::round(dBaud);
 }
 
-CUartDecoder::CUartDecoder(const UART_SETTINGS& settings, DWORD dwFrequency, ANNOTATIONS& aOut)
+CUartDecoder::CUartDecoder(const UART_SETTINGS& settings, std::uint64_t w64Frequency, ANNOTATIONS& aOut)
     : m_settings(settings),
       m_aOut(aOut),
-      m_dBitTicks(dwFrequency / settings.dBaud)
+      m_dBitTicks(w64Frequency / settings.dBaud)
 {
   SIG_ASSERT(settings.dBaud > 0 && settings.nLine >= 0 && settings.nLine < 16, "DECODE");
   SIG_ASSERT(settings.nDataBits >= 5 && settings.nDataBits <= 9, "DECODE");
@@ -219,7 +219,7 @@ void CUartDecoder::EndFrame(bool bStopHigh)
 
 void DecodeUart(const UART_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut)
 {
-  CUartDecoder decoder(settings, changes.m_dwFrequency, aOut);
+  CUartDecoder decoder(settings, changes.m_w64Frequency, aOut);
   decoder.Feed(changes.data(), changes.size());
   decoder.Finish(changes.EndTick());
 }

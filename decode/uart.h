@@ -32,8 +32,8 @@ double ShortestStableInterval(const CChangeList& changes, WORD wMask);
 
 class CUartDecoder {
  public:
-  // dwFrequency: counter ticks per second; settings.dBaud must not be 0.
-  CUartDecoder(const UART_SETTINGS& settings, DWORD dwFrequency, ANNOTATIONS& aOut);
+  // w64Frequency: counter ticks per second; settings.dBaud must not be 0.
+  CUartDecoder(const UART_SETTINGS& settings, std::uint64_t w64Frequency, ANNOTATIONS& aOut);
   // The next changes, in time order after the ones fed before.
   void Feed(const CHANGE* pChanges, std::size_t nChanges);
   // The capture ends at w64EndTick: a frame cut off there is dropped, a break reaches it.

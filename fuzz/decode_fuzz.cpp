@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   while (nText < nBytes && nText < TEXT_MAX && pbData[nText] != 0) ++nText;
   const std::string strText(reinterpret_cast<const char*>(pbData), nText);
   CChangeList changes;
-  changes.m_dwFrequency = 150400000;
+  changes.m_w64Frequency = 150400000;
   std::uint64_t w64Tick = 0;
   changes.m_aChanges.push_back({0, 0});
   for (std::size_t i = nText + 1; i + 4 <= nBytes; i += 4) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   }
   NameDecoded(aDecoded, {request.m_strId});
   std::string strAll;
-  AnnotationsText(aDecoded, changes.m_dwFrequency, strAll);
+  AnnotationsText(aDecoded, changes.m_w64Frequency, strAll);
   std::size_t nLines = 0;
   for (std::size_t nPos = 0; nPos < strAll.size(); ++nLines) {
     const std::size_t nEnd = strAll.find('\n', nPos);

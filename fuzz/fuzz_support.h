@@ -38,12 +38,12 @@ inline std::unique_ptr<CCaptureFile> FuzzLoadCapture(const std::uint8_t* pbData,
 // frequency, and per sample its time after sample 0 and the levels of the
 // shown lines, line 0 in bit 0.
 struct SHOWN_CAPTURE {
-  DWORD dwFrequency = 0;
+  std::uint64_t w64Frequency = 0;
   int nLines = 0;
   std::vector<std::uint64_t> aw64Times;  // ticks after sample 0
   std::vector<WORD> awLevels;            // bit j: level of shown line j
 
-  explicit SHOWN_CAPTURE(const CCaptureFile& cf) : dwFrequency(cf.getFrequency()), nLines(cf.getNoOfLines())
+  explicit SHOWN_CAPTURE(const CCaptureFile& cf) : w64Frequency(cf.getFrequency()), nLines(cf.getNoOfLines())
   {
     for (std::int64_t i = 0; i < cf.getNoOfInfoLines(); ++i) {
       const SAMPLE& s = cf.getSample(i);

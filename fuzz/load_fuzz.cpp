@@ -12,7 +12,7 @@ namespace {
 // What makes a capture: everything save writes, and what analyse derives.
 struct CAPTURE_STATE {
   WORD wFormat;
-  DWORD dwFrequency;
+  std::uint64_t w64Frequency;
   std::vector<SAMPLE> aSamples;
   std::vector<WORD> awMasks;           // mask of each shown line
   std::vector<std::string> astrNames;  // name of each shown line
@@ -20,7 +20,7 @@ struct CAPTURE_STATE {
 
   explicit CAPTURE_STATE(const CCaptureFile& cf)
       : wFormat(cf.getFormat()),
-        dwFrequency(cf.getFrequency()),
+        w64Frequency(cf.getFrequency()),
         aSamples(static_cast<const SAMPLE*>(cf.m_aSamples), static_cast<const SAMPLE*>(cf.m_aSamples) + cf.getNoOfInfoLines()),
         nMaxNameLen(cf.getMaxNameLen())
   {
@@ -37,7 +37,7 @@ struct CAPTURE_STATE {
       if (aSamples[i].m_wRaw != other.aSamples[i].m_wRaw ||
           CCaptureFile::getTime(aSamples[i]) != CCaptureFile::getTime(other.aSamples[i]))
         return false;
-    return wFormat == other.wFormat && dwFrequency == other.dwFrequency && awMasks == other.awMasks &&
+    return wFormat == other.wFormat && w64Frequency == other.w64Frequency && awMasks == other.awMasks &&
            astrNames == other.astrNames && nMaxNameLen == other.nMaxNameLen;
   }
 };

@@ -29,19 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   }
   FUZZ_REQUIRE(pcf->getNoOfInfoLines() <= MAX_SAMPLES, "the sample count fits the capture");
   FUZZ_REQUIRE(!(pcf->getLastTime() < pcf->getFirstTime()), "a dump's times only go forward");
-  const DWORD dwFrequency = pcf->getFrequency();
-  FUZZ_REQUIRE(dwFrequency != 0 && 1000000000u % dwFrequency == 0, "a dump's tick is a power of ten of a second, 1 ns at the finest");
+  const std::uint64_t w64Frequency = pcf->getFrequency();
+  constexpr std::uint64_t FINEST_HZ = 1000000000000000u;  // 1 fs
+  FUZZ_REQUIRE(w64Frequency != 0 && FINEST_HZ % w64Frequency == 0, "a dump's tick is a power of ten of a second, 1 fs at the finest");
   // Without lines the dump is written without variables, which no reader takes.
   if (pcf->getNoOfLines() == 0) return 0;
-  // What the dump written at 1 ns reads back as: the same levels, the times in
-  // nanoseconds, where 48 bits of them hold the span.
+  // The dump is written in nanoseconds, or in the capture's own unit where
+  // that is finer (beyond a .DAT's 32 bits): read back, the same levels at
+  // the times in that unit, where 48 bits of them hold the span.
+  const std::uint64_t w64WrittenHz = w64Frequency <= DAT_MAX_FREQUENCY ? 1000000000u : w64Frequency;
   SHOWN_CAPTURE scRead(*pcf);
-  const std::uint64_t w64NsPerTick = 1000000000u / dwFrequency;
-  const bool bSpanInNs = scRead.aw64Times.back() <= WORD48::MASK / w64NsPerTick;
-  // Written in nanoseconds, times beyond 64 bits are for no reader of dumps.
-  if (scRead.aw64Times.back() > UINT64_MAX / w64NsPerTick) return 0;
-  for (std::uint64_t& w64Time : scRead.aw64Times) w64Time *= w64NsPerTick;
-  scRead.dwFrequency = 1000000000u;
+  const std::uint64_t w64UnitsPerTick = w64WrittenHz / w64Frequency;
+  const bool bSpanFits = scRead.aw64Times.back() <= WORD48::MASK / w64UnitsPerTick;
+  // Written so, times beyond 64 bits are for no reader of dumps.
+  if (scRead.aw64Times.back() > UINT64_MAX / w64UnitsPerTick) return 0;
+  for (std::uint64_t& w64Time : scRead.aw64Times) w64Time *= w64UnitsPerTick;
+  scRead.w64Frequency = w64WrittenHz;
 
   std::string strDump;
   FUZZ_REQUIRE(VcdFromCapture(*pcf, FUZZ_VCD_DATE, strDump, &strReason), "a capture read from a dump can be written as one");
@@ -49,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   pcf.reset();
   auto pcfAgain = std::make_unique<CCaptureFile>();
   FUZZ_REQUIRE(CaptureFromVcd(strDump.data(), strDump.size(), *pcfAgain, &strReason), "a written dump reads back");
-  FUZZ_REQUIRE(!bSpanInNs || SHOWN_CAPTURE(*pcfAgain) == scRead, "a dump written and read back gives the same capture");
-  if (!bSpanInNs) return 0;
+  FUZZ_REQUIRE(!bSpanFits || SHOWN_CAPTURE(*pcfAgain) == scRead, "a dump written and read back gives the same capture");
+  if (!bSpanFits) return 0;
 
   const std::vector<std::string> astrNames = ShownNames(*pcfAgain);
   std::string strDumpAgain;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/keys.h"
@@ -14,6 +15,7 @@
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "graph/graph.h"
+#include "graph/loadjob.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/sysassert.h"
@@ -85,14 +87,18 @@ int RunInteractive(const char* pszFilename)
   std::string strFailure;
   bool bOpenFailed = false;
   {
+    // The start file loads while the graphics start.
+    std::unique_ptr<CLoadJob> pLoad;
+    if (pszFilename != nullptr && pszFilename[0] != '\0') pLoad = std::make_unique<CLoadJob>(pszFilename);
     CGraph cgGraph;
-    if (pszFilename != nullptr && pszFilename[0] != '\0' && !cgGraph.OpenFile(pszFilename)) {
+    if (pLoad != nullptr && !cgGraph.OpenLoaded(*pLoad)) {
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
-      // The decoders of -P get their bands on the start file; a failure is told on the screen.
-      if (cgGraph.GetCapture() != nullptr)
-        for (const CDecoderRequest& request : g_aDecoderRequests) cgGraph.AddDecoder(request.m_strText.c_str());
+      pLoad.reset();
+      // The decoders of -P get their bands on the start file, filled in
+      // while the window answers; a failure is told on the screen.
+      cgGraph.StartDecoders(g_aDecoderRequests);
       cgGraph.RunCommands();
       cgGraph.Detach();
     }

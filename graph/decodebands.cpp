@@ -147,15 +147,35 @@ bool CGraph::StartDecoder(const char* pszDecoder)
   return true;
 }
 
+void CGraph::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
+{
+  if (m_pcfFile == nullptr) return;
+  std::string strFailures;
+  for (const CDecoderRequest& request : aRequests)
+    if (!StartDecoder(request.m_strText.c_str())) strFailures += (strFailures.empty() ? "" : "; ") + m_strFailure;
+  if (strFailures.empty()) return;
+  m_strFailure = strFailures;
+  if (!m_aDecoding.empty()) m_strStartFailures = strFailures;
+  ShowMessage(strFailures.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+}
+
 bool CGraph::TakeDecoded()
 {
   if (m_aDecoding.empty() || !m_aDecoding.front().pJob->IsDone()) return false;
   const std::unique_ptr<CDecodeJob> pJob = std::move(m_aDecoding.front().pJob);
   m_aDecoding.erase(m_aDecoding.begin());
+  // The -P that could not start are told until the last band comes; the result then below them.
+  const std::string strStartFailures = m_strStartFailures;
+  if (m_aDecoding.empty()) m_strStartFailures.clear();
+  const auto Tell = [this, &strStartFailures](const std::string& strResult) {
+    const std::string strLine1 = strStartFailures.empty() ? strResult : strStartFailures;
+    ShowMessage(strLine1.substr(0, RULER_TEXT_SIZE - 1).c_str(),
+                      strStartFailures.empty() ? nullptr : strResult.substr(0, RULER_TEXT_SIZE - 1).c_str());
+  };
   if (!pJob->Succeeded()) {
     m_strFailure = pJob->WasCancelled() ? std::string("Decoding stopped") : pJob->Error();
     UpdateBottomMargin();
-    ShowMessage(m_strFailure.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    Tell(m_strFailure);
     return true;
   }
   m_astrDecoderIds.push_back(pJob->Request().m_strId);
@@ -167,7 +187,7 @@ bool CGraph::TakeDecoded()
   const std::string strDone = pJob->Note().empty()
                                   ? m_aDecoded.back().strName + ": " + std::to_string(m_aDecoded.back().aAnnotations.size()) + " annotations"
                                   : pJob->Note();
-  ShowMessage(strDone.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+  Tell(strDone);
   return true;
 }
 

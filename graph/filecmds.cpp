@@ -2,7 +2,9 @@
 // new capture from the parallel port.
 #include <strings.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,7 +14,11 @@
 #include "capture/recording.h"
 #include "capture/sampler.h"
 #include "capture/vcd.h"
+#include "gfx/codepage.h"
 #include "graph/graph.h"
+#include "graph/loadjob.h"
+#include "platform/console.h"
+#include "platform/pc.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -54,37 +60,86 @@ void ShowCollectProgress(void* pContext)
 bool CGraph::OpenFile(const char* pFilename)
 {
   SIG_ASSERT(pFilename, "GRAPHIC");
-  m_strFailure.clear();
   // The shown capture stays until the new one is known to be good: a failed
   // open loses nothing, not even unsaved renames. Those live in the working
   // table of names, which every new capture resets.
   char aszShownNames[LINE_COUNT][MAX_NAME_LEN + 1];
   std::memcpy(aszShownNames, g_aszCaptureNames, sizeof aszShownNames);
-  CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
-  SIG_ASSERT(pFile, "GRAPHIC");
-  std::string strReason;
-  const char* pszUnshowable = nullptr;
-  const bool bLoaded = pFile->load(pFilename, &strReason);
-  if (bLoaded) pszUnshowable = Unshowable(*pFile);
-  if (bLoaded && pszUnshowable == nullptr) {
-    Attach(pFile);
-    ShowTitle(pFilename);
+  CLoadJob job(pFilename);
+  if (OpenLoaded(job)) return true;
+  std::memcpy(g_aszCaptureNames, aszShownNames, sizeof aszShownNames);
+  return false;
+}
+
+bool CGraph::OpenLoaded(CLoadJob& job)
+{
+  m_strFailure.clear();
+  AwaitLoad(job);
+  std::unique_ptr<CCaptureFile> pFile = job.TakeCapture();
+  const char* pszUnshowable = pFile != nullptr ? Unshowable(*pFile) : nullptr;
+  if (pFile != nullptr && pszUnshowable == nullptr) {
+    CCaptureFile* pShown = pFile.release();
+    Attach(pShown);
+    ShowTitle(job.GetName());
     Redraw();
     // What a value change dump left out or changed: the first note on line 1,
     // the others on line 2.
-    const std::vector<std::string>& astrNotes = pFile->m_astrNotes;
+    const std::vector<std::string>& astrNotes = pShown->m_astrNotes;
     if (!astrNotes.empty()) {
       std::string strLine2;
       for (std::size_t n = 1; n < astrNotes.size(); ++n) strLine2 += (n > 1 ? "; " : "") + astrNotes[n];
       ShowMessage(astrNotes[0].c_str(), strLine2.empty() ? nullptr : strLine2.c_str());
+    } else if (m_bLoadShown) {
+      ShowMessage(nullptr, nullptr);
     }
+    m_bLoadShown = false;
     return true;
   }
-  delete pFile;
-  std::memcpy(g_aszCaptureNames, aszShownNames, sizeof aszShownNames);
-  m_strFailure = std::string("Cannot open ") + pFilename + ": " + (bLoaded ? pszUnshowable : strReason.c_str());
+  m_bLoadShown = false;
+  m_strFailure = "Cannot open " + job.GetName() + ": " + (pFile != nullptr ? pszUnshowable : job.Reason().c_str());
   ShowMessage(m_strFailure.c_str(), nullptr);
   return false;
+}
+
+std::string LoadingText(const std::string& strName, int nPercent)
+{
+  const std::string strText = "Loading " + Cp437NameFromUtf8(strName.c_str()) + "..." + LoadPercentText(nPercent) + "  (Esc stops)";
+  return strText.substr(0, RULER_TEXT_SIZE - 1);
+}
+
+void CGraph::AwaitLoad(CLoadJob& job)
+{
+  using std::chrono::steady_clock;
+  const steady_clock::time_point tpStart = steady_clock::now();
+  steady_clock::time_point tpShow = tpStart + std::chrono::milliseconds(LOAD_SHOWN_AFTER_MS);
+  int nShown = -2;            // the share on the message line; -2: none shown yet
+  std::vector<WORD> awKeys;   // keys other than Esc typed while it loads
+  // The window stays answered while the worker reads; nothing of the
+  // capture shown, whose names the worker changes, is drawn meanwhile.
+  while (!job.WaitFor(LOAD_POLL_MS)) {
+    if (steady_clock::now() >= tpShow) {
+      tpShow += std::chrono::milliseconds(LOAD_REDRAW_MS);
+      const int nPercent = job.Percent();
+      if (nPercent != nShown) {
+        // The start file's window has nothing drawn yet: its frame first.
+        if (nShown == -2 && m_pcfFile == nullptr) Redraw();
+        nShown = nPercent;
+        m_bLoadShown = true;
+        ShowMessage(LoadingText(job.GetName(), nPercent).c_str(), nullptr);
+      }
+    }
+    KeyboardPumpEvents(false);
+    while (KeyboardHit()) {
+      const WORD wKey = GetKey();
+      if (wKey == KEY_ESC) {
+        job.Stop();
+      } else {
+        awKeys.push_back(wKey);
+      }
+    }
+  }
+  // The other keys typed meanwhile are carried out once the capture is shown.
+  for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
 }
 
 void CGraph::SaveFile(const char* pFilename)

@@ -85,6 +85,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   // Decoder bands belong to the capture they decoded.
   if (!m_aDecoded.empty() || !m_aDecoding.empty()) {
     m_aDecoding.clear();
+    m_strStartFailures.clear();
     m_aDecoded.clear();
     m_astrDecoderIds.clear();
     UpdateBottomMargin();

@@ -19,6 +19,7 @@
 #include "timearith/word64.h"
 
 class CCaptureFile;
+class CLoadJob;
 class CRuler;
 struct GFX_MOUSE_EVENT;
 
@@ -74,6 +75,12 @@ inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Pr
 inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
 inline constexpr const char* COLLECT_LARGE_FILENAME = "_tmp.ldat";  // ... of one a .DAT cannot hold
 inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
+// A load shows its progress on the first message line once it has taken this long, ms.
+inline constexpr int LOAD_SHOWN_AFTER_MS = 500;
+inline constexpr int LOAD_REDRAW_MS = 250;  // ... and redraws it at most this often
+inline constexpr int LOAD_POLL_MS = 20;     // the window's events are answered this often meanwhile, ms
+// "Loading NAME... 42%  (Esc stops)": what a load shows, the share left out while unknown.
+std::string LoadingText(const std::string& strName, int nPercent);
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
 inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
@@ -139,6 +146,13 @@ class CGraph {
 
   // --- File and capture commands (filecmds.cpp)
   bool OpenFile(const char* pFilename);
+  // Shows the capture the job loads once it is done, its progress told
+  // meanwhile (AwaitLoad); else the reason, as OpenFile does.
+  bool OpenLoaded(CLoadJob& job);
+  // Waits for the job, answering the window: from LOAD_SHOWN_AFTER_MS on
+  // its progress on the first message line, Esc stops it, other keys are
+  // kept for later.
+  void AwaitLoad(CLoadJob& job);
   void SaveFile(const char* pFilename);
   void ExportFile(const char* pFilename);
   void Collect();
@@ -233,6 +247,11 @@ class CGraph {
   // in its place until the command loop takes the frames (NextCommand);
   // false, with the reason told, when it cannot start.
   bool StartDecoder(const char* pszDecoder);
+  // The decoders of -P on the start file: each band decodes off the
+  // window's thread and fills in while the window answers; the failures of
+  // those that cannot start stay on the first message line until the last
+  // band is there (its result then on the second).
+  void StartDecoders(const std::vector<CDecoderRequest>& aRequests);
   // The bands still decoding, below those of GetDecoded.
   short GetDecodingCount() const { return static_cast<short>(m_aDecoding.size()); }
   short GetDecoderCount() const { return static_cast<short>(m_aDecoded.size()); }
@@ -365,7 +384,9 @@ class CGraph {
     std::unique_ptr<CDecodeJob> pJob;  // the worker
     int nShownPercent;                 // the progress its band shows, -1 before any
   };
+  std::string m_strStartFailures;     // of the -P that could not start; StartDecoders, cleared by TakeDecoded at the last band
   std::vector<DECODING> m_aDecoding;  // bands still decoding, in order; StartDecoder, TakeDecoded, dropped by Attach, Detach
+  bool m_bLoadShown = false;       // a load's progress is on the message line; AwaitLoad, OpenLoaded
   bool m_bMousePressed = false;    // the left button went down in the traces; MouseCommand
   bool m_bMouseDragging = false;   // and has moved far enough to pan
   bool m_bDragRemembered = false;  // the window at the drag's start went into the history

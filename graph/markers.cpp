@@ -21,13 +21,13 @@ constexpr std::size_t CYCLE_NAME_CHARACTERS = 12;  // of the current line's name
 
 // "+1ms 500\xE6s 666.7Hz": the time from ttFrom to ttTo, signed, in readout
 // format nFormat, and its inverse; 0 unsigned and alone.
-std::string Distance(WORD48 ttFrom, WORD48 ttTo, DWORD dwFrequency, short nFormat)
+std::string Distance(WORD48 ttFrom, WORD48 ttTo, std::uint64_t w64Frequency, short nFormat)
 {
   const bool bBack = ttTo < ttFrom;
   const std::uint64_t ttTicks = bBack ? (ttFrom - ttTo).AsNative() : (ttTo - ttFrom).AsNative();
-  if (ttTicks == 0) return FormatDuration(0, dwFrequency, nFormat);
-  return std::string(bBack ? "-" : "+") + FormatDuration(ttTicks, dwFrequency, nFormat) + " " +
-         ShortFrequency(ttTicks, dwFrequency);
+  if (ttTicks == 0) return FormatDuration(0, w64Frequency, nFormat);
+  return std::string(bBack ? "-" : "+") + FormatDuration(ttTicks, w64Frequency, nFormat) + " " +
+         ShortFrequency(ttTicks, w64Frequency);
 }
 
 }  // namespace
@@ -145,17 +145,17 @@ void CGraph::PutRulerAt(WORD48 ttChange)
 
 std::string CGraph::MarkerReadout(WORD48 ttRuler, std::size_t nRoom) const
 {
-  const DWORD dwFrequency = m_pcfFile->getFrequency();
+  const std::uint64_t w64Frequency = m_pcfFile->getFrequency();
   std::vector<std::string> astrEntries;
   for (short k = 0; k < MARKER_COUNT; ++k)
-    if (m_abMarkerSet[k]) astrEntries.push_back(std::to_string(k + 1) + ":" + Distance(ttRuler, m_attMarker[k], dwFrequency, m_nRulerMode));
+    if (m_abMarkerSet[k]) astrEntries.push_back(std::to_string(k + 1) + ":" + Distance(ttRuler, m_attMarker[k], w64Frequency, m_nRulerMode));
   // Then from each marker to the next one set.
   short nPrevious = -1;
   for (short k = 0; k < MARKER_COUNT; ++k) {
     if (!m_abMarkerSet[k]) continue;
     if (nPrevious >= 0)
       astrEntries.push_back(std::to_string(nPrevious + 1) + "-" + std::to_string(k + 1) + ":" +
-                            Distance(m_attMarker[nPrevious], m_attMarker[k], dwFrequency, m_nRulerMode));
+                            Distance(m_attMarker[nPrevious], m_attMarker[k], w64Frequency, m_nRulerMode));
     nPrevious = k;
   }
   std::string str;
@@ -169,15 +169,15 @@ std::string CGraph::MarkerReadout(WORD48 ttRuler, std::size_t nRoom) const
 
 std::string CGraph::CycleReadout(WORD48 ttRuler) const
 {
-  const DWORD dwFrequency = m_pcfFile->getFrequency();
+  const std::uint64_t w64Frequency = m_pcfFile->getFrequency();
   std::string str = std::string(m_pcfFile->getLineName(m_nCurrentLine)).substr(0, CYCLE_NAME_CHARACTERS) + ":";
   CYCLE_MEASURE cm;
   if (!MeasureCycle(m_tsSummary, ttRuler, m_pcfFile->getLineMask(m_nCurrentLine), cm)) return str + " no whole cycle";
   char szDuty[16];
   std::snprintf(szDuty, sizeof szDuty, "%.1f%%", 100.0 * static_cast<double>(cm.ttHigh) / static_cast<double>(cm.ttPeriod));
-  return str + " T " + FormatDuration(cm.ttPeriod, dwFrequency, m_nRulerMode) + " " +
-         ShortFrequency(cm.ttPeriod, dwFrequency) + " hi " + FormatDuration(cm.ttHigh, dwFrequency, m_nRulerMode) +
-         " lo " + FormatDuration(cm.ttLow, dwFrequency, m_nRulerMode) + " " + szDuty;
+  return str + " T " + FormatDuration(cm.ttPeriod, w64Frequency, m_nRulerMode) + " " +
+         ShortFrequency(cm.ttPeriod, w64Frequency) + " hi " + FormatDuration(cm.ttHigh, w64Frequency, m_nRulerMode) +
+         " lo " + FormatDuration(cm.ttLow, w64Frequency, m_nRulerMode) + " " + szDuty;
 }
 
 void CGraph::ShowMeasurements(short x)

@@ -94,23 +94,23 @@ std::size_t SampleInForce(const CTraceSummary& ts, WORD48 ttAt)
   return nAfter == 0 ? 0 : nAfter - 1;
 }
 
-std::string FormatDuration(std::uint64_t ttTicks, DWORD dwFrequency, short nFormat)
+std::string FormatDuration(std::uint64_t ttTicks, std::uint64_t w64Frequency, short nFormat)
 {
   const WORD48 ttSpan = WORD48::FromNative(ttTicks);
-  if (nFormat == RULER_MODE_NANOS) return DurationNanosText(NanosFromTicks(ttSpan, dwFrequency)).substr(1);
+  if (nFormat == RULER_MODE_NANOS) return DurationTicksText(ttSpan, w64Frequency).substr(1);
   std::ostringstream os;
   if (nFormat == 1) {
-    WriteGrouped(os, MicrosFromTicks(ttSpan, dwFrequency)) << MICROSECOND_UNIT;
+    WriteGrouped(os, MicrosFromTicks(ttSpan, w64Frequency)) << MICROSECOND_UNIT;
     return os.str();
   }
-  WriteDuration(os, MicrosFromTicks(ttSpan, dwFrequency));
+  WriteDuration(os, MicrosFromTicks(ttSpan, w64Frequency));
   return os.str().substr(1);
 }
 
-std::string ShortFrequency(std::uint64_t ttTicks, DWORD dwFrequency)
+std::string ShortFrequency(std::uint64_t ttTicks, std::uint64_t w64Frequency)
 {
   static const char* const s_apszUnits[] = {"GHz", "MHz", "kHz", "Hz", "mHz", "\xE6Hz"};
   if (ttTicks == 0) return "-";
-  const double dHertz = static_cast<double>(dwFrequency) / static_cast<double>(ttTicks);
+  const double dHertz = static_cast<double>(w64Frequency) / static_cast<double>(ttTicks);
   return FourDigits(dHertz, s_apszUnits, 6, 1e9);
 }

@@ -33,6 +33,6 @@ std::size_t SampleInForce(const CTraceSummary& ts, WORD48 ttAt);
 
 // A span of ttTicks in readout format nFormat (RulerModeOf), floored from the
 // ticks: "1ms 500\xE6s", "1.500\xE6s" or "1\xE6s 250ns"; no leading blank.
-std::string FormatDuration(std::uint64_t ttTicks, DWORD dwFrequency, short nFormat);
+std::string FormatDuration(std::uint64_t ttTicks, std::uint64_t w64Frequency, short nFormat);
 // "1.000kHz", "833.3Hz": 1 / the duration, 4 significant digits; "-" for 0.
-std::string ShortFrequency(std::uint64_t ttTicks, DWORD dwFrequency);
+std::string ShortFrequency(std::uint64_t ttTicks, std::uint64_t w64Frequency);

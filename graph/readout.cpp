@@ -45,7 +45,7 @@ void CGraph::AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode)
     return;
   }
   m_nRulerMode = RULER_MODE_NANOS;
-  AppendText(DurationNanosText(NanosFromTicks(ttSpan, m_pcfFile->getFrequency())).substr(0, TIME_TEXT_MAX).c_str());
+  AppendText(DurationTicksText(ttSpan, m_pcfFile->getFrequency()).substr(0, TIME_TEXT_MAX).c_str());
 }
 
 void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)

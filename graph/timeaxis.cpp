@@ -69,9 +69,9 @@ void CGraph::DrawTimeAxis()
   setcolor(WHITE);
   line(m_nNamesWidth, yAxis, m_nMaxX, yAxis);
   if (m_pcfFile == nullptr) return;
-  const DWORD dwFrequency = m_pcfFile->getFrequency();
-  const UINT128 uMin = NanosFromTicks(ttWindowMin - m_ttOrigin, dwFrequency);
-  const UINT128 uMax = NanosFromTicks(ttWindowMax - m_ttOrigin, dwFrequency);
+  const std::uint64_t w64Frequency = m_pcfFile->getFrequency();
+  const UINT128 uMin = NanosFromTicks(ttWindowMin - m_ttOrigin, w64Frequency);
+  const UINT128 uMax = NanosFromTicks(ttWindowMax - m_ttOrigin, w64Frequency);
   const int nPixels = m_nMaxX - m_nNamesWidth;
   if (uMax <= uMin || nPixels <= 0) return;  // a window narrower than a nanosecond
   const UINT128 uStep = TimeAxisStep(uMax - uMin, nPixels, TICK_SPACING_MIN);

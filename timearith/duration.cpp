@@ -2,15 +2,15 @@
 
 #include <string>
 
-WORD64 MicrosFromTicks(WORD48 ttTicks, DWORD dwFrequency)
+WORD64 MicrosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency)
 {
   // A 128-bit intermediate keeps the result exact far beyond the 2^64 wrap of
   // ticks * 1000000 (1.7 hours at today's GHz counters); below it the
   // 64-bit division gives the same, several times faster.
   constexpr std::uint64_t TICKS_64BIT = ~std::uint64_t{0} / 1000000u;
-  if (ttTicks.AsNative() <= TICKS_64BIT) return WORD64::FromNative(ttTicks.AsNative() * 1000000u / dwFrequency);
+  if (ttTicks.AsNative() <= TICKS_64BIT) return WORD64::FromNative(ttTicks.AsNative() * 1000000u / w64Frequency);
   const UINT128 product = static_cast<UINT128>(ttTicks.AsNative()) * 1000000u;
-  return WORD64::FromNative(static_cast<std::uint64_t>(product / dwFrequency));
+  return WORD64::FromNative(static_cast<std::uint64_t>(product / w64Frequency));
 }
 
 bool WriteDurationUnit(std::ostream& os, WORD64& w64Remaining, const char* pszUnit,

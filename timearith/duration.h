@@ -1,6 +1,7 @@
 // From counter ticks to microseconds, and the duration text shown by the ruler.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 #include "platform/types.h"
@@ -10,10 +11,11 @@
 // The micro sign of code page 437 followed by 's'.
 inline constexpr const char* MICROSECOND_UNIT = "\xE6s";
 
-// floor(ticks * 1000000 / dwFrequency), exact for every 48-bit tick count
-// from 16 Hz up; below that a result beyond 2^64 - 1 keeps its low 64 bits.
-// dwFrequency must not be 0.
-WORD64 MicrosFromTicks(WORD48 ttTicks, DWORD dwFrequency);
+// floor(ticks * 1000000 / w64Frequency), exact for every 48-bit tick count
+// at every frequency from 16 Hz up to 2^64 - 1 Hz (the product needs up to
+// 68 bits); below 16 Hz a result beyond 2^64 - 1 keeps its low 64 bits.
+// w64Frequency must not be 0.
+WORD64 MicrosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency);
 
 // One component of the duration text: writes " <count><unit>" unless the count
 // is 0 and bSkipZero is set; takes the component out of w64Remaining.

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
   auto pCapture = std::make_unique<CCaptureFile>();
   CCaptureFile& cf = *pCapture;
   cf.m_wFormat = 1;
-  cf.m_dwFrequency = DEMO_FREQUENCY;
+  cf.m_w64Frequency = DEMO_FREQUENCY;
   cf.m_nSamples = 0;
   // The port word as read has bit 15 inverted against the level.
   const auto store = [&cf](std::uint64_t w64Tick, WORD wLines) {

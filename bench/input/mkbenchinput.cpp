@@ -28,7 +28,7 @@ constexpr std::uint64_t BENCH_STEP = 1504;    // ticks between samples: 10 us
 void Fill(CCaptureFile& cf)
 {
   DWORD dwState = 12345;
-  cf.m_dwFrequency = BENCH_FREQUENCY;
+  cf.m_w64Frequency = BENCH_FREQUENCY;
   for (int i = 0; i < MAX_SAMPLES; ++i) {
     dwState = dwState * 1103515245u + 12345u;
     SAMPLE& s = cf.m_aSamples[i];
@@ -43,7 +43,7 @@ void Fill(CCaptureFile& cf)
 // sequence of lines.
 bool FillChanges(CCaptureFile& cf, std::int64_t nSamples, std::uint64_t w64Stretch)
 {
-  cf.m_dwFrequency = BENCH_FREQUENCY;
+  cf.m_w64Frequency = BENCH_FREQUENCY;
   if (!cf.m_aSamples.reserve(nSamples)) return false;
   DWORD dwState = 12345;
   WORD wRaw = 0;

@@ -17,7 +17,7 @@ int main(int argc, char** argv)
   }
   const CChangeList changes = decodebench::MakeChanges();
   auto pcf = std::make_unique<CCaptureFile>();
-  pcf->m_dwFrequency = changes.m_dwFrequency;
+  pcf->m_w64Frequency = changes.m_w64Frequency;
   std::string strReason;
   if (!pcf->m_aSamples.reserve(static_cast<std::int64_t>(changes.size()), &strReason)) {
     std::fprintf(stderr, "sigtrace_mkdecodeinput: %s\n", strReason.c_str());

@@ -35,7 +35,7 @@ void WriteCapture(const fs::path& path)
   static const POINT s_aPoints[] = {{1000, 0}, {1500, 1}, {1700, 3}, {1900, 2}, {500000, 0}, {900000, 0}};
   auto pcf = std::make_unique<CCaptureFile>();
   pcf->m_wFormat = 1;
-  pcf->m_dwFrequency = 1000000;
+  pcf->m_w64Frequency = 1000000;
   pcf->m_nSamples = 0;
   for (const POINT& p : s_aPoints) {
     SAMPLE& s = pcf->m_aSamples[pcf->m_nSamples++];

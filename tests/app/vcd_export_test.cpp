@@ -116,22 +116,41 @@ TEST(VcdExportTest, ExportsReadDumpsWhateverTheirName)
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n$end\n#5000\n1!\n#8000\n");
 }
 
-// Another tool's dump with more than lines can show, a vector and a finer
-// timescale: -e, -v and -p tell on the error stream what they left out, and
-// -s chooses the lines.
+// A dump in picoseconds keeps them: -v writes it again in 1 ps, -e its table
+// in microseconds as always, and neither says that anything was merged.
+TEST(VcdExportTest, APicosecondDumpKeepsItsPicoseconds)
+{
+  CTempDir dir;
+  std::ofstream(dir.Path() / "ps.vcd") << "$timescale 1ps $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n"
+                                          "$enddefinitions $end\n#0 0! 0\"\n#1500 1!\n#1501 1\"\n#2500000 0!\n#2600000\n";
+  RUN_RESULT r = RunSigtraceSim({"-v", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(Body(ReadWholeFile(dir.Path() / "ps.VCD")),
+            "$timescale 1 ps $end\n$scope module sigtrace $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n$upscope $end\n"
+            "$enddefinitions $end\n#0\n$dumpvars\n0!\n0\"\n$end\n#1500\n1!\n#1501\n1\"\n#2500000\n0!\n#2600000\n");
+  r = RunSigtraceSim({"-e", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n0\t0\r\n2\t\r\n");
+}
+
+// Another tool's dump with more than lines can show, a vector and a span
+// beyond 2^48 of its 100 ps unit: -e, -v and -p tell on the error stream what
+// they left out and rounded, and -s chooses the lines.
 TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
 {
   std::string strWide = "$timescale 100 ps $end\n$scope module top $end\n$var wire 4 ~ bus $end\n";
   for (int k = 0; k < 18; ++k) strWide += "$var wire 1 " + std::string(1, static_cast<char>('A' + k)) + " s" + std::to_string(k) + " $end\n";
   strWide += "$upscope $end\n$enddefinitions $end\n#0\n";
-  for (int k = 0; k < 18; ++k) strWide += "0" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  for (int k = 0; k < 18; ++k) strWide.append(1, '0').append(1, static_cast<char>('A' + k)).append(1, '\n');
   strWide += "#25\n";
-  for (int k = 0; k < 18; ++k) strWide += "1" + std::string(1, static_cast<char>('A' + k)) + "\n";
-  strWide += "#40\nb11 ~\n";
+  for (int k = 0; k < 18; ++k) strWide.append(1, '1').append(1, static_cast<char>('A' + k)).append(1, '\n');
+  strWide += "#40\nb11 ~\n#281474976710656\n";
   const std::string strNotes =
       "wide.vcd: skipped 1 vector\n"
       "wide.vcd: 18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out\n"
-      "wide.vcd: 100 ps times rounded to 1 ns, the finest tick: no change merged\n";
+      "wide.vcd: 100 ps times rounded to 1 ns for a span of 28147.497 s: no change merged\n";
   for (const char* pszJob : {"-e", "-v", "-p"}) {
     CTempDir dir;
     std::ofstream(dir.Path() / "wide.vcd") << strWide;
@@ -143,10 +162,11 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   std::ofstream(dir.Path() / "wide.vcd") << strWide;
   const RUN_RESULT r = RunSigtraceSim({"-e", "-ss1*", "-stop.s3,bus", "wide.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns, the finest tick: no change merged\n");
+  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns for a span of 28147.497 s: no change merged\n");
   EXPECT_EQ(ReadWholeFile(dir.Path() / "wide.ASC"),
             "bus[0]\tbus[1]\ts1\ts3\ts10\ts11\ts12\ts13\ts14\ts15\ts16\ts17\r\n"
-            "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n");
+            "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+            "\t\t\t\t\t\t\t\t\t\t\t\r\n");  // the closing time's sample, hours later
 }
 
 TEST(VcdExportTest, EachJobAlone)

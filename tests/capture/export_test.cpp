@@ -19,7 +19,7 @@ using captest::WriteAll;
 
 struct ExportCase {
   const char* pszName;
-  DWORD dwFrequency;
+  std::uint64_t w64Frequency;
   std::vector<SampleSpec> aSamples;  // bit 0 is D0, bit 1 is D1
   const char* pszExpected;
 };
@@ -58,13 +58,21 @@ const ExportCase g_aExport[] = {
     {"the default frequency converts exactly", 150400000,
      {{0x0, 0}, {0x1, 151}, {0x3, 150400000}},
      "D0\tD1\r\n1\t\r\n\t1000000\r\n"},
+    // Picosecond ticks (a 1 ps dump): microseconds as always, a row 0.2 s.
+    {"picosecond ticks", 1000000000000u,
+     {{0x0, 0}, {0x1, 999999}, {0x3, 1000000}, {0x2, 199999999999u}, {0x0, 200000000000u + 999999}, {0x0, WORD48::MASK}},
+     "D0\tD1\r\n0\t1\r\n199999\t200000\r\n\t\r\n"},
+    // At 2^63 Hz 0.2 s is beyond every 48-bit span: one row until a line changes again.
+    {"a counter of 2^63 Hz", std::uint64_t{1} << 63,
+     {{0x0, 0}, {0x1, 1}, {0x3, WORD48::MASK - 1}, {0x2, WORD48::MASK}},
+     "D0\tD1\r\n0\t30\r\n30\t\r\n"},
 };
 
 TEST_F(CaptureTest, ExportWritesTheRowsByteForByte)
 {
   for (const ExportCase& c : g_aExport) {
     SCOPED_TRACE(c.pszName);
-    const auto pcf = MakeCapture(c.aSamples, c.dwFrequency);
+    const auto pcf = MakeCapture(c.aSamples, c.w64Frequency);
     const std::string strFile = Path("out.asc");
     std::string strReason;
     ASSERT_TRUE(pcf->exportAscii(strFile.c_str(), &strReason)) << strReason;
@@ -150,7 +158,7 @@ TEST_F(CaptureTest, FailedExportReportsWhyAndLeavesNoFile)
   EXPECT_FALSE(pcf->exportAscii(Path("missing/out.asc").c_str(), &strReason));
   EXPECT_EQ(strReason, "No such file or directory");
   EXPECT_FALSE(pcf->exportAscii(nullptr));
-  pcf->m_dwFrequency = 0;
+  pcf->m_w64Frequency = 0;
   EXPECT_FALSE(pcf->exportAscii(Path("zero.asc").c_str(), &strReason));
   EXPECT_EQ(strReason, "frequency is 0");
   EXPECT_TRUE(DirEntries(m_strDir).empty());

@@ -24,7 +24,7 @@ using captest::WriteAll;
 
 // nSamples samples in which every line changes in a pseudo-random order,
 // times growing by uneven steps across the 48-bit wrap.
-std::unique_ptr<CCaptureFile> BusyCapture(int nSamples, DWORD dwFrequency = 66000000)
+std::unique_ptr<CCaptureFile> BusyCapture(int nSamples, std::uint64_t w64Frequency = 66000000)
 {
   std::vector<captest::SampleSpec> aSamples;
   std::uint32_t dwSeed = 99;
@@ -36,7 +36,7 @@ std::unique_ptr<CCaptureFile> BusyCapture(int nSamples, DWORD dwFrequency = 6600
     wRaw = static_cast<WORD>(wRaw ^ (1u << ((dwSeed >> 16) % LINE_COUNT)));
     w64Ticks += 1 + (dwSeed >> 22);
   }
-  return MakeCapture(aSamples, dwFrequency);
+  return MakeCapture(aSamples, w64Frequency);
 }
 
 std::string Le(std::uint64_t w64, int nBytes)
@@ -53,7 +53,7 @@ std::string LargeHeader(std::uint64_t w64Count, std::uint64_t w64Frequency = 100
   std::string str = Hex("53 54 00 00 00 00 FF FF") + "LDAT" + Le(wVersion, 2) + Le(wOffset, 2) + Le(w64Frequency, 8) +
                     Le(w64Count, 8) + Le(w64Trigger, 8) + Le(1, 2);
   str.resize(64, '\0');
-  for (int b = 0; b < LINE_COUNT; ++b) str += NameField("L" + std::to_string(b));
+  for (int b = 0; b < LINE_COUNT; ++b) str += NameField(std::string("L").append(std::to_string(b)));
   return str;
 }
 
@@ -185,6 +185,70 @@ TEST_F(CaptureTest, LargeCaptureUnderAMisleadingNameIsRefusedWithTheNameToUse)
   EXPECT_EQ(cfDump.getNoOfInfoLines(), 6001);
 }
 
+// A counter faster than the .DAT's 32-bit field (a dump read in picoseconds)
+// goes to a large capture file, which holds 64 bits of it; a .DAT is never
+// written with a wrong frequency.
+TEST_F(CaptureTest, ACounterFasterThanADatHoldsIsSavedLargeAndReadBackExactly)
+{
+  const struct {
+    std::uint64_t w64Frequency;
+    bool bLarge;  // saved under a plain name as a large capture file
+  } aCases[] = {
+      {1, false},
+      {0xFFFFFFFFu, false},
+      {std::uint64_t{1} << 32, true},
+      {1000000000000u, true},  // 1 ps ticks
+      {std::uint64_t{1} << 63, true},
+      {UINT64_MAX, true},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(std::to_string(c.w64Frequency) + " Hz");
+    const auto pcf = BusyCapture(100, c.w64Frequency);
+    EXPECT_EQ(pcf->fitsDat(), !c.bLarge);
+    for (const char* pszName : {"plain", "x.LDAT"}) {
+      const std::string strFile = Path(pszName);
+      std::string strReason;
+      ASSERT_TRUE(pcf->save(strFile.c_str(), &strReason)) << strReason;
+      const std::string strBytes = ReadAll(strFile);
+      const bool bLarge = c.bLarge || std::string(pszName) == "x.LDAT";
+      ASSERT_EQ(strBytes.substr(0, 8) == Hex("53 54 00 00 00 00 FF FF"), bLarge) << pszName;
+      EXPECT_EQ(strBytes.substr(bLarge ? 16 : 2, bLarge ? 8 : 4), Le(c.w64Frequency, bLarge ? 8 : 4)) << pszName;
+      // load, then save: the same bytes, the same frequency.
+      CCaptureFile cf;
+      ASSERT_TRUE(cf.load(strFile.c_str(), &strReason)) << strReason;
+      EXPECT_EQ(cf.getFrequency(), c.w64Frequency);
+      std::vector<BYTE> abAgain;
+      if (bLarge) {
+        cf.saveLargeBuffer(abAgain);
+      } else {
+        cf.saveBuffer(abAgain);
+      }
+      EXPECT_EQ(std::string(abAgain.begin(), abAgain.end()), strBytes) << pszName;
+    }
+  }
+  // Under a name that asks for another layout: refused with the name to use,
+  // and nothing written.
+  const auto pcf = BusyCapture(100, 1000000000000u);
+  WriteAll(Path("old.DAT"), "old");
+  const struct {
+    const char* pszName;
+    const char* pszReason;
+  } aNames[] = {
+      {"old.DAT", "1000000000000 Hz is too fast for a .DAT: name it .LDAT"},
+      {"t.asc", "1000000000000 Hz captures are saved as .LDAT; Export writes .ASC, .VCD"},
+  };
+  for (const auto& c : aNames) {
+    std::string strReason;
+    EXPECT_FALSE(pcf->save(Path(c.pszName).c_str(), &strReason)) << c.pszName;
+    EXPECT_EQ(strReason, c.pszReason);
+  }
+  EXPECT_EQ(ReadAll(Path("old.DAT")), "old");
+  // More samples than a .DAT holds name the samples, as before.
+  std::string strReason;
+  EXPECT_FALSE(BusyCapture(6001, 1000000000000u)->save(Path("old.DAT").c_str(), &strReason));
+  EXPECT_EQ(strReason, "6001 samples do not fit a .DAT: name it .LDAT");
+}
+
 TEST_F(CaptureTest, AStreamedFileHoldsItsWholeSamplesWhereverItWasCut)
 {
   // The count a recording streaming into the file has not written yet.
@@ -216,7 +280,6 @@ TEST_F(CaptureTest, LargeCaptureFileRefusals)
       {"a later layout", LargeHeader(3, 1000000, UINT64_MAX, 2) + Toggling(3), "a large capture file of layout 2, this program reads 1"},
       {"samples inside the header", LargeHeader(3, 1000000, UINT64_MAX, 1, 703) + Toggling(3), "malformed header"},
       {"frequency 0", LargeHeader(3, 0) + Toggling(3), "frequency is 0"},
-      {"frequency of 2^32", LargeHeader(3, std::uint64_t{1} << 32) + Toggling(3), "frequency beyond 32 bits"},
       {"count beyond the data", LargeHeader(4) + Toggling(3), "file is incomplete"},
       {"trigger beyond the samples", LargeHeader(3, 1000000, 3) + Toggling(3), "the trigger's sample is beyond the samples"},
   };

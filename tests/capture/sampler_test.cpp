@@ -210,7 +210,7 @@ TEST_F(SamplerTest, TheCaptureTakesTheCountersFrequencyUnlessMinusFGivesOne)
     g_dwFrequency = dwOption;
     KeyboardPutKey(0x1C, 13);
     CCaptureFile cf;
-    cf.m_dwFrequency = 1;  // whatever the capture held before
+    cf.m_w64Frequency = 1;  // whatever the capture held before
     cf.record();
     EXPECT_EQ(cf.getFrequency(), dwOption != 0 ? dwOption : SIM_COUNTER_HZ);
   }

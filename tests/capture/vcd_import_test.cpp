@@ -37,7 +37,7 @@ class CSelectFor {
 struct READ {
   bool bRead = false;
   std::string strReason;
-  DWORD dwFrequency = 0;
+  std::uint64_t w64Frequency = 0;
   std::vector<std::string> astrNames;  // of the shown lines
   std::vector<std::string> astrNotes;
   std::vector<std::pair<std::uint64_t, std::string>> aSamples;  // ticks after sample 0, "0110" shown line 0 first
@@ -49,7 +49,7 @@ READ Read(const std::string& strVcd, const char* pszSelect = "")
   auto pcf = std::make_unique<CCaptureFile>();
   READ r;
   r.bRead = CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf, &r.strReason);
-  r.dwFrequency = pcf->getFrequency();
+  r.w64Frequency = pcf->getFrequency();
   r.astrNotes = pcf->m_astrNotes;
   for (int j = 0; j < pcf->getNoOfLines(); ++j) r.astrNames.emplace_back(pcf->getLineName(j));
   for (int i = 0; i < pcf->getNoOfInfoLines(); ++i) {
@@ -87,10 +87,10 @@ std::string Wires(int nCount, const std::vector<int>& anStill = {})
   std::vector<std::string> astr;
   for (int k = 0; k < nCount; ++k) astr.push_back("wire 1 v" + std::to_string(k));
   std::string str = Header(astr) + "#0\n";
-  for (int k = 0; k < nCount; ++k) str += "0" + std::string(1, static_cast<char>('!' + k)) + "\n";
+  for (int k = 0; k < nCount; ++k) str.append(1, '0').append(1, static_cast<char>('!' + k)).append(1, '\n');
   str += "#1\n";
   for (int k = 0; k < nCount; ++k)
-    if (std::find(anStill.begin(), anStill.end(), k) == anStill.end()) str += "1" + std::string(1, static_cast<char>('!' + k)) + "\n";
+    if (std::find(anStill.begin(), anStill.end(), k) == anStill.end()) str.append(1, '1').append(1, static_cast<char>('!' + k)).append(1, '\n');
   return str + "#2\n";
 }
 
@@ -112,20 +112,20 @@ TEST_F(VcdImportTest, IcarusDumpTakesItsOneBitLinesAndTellsWhatItSkippedMergedAn
   // clk is declared three times with one identifier code; the two "state"s
   // keep their scopes.
   EXPECT_EQ(r.astrNames, (std::vector<std::string>{"clk", "fast.state", "slow.state"}));
+  // Its 1 ps times are the capture's ticks: nothing merged, nothing to tell.
   EXPECT_EQ(r.astrNotes, (std::vector<std::string>{"skipped 1 vector, 2 integers, 1 real, 1 event",
-                                                   "1 ps times rounded to 1 ns, the finest tick: no change merged",
                                                    "dump off from 40 ns to 60 ns"}));
-  EXPECT_EQ(r.dwFrequency, 1000000000u);
+  EXPECT_EQ(r.w64Frequency, 1000000000000u);
   // clk toggles every 5.25 ns; fast.state at every rising edge, slow.state at
   // every third; the dump is off (x, read as 0) from 40 to 60 ns.
-  EXPECT_EQ(LevelsAt(r, 4), "000");
-  EXPECT_EQ(LevelsAt(r, 5), "110");
-  EXPECT_EQ(LevelsAt(r, 26), "111");
-  EXPECT_EQ(LevelsAt(r, 39), "101");
-  EXPECT_EQ(LevelsAt(r, 45), "000");
-  EXPECT_EQ(LevelsAt(r, 60), "100");
-  EXPECT_EQ(LevelsAt(r, 89), "111");
-  EXPECT_EQ(r.aSamples.back(), (std::pair<std::uint64_t, std::string>{90, "111"})) << "the closing time";
+  EXPECT_EQ(LevelsAt(r, 5249), "000");
+  EXPECT_EQ(LevelsAt(r, 5250), "110");
+  EXPECT_EQ(LevelsAt(r, 26250), "111");
+  EXPECT_EQ(LevelsAt(r, 39999), "101");
+  EXPECT_EQ(LevelsAt(r, 45000), "000");
+  EXPECT_EQ(LevelsAt(r, 60000), "100");
+  EXPECT_EQ(LevelsAt(r, 89250), "111");
+  EXPECT_EQ(r.aSamples.back(), (std::pair<std::uint64_t, std::string>{90000, "111"})) << "the closing time";
 }
 
 TEST_F(VcdImportTest, GhdlDumpReadsNineValuedLevelsAndTellsLongNamesApart)
@@ -134,15 +134,16 @@ TEST_F(VcdImportTest, GhdlDumpReadsNineValuedLevelsAndTellsLongNamesApart)
   ASSERT_TRUE(r.bRead) << r.strReason;
   EXPECT_EQ(r.astrNames, (std::vector<std::string>{"clk", "rst_n", "bus_pull", "a_signal_with_a_rather_long_name_num~one",
                                                    "a_signal_with_a_rather_long_name_num~two", "ready"}));
-  // Its times are whole nanoseconds: nothing lost in the tick.
+  // Its 1 fs unit is the tick: nothing lost in it.
   EXPECT_EQ(r.astrNotes, std::vector<std::string>{"skipped 1 vector, 1 integer"});
-  EXPECT_EQ(r.dwFrequency, 1000000000u);
+  EXPECT_EQ(r.w64Frequency, 1000000000000000u);
+  constexpr std::uint64_t NS = 1000000;  // femtoseconds
   // rst_n: U, L, then H at 35 ns; bus_pull: Z, W, -, then 1 at 75 ns and 0 at 125 ns.
-  EXPECT_EQ(LevelsAt(r, 34), "100000");
-  EXPECT_EQ(LevelsAt(r, 35), "110000");
-  EXPECT_EQ(LevelsAt(r, 55), "110100");
-  EXPECT_EQ(LevelsAt(r, 75), "111111");
-  EXPECT_EQ(LevelsAt(r, 125), "010111");
+  EXPECT_EQ(LevelsAt(r, 35 * NS - 1), "100000");
+  EXPECT_EQ(LevelsAt(r, 35 * NS), "110000");
+  EXPECT_EQ(LevelsAt(r, 55 * NS), "110100");
+  EXPECT_EQ(LevelsAt(r, 75 * NS), "111111");
+  EXPECT_EQ(LevelsAt(r, 125 * NS), "010111");
 
   // -s takes a vector's bits, counted like one-bit variables, bit 0 first.
   const READ rData = Read(Fixture("ghdl.vcd"), "data,clk");
@@ -150,9 +151,9 @@ TEST_F(VcdImportTest, GhdlDumpReadsNineValuedLevelsAndTellsLongNamesApart)
   EXPECT_EQ(rData.astrNames, (std::vector<std::string>{"clk", "data[0]", "data[1]", "data[2]", "data[3]"}));
   EXPECT_EQ(rData.astrNotes[0], "skipped 1 integer");
   // "UUUU", then "10HL" at 55 ns, "0101" at 75 ns
-  EXPECT_EQ(LevelsAt(rData, 54), "10000");
-  EXPECT_EQ(LevelsAt(rData, 55), "10101");
-  EXPECT_EQ(LevelsAt(rData, 75), "11010");
+  EXPECT_EQ(LevelsAt(rData, 55 * NS - 1), "10000");
+  EXPECT_EQ(LevelsAt(rData, 55 * NS), "10101");
+  EXPECT_EQ(LevelsAt(rData, 75 * NS), "11010");
 }
 
 TEST_F(VcdImportTest, WritersHabitsAreRead)
@@ -162,7 +163,7 @@ TEST_F(VcdImportTest, WritersHabitsAreRead)
     std::string strVcd;
     std::vector<std::string> astrNames;
     std::vector<std::pair<std::uint64_t, std::string>> aSamples;
-    DWORD dwFrequency;
+    std::uint64_t w64Frequency;
   };
   const CASE aCases[] = {
       {"byte-order mark, CR LF, 10 NS, $enddefinitions without $end, comments between values, $vcdclose",
@@ -170,7 +171,7 @@ TEST_F(VcdImportTest, WritersHabitsAreRead)
       {"CR-only line ends", Fixture("cr_only.vcd"), {"SCL", "SDA"},
        {{0, "11"}, {5, "10"}, {10, "00"}, {15, "10"}, {20, "11"}, {25, "11"}}, 1000000},
       {"upper-case and run-together units", "$timescale 100PS $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#20 1!\n",
-       {"a"}, {{0, "0"}, {2, "1"}}, 1000000000},
+       {"a"}, {{0, "0"}, {20, "1"}}, 10000000000u},
       {"$enddefinitions with its $end on the next line",
        "$var wire 1 ! a $end\n$enddefinitions\n$end\n#0 0!\n#3 1!\n", {"a"}, {{0, "0"}, {3, "1"}}, 1000000000},
       {"$enddefinitions followed at once by $dumpvars",
@@ -194,7 +195,7 @@ TEST_F(VcdImportTest, WritersHabitsAreRead)
     ASSERT_TRUE(r.bRead) << c.pszWhat << ": " << r.strReason;
     EXPECT_EQ(r.astrNames, c.astrNames) << c.pszWhat;
     EXPECT_EQ(r.aSamples, c.aSamples) << c.pszWhat;
-    EXPECT_EQ(r.dwFrequency, c.dwFrequency) << c.pszWhat;
+    EXPECT_EQ(r.w64Frequency, c.w64Frequency) << c.pszWhat;
   }
   // A CR alone ends a line in the messages too.
   const std::string strBad = "$var wire 1 a x $end\r$enddefinitions $end\r#0\r0a\r#1\r\r2a\r";
@@ -243,10 +244,11 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
     EXPECT_EQ(r.astrNames, c.astrNames) << c.pszSelect;
     EXPECT_EQ(r.astrNotes, c.astrNotes) << c.pszSelect;
   }
-  // The data bus counts up from 0 at 1 ns steps: bit 0 toggles, bit 7 stays.
+  // The data bus counts up from 0 at 1 ns steps (1000 ticks of its 1 ps):
+  // bit 0 toggles, bit 7 stays.
   const READ rBits = Read(Fixture("verilator_wide.vcd"), "data[0],data[1]");
   EXPECT_EQ(rBits.aSamples, (std::vector<std::pair<std::uint64_t, std::string>>{
-                                {0, "00"}, {1, "10"}, {2, "01"}, {3, "11"}, {4, "00"}, {5, "10"}, {6, "10"}}));
+                                {0, "00"}, {1000, "10"}, {2000, "01"}, {3000, "11"}, {4000, "00"}, {5000, "10"}, {6000, "10"}}));
 }
 
 TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
@@ -301,19 +303,42 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
 {
   struct CASE {
     std::string strVcd;
-    DWORD dwFrequency;
+    std::uint64_t w64Frequency;
     std::vector<std::pair<std::uint64_t, std::string>> aSamples;
     std::vector<std::string> astrNotes;
   };
   const std::string strA = "$var wire 1 ! a $end\n$enddefinitions $end\n";
+  constexpr std::uint64_t MASK = WORD48::MASK;
   const CASE aCases[] = {
       {"$timescale 10 ns $end\n" + strA + "#0 0!\n#3 1!\n", 100000000, {{0, "0"}, {3, "1"}}, {}},
       {"$timescale 100 us $end\n" + strA + "#0 0!\n#3 1!\n", 10000, {{0, "0"}, {3, "1"}}, {}},
       // 10 ms ticks at the coarsest: a capture's microseconds stay within 64 bits.
       {"$timescale 100 s $end\n" + strA + "#0 0!\n#3 1!\n", 100, {{0, "0"}, {30000, "1"}}, {}},
-      {"$timescale 1 ps $end\n" + strA + "#0 0!\n#1500 1!\n#1700 0!\n#1900 1!\n#3000 0!\n", 1000000000,
-       {{0, "0"}, {1, "1"}, {3, "0"}},
-       {"1 ps times rounded to 1 ns, the finest tick: 2 changes merged"}},
+      // Finer units than 1 ns are the capture's ticks where 2^48 - 1 of them
+      // hold the span: a 1 ps dump becomes a 10^12 Hz capture.
+      {"$timescale 1 ps $end\n" + strA + "#0 0!\n#1500 1!\n#1700 0!\n#1900 1!\n#3000 0!\n", 1000000000000u,
+       {{0, "0"}, {1500, "1"}, {1700, "0"}, {1900, "1"}, {3000, "0"}}, {}},
+      {"$timescale 1 fs $end\n" + strA + "#0 0!\n#1 1!\n#281474976710655 0!\n", 1000000000000000u,
+       {{0, "0"}, {1, "1"}, {MASK, "0"}}, {}},
+      {"$timescale 10 ps $end\n" + strA + "#0 0!\n#1 1!\n#281474976710655 0!\n", 100000000000u,
+       {{0, "0"}, {1, "1"}, {MASK, "0"}}, {}},
+      {"$timescale 100 ps $end\n" + strA + "#0 0!\n#1 1!\n#281474976710655 0!\n", 10000000000u,
+       {{0, "0"}, {1, "1"}, {MASK, "0"}}, {}},
+      {"$timescale 1 ns $end\n" + strA + "#0 0!\n#1 1!\n#281474976710655 0!\n", 1000000000u,
+       {{0, "0"}, {1, "1"}, {MASK, "0"}}, {}},
+      // One unit more: the next coarser tick, and the message says what it merged.
+      {"$timescale 1 fs $end\n" + strA + "#0 0!\n#15 1!\n#281474976710656 0!\n", 100000000000000u,
+       {{0, "0"}, {1, "1"}, {28147497671065, "0"}},
+       {"1 fs times rounded to 10 fs for a span of 281.474 ms: no change merged"}},
+      {"$timescale 1 fs $end\n" + strA + "#0 0!\n#3 1!\n#4 0!\n#12 1!\n#281474976710656 0!\n", 100000000000000u,
+       {{0, "0"}, {1, "1"}, {28147497671065, "0"}},
+       {"1 fs times rounded to 10 fs for a span of 281.474 ms: 1 change merged"}},
+      {"$timescale 1 ps $end\n" + strA + "#0 0!\n#1500 1!\n#1503 0!\n#1507 1!\n#3000 0!\n#281474976710656 1!\n",
+       100000000000u, {{0, "0"}, {150, "1"}, {300, "0"}, {28147497671065, "1"}},
+       {"1 ps times rounded to 10 ps for a span of 281.474 s: 2 changes merged"}},
+      {"$timescale 100 ps $end\n" + strA + "#0 0!\n#15 1!\n#281474976710656 0!\n", 1000000000u,
+       {{0, "0"}, {1, "1"}, {28147497671065, "0"}},
+       {"100 ps times rounded to 1 ns for a span of 28147.497 s: no change merged"}},
       // 2^48 ns and more: a coarser tick, not a refusal.
       {"$timescale 1 ns $end\n" + strA + "#0 0!\n#15 1!\n#281474976710656 0!\n", 100000000,
        {{0, "0"}, {1, "1"}, {28147497671065, "0"}},
@@ -323,7 +348,7 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
   for (const CASE& c : aCases) {
     const READ r = Read(c.strVcd);
     ASSERT_TRUE(r.bRead) << c.strVcd << r.strReason;
-    EXPECT_EQ(r.dwFrequency, c.dwFrequency) << c.strVcd;
+    EXPECT_EQ(r.w64Frequency, c.w64Frequency) << c.strVcd;
     EXPECT_EQ(r.aSamples, c.aSamples) << c.strVcd;
     EXPECT_EQ(r.astrNotes, c.astrNotes) << c.strVcd;
   }
@@ -336,7 +361,7 @@ TEST_F(VcdImportTest, EverySampleIsTakenAndTheClosingTimeCostsNoneWhereItWouldOu
 {
   const auto Toggles = [](int nChanges, bool bClosing) {
     std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
-    for (int i = 1; i <= nChanges; ++i) str += "#" + std::to_string(i) + (i % 2 != 0 ? " 1!\n" : " 0!\n");
+    for (int i = 1; i <= nChanges; ++i) str.append(1, '#').append(std::to_string(i)).append(i % 2 != 0 ? " 1!\n" : " 0!\n");
     if (bClosing) str += "#" + std::to_string(nChanges + 10) + "\n";
     return str;
   };

@@ -19,7 +19,7 @@ using peers::RunPeer;
 namespace {
 
 struct CHANGE {
-  std::uint64_t w64Ns;  // after sample 0
+  std::uint64_t w64Ns;  // after sample 0, in the dump's unit (ns, or ps for a picosecond capture)
   std::string strLevels;  // "0,1,..." as sigrok's CSV writes a row, shown line 0 first
   bool operator==(const CHANGE& o) const { return w64Ns == o.w64Ns && strLevels == o.strLevels; }
 };
@@ -44,6 +44,28 @@ std::unique_ptr<CCaptureFile> PeerCapture()
   return pcf;
 }
 
+// The same lines at picosecond ticks, as a 1 ps dump reads: changes 1 ps
+// apart, which a dump in nanoseconds would merge.
+std::unique_ptr<CCaptureFile> PicosecondCapture()
+{
+  auto pcf = MakeCapture({{0x8000, 0}, {0x8001, 1}, {0x8003, 2}, {0x0003, 1500}, {0x0002, 1501}, {0x8002, 3000}, {0x8002, 4000}},
+                         1000000000000u);
+  pcf->setLineName(0, "CLK");
+  pcf->setLineName(1, "DATA");
+  pcf->setLineName(2, "BUSY");
+  return pcf;
+}
+
+// The dump's unit in Hz: 1 ns, or the capture's own picoseconds.
+std::uint64_t UnitHz(const CCaptureFile& cf) { return cf.getFrequency() <= DAT_MAX_FREQUENCY ? 1000000000u : cf.getFrequency(); }
+
+// round(ticks * unit / f), halves up.
+std::uint64_t Units(const CCaptureFile& cf, std::uint64_t w64Ticks)
+{
+  return static_cast<std::uint64_t>((static_cast<UINT128>(w64Ticks) * 2 * UnitHz(cf) + cf.getFrequency()) /
+                                    (static_cast<UINT128>(cf.getFrequency()) * 2));
+}
+
 std::string Row(const CCaptureFile& cf, const SAMPLE& s)
 {
   std::string str;
@@ -54,25 +76,21 @@ std::string Row(const CCaptureFile& cf, const SAMPLE& s)
   return str;
 }
 
-// The first levels at 0 and every change, at round(ticks * 10^9 / f) ns.
+// The first levels at 0 and every change, at round(ticks * 10^9 / f) ns (in
+// picoseconds for a picosecond capture).
 std::vector<CHANGE> ChangesOf(const CCaptureFile& cf)
 {
   std::vector<CHANGE> aChanges;
   for (int i = 0; i < cf.getNoOfInfoLines(); ++i) {
     const SAMPLE& s = cf.getSample(i);
-    const std::uint64_t w64Ticks = (CCaptureFile::getTime(s) - cf.getFirstTime()).AsNative();
-    const std::uint64_t w64Ns = (2 * w64Ticks * 1000000000ull + cf.getFrequency()) / (2ull * cf.getFrequency());
+    const std::uint64_t w64Ns = Units(cf, (CCaptureFile::getTime(s) - cf.getFirstTime()).AsNative());
     const std::string strRow = Row(cf, s);
     if (aChanges.empty() || aChanges.back().strLevels != strRow) aChanges.push_back({w64Ns, strRow});
   }
   return aChanges;
 }
 
-std::uint64_t LastNs(const CCaptureFile& cf)
-{
-  const std::uint64_t w64Ticks = (cf.getLastTime() - cf.getFirstTime()).AsNative();
-  return (2 * w64Ticks * 1000000000ull + cf.getFrequency()) / (2ull * cf.getFrequency());
-}
+std::uint64_t LastNs(const CCaptureFile& cf) { return Units(cf, (cf.getLastTime() - cf.getFirstTime()).AsNative()); }
 
 // sigrok-cli's CSV of the dump: the channel names, then one row per time unit.
 std::vector<std::string> SigrokRows(const std::string& strPath)
@@ -102,44 +120,51 @@ using VcdPeerTest = CaptureTest;
 TEST_F(VcdPeerTest, SigrokReadsOurDumpWithTheSameChangeTimes)
 {
   REQUIRE_PEER("sigrok-cli");
-  auto pcf = PeerCapture();
-  const std::vector<CHANGE> aExpected = ChangesOf(*pcf);
-  const std::uint64_t w64LastNs = LastNs(*pcf);
-  ASSERT_TRUE(pcf->exportVcd(Path("PEER.VCD").c_str()));
+  for (const bool bPicoseconds : {false, true}) {
+    SCOPED_TRACE(bPicoseconds ? "1 ps" : "1 ns");
+    auto pcf = bPicoseconds ? PicosecondCapture() : PeerCapture();
+    const std::vector<CHANGE> aExpected = ChangesOf(*pcf);
+    const std::uint64_t w64LastNs = LastNs(*pcf);
+    ASSERT_TRUE(pcf->exportVcd(Path("PEER.VCD").c_str()));
 
-  // One CSV row per nanosecond of the span: the row number is the time.
-  const std::vector<std::string> astrRows = SigrokRows(Path("PEER.VCD"));
-  ASSERT_FALSE(astrRows.empty());
-  EXPECT_EQ(astrRows[0], "CLK,DATA,BUSY");
-  std::vector<CHANGE> aSeen;
-  for (std::size_t i = 1; i < astrRows.size(); ++i)
-    if (i == 1 || astrRows[i] != astrRows[i - 1]) aSeen.push_back({i - 1, astrRows[i]});
-  EXPECT_EQ(aSeen, aExpected);
-  EXPECT_EQ(astrRows.size() - 1, w64LastNs) << "the span reaches the last sample";
+    // One CSV row per time unit of the span: the row number is the time.
+    const std::vector<std::string> astrRows = SigrokRows(Path("PEER.VCD"));
+    ASSERT_FALSE(astrRows.empty());
+    EXPECT_EQ(astrRows[0], "CLK,DATA,BUSY");
+    std::vector<CHANGE> aSeen;
+    for (std::size_t i = 1; i < astrRows.size(); ++i)
+      if (i == 1 || astrRows[i] != astrRows[i - 1]) aSeen.push_back({i - 1, astrRows[i]});
+    EXPECT_EQ(aSeen, aExpected);
+    EXPECT_EQ(astrRows.size() - 1, w64LastNs) << "the span reaches the last sample";
+  }
 }
 
 TEST_F(VcdPeerTest, GtkwaveConvertsOurDumpAndItsDumpReadsAsTheSameCapture)
 {
   REQUIRE_PEER("vcd2fst");
   REQUIRE_PEER("fst2vcd");
-  auto pcf = PeerCapture();
-  const std::vector<CHANGE> aExpected = ChangesOf(*pcf);
-  const std::vector<std::string> astrNames = NamesOf(*pcf);
-  ASSERT_TRUE(pcf->exportVcd(Path("PEER.VCD").c_str()));
+  for (const bool bPicoseconds : {false, true}) {
+    SCOPED_TRACE(bPicoseconds ? "1 ps" : "1 ns");
+    auto pcf = bPicoseconds ? PicosecondCapture() : PeerCapture();
+    const std::vector<CHANGE> aExpected = ChangesOf(*pcf);
+    const std::vector<std::string> astrNames = NamesOf(*pcf);
+    ASSERT_TRUE(pcf->exportVcd(Path("PEER.VCD").c_str()));
 
-  const peers::PEER_RESULT r =
-      RunPeer("vcd2fst " + Quoted(Path("PEER.VCD")) + " " + Quoted(Path("PEER.FST")) + " 2>&1");
-  EXPECT_EQ(r.nExit, 0);
-  EXPECT_EQ(r.strOut, "") << "no complaint";
-  const peers::PEER_RESULT rBack = RunPeer("fst2vcd " + Quoted(Path("PEER.FST")) + " 2>/dev/null");
-  ASSERT_EQ(rBack.nExit, 0);
+    const peers::PEER_RESULT r =
+        RunPeer("vcd2fst " + Quoted(Path("PEER.VCD")) + " " + Quoted(Path("PEER.FST")) + " 2>&1");
+    EXPECT_EQ(r.nExit, 0);
+    EXPECT_EQ(r.strOut, "") << "no complaint";
+    const peers::PEER_RESULT rBack = RunPeer("fst2vcd " + Quoted(Path("PEER.FST")) + " 2>/dev/null");
+    ASSERT_EQ(rBack.nExit, 0);
 
-  auto pcfTheirs = std::make_unique<CCaptureFile>();
-  std::string strReason;
-  ASSERT_TRUE(CaptureFromVcd(rBack.strOut.data(), rBack.strOut.size(), *pcfTheirs, &strReason))
-      << strReason << "\n" << rBack.strOut;
-  EXPECT_EQ(NamesOf(*pcfTheirs), astrNames);
-  EXPECT_EQ(ChangesOf(*pcfTheirs), aExpected);
+    auto pcfTheirs = std::make_unique<CCaptureFile>();
+    std::string strReason;
+    ASSERT_TRUE(CaptureFromVcd(rBack.strOut.data(), rBack.strOut.size(), *pcfTheirs, &strReason))
+        << strReason << "\n" << rBack.strOut;
+    EXPECT_EQ(NamesOf(*pcfTheirs), astrNames);
+    EXPECT_EQ(pcfTheirs->getFrequency(), UnitHz(*pcf)) << "their dump keeps our unit";
+    EXPECT_EQ(ChangesOf(*pcfTheirs), aExpected);
+  }
 }
 
 namespace {

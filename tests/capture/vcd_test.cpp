@@ -142,25 +142,37 @@ TEST_F(VcdTest, NamesThatWouldBeWrittenTheSameAreNumbered)
 TEST_F(VcdTest, ChangeTimesAreExactAndRoundHalfUp)
 {
   struct CASE {
-    DWORD dwFrequency;      // Hz
-    std::uint64_t w64From;  // time stamp of sample 0
-    std::uint64_t w64To;    // time stamp of sample 1
-    const char* pszTime;    // its time in the dump
+    std::uint64_t w64Frequency;  // Hz
+    std::uint64_t w64From;       // time stamp of sample 0
+    std::uint64_t w64To;         // time stamp of sample 1
+    const char* pszTimescale;    // of the dump
+    const char* pszTime;         // sample 1's time in the dump
   };
   const CASE aCases[] = {
-      {3, 0, 1, "333333333"},
-      {3, 0, 2, "666666667"},
-      {150400000, 5, 5 + 150400000, "1000000000"},
-      {4294967295u, 0, 4294967294u, "1000000000"},  // 999999999.77 ns carries into the seconds
-      {1, 0, WORD48::MASK, "281474976710655000000000"},
-      {1000000000, WORD48::MASK - 9, 5, "15"},  // the counter wrapped past 48 bits
+      {3, 0, 1, "1 ns", "333333333"},
+      {3, 0, 2, "1 ns", "666666667"},
+      {150400000, 5, 5 + 150400000, "1 ns", "1000000000"},
+      {4294967295u, 0, 4294967294u, "1 ns", "1000000000"},  // 999999999.77 ns carries into the seconds
+      {1, 0, WORD48::MASK, "1 ns", "281474976710655000000000"},
+      {1000000000, WORD48::MASK - 9, 5, "1 ns", "15"},  // the counter wrapped past 48 bits
+      // A counter faster than 32 bits: the coarsest unit as fine as its tick.
+      {std::uint64_t{1} << 32, 0, 1, "100 ps", "2"},  // 2.33 units
+      {10000000000u, 0, 3, "100 ps", "3"},
+      {100000000000u, 0, 7, "10 ps", "7"},
+      {1000000000000u, 0, WORD48::MASK, "1 ps", "281474976710655"},
+      {1000000000000u, 5, 5 + 1000000000000u, "1 ps", "1000000000000"},
+      {10000000000000u, 0, 1, "100 fs", "1"},
+      {1000000000000000u, 0, 1, "1 fs", "1"},
+      {std::uint64_t{1} << 63, 0, WORD48::MASK, "1 fs", "30517578125"},  // finer ticks round to 1 fs
+      {UINT64_MAX, 0, WORD48::MASK, "1 fs", "15258789062"},
   };
   for (const CASE& c : aCases) {
-    auto pcf = MakeCapture({{0x8000, c.w64From}, {0x8001, c.w64To}}, c.dwFrequency);
+    SCOPED_TRACE(std::to_string(c.w64Frequency) + " Hz, " + std::to_string(c.w64To) + " ticks");
+    auto pcf = MakeCapture({{0x8000, c.w64From}, {0x8001, c.w64To}}, c.w64Frequency);
     const std::string strVcd = VcdOf(*pcf);
+    EXPECT_NE(strVcd.find(std::string("$timescale ") + c.pszTimescale + " $end\n"), std::string::npos) << strVcd;
     const std::string strTail = std::string("$end\n#") + c.pszTime + "\n1!\n";
-    EXPECT_EQ(strVcd.substr(strVcd.size() - std::min(strVcd.size(), strTail.size())), strTail)
-        << c.dwFrequency << " Hz, " << c.w64To << " ticks";
+    EXPECT_EQ(strVcd.substr(strVcd.size() - std::min(strVcd.size(), strTail.size())), strTail);
   }
 }
 
@@ -185,7 +197,7 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
     std::string strVcd;
     std::vector<POINT> aPoints;      // ticks after sample 0
     std::vector<std::string> astrNames;  // of the shown lines
-    DWORD dwFrequency = 1000000000;  // Hz: the timescale's, 1 GHz at the finest
+    std::uint64_t w64Frequency = 1000000000;  // Hz: the timescale's
   };
   const CASE aCases[] = {
       {"scopes dropped, x and z read as 0",
@@ -199,12 +211,12 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
        "$enddefinitions $end\n#0 0!\n#3 1!\n",
        {{0, 0}, {3, 1}}, {"a"}, 100000},
       {"1 s", Declarations({"a"}, "1 s") + "#0 0!\n#2 1!\n", {{0, 0}, {200, 1}}, {"a"}, 100},
-      {"100 ps rounds down, the last levels of a tick stand for it",
-       Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#30 1!\n#40\n",
-       {{0, 0}, {3, 1}, {4, 1}}, {"a"}},
-      {"100 ps, a change within a tick", Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#27 1!\n#40\n",
-       {{0, 0}, {2, 1}, {4, 1}}, {"a"}},
-      {"1 fs", Declarations({"a"}, "1 fs") + "#0 0!\n#1500000000 1!\n", {{0, 0}, {1500, 1}}, {"a"}},
+      // Finer units than 1 ns are ticks too: nothing merged.
+      {"100 ps", Declarations({"a"}, "100 ps") + "#0 0!\n#25 1!\n#26 0!\n#30 1!\n#40\n",
+       {{0, 0}, {25, 1}, {26, 0}, {30, 1}, {40, 1}}, {"a"}, 10000000000u},
+      {"1 ps", Declarations({"a"}, "1 ps") + "#0 0!\n#1 1!\n#2 0!\n#1000 1!\n",
+       {{0, 0}, {1, 1}, {2, 0}, {1000, 1}}, {"a"}, 1000000000000u},
+      {"1 fs", Declarations({"a"}, "1 fs") + "#0 0!\n#1500000000 1!\n", {{0, 0}, {1500000000, 1}}, {"a"}, 1000000000000000u},
       {"an identifier code used twice keeps the first variable",
        "$timescale 1 ns $end\n$scope module m $end\n$var wire 1 ! first $end\n$scope module n $end\n"
        "$var wire 1 ! second $end\n$upscope $end\n$var wire 1 \" other $end\n$upscope $end\n"
@@ -230,17 +242,19 @@ TEST_F(VcdTest, ReadsOneBitVariablesOfAnyScopeTypeAndTimescale)
     auto pcf = std::make_unique<CCaptureFile>();
     std::string strReason;
     ASSERT_TRUE(CaptureFromVcd(c.strVcd.data(), c.strVcd.size(), *pcf, &strReason)) << c.pszWhat << ": " << strReason;
-    EXPECT_EQ(pcf->getFrequency(), c.dwFrequency) << c.pszWhat;
+    EXPECT_EQ(pcf->getFrequency(), c.w64Frequency) << c.pszWhat;
     EXPECT_EQ(PointsOf(*pcf), c.aPoints) << c.pszWhat;
     EXPECT_EQ(NamesOf(*pcf), c.astrNames) << c.pszWhat;
 
-    // Written again and read back, it is the same capture, in nanoseconds.
-    // (A new capture resets the names of the old one: they are the window's
-    // working copy.) A dump without lines is written without variables.
+    // Written again and read back, it is the same capture, in nanoseconds
+    // (in its own unit where that is finer). (A new capture resets the names
+    // of the old one: they are the window's working copy.) A dump without
+    // lines is written without variables.
     if (pcf->getNoOfLines() == 0) continue;
     const std::string strAgain = VcdOf(*pcf);
     std::vector<POINT> aShown = ShownPoints(*pcf);
-    for (POINT& p : aShown) p.w64Ticks = p.w64Ticks * (1000000000u / c.dwFrequency);
+    const std::uint64_t w64Again = c.w64Frequency <= DAT_MAX_FREQUENCY ? 1000000000u : c.w64Frequency;
+    for (POINT& p : aShown) p.w64Ticks = p.w64Ticks * (w64Again / c.w64Frequency);
     auto pcfAgain = std::make_unique<CCaptureFile>();
     ASSERT_TRUE(CaptureFromVcd(strAgain.data(), strAgain.size(), *pcfAgain, &strReason)) << c.pszWhat << ": " << strReason;
     std::vector<std::string> astrWritten = c.astrNames;  // as a dump's references

@@ -33,7 +33,7 @@ class CWaves {
     std::stable_sort(aLevels.begin(), aLevels.end(),
                      [](const LEVEL& a, const LEVEL& b) { return a.w64Tick < b.w64Tick; });
     CChangeList changes;
-    changes.m_dwFrequency = m_dwFrequency;
+    changes.m_w64Frequency = m_dwFrequency;
     WORD wLines = m_wStart;
     changes.m_aChanges.push_back({0, wLines});
     for (std::size_t i = 0; i < aLevels.size();) {
@@ -133,7 +133,7 @@ class CWaves {
 inline std::unique_ptr<CCaptureFile> CaptureOf(const CChangeList& changes, const std::vector<const char*>& apszNames)
 {
   auto pcf = std::make_unique<CCaptureFile>();
-  pcf->m_dwFrequency = changes.m_dwFrequency;
+  pcf->m_w64Frequency = changes.m_w64Frequency;
   pcf->m_nSamples = 0;
   for (const CHANGE& c : changes.m_aChanges) {
     SAMPLE& s = pcf->m_aSamples[pcf->m_nSamples++];

@@ -538,4 +538,18 @@ TEST_F(EndToEnd, DecoderBandIsAddedWalkedAndExported)
   EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-1.png"));
 }
 
+// -P on the start file: the window answers at once and the band fills in;
+// once it has (the window idle), the screen above the message lines is the
+// picture -p draws with the same -P.
+TEST_F(EndToEndMouse, DecoderBandOfTheStartFileFillsInAsMinusPDrawsIt)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"-Puart:rx=TXD:baudrate=9600", "-Puart:rx=NOSUCH", "demo.dat"});
+  const PICTURE picWindow = Picture();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_TRUE(ReadPicture(m_dir / "demo.PNG") == picWindow);
+}
+
 }  // namespace

@@ -250,23 +250,38 @@ TEST_F(CommandTest, FailedSaveAndExportSayWhyAndKeepTheOldFile)
   EXPECT_NE(Graph().GetCapture(), nullptr);
 }
 
-// A capture a .DAT cannot hold: F2 names it .LDAT, a typed .DAT is refused
-// with the name to use, F3 finds the .LDAT by the name alone.
+// A capture a .DAT cannot hold (too many samples, or a counter faster than
+// its 32-bit frequency, as a picosecond dump's): F2 names it .LDAT, a typed
+// .DAT is refused with the name to use, F3 finds the .LDAT by the name alone.
 TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
 {
-  std::vector<SampleSpec> aSamples;
-  for (int i = 0; i < 7000; ++i) aSamples.push_back({static_cast<WORD>(i & 3), 1000 + 50 * static_cast<std::uint64_t>(i)});
-  Graph().Attach(MakeCapture(aSamples).release());
-  Graph().Redraw();
-  Run(Keys({{KEY_F2}, Typed("BIG.DAT"), {KEY_ENTER}}));
-  EXPECT_EQ(MessageLine1(), "Cannot write BIG.DAT: 7000 samples do not fit a .DAT: name it .LDAT");
-  EXPECT_FALSE(Exists("BIG.DAT"));
-  Run(Keys({{KEY_F2}, Typed("BIG"), {KEY_ENTER}}));
-  ASSERT_TRUE(Exists("BIG.LDAT"));
-  Graph().Detach();
-  Run(Keys({{KEY_F3}, Typed("BIG"), {KEY_ENTER}}));
-  ASSERT_NE(Graph().GetCapture(), nullptr);
-  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), 7000);
+  const struct {
+    int nSamples;
+    std::uint64_t w64Frequency;
+    const char* pszRefusal;
+  } aCases[] = {
+      {7000, DEFAULT_FREQUENCY, "Cannot write BIG.DAT: 7000 samples do not fit a .DAT: name it .LDAT"},
+      {100, 1000000000000u,
+       "Cannot write BIG.DAT: 1000000000000 Hz is too fast for a .DAT: name it .LDAT"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszRefusal);
+    std::filesystem::remove("BIG.LDAT");
+    std::vector<SampleSpec> aSamples;
+    for (int i = 0; i < c.nSamples; ++i) aSamples.push_back({static_cast<WORD>(i & 3), 1000 + 50 * static_cast<std::uint64_t>(i)});
+    Graph().Attach(MakeCapture(aSamples, c.w64Frequency).release());
+    Graph().Redraw();
+    Run(Keys({{KEY_F2}, Typed("BIG.DAT"), {KEY_ENTER}}));
+    EXPECT_EQ(MessageLine1(), c.pszRefusal);
+    EXPECT_FALSE(Exists("BIG.DAT"));
+    Run(Keys({{KEY_F2}, Typed("BIG"), {KEY_ENTER}}));
+    ASSERT_TRUE(Exists("BIG.LDAT"));
+    Graph().Detach();
+    Run(Keys({{KEY_F3}, Typed("BIG"), {KEY_ENTER}}));
+    ASSERT_NE(Graph().GetCapture(), nullptr);
+    EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), c.nSamples);
+    EXPECT_EQ(Graph().GetCapture()->getFrequency(), c.w64Frequency);
+  }
 }
 
 // T puts the measuring ruler on the trigger's sample, moving the window to it

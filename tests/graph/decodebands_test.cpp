@@ -120,6 +120,38 @@ TEST_F(DecodeBandsTest, KeysAreCarriedOutWhileABandDecodesAndItsFramesComeAfter)
   EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16).find("Decoding"), std::string::npos);
 }
 
+// -P on the start file: the bands take their room at once and fill in while
+// the window answers; a -P that cannot start is told on the first line and
+// stays there once the others' bands are there.
+TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
+{
+  Graph().Attach(NewUartCapture());
+  Graph().Redraw();
+  const short nMarginBefore = Graph().GetBottomMargin();
+  std::vector<CDecoderRequest> aRequests(2);
+  aRequests[0].m_strText = "uart:rx=TX";
+  aRequests[1].m_strText = "uart:rx=0:baudrate=10000";
+  Graph().StartDecoders(aRequests);
+  EXPECT_EQ(Graph().GetDecoderCount(), 0) << "nothing waits for the decoding";
+  ASSERT_EQ(Graph().GetDecodingCount(), 1);
+  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
+  const std::string strFailure = MessageLine1();
+  EXPECT_EQ(strFailure.rfind("decoder uart: no line TX for rx", 0), 0u) << strFailure;
+  Graph().Redraw();
+  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
+  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16), "Decoding uart...");
+  // The command loop takes the band when it is done.
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetDecoderCount(), 1);
+  EXPECT_EQ(Graph().GetDecoded()[0].aAnnotations.size(), 9u);
+  EXPECT_EQ(MessageLine1(), strFailure) << "the failure is still told";
+  EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().GetDecoded()[0].aAnnotations.size()) + " annotations");
+  // Without a capture (a start file that could not be shown) nothing starts.
+  Graph().Attach(nullptr);
+  Graph().StartDecoders(aRequests);
+  EXPECT_EQ(Graph().GetDecodingCount(), 0);
+}
+
 TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
 {
   Graph().Attach(NewUartCapture());

@@ -40,9 +40,9 @@ inline std::vector<WORD> Keys(std::initializer_list<std::vector<WORD>> aParts)
 }
 
 // An analysed capture of these samples for Attach, which takes it over.
-inline CCaptureFile* NewCapture(const std::vector<SampleSpec>& aSamples, DWORD dwFrequency)
+inline CCaptureFile* NewCapture(const std::vector<SampleSpec>& aSamples, std::uint64_t w64Frequency)
 {
-  return MakeCapture(aSamples, dwFrequency).release();
+  return MakeCapture(aSamples, w64Frequency).release();
 }
 
 // The screen geometry every test relies on (640x480, 8x14 font).

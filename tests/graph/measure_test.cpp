@@ -139,7 +139,7 @@ TEST(ShortTexts, DurationsInEachReadoutFormatAndFrequenciesInFourDigits)
 {
   struct TEXT_CASE {
     std::uint64_t ticks;
-    DWORD dwFrequency;
+    std::uint64_t w64Frequency;
     const char* apszDuration[RULER_MODES];  // in formats 0, 1 and RULER_MODE_NANOS
     const char* pszFrequency;
   };
@@ -152,7 +152,12 @@ TEST(ShortTexts, DurationsInEachReadoutFormatAndFrequenciesInFourDigits)
       {3, 1000000000, {"0\xE6s", "0\xE6s", "3ns"}, "333.3MHz"},
       {999999, 1000000000, {"999\xE6s", "999\xE6s", "999\xE6s 999ns"}, "1.000kHz"},
       {1234567, 1000000000, {"1ms 234\xE6s", "1.234\xE6s", "1ms 234\xE6s 567ns"}, "810.0Hz"},
-      {1, 2899999000u, {"0\xE6s", "0\xE6s", "0ns"}, "2.900GHz"},
+      // Ticks shorter than 1 ns: the picoseconds too, floored.
+      {1, 2899999000u, {"0\xE6s", "0\xE6s", "344ps"}, "2.900GHz"},
+      {5250, 1000000000000u, {"0\xE6s", "0\xE6s", "5ns 250ps"}, "190.5MHz"},
+      {1000000, 1000000000000u, {"1\xE6s", "1\xE6s", "1\xE6s"}, "1.000MHz"},
+      {1, 1000000000000u, {"0\xE6s", "0\xE6s", "1ps"}, "1000GHz"},
+      {1999, 1000000000000000u, {"0\xE6s", "0\xE6s", "1ps"}, "500.3GHz"},
       {(std::uint64_t{1} << 48) - 1,
        1000000000,
        {"3d 6h 11' 14\" 976ms 710\xE6s", "281.474.976.710\xE6s", "3d 6h 11' 14\" 976ms 710\xE6s 655ns"},
@@ -162,8 +167,8 @@ TEST(ShortTexts, DurationsInEachReadoutFormatAndFrequenciesInFourDigits)
   for (const TEXT_CASE& c : aCases) {
     SCOPED_TRACE(c.ticks);
     for (short nFormat = 0; nFormat < RULER_MODES; ++nFormat)
-      EXPECT_EQ(FormatDuration(c.ticks, c.dwFrequency, nFormat), c.apszDuration[nFormat]) << "format " << nFormat;
-    EXPECT_EQ(ShortFrequency(c.ticks, c.dwFrequency), c.pszFrequency);
+      EXPECT_EQ(FormatDuration(c.ticks, c.w64Frequency, nFormat), c.apszDuration[nFormat]) << "format " << nFormat;
+    EXPECT_EQ(ShortFrequency(c.ticks, c.w64Frequency), c.pszFrequency);
   }
 }
 

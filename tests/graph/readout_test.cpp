@@ -161,3 +161,18 @@ TEST_F(ReadoutTest, NanosecondFormatReadsTheRulerAndTheZoomEdgesFromTheTicks)
                                 DurationNanosText(1250 - uSecond));
   Run({KEY_ESC});
 }
+
+// A capture in picoseconds (a 1 ps dump, 10^12 Hz): the microsecond formats
+// as always, the third format down to the picosecond.
+TEST_F(ReadoutTest, PicosecondTicksReadOutInMicrosecondsAndDownToThePicosecond)
+{
+  Graph().Attach(NewCapture({{0x8000, 500000}, {0x8001, 530000}, {0x8000, 1755005}}, 1000000000000u));
+  Graph().Redraw();
+  Run({KEY_F8, KEY_INSERT, KEY_END});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...1" + MU);
+  Run({KEY_INSERT});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 1" + MU + " 255ns 5ps");
+  Run({KEY_INSERT});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 1" + MU);
+  Run({KEY_ESC});
+}

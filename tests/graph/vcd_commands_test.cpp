@@ -89,9 +89,9 @@ TEST_F(VcdCommandTest, WhatADumpLeftOutIsOnTheMessageLines)
   std::string strVcd = "$var wire 8 ~ bus $end\n";
   for (int k = 0; k < 18; ++k) strVcd += "$var wire 1 " + std::string(1, static_cast<char>('A' + k)) + " s" + std::to_string(k) + " $end\n";
   strVcd += "$enddefinitions $end\n#0\n";
-  for (int k = 0; k < 18; ++k) strVcd += "0" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  for (int k = 0; k < 18; ++k) strVcd.append(1, '0').append(1, static_cast<char>('A' + k)).append(1, '\n');
   strVcd += "#5 $dumpoff\n";
-  for (int k = 0; k < 18; ++k) strVcd += "1" + std::string(1, static_cast<char>('A' + k)) + "\n";
+  for (int k = 0; k < 18; ++k) strVcd.append(1, '1').append(1, static_cast<char>('A' + k)).append(1, '\n');
   strVcd += "$end #9 $dumpon $end\n";
   std::ofstream("WIDE.VCD", std::ios::binary) << strVcd;
   Run(Keys({{KEY_F3}, Typed("WIDE.VCD"), {KEY_ENTER}}));

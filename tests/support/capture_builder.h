@@ -15,10 +15,10 @@ struct SampleSpec {
 
 // An analysed capture holding exactly these samples.
 inline std::unique_ptr<CCaptureFile> MakeCapture(const std::vector<SampleSpec>& aSamples,
-                                                 DWORD dwFrequency = DEFAULT_FREQUENCY)
+                                                 std::uint64_t w64Frequency = DEFAULT_FREQUENCY)
 {
   auto pcf = std::make_unique<CCaptureFile>();
-  pcf->m_dwFrequency = dwFrequency;
+  pcf->m_w64Frequency = w64Frequency;
   const bool bRoom = pcf->m_aSamples.reserve(static_cast<std::int64_t>(aSamples.size()));
   if (!bRoom) return nullptr;
   for (const SampleSpec& s : aSamples) {

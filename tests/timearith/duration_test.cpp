@@ -53,7 +53,7 @@ TEST(Word48, SixBytesLittleEndian)
 
 struct MicrosCase {
   std::uint64_t ticks;
-  DWORD dwFrequency;
+  std::uint64_t w64Frequency;
   std::uint64_t micros;
 };
 
@@ -70,13 +70,21 @@ const MicrosCase g_aMicros[] = {
     {MAX48, 3000000000u, 93824992236u},
     {MAX48, 16, 17592186044415937500u},  // the lowest frequency whose results all fit 64 bits
     {MAX48, 15, 318254373667448384u},    // below it the low 64 bits remain
+    {1, 1, 1000000},
+    // Counters beyond 32 bits: a picosecond dump, 2^63 Hz and the fastest.
+    {1000000000000u, 1000000000000u, 1000000},
+    {MAX48, 1000000000000u, 281474976},
+    {MAX48 - 1, 999999999999u, 281474976},
+    {999999, 1000000000000u, 0},
+    {MAX48, std::uint64_t{1} << 63, 30},
+    {MAX48, UINT64_MAX, 15},
 };
 
 TEST(MicrosFromTicks, ExactFloorForEvery48BitCount)
 {
   for (const MicrosCase& c : g_aMicros)
-    EXPECT_EQ(MicrosFromTicks(WORD48::FromNative(c.ticks), c.dwFrequency).AsNative(), c.micros)
-        << c.ticks << " ticks at " << c.dwFrequency << " Hz";
+    EXPECT_EQ(MicrosFromTicks(WORD48::FromNative(c.ticks), c.w64Frequency).AsNative(), c.micros)
+        << c.ticks << " ticks at " << c.w64Frequency << " Hz";
 }
 
 struct DurationCase {

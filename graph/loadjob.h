@@ -1,0 +1,59 @@
+// A capture file or value change dump loaded on a worker thread, so that the
+// window can start meanwhile (the start file), show how far the load came
+// and take Esc, which stops it. The worker touches the working table of
+// names (every new capture resets it): the window's thread draws no names
+// while a load runs.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "capture/capturefile.h"
+#include "capture/loadprogress.h"
+
+class CLoadJob {
+ public:
+  // What the worker runs: cf.load of strName unless a test gives another.
+  typedef bool (*PFN_LOADER)(CCaptureFile& cf, const std::string& strName, std::string& strReason);
+
+  // Starts loading pszFilename (taken exactly as given) into a fresh capture.
+  explicit CLoadJob(const char* pszFilename, PFN_LOADER pfnLoader = nullptr);
+  // Stops the load where it is and waits for the thread.
+  ~CLoadJob();
+  CLoadJob(const CLoadJob&) = delete;
+  CLoadJob& operator=(const CLoadJob&) = delete;
+
+  bool IsDone() const { return m_bDone.load(std::memory_order_acquire); }
+  // Waits up to nMs milliseconds for the load to end; true once it has.
+  bool WaitFor(int nMs);
+  // Whole per cent read so far, -1 before the loader told any.
+  int Percent() const { return m_lpProgress.Percent(); }
+  // Asks the loader to stop at its next step; the load then fails.
+  void Stop() { m_lpProgress.Stop(); }
+  const std::string& GetName() const { return m_strName; }
+  // Once done: the capture loaded, which the caller then owns, or null when
+  // the load failed (Reason says why; a second call gives null too).
+  std::unique_ptr<CCaptureFile> TakeCapture();
+  const std::string& Reason() const { return m_strReason; }
+
+ private:
+  void Work();
+  // Stops and waits for the load under way when the program ends by exit()
+  // (the window closed, graphics that cannot start) before its statics go.
+  static void StopAtExit();
+
+  std::string m_strName;                 // the file, as given
+  PFN_LOADER m_pfnLoader;                // the load; null: the file's
+  CLoadProgress m_lpProgress;            // the loader's progress and the stop asked
+  std::unique_ptr<CCaptureFile> m_pFile; // the capture; its samples filled by the thread
+  bool m_bLoaded = false;                // the load succeeded; set by the thread before m_bDone
+  std::string m_strReason;               // why it failed; set by the thread before m_bDone
+  std::atomic<bool> m_bDone{false};      // the thread has finished
+  std::mutex m_mutex;                    // guards the change of m_bDone for m_cvDone
+  std::condition_variable m_cvDone;      // told when m_bDone is set
+  std::thread m_thread;                  // the worker; joined by the destructor
+};

@@ -1,0 +1,111 @@
+// The load's progress: the share in per cent, what each loader tells while
+// it reads (a capture file, a large capture file, a dump read in one pass or
+// two) and a load asked to stop.
+#include <string>
+#include <vector>
+
+#include "capture/loadprogress.h"
+#include "capture/vcd.h"
+#include "capture_test_util.h"
+
+namespace {
+
+using captest::CaptureTest;
+using captest::MakeCapture;
+using captest::WriteAll;
+
+TEST(LoadPercent, IsTheWholeShareRoundedDownWithinItsRange)
+{
+  struct CASE {
+    std::uint64_t u64Done, u64Total;
+    int nPercent;
+  };
+  const CASE aCases[] = {
+      {0, 0, -1},                                 // nothing known yet
+      {5, 0, -1},
+      {0, 1000, 0},
+      {9, 1000, 0},                               // 0.9 %
+      {10, 1000, 1},
+      {999, 1000, 99},                            // never 100 before the end
+      {1000, 1000, 100},
+      {2000, 1000, 100},                          // beyond the total
+      {UINT64_MAX / 2, UINT64_MAX, 49},           // no overflow of done * 100
+      {UINT64_MAX - 1, UINT64_MAX, 99},
+      {UINT64_MAX, UINT64_MAX, 100},
+      {UINT64_MAX / 100 + 1, UINT64_MAX / 50, 50},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(std::to_string(c.u64Done) + " of " + std::to_string(c.u64Total));
+    EXPECT_EQ(CLoadProgress::LoadPercent(c.u64Done, c.u64Total), c.nPercent);
+  }
+}
+
+TEST(LoadPercent, TextFollowsTheLoadingMessage)
+{
+  EXPECT_EQ(LoadPercentText(-1), "");
+  EXPECT_EQ(LoadPercentText(0), " 0%");
+  EXPECT_EQ(LoadPercentText(42), " 42%");
+  EXPECT_EQ(LoadPercentText(100), " 100%");
+}
+
+TEST(LoadProgress, AdvanceTellsTheWatcherAndStopTellsTheLoader)
+{
+  CLoadProgress lp;
+  EXPECT_EQ(lp.Percent(), -1);
+  EXPECT_TRUE(lp.Advance(250, 1000));
+  EXPECT_EQ(lp.Done(), 250u);
+  EXPECT_EQ(lp.Total(), 1000u);
+  EXPECT_EQ(lp.Percent(), 25);
+  lp.Stop();
+  EXPECT_TRUE(lp.IsStopped());
+  EXPECT_FALSE(lp.Advance(500, 1000));
+  EXPECT_EQ(lp.Percent(), 50) << "what was done is still told";
+  EXPECT_TRUE(LoadProgressAt(nullptr, 1, 2)) << "a load nobody watches goes on";
+}
+
+// A dump of nTimes times with a change each, on nVariables one-bit variables
+// taking turns.
+std::string Dump(int nTimes, int nVariables)
+{
+  std::string str = "$timescale 1 ns $end\n";
+  for (int v = 0; v < nVariables; ++v) str += "$var wire 1 " + std::string(1, static_cast<char>('!' + v)) + " v" + std::to_string(v) + " $end\n";
+  str += "$enddefinitions $end\n";
+  for (int t = 0; t < nTimes; ++t)
+    str += "#" + std::to_string(10 * t) + "\n" + std::to_string(t / nVariables % 2 == 0 ? 1 : 0) + static_cast<char>('!' + t % nVariables) + "\n";
+  return str;
+}
+
+// Every loader ends its progress at the whole of what it read, and a load
+// asked to stop is refused with that reason.
+TEST_F(CaptureTest, EveryLoaderTellsItsProgressAndStopsWhenAsked)
+{
+  std::vector<captest::SampleSpec> aSamples;
+  for (int i = 0; i < 600000; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 0xFF)), 100u * static_cast<unsigned>(i)});
+  ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save(Path("big.LDAT").c_str()));
+  aSamples.resize(5000);
+  ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save(Path("small.DAT").c_str()));
+  WriteAll(Path("one.vcd"), Dump(10000, 4));
+  // More changing variables than lines: the samples are built in a second pass.
+  WriteAll(Path("two.vcd"), Dump(10000, 18));
+  for (const char* pszName : {"small.DAT", "big.LDAT", "one.vcd", "two.vcd"}) {
+    SCOPED_TRACE(pszName);
+    CLoadProgress lp;
+    CCaptureFile cf;
+    cf.m_pLoadProgress = &lp;
+    std::string strReason;
+    ASSERT_TRUE(cf.load(Path(pszName).c_str(), &strReason)) << strReason;
+    EXPECT_GE(cf.getNoOfInfoLines(), 5000);
+    EXPECT_GT(lp.Total(), 0u);
+    EXPECT_EQ(lp.Done(), lp.Total());
+    EXPECT_EQ(lp.Percent(), 100);
+
+    CLoadProgress lpStopped;
+    lpStopped.Stop();
+    CCaptureFile cfStopped;
+    cfStopped.m_pLoadProgress = &lpStopped;
+    EXPECT_FALSE(cfStopped.load(Path(pszName).c_str(), &strReason));
+    EXPECT_EQ(strReason, LOAD_STOPPED);
+  }
+}
+
+}  // namespace
