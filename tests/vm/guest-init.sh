@@ -194,6 +194,13 @@ record_c() {
     term) kill -TERM $rec ;;
     self) ;;
   esac
+  # A recorder that does not end within 10 s of the stop is shown and killed.
+  local n=0
+  while kill -0 $rec 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+  if kill -0 $rec 2>/dev/null; then
+    echo "VMINFO $SCEN -c $name still runs 10 s after the stop by $how: $(grep -h '^State' /proc/$rec/status) $(tr '\n' ' ' < /proc/$rec/stack 2>/dev/null | cut -c1-200)"
+    kill -KILL $rec
+  fi
   wait $rec
   RC=$?
   STOP_MS=$(( $(now_ms) - t1 ))

@@ -127,7 +127,8 @@ while read -r name bootname _; do
   detail=$(echo "$line" | cut -d' ' -f4-)
   if [ -z "$line" ]; then
     result=FAIL
-    detail="no result from the guest (QEMU exit $(cat "$dir/rc"); see $dir/console.log)"
+    last=$(tr -d '\r' < "$dir/console.log" | grep -a '^VMINFO ' | tail -1 | cut -d' ' -f2-)
+    detail="no result from the guest (QEMU exit $(cat "$dir/rc"); last sign: ${last:-none}; see $dir/console.log)"
   elif [ "$result" = PASS ]; then
     for want in $(tr -d '\r' < "$dir/console.log" | awk -v n="$name" '$1 == "VMLPT" && $2 == n { print $3 }'); do
       if ! grep -qa -- "$want" "$dir/lpt.out"; then
