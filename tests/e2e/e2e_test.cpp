@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "png.h"
 #include "tests/e2e/x11_idle.h"
 #include "tests/support/child_process.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -38,44 +40,70 @@ bool OnPath(const char* pszTool)
   return std::system(strCmd.c_str()) == 0;
 }
 
-// Counts the pixels of one colour in an XWD screen dump of a true-colour
-// screen (Xvfb at depth 24 stores 4 bytes a pixel, whatever bits_per_pixel says).
-long CountPixels(const std::string& xwd, unsigned char r, unsigned char g, unsigned char b)
-{
-  auto be32 = [&](size_t i) {
-    return (static_cast<unsigned>(static_cast<unsigned char>(xwd[i])) << 24) |
-           (static_cast<unsigned>(static_cast<unsigned char>(xwd[i + 1])) << 16) |
-           (static_cast<unsigned>(static_cast<unsigned char>(xwd[i + 2])) << 8) |
-           static_cast<unsigned char>(xwd[i + 3]);
-  };
-  if (xwd.size() < 100) return -1;
-  const unsigned nHeaderSize = be32(0), nWidth = be32(16), nHeight = be32(20), nByteOrder = be32(28);
-  const unsigned nBitsPerPixel = be32(44), nBytesPerLine = be32(48), nColors = be32(76);
-  const unsigned nRedMask = be32(56), nGreenMask = be32(60), nBlueMask = be32(64);
-  if (nWidth == 0 || nBytesPerLine / nWidth != 4 || nBitsPerPixel < 24) return -1;
-  const size_t nData = nHeaderSize + static_cast<size_t>(nColors) * 12;
-  if (xwd.size() < nData + static_cast<size_t>(nBytesPerLine) * nHeight) return -1;
-  auto channel = [](unsigned px, unsigned mask) {
+// An XWD dump of a true-colour screen or window (Xvfb at depth 24 stores 4
+// bytes a pixel, whatever bits_per_pixel says), read pixel by pixel.
+class CXwdImage {
+ public:
+  explicit CXwdImage(const std::string& xwd) : m_xwd(xwd)
+  {
+    if (xwd.size() < 100) return;
+    const unsigned nHeaderSize = Be32(0), nBitsPerPixel = Be32(44), nColors = Be32(76);
+    m_nWidth = Be32(16);
+    m_nHeight = Be32(20);
+    m_nByteOrder = Be32(28);
+    m_nBytesPerLine = Be32(48);
+    m_nRedMask = Be32(56);
+    m_nGreenMask = Be32(60);
+    m_nBlueMask = Be32(64);
+    m_nData = nHeaderSize + static_cast<size_t>(nColors) * 12;
+    m_bValid = m_nWidth != 0 && m_nBytesPerLine / m_nWidth == 4 && nBitsPerPixel >= 24 &&
+               xwd.size() >= m_nData + static_cast<size_t>(m_nBytesPerLine) * m_nHeight;
+  }
+  bool IsValid() const { return m_bValid; }
+  unsigned Width() const { return m_nWidth; }
+  unsigned Height() const { return m_nHeight; }
+  // The pixel as 0xRRGGBB; black outside the image.
+  unsigned long Rgb(unsigned x, unsigned y) const
+  {
+    if (!m_bValid || x >= m_nWidth || y >= m_nHeight) return 0;
+    const size_t i = m_nData + static_cast<size_t>(y) * m_nBytesPerLine + x * 4;
+    unsigned px;
+    if (m_nByteOrder == 0)  // LSBFirst
+      px = Byte(i) | (Byte(i + 1) << 8) | (Byte(i + 2) << 16) | (static_cast<unsigned>(Byte(i + 3)) << 24);
+    else
+      px = Be32(i);
+    return (static_cast<unsigned long>(Channel(px, m_nRedMask)) << 16) | (Channel(px, m_nGreenMask) << 8) |
+           Channel(px, m_nBlueMask);
+  }
+
+ private:
+  unsigned Byte(size_t i) const { return static_cast<unsigned char>(m_xwd[i]); }
+  unsigned Be32(size_t i) const { return (Byte(i) << 24) | (Byte(i + 1) << 16) | (Byte(i + 2) << 8) | Byte(i + 3); }
+  static unsigned Channel(unsigned px, unsigned mask)
+  {
     while (mask && !(mask & 1)) {
       mask >>= 1;
       px >>= 1;
     }
-    return static_cast<unsigned char>(px & mask);
-  };
-  long nCount = 0;
-  for (unsigned y = 0; y < nHeight; ++y) {
-    for (unsigned x = 0; x < nWidth; ++x) {
-      const size_t i = nData + static_cast<size_t>(y) * nBytesPerLine + x * 4;
-      unsigned px;
-      if (nByteOrder == 0)  // LSBFirst
-        px = static_cast<unsigned char>(xwd[i]) | (static_cast<unsigned char>(xwd[i + 1]) << 8) |
-             (static_cast<unsigned char>(xwd[i + 2]) << 16) |
-             (static_cast<unsigned>(static_cast<unsigned char>(xwd[i + 3])) << 24);
-      else
-        px = be32(i);
-      if (channel(px, nRedMask) == r && channel(px, nGreenMask) == g && channel(px, nBlueMask) == b) ++nCount;
-    }
+    return px & mask & 0xFF;
   }
+
+  const std::string& m_xwd;  // the dump, kept by the caller
+  bool m_bValid = false;
+  unsigned m_nWidth = 0, m_nHeight = 0, m_nByteOrder = 0, m_nBytesPerLine = 0;
+  unsigned m_nRedMask = 0, m_nGreenMask = 0, m_nBlueMask = 0;
+  size_t m_nData = 0;  // offset of the first pixel
+};
+
+// Counts the pixels of one colour in an XWD screen dump; -1 for a dump it cannot read.
+long CountPixels(const std::string& xwd, unsigned char r, unsigned char g, unsigned char b)
+{
+  const CXwdImage image(xwd);
+  if (!image.IsValid()) return -1;
+  const unsigned long ulRgb = (static_cast<unsigned long>(r) << 16) | (g << 8) | b;
+  long nCount = 0;
+  for (unsigned y = 0; y < image.Height(); ++y)
+    for (unsigned x = 0; x < image.Width(); ++x) nCount += image.Rgb(x, y) == ulRgb;
   return nCount;
 }
 
@@ -349,6 +377,44 @@ class EndToEndMouse : public EndToEnd {
         << ToolsLog();
     ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << strWhat << ": " << ProgramLog();
   }
+  // The text in nCells cells from the picture's pixel (x, y), as the window
+  // shows it now, read off its pixels; trailing blanks dropped.
+  std::string WindowText(int x, int y, int nCells)
+  {
+    const fs::path p = m_dir / "window.xwd";
+    if (Shell("xwd -id " + std::to_string(m_ulWindow) + " -silent -out '" + p.string() + "'") != 0) return "";
+    const std::string xwd = ReadWholeFile(p);
+    const CXwdImage image(xwd);
+    std::string str;
+    for (int k = 0; k < nCells; ++k) {
+      unsigned char abRows[FONT_HEIGHT] = {};
+      for (int r = 0; r < FONT_HEIGHT; ++r)
+        for (int c = 0; c < FONT_WIDTH; ++c) {
+          const int xAt = m_xPicture + (x + k * FONT_WIDTH + c) * m_nScale + m_nScale / 2;
+          const int yAt = m_yPicture + (y + r) * m_nScale + m_nScale / 2;
+          if (image.Rgb(static_cast<unsigned>(xAt), static_cast<unsigned>(yAt)) != 0) abRows[r] |= static_cast<unsigned char>(0x80 >> c);
+        }
+      str.push_back(FontCharacterOf(abRows));
+    }
+    while (!str.empty() && str.back() == ' ') str.pop_back();
+    return str;
+  }
+  // Reads the two message lines until fnShown finds what it waits for in
+  // them (the sign), at most SIGN_TIMEOUT; false then.
+  template <class TShown>
+  bool WaitForMessages(std::string& strLine1, std::string& strLine2, TShown fnShown)
+  {
+    const auto tEnd = std::chrono::steady_clock::now() + testsupport::SIGN_TIMEOUT;
+    while (std::chrono::steady_clock::now() < tEnd) {
+      strLine1 = WindowText(10, MESSAGE_LINE1_Y, 78);
+      strLine2 = WindowText(10, MESSAGE_LINE2_Y, 78);
+      if (fnShown(strLine1, strLine2)) return true;
+    }
+    return false;
+  }
+  static constexpr int MESSAGE_LINE1_Y = 479 - 34 + 2;  // the message lines' text rows in the picture
+  static constexpr int MESSAGE_LINE2_Y = 479 - 17 + 2;
+
   PICTURE Picture()
   {
     Keys("F12");
@@ -545,11 +611,55 @@ TEST_F(EndToEndMouse, DecoderBandOfTheStartFileFillsInAsMinusPDrawsIt)
 {
   fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
   Start("sigtrace-sim", {"-Puart:rx=TXD:baudrate=9600", "-Puart:rx=NOSUCH", "demo.dat"});
+  FindPicture();
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78).rfind("decoder uart: no line NOSUCH for rx", 0), 0u)
+      << "the -P that cannot start is told";
   const PICTURE picWindow = Picture();
   EXPECT_EQ(Finish(), 0) << ProgramLog();
   const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
   ASSERT_EQ(r.nExit, 0) << r.strErr;
   EXPECT_TRUE(ReadPicture(m_dir / "demo.PNG") == picWindow);
+}
+
+// Collect of a long recording (-n above 6000, or a trigger armed) shows how
+// far it got on message line 2 while it records, redrawn as it goes; the
+// simulator's sign says the recording runs, the window's pixels show the rest.
+TEST_F(EndToEndMouse, CollectShowsItsProgressOnTheSecondMessageLineWhileItRecords)
+{
+  struct CASE {
+    std::vector<std::string> aArgs;
+    const char* pszLine1;
+    const char* pszLine2;  // a regular expression
+  };
+  const CASE aCases[] = {
+      {{"-n10K"}, "Collecting new information... Press any key to continue...", "[0-9]+ samples, .+ reads/s"},
+      // Line 15 never rises: it waits for the trigger until the key.
+      {{"-n10K", "-t15=r"}, "waiting for trigger 15=r... Press any key to stop...",
+       "[0-9]+ samples, .+ reads/s, waiting for trigger 15=r"},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszLine1);
+    // Lines 0-7 count up every 100 267 reads of the port.
+    const fs::path pathReady = m_dir / "recording";
+    fs::remove(pathReady);
+    Start("sigtrace-sim", c.aArgs, {"SIGTRACE_SIM_SIGNALS=counter:1504000", "SIGTRACE_SIM_READY=350000:" + pathReady.string()});
+    FindPicture();
+    Keys("alt+f c", false);
+    ASSERT_TRUE(testsupport::WaitForFile(pathReady)) << ProgramLog();
+    const std::regex reLine2(c.pszLine2);
+    std::string strLine1, strLine2;
+    EXPECT_TRUE(WaitForMessages(strLine1, strLine2, [&](const std::string& str1, const std::string& str2) {
+      return str1 == c.pszLine1 && std::regex_match(str2, reLine2);
+    })) << strLine1 << " / " << strLine2;
+    // Alive: the figures move on while it records.
+    const std::string strFirst = strLine2;
+    EXPECT_TRUE(WaitForMessages(strLine1, strLine2, [&](const std::string&, const std::string& str2) {
+      return str2 != strFirst && std::regex_match(str2, reLine2);
+    })) << strFirst << " / " << strLine2;
+    Keys("space");
+    ASSERT_TRUE(fs::exists(m_dir / "_tmp.dat")) << ProgramLog();
+    EXPECT_EQ(Finish(), 0) << ProgramLog();
+  }
 }
 
 }  // namespace

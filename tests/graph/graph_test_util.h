@@ -21,6 +21,7 @@
 #include "menu/ruler.h"
 #include "platform/sim/simpc.h"
 #include "tests/support/capture_builder.h"
+#include "tests/support/screen_text.h"
 
 namespace graphtest {
 
@@ -85,18 +86,7 @@ inline std::string ReadText(int x, int y, int nCells)
       for (int c = 0; c < FONT_WIDTH; ++c)
         if (getpixel(x + k * FONT_WIDTH + c, y + r) != BLACK) abRows[r] |= static_cast<unsigned char>(0x80 >> c);
     }
-    int nFound = -1;
-    // Printable ASCII first: blank cells read as spaces.
-    for (int pass = 0; pass < 2 && nFound < 0; ++pass) {
-      for (int ch = 0; ch < 256 && nFound < 0; ++ch) {
-        const bool bAscii = ch >= 32 && ch < 127;
-        if (bAscii != (pass == 0)) continue;
-        bool bSame = true;
-        for (int r = 0; r < FONT_HEIGHT && bSame; ++r) bSame = g_abFont[ch][r] == abRows[r];
-        if (bSame) nFound = ch;
-      }
-    }
-    str.push_back(nFound < 0 ? '?' : static_cast<char>(nFound));
+    str.push_back(FontCharacterOf(abRows));
   }
   while (!str.empty() && str.back() == ' ') str.pop_back();
   return str;
