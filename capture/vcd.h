@@ -27,6 +27,12 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
 // goes to cf.m_astrNotes. False with a short reason when the dump is refused;
 // cf is then to be thrown away.
 bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason = nullptr);
+// The same, for the tests: nParts 1 reads the changes in one pass of one
+// thread; 2 or more splits them into up to that many parts at their "#" lines,
+// read side by side and joined; 0 chooses as CaptureFromVcd does (by the
+// dump's size and the machine's cores). The capture is the same in every case.
+bool CaptureFromVcdInParts(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts,
+                           std::string* pstrReason = nullptr);
 // The same for the dump in the file pszName.
 bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstrReason = nullptr);
 
