@@ -22,11 +22,17 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
 // Reads the dump pData[0..nBytes) into the fresh capture cf: up to 16 of its
 // one-bit variables that change (or those -s chooses, g_strSelect) become
 // lines 0.. in declaration order; the capture's tick is the dump's time unit
-// (1 ps: a 10^12 Hz capture) where 48 bits of it hold the span, and at least
-// 10 ms. What was skipped, left out or merged
+// (1 ps: a 10^12 Hz capture) where 48 bits of it hold the span, 10 ms at the
+// coarsest. What was skipped, left out or merged
 // goes to cf.m_astrNotes. False with a short reason when the dump is refused;
 // cf is then to be thrown away.
 bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason = nullptr);
+// The same, for the tests: nParts 1 reads the changes in one pass of one
+// thread; 2 or more splits them into up to that many parts at their "#" lines,
+// read side by side and joined; 0 chooses as CaptureFromVcd does (by the
+// dump's size and the machine's cores). The capture is the same in every case.
+bool CaptureFromVcdInParts(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts,
+                           std::string* pstrReason = nullptr);
 // The same for the dump in the file pszName.
 bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstrReason = nullptr);
 

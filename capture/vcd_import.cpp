@@ -14,14 +14,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +41,12 @@ constexpr int FINEST_TICK_EXPONENT = -15;
 constexpr int COARSEST_TICK_EXPONENT = -2;
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 constexpr std::size_t QUOTE_CHARS = 24;           // characters of rejected text a message quotes
+// A large dump's changes are read in parts side by side, one per core, each
+// of at least PART_BYTES, at most MAX_PARTS.
+constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
+constexpr std::size_t MAX_PARTS = 16;
+constexpr std::size_t MAX_FORCED_PARTS = 64;  // what the tests may ask for, to put the parts' starts anywhere
+constexpr std::int64_t BYTES_PER_SAMPLE_GUESS = 8;  // a one-bit change and a time take 6 bytes at the least
 
 // Classes of the dump's characters, looked up instead of isspace per
 // character (a third of the reading time was in that call): the blanks of the
@@ -463,10 +472,312 @@ class CLineNames {
   }
 };
 
+// The load's progress, which all parts advance.
+struct PROGRESS {
+  CLoadProgress* pProgress = nullptr;   // the capture's, may be null
+  std::uint64_t u64Before = 0;          // bytes read before the parts
+  std::uint64_t u64Total = 0;           // bytes of the changes
+  std::atomic<std::uint64_t> u64Done{0}; // bytes the parts have read
+  std::atomic<bool> bStop{false};       // the load is to stop
+};
+
+// What the parts of a dump read side by side share, read only: the reader's
+// identifier codes and lines, and what the serial start found.
+struct PART_TABLES {
+  const int* anUseOfCode = nullptr;                                 // of '!'..'~', -1 for none
+  const std::unordered_map<std::string, int>* pmapUseOfId = nullptr; // other identifier codes
+  const std::vector<ID_USE>* paUses = nullptr;
+  std::vector<int> anLineOfCand;   // capture line of each candidate, -1 for none
+  WORD wLines = 0;                 // bit k: capture line k exists
+  WORD wFirst = 0;                 // the levels of sample 0
+  std::uint64_t w64FirstTime = 0;  // of sample 0, in dump units
+  std::uint64_t w64Multiply = 1;   // ticks of a dump unit (the tick divides none)
+  PROGRESS* pProgress = nullptr;   // which they all advance
+};
+
+// One part of the changes, from a "#" line to the next part's, read without
+// the levels the parts before it leave: it learns which lines it sets and
+// stores its samples with the others' levels still open (0). Where a sample
+// depends on those levels (a time that sets a line first), it is kept as a
+// maybe, for the join to decide. Anything the fast reading does not follow
+// (a malformed word, a time going back, words running past the part's end)
+// gives the part up: the one-thread reader reads from its start again and
+// says what the user is told.
+class CVcdPart {
+ public:
+  // A sample whose being a change depends on the levels before the part.
+  struct MAYBE {
+    std::int64_t n;     // into the part's samples
+    WORD wLevels;       // of the set lines
+    WORD wKnown;        // lines set in the part by then
+    bool bHadPrevious;  // an earlier time of the part ended
+    WORD wPrevLevels;   // levels and set lines at the end of that time
+    WORD wPrevKnown;
+  };
+  // From sample n on (to the next fill), the lines wKnown were set in the part.
+  struct FILL {
+    std::int64_t n;
+    WORD wKnown;
+  };
+  struct DUMP_EVENT {
+    std::uint64_t w64Time;
+    bool bOn;  // $dumpon, else $dumpoff
+  };
+  enum PEEK { PEEK_NONE, PEEK_BAD, PEEK_SAME, PEEK_LATER };  // the next part's first time
+
+  CVcdPart(const PART_TABLES& tables, const char* pBegin, const char* pEnd, const char* pDataEnd, CSampleStore& store,
+           std::int64_t nFirst)
+      : m_tables(tables), m_words(pBegin, static_cast<std::size_t>(pEnd - pBegin)), m_pEnd(pEnd),
+        m_pDataEnd(pDataEnd), m_store(store), m_nFirst(nFirst), m_pTold(pBegin)
+  {
+  }
+  // The first part goes on from the levels and time the serial start left.
+  void StartKnown(std::uint64_t w64Time, WORD wLevels)
+  {
+    m_bKnownStart = true;
+    m_w64Time = w64Time;
+    m_wLevels = m_wPrevLevels = wLevels;
+    m_wKnown = m_wPrevKnown = m_tables.wLines;
+    m_bHavePrevious = true;
+  }
+  void Read();
+
+  bool m_bGaveUp = false;
+  std::uint64_t m_w64Time = 0;  // current time at the end
+  int m_nTimeLine = 0;          // line of its last "#" in the part (from 1), 0 for none
+  int m_nLineEnds = 0;          // line ends in the part
+  WORD m_wLevels = 0;           // levels of the set lines now
+  WORD m_wKnown = 0;            // lines set in the part
+  bool m_bHavePrevious = false; // a time ended in the part (or before it, for the first)
+  WORD m_wPrevLevels = 0;       // m_wLevels and m_wKnown at the end of the last time that ended
+  WORD m_wPrevKnown = 0;
+  bool m_bEnded = false;        // a time ended in the part
+  WORD m_wKnownAtFirstEnd = 0;  // m_wKnown when the first did
+  WORD m_wChanged = 0;          // set lines that differed from sample 0 at the end of a time
+  std::int64_t m_nSamples = 0;  // stored from m_nFirst on
+  std::vector<MAYBE> m_aMaybes;
+  std::vector<FILL> m_aFills;
+  std::vector<DUMP_EVENT> m_aEvents;
+  PEEK m_ePeek = PEEK_NONE;
+  std::uint64_t m_w64PeekTime = 0;
+  std::size_t m_nPeekChars = 0;  // of the next part's first word
+
+ private:
+  const PART_TABLES& m_tables;
+  CVcdWords m_words;
+  const char* m_pEnd;
+  const char* m_pDataEnd;
+  CSampleStore& m_store;
+  std::int64_t m_nFirst;  // index of the part's first sample in m_store
+  bool m_bKnownStart = false;
+
+  std::uint64_t m_u64Times = 0;  // times read, for the progress every 4096 of them
+  const char* m_pTold;           // read up to here in the progress
+
+  bool GiveUp()
+  {
+    m_bGaveUp = true;
+    return false;
+  }
+  void TellProgress()
+  {
+    PROGRESS& progress = *m_tables.pProgress;
+    const char* const p = m_words.Mark().p;
+    const std::uint64_t u64Done = progress.u64Done.fetch_add(static_cast<std::uint64_t>(p - m_pTold)) +
+                                  static_cast<std::uint64_t>(p - m_pTold);
+    m_pTold = p;
+    if (progress.bStop.load(std::memory_order_relaxed) ||
+        !LoadProgressAt(progress.pProgress, progress.u64Before + u64Done, progress.u64Total)) {
+      progress.bStop.store(true, std::memory_order_relaxed);
+      GiveUp();
+    }
+  }
+  void SetCandidate(std::size_t nCand, bool bHigh)
+  {
+    const int nLine = m_tables.anLineOfCand[nCand];
+    if (nLine < 0) return;
+    const unsigned nBit = 1u << nLine;
+    m_wLevels = static_cast<WORD>((m_wLevels & ~nBit) | (bHigh ? nBit : 0u));
+    m_wKnown = static_cast<WORD>(m_wKnown | nBit);
+  }
+  void ApplyValue(const ID_USE& use, std::string_view svDigits);
+  bool ReadValue(std::string_view sv);
+  bool SkipToEnd();
+  void EndTime();
+  void Store(bool bMaybe);
+  void Peek();
+};
+
+void CVcdPart::ApplyValue(const ID_USE& use, std::string_view svDigits)
+{
+  if (use.nFirst < 0) return;
+  bool bHigh = false;
+  if (!use.bVector) {
+    LevelOf(svDigits.back(), bHigh);
+    SetCandidate(static_cast<std::size_t>(use.nFirst), bHigh);
+    return;
+  }
+  const char chExtend = std::strchr("1hH", svDigits[0]) != nullptr ? '0' : svDigits[0];
+  for (unsigned k = 0; k < use.nBits; ++k) {
+    const char ch = k < svDigits.size() ? svDigits[svDigits.size() - 1 - k] : chExtend;
+    LevelOf(ch, bHigh);
+    SetCandidate(static_cast<std::size_t>(use.nFirst) + k, bHigh);
+  }
+}
+
+// As the reader's ReadValue, giving up where that one refuses.
+bool CVcdPart::ReadValue(std::string_view sv)
+{
+  const char ch = sv[0];
+  std::string_view svDigits, svId;
+  const bool bLevels = ch != 'r' && ch != 'R' && ch != 's' && ch != 'S';
+  if (!bLevels || ch == 'b' || ch == 'B') {
+    if (sv.size() < 2 || !m_words.Next(svId)) return GiveUp();
+    svDigits = sv.substr(1);
+    if (bLevels) {
+      bool bHigh = false;
+      for (char chDigit : svDigits)
+        if (!LevelOf(chDigit, bHigh)) return GiveUp();
+    }
+  } else {
+    bool bHigh = false;
+    if (sv.size() < 2 || !LevelOf(ch, bHigh)) return GiveUp();
+    svDigits = sv.substr(0, 1);
+    svId = sv.substr(1);
+  }
+  int nUse = -1;
+  if (svId.size() == 1 && svId[0] >= '!' && svId[0] <= '~') {
+    nUse = m_tables.anUseOfCode[svId[0] - '!'];
+  } else if (const auto it = m_tables.pmapUseOfId->find(std::string(svId)); it != m_tables.pmapUseOfId->end()) {
+    nUse = it->second;
+  }
+  if (nUse < 0) return GiveUp();
+  if (bLevels) ApplyValue((*m_tables.paUses)[static_cast<std::size_t>(nUse)], svDigits);
+  return true;
+}
+
+// The words of a $comment and the like, up to its $end.
+bool CVcdPart::SkipToEnd()
+{
+  std::string_view sv;
+  while (m_words.Next(sv))
+    if (sv == "$end") return true;
+  return GiveUp();
+}
+
+// A time ends: a sample where the levels changed, a maybe where that depends
+// on levels from before the part.
+void CVcdPart::EndTime()
+{
+  m_wChanged = static_cast<WORD>(m_wChanged | ((m_wLevels ^ m_tables.wFirst) & m_wKnown));
+  if (!m_bEnded) {
+    m_bEnded = true;
+    m_wKnownAtFirstEnd = m_wKnown;
+  }
+  if (!m_bHavePrevious) {
+    Store(true);
+  } else if (((m_wLevels ^ m_wPrevLevels) & m_wPrevKnown) != 0) {
+    Store(false);
+  } else if (m_wKnown != m_wPrevKnown) {
+    Store(true);
+  }
+  m_bHavePrevious = true;
+  m_wPrevLevels = m_wLevels;
+  m_wPrevKnown = m_wKnown;
+}
+
+void CVcdPart::Store(bool bMaybe)
+{
+  if (m_bGaveUp) return;
+  const std::int64_t n = m_nFirst + m_nSamples;
+  if (n == m_store.capacity() && !m_store.grow(n + 1)) {
+    GiveUp();
+    return;
+  }
+  if (m_aFills.empty() || m_aFills.back().wKnown != m_wKnown) m_aFills.push_back({m_nSamples, m_wKnown});
+  if (bMaybe) m_aMaybes.push_back({m_nSamples, m_wLevels, m_wKnown, m_bHavePrevious, m_wPrevLevels, m_wPrevKnown});
+  SAMPLE& s = static_cast<SAMPLE*>(m_store)[n];
+  s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // the lines not set read as 0 until the join fills them
+  const std::uint64_t w64After = m_w64Time > m_tables.w64FirstTime ? m_w64Time - m_tables.w64FirstTime : 0;
+  s.m_ttTime = WORD48::FromNative(w64After * m_tables.w64Multiply);
+  ++m_nSamples;
+}
+
+// The next part's first word, a time: the current time ends there when it is later.
+void CVcdPart::Peek()
+{
+  if (m_pEnd == m_pDataEnd) return;
+  CVcdWords words(m_pEnd, static_cast<std::size_t>(m_pDataEnd - m_pEnd));
+  std::string_view sv;
+  std::uint64_t w64Time = 0;
+  m_ePeek = PEEK_BAD;
+  if (!words.Next(sv) || sv.data() != m_pEnd || sv[0] != '#' || !ParseUnsigned(sv.substr(1), w64Time) ||
+      w64Time < m_w64Time)
+    return;
+  m_ePeek = w64Time > m_w64Time ? PEEK_LATER : PEEK_SAME;
+  m_w64PeekTime = w64Time;
+  m_nPeekChars = sv.size();
+  if (m_ePeek == PEEK_LATER) EndTime();
+}
+
+void CVcdPart::Read()
+{
+  std::string_view sv;
+  if (!m_bKnownStart) {
+    // The part's first word is its "#" line, the time its changes go on from.
+    if (!m_words.Next(sv) || sv[0] != '#' || !ParseUnsigned(sv.substr(1), m_w64Time)) {
+      GiveUp();
+      return;
+    }
+    m_nTimeLine = 1;
+  }
+  const int* const anUseOfCode = m_tables.anUseOfCode;
+  const std::vector<ID_USE>& aUses = *m_tables.paUses;
+  while (!m_bGaveUp && m_words.Next(sv)) {
+    const char ch = sv[0];
+    if (sv.size() == 2 && (ch == '0' || ch == '1') && sv[1] >= '!' && sv[1] <= '~') {
+      if (const int nUse = anUseOfCode[sv[1] - '!']; nUse >= 0) {
+        const ID_USE& use = aUses[static_cast<std::size_t>(nUse)];
+        if (use.nFirst >= 0 && !use.bVector) {
+          SetCandidate(static_cast<std::size_t>(use.nFirst), ch == '1');
+        } else {
+          ApplyValue(use, sv.substr(0, 1));
+        }
+        continue;
+      }
+    }
+    if (ch == '#') {
+      if ((++m_u64Times & 0xFFF) == 0) TellProgress();
+      std::uint64_t w64Time = 0;
+      if (!ParseUnsigned(sv.substr(1), w64Time) || w64Time < m_w64Time) {
+        GiveUp();
+        return;
+      }
+      if (w64Time > m_w64Time) EndTime();
+      m_w64Time = w64Time;
+      m_nTimeLine = m_words.Line();
+    } else if (ch == '$') {
+      if (sv == "$dumpoff") {
+        m_aEvents.push_back({m_w64Time, false});
+      } else if (sv == "$dumpon") {
+        m_aEvents.push_back({m_w64Time, true});
+      } else if (sv != "$dumpvars" && sv != "$dumpall" && sv != "$end" && sv != "$vcdclose") {
+        SkipToEnd();
+      }
+    } else {
+      ReadValue(sv);
+    }
+  }
+  if (m_bGaveUp) return;
+  m_nLineEnds = m_words.Mark().nLine - 1;
+  TellProgress();
+  Peek();
+}
+
 class CVcdReader {
  public:
-  CVcdReader(const char* pData, std::size_t nBytes, CCaptureFile& cf, const std::string& strSelect)
-      : m_words(pData, nBytes), m_cf(cf), m_selection(strSelect)
+  CVcdReader(const char* pData, std::size_t nBytes, CCaptureFile& cf, const std::string& strSelect, int nParts)
+      : m_words(pData, nBytes), m_pDataEnd(pData + nBytes), m_nParts(nParts), m_cf(cf), m_selection(strSelect)
   {
     for (int& n : m_anUseOfCode) n = -1;
   }
@@ -477,6 +788,9 @@ class CVcdReader {
 
  private:
   CVcdWords m_words;
+  const char* m_pDataEnd;                // one past the dump's last character
+  int m_nParts;                          // parts to read side by side: 0 by the size, 1 none
+  std::uint64_t m_u64Text = 0;           // bytes of the changes, for the progress
   CCaptureFile& m_cf;
   CSelection m_selection;                // -s
   std::string m_strReason;               // why the dump is refused
@@ -545,6 +859,8 @@ class CVcdReader {
   bool ReadVariable();
   void AddCandidates();
   bool ReadChanges();
+  bool RunChanges(bool bStopAtFirst, bool& bStopped);
+  bool ReadInParts();
   bool ReadValue(std::string_view sv);
   void ApplyValue(const ID_USE& use, std::string_view svDigits);
   void SetCandidate(std::size_t nCand, bool bHigh);
@@ -810,7 +1126,20 @@ bool CVcdReader::ReadChanges()
   m_w64Time = 0;
   m_bStarted = false;
   m_nTimeLine = 1;
-  const std::uint64_t u64Text = m_words.Left();
+  m_u64Text = m_words.Left();
+  bool bStopped = false;
+  // The first pass of a dump whose samples it builds at its own unit can be
+  // read in parts side by side once sample 0 stands.
+  const bool bInParts = !m_bSecondPass && m_bBuilding && m_w64Divide == 1 && m_nParts != 1;
+  if (!RunChanges(bInParts, bStopped)) return false;
+  return !bStopped || ReadInParts();
+}
+
+// The changes from where the words are to the end of the dump, or with
+// bStopAtFirst to the end of the first time (bStopped then).
+bool CVcdReader::RunChanges(bool bStopAtFirst, bool& bStopped)
+{
+  bStopped = false;
   std::uint64_t u64Times = 0;  // times read, for the progress every 4096 of them
   std::string_view sv;
   std::vector<std::string_view> aWords;
@@ -830,7 +1159,7 @@ bool CVcdReader::ReadChanges()
       }
     }
     if (ch == '#') {
-      if ((++u64Times & 0xFFF) == 0 && !TellProgress(u64Text)) return Fail(LOAD_STOPPED);
+      if ((++u64Times & 0xFFF) == 0 && !TellProgress(m_u64Text)) return Fail(LOAD_STOPPED);
       std::uint64_t w64Time = 0;
       if (!ParseUnsigned(sv.substr(1), w64Time)) {
         if (sv.size() > 1 && std::all_of(sv.begin() + 1, sv.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -844,6 +1173,10 @@ bool CVcdReader::ReadChanges()
       m_w64Time = w64Time;
       m_nTimeLine = m_words.Line();
       m_bStarted = true;
+      if (bStopAtFirst && m_bHaveFirst) {
+        bStopped = true;
+        return true;
+      }
     } else if (ch == '$') {
       if (sv == "$dumpoff") {
         if (!m_bSecondPass && (m_aOffs.empty() || m_aOffs.back().bOn)) m_aOffs.push_back({m_w64Time, 0, false});
@@ -858,7 +1191,211 @@ bool CVcdReader::ReadChanges()
     }
   }
   if (m_bStarted) EndTime(true);
-  return TellProgress(u64Text) || Fail(LOAD_STOPPED);
+  return TellProgress(m_u64Text) || Fail(LOAD_STOPPED);
+}
+
+// The changes after the serial start, in parts side by side: each part's
+// samples, then the join, which fills in the levels each part did not know,
+// drops the maybes that changed nothing and copies the parts after the first
+// behind it. Where a part gave up, the one-thread reader goes on from there.
+bool CVcdReader::ReadInParts()
+{
+  const CVcdWords::MARK markStart = m_words.Mark();
+  const char* const pBegin = markStart.p;
+  const char* const pEnd = m_pDataEnd;
+  const std::size_t nBytes = static_cast<std::size_t>(pEnd - pBegin);
+  int nParts = m_nParts;
+  if (nParts == 0) {
+    const unsigned nCores = std::max(1u, std::thread::hardware_concurrency());
+    nParts = static_cast<int>(std::min<std::size_t>({nCores, MAX_PARTS, nBytes / PART_BYTES}));
+  }
+  nParts = std::min(nParts, static_cast<int>(MAX_FORCED_PARTS));
+  if (nParts < 2) {
+    bool bStopped = false;
+    return RunChanges(false, bStopped);
+  }
+  // Each part after the first begins with a "#" at the start of a line.
+  std::vector<const char*> apStarts{pBegin};
+  for (int k = 1; k < nParts; ++k) {
+    const char* p = std::max(pBegin + nBytes / static_cast<std::size_t>(nParts) * static_cast<std::size_t>(k), apStarts.back());
+    while (p < pEnd) {
+      const void* pLineEnd = std::memchr(p, '\n', static_cast<std::size_t>(pEnd - p));
+      if (pLineEnd == nullptr) {
+        p = pEnd;
+        break;
+      }
+      p = static_cast<const char*>(pLineEnd) + 1;
+      if (p < pEnd && *p == '#') break;
+    }
+    if (p >= pEnd) break;
+    apStarts.push_back(p);
+  }
+  const std::size_t nCount = apStarts.size();
+
+  PART_TABLES tables;
+  tables.anUseOfCode = m_anUseOfCode;
+  tables.pmapUseOfId = &m_mapUseOfId;
+  tables.paUses = &m_aUses;
+  for (const CANDIDATE& cand : m_aCands) {
+    tables.anLineOfCand.push_back(cand.nLine);
+    if (cand.nLine >= 0) tables.wLines = static_cast<WORD>(tables.wLines | (1u << cand.nLine));
+    if (cand.nLine >= 0 && cand.bFirst) tables.wFirst = static_cast<WORD>(tables.wFirst | (1u << cand.nLine));
+  }
+  tables.w64FirstTime = m_w64FirstTime;
+  tables.w64Multiply = m_w64Multiply;
+  PROGRESS progress;
+  progress.pProgress = m_cf.m_pLoadProgress;
+  progress.u64Total = m_u64Text;
+  progress.u64Before = m_u64Text - nBytes;
+  tables.pProgress = &progress;
+
+  // The first part stores into the capture itself, the others into their own.
+  std::vector<std::unique_ptr<CSampleStore>> apStores;
+  std::vector<std::unique_ptr<CVcdPart>> apParts;
+  for (std::size_t k = 0; k < nCount; ++k) {
+    const char* const pPartEnd = k + 1 < nCount ? apStarts[k + 1] : pEnd;
+    CSampleStore* pStore = &m_cf.m_aSamples;
+    if (k > 0) {
+      apStores.push_back(std::make_unique<CSampleStore>());
+      pStore = apStores.back().get();
+      // About what a dump of one-bit changes holds; more grows, less costs no memory.
+      pStore->reserve(static_cast<std::int64_t>(pPartEnd - apStarts[k]) / BYTES_PER_SAMPLE_GUESS);
+    }
+    apParts.push_back(std::make_unique<CVcdPart>(tables, apStarts[k], pPartEnd, pEnd, *pStore, k > 0 ? 0 : m_cf.m_nSamples));
+  }
+  apParts[0]->StartKnown(m_w64Time, m_wLevels);
+  {
+    std::vector<std::thread> aThreads;
+    for (std::size_t k = 1; k < nCount; ++k) aThreads.emplace_back([&apParts, k] { apParts[k]->Read(); });
+    apParts[0]->Read();
+    for (std::thread& thread : aThreads) thread.join();
+  }
+  if (progress.bStop.load()) return Fail(LOAD_STOPPED);
+
+  // The join, first without touching the reader: per part, the levels before
+  // it, where its samples go and which maybes go.
+  struct JOIN {
+    WORD wBefore = 0;              // levels at the part's start
+    WORD wStoredBefore = 0;        // levels of the last sample before it
+    std::int64_t nAt = 0;          // index of its first sample in the capture
+    std::vector<std::int64_t> an;  // its maybes that changed nothing
+    int nFirstLine = 0;            // line of its first character
+  };
+  std::vector<JOIN> aJoins(nCount + 1);
+  aJoins[0].wBefore = aJoins[0].wStoredBefore = m_wLevels;
+  aJoins[0].nAt = m_cf.m_nSamples;
+  aJoins[0].nFirstLine = markStart.nLine;
+  std::size_t nJoined = 0;  // parts that join
+  for (; nJoined < nCount; ++nJoined) {
+    const CVcdPart& part = *apParts[nJoined];
+    JOIN& join = aJoins[nJoined];
+    if (part.m_bGaveUp) break;
+    const WORD wBefore = join.wBefore;
+    const auto Actual = [wBefore](WORD wLevels, WORD wKnown) { return static_cast<WORD>(wLevels | (wBefore & ~wKnown)); };
+    for (const CVcdPart::MAYBE& maybe : part.m_aMaybes) {
+      const WORD wPrevious = maybe.bHadPrevious ? Actual(maybe.wPrevLevels, maybe.wPrevKnown) : join.wStoredBefore;
+      if (Actual(maybe.wLevels, maybe.wKnown) == wPrevious) join.an.push_back(maybe.n);
+    }
+    JOIN& next = aJoins[nJoined + 1];
+    next.wBefore = Actual(part.m_wLevels, part.m_wKnown);
+    next.wStoredBefore = part.m_bHavePrevious ? Actual(part.m_wPrevLevels, part.m_wPrevKnown) : join.wStoredBefore;
+    next.nAt = join.nAt + part.m_nSamples - static_cast<std::int64_t>(join.an.size());
+    next.nFirstLine = join.nFirstLine + part.m_nLineEnds;
+    // A time going back at the next part's start: the one-thread reader says so.
+    if (nJoined + 1 < nCount && part.m_ePeek == CVcdPart::PEEK_BAD) {
+      ++nJoined;
+      break;
+    }
+  }
+  if (nJoined > 1 && !m_cf.m_aSamples.reserve(aJoins[nJoined].nAt)) nJoined = 1;  // the rest as the machine allows
+  if (nJoined == 0) {
+    bool bStopped = false;
+    return RunChanges(false, bStopped);
+  }
+
+  // The samples of the later parts behind the first's, with the levels filled in.
+  m_cf.m_nSamples = aJoins[1].nAt;
+  {
+    SAMPLE* const aSamples = m_cf.m_aSamples;
+    const auto Copy = [&](std::size_t k) {
+      const CVcdPart& part = *apParts[k];
+      const JOIN& join = aJoins[k];
+      const SAMPLE* const aFrom = *apStores[k - 1];
+      std::int64_t nTo = join.nAt;
+      std::size_t iDropped = 0;
+      for (std::size_t f = 0; f < part.m_aFills.size(); ++f) {
+        const std::int64_t nEnd = f + 1 < part.m_aFills.size() ? part.m_aFills[f + 1].n : part.m_nSamples;
+        const WORD wFill = static_cast<WORD>(join.wBefore & ~part.m_aFills[f].wKnown);
+        for (std::int64_t n = part.m_aFills[f].n; n < nEnd; ++n) {
+          if (iDropped < join.an.size() && join.an[iDropped] == n) {
+            ++iDropped;
+            continue;
+          }
+          SAMPLE& s = aSamples[nTo++];
+          s = aFrom[n];
+          s.m_wRaw = static_cast<WORD>(s.m_wRaw ^ wFill);
+        }
+      }
+    };
+    std::vector<std::thread> aThreads;
+    for (std::size_t k = 2; k < nJoined; ++k) aThreads.emplace_back(Copy, k);
+    if (nJoined > 1) Copy(1);
+    for (std::thread& thread : aThreads) thread.join();
+  }
+  m_cf.m_nSamples = aJoins[nJoined].nAt;
+
+  // The reader as if it had read up to the end of the last part joined.
+  WORD wChanged = 0;
+  for (std::size_t k = 0; k < nJoined; ++k) {
+    const CVcdPart& part = *apParts[k];
+    wChanged = static_cast<WORD>(wChanged | part.m_wChanged);
+    if (part.m_bEnded) wChanged = static_cast<WORD>(wChanged | ((aJoins[k].wBefore ^ tables.wFirst) & ~part.m_wKnownAtFirstEnd & tables.wLines));
+    for (const CVcdPart::DUMP_EVENT& event : part.m_aEvents) {
+      if (!event.bOn && (m_aOffs.empty() || m_aOffs.back().bOn)) m_aOffs.push_back({event.w64Time, 0, false});
+      if (event.bOn && !m_aOffs.empty() && !m_aOffs.back().bOn) m_aOffs.back() = {m_aOffs.back().w64From, event.w64Time, true};
+    }
+    m_w64Time = part.m_w64Time;
+    if (part.m_nTimeLine > 0) m_nTimeLine = aJoins[k].nFirstLine + part.m_nTimeLine - 1;
+  }
+  const CVcdPart& last = *apParts[nJoined - 1];
+  m_wLevels = aJoins[nJoined].wBefore;
+  if (m_cf.m_nSamples > 0) {
+    const SAMPLE& s = m_cf.m_aSamples[m_cf.m_nSamples - 1];
+    m_bStepChanged = m_bStepChanged || m_cf.m_nSamples > aJoins[0].nAt;
+    m_wStepLevels = CCaptureFile::getLines(s);
+    m_w64StepTicks = CCaptureFile::getTime(s).AsNative();
+  }
+  m_bStarted = true;
+  for (CANDIDATE& cand : m_aCands) {
+    if (cand.nLine < 0) continue;
+    const unsigned nBit = 1u << cand.nLine;
+    cand.bLevel = (m_wLevels & nBit) != 0;
+    cand.bChanged = cand.bChanged || (wChanged & nBit) != 0;
+    cand.bTouched = false;
+  }
+  // The last part's time may still be open: its next end compares every line.
+  m_anTouched.clear();
+  for (std::size_t c = 0; c < m_aCands.size(); ++c) {
+    if (m_aCands[c].nLine < 0 || m_aCands[c].bChanged) continue;
+    m_aCands[c].bTouched = true;
+    m_anTouched.push_back(c);
+  }
+  if (nJoined == nCount) {
+    m_words.Reset({pEnd, aJoins[nCount].nFirstLine});
+    EndTime(true);
+    return TellProgress(m_u64Text) || Fail(LOAD_STOPPED);
+  }
+  // The one-thread reader from the part that did not join, or from its first
+  // time where that came after the part before.
+  CVcdWords::MARK mark{apStarts[nJoined], aJoins[nJoined].nFirstLine};
+  if (last.m_ePeek == CVcdPart::PEEK_LATER || last.m_ePeek == CVcdPart::PEEK_SAME) {
+    m_w64Time = last.m_w64PeekTime;
+    m_nTimeLine = mark.nLine;
+    mark.p += last.m_nPeekChars;
+  }
+  m_words.Reset(mark);
+  bool bStopped = false;
+  return RunChanges(false, bStopped);
 }
 
 // The current time ends: the first pass learns which candidates changed, and
@@ -1088,9 +1625,14 @@ bool LooksLikeVcd(const char* pData, std::size_t nBytes)
 
 bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason)
 {
+  return CaptureFromVcdInParts(pData, nBytes, cf, 0, pstrReason);
+}
+
+bool CaptureFromVcdInParts(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts, std::string* pstrReason)
+{
   cf.m_nSamples = 0;
   cf.m_astrNotes.clear();
-  CVcdReader reader(pData, nBytes, cf, g_strSelect);
+  CVcdReader reader(pData, nBytes, cf, g_strSelect, nParts);
   if (reader.Read()) {
     cf.m_astrNotes = reader.Notes();
     return true;

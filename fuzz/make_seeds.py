@@ -79,6 +79,8 @@ VCD_SEEDS = {
     "seconds.vcd": HEADER.replace("1 ns", "100 s") + "#0\n0!\n#1\n1!\n#2\n0!\n",
     "femtoseconds.vcd": HEADER.replace("1 ns", "1 fs") + "#0\n0!\n#400\n1!\n#900\n0!\n#1000000\n1!\n"
                         "#5000000\n0!\n#5000400\n1!\n#5000900\n0!\n#7000000\n1!\n",
+    # One fs beyond 2^48 of them: 10 fs ticks, a change merged.
+    "femtoseconds_span.vcd": HEADER.replace("1 ns", "1 fs") + "#0\n0!\n#3\n1!\n#4\n0!\n#12\n1!\n#281474976710656\n0!\n",
     "time_backwards.vcd": HEADER + "#10\n0!\n#5\n1!\n",
     "dumpoff.vcd": HEADER + "$comment a note $end\n#0\n1!\n$dumpoff\nx!\n$end\n#4\n$dumpon\n0!\n$end\n",
     "sixteen_lines.vcd": "$timescale 1 us $end\n" +

@@ -1,6 +1,7 @@
 // The value change dump reader: every input is refused with a reason or read,
-// and a dump it reads, written as a dump again and read back, gives the same
-// capture; written once more it is the same dump.
+// the same by one thread as in parts side by side (every part count from 2 to
+// 9, chosen by the input), and a dump it reads, written as a dump again and
+// read back, gives the same capture; written once more it is the same dump.
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@ std::vector<std::string> ShownNames(const CCaptureFile& cf)
   return astr;
 }
 
+// The names are compared apart: every capture shares one working copy of them.
+bool SameCaptures(const CCaptureFile& cfA, const CCaptureFile& cfB)
+{
+  if (cfA.getNoOfInfoLines() != cfB.getNoOfInfoLines() || cfA.getFrequency() != cfB.getFrequency() ||
+      cfA.m_astrNotes != cfB.m_astrNotes || cfA.getNoOfLines() != cfB.getNoOfLines())
+    return false;
+  for (int i = 0; i < cfA.getNoOfInfoLines(); ++i)
+    if (cfA.getSample(i).m_wRaw != cfB.getSample(i).m_wRaw || !(cfA.getSample(i).m_ttTime == cfB.getSample(i).m_ttTime))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
@@ -23,7 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   const char* pData = reinterpret_cast<const char*>(pbData);
   auto pcf = std::make_unique<CCaptureFile>();
   std::string strReason;
-  if (!CaptureFromVcd(pData, nBytes, *pcf, &strReason)) {
+  const bool bRead = CaptureFromVcdInParts(pData, nBytes, *pcf, 1, &strReason);
+  {
+    const std::vector<std::string> astrOneThread = ShownNames(*pcf);
+    auto pcfParts = std::make_unique<CCaptureFile>();
+    std::string strPartsReason;
+    const int nParts = 2 + static_cast<int>(nBytes % 8);
+    FUZZ_REQUIRE(CaptureFromVcdInParts(pData, nBytes, *pcfParts, nParts, &strPartsReason) == bRead &&
+                     strPartsReason == strReason &&
+                     (!bRead || (SameCaptures(*pcf, *pcfParts) && ShownNames(*pcfParts) == astrOneThread)),
+                 "read in parts, a dump gives what one thread reads");
+  }
+  if (!bRead) {
     FUZZ_REQUIRE(!strReason.empty(), "a refused dump has a reason");
     return 0;
   }

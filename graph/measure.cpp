@@ -109,8 +109,9 @@ std::string FormatDuration(std::uint64_t ttTicks, std::uint64_t w64Frequency, sh
 
 std::string ShortFrequency(std::uint64_t ttTicks, std::uint64_t w64Frequency)
 {
-  static const char* const s_apszUnits[] = {"GHz", "MHz", "kHz", "Hz", "mHz", "\xE6Hz"};
+  // THz only for a tick of a picosecond or less (a dump read in picoseconds).
+  static const char* const s_apszUnits[] = {"THz", "GHz", "MHz", "kHz", "Hz", "mHz", "\xE6Hz"};
   if (ttTicks == 0) return "-";
   const double dHertz = static_cast<double>(w64Frequency) / static_cast<double>(ttTicks);
-  return FourDigits(dHertz, s_apszUnits, 6, 1e9);
+  return FourDigits(dHertz, s_apszUnits, 7, 1e12);
 }

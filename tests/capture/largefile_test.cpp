@@ -159,19 +159,27 @@ TEST_F(CaptureTest, SaveChoosesTheLayoutBySizeAndByAnLdatName)
 TEST_F(CaptureTest, LargeCaptureUnderAMisleadingNameIsRefusedWithTheNameToUse)
 {
   const auto pcf = BusyCapture(6001);
+  // A counter faster than a .DAT's 32 bits (a picosecond dump's), and one
+  // with both: its samples are named.
+  const auto pcfFast = BusyCapture(100, 1000000000000u);
+  const auto pcfBoth = BusyCapture(6001, 1000000000000u);
   WriteAll(Path("old.DAT"), "old");
   const struct {
+    const CCaptureFile* pcf;
     const char* pszName;
     const char* pszReason;
   } aCases[] = {
-      {"old.DAT", "6001 samples do not fit a .DAT: name it .LDAT"},
-      {"new.dat", "6001 samples do not fit a .DAT: name it .LDAT"},
-      {"t.ASC", "6001 samples are saved as .LDAT; Export writes .ASC, .VCD"},
-      {"t.vcd", "6001 samples are saved as .LDAT; Export writes .ASC, .VCD"},
+      {pcf.get(), "old.DAT", "6001 samples do not fit a .DAT: name it .LDAT"},
+      {pcf.get(), "new.dat", "6001 samples do not fit a .DAT: name it .LDAT"},
+      {pcf.get(), "t.ASC", "6001 samples are saved as .LDAT; Export writes .ASC, .VCD"},
+      {pcf.get(), "t.vcd", "6001 samples are saved as .LDAT; Export writes .ASC, .VCD"},
+      {pcfFast.get(), "old.DAT", "1000000000000 Hz is too fast for a .DAT: name it .LDAT"},
+      {pcfFast.get(), "t.asc", "1000000000000 Hz captures are saved as .LDAT; Export writes .ASC, .VCD"},
+      {pcfBoth.get(), "old.DAT", "6001 samples do not fit a .DAT: name it .LDAT"},
   };
   for (const auto& c : aCases) {
     std::string strReason;
-    EXPECT_FALSE(pcf->save(Path(c.pszName).c_str(), &strReason)) << c.pszName;
+    EXPECT_FALSE(c.pcf->save(Path(c.pszName).c_str(), &strReason)) << c.pszName;
     EXPECT_EQ(strReason, c.pszReason);
   }
   EXPECT_EQ(ReadAll(Path("old.DAT")), "old");
@@ -226,27 +234,6 @@ TEST_F(CaptureTest, ACounterFasterThanADatHoldsIsSavedLargeAndReadBackExactly)
       EXPECT_EQ(std::string(abAgain.begin(), abAgain.end()), strBytes) << pszName;
     }
   }
-  // Under a name that asks for another layout: refused with the name to use,
-  // and nothing written.
-  const auto pcf = BusyCapture(100, 1000000000000u);
-  WriteAll(Path("old.DAT"), "old");
-  const struct {
-    const char* pszName;
-    const char* pszReason;
-  } aNames[] = {
-      {"old.DAT", "1000000000000 Hz is too fast for a .DAT: name it .LDAT"},
-      {"t.asc", "1000000000000 Hz captures are saved as .LDAT; Export writes .ASC, .VCD"},
-  };
-  for (const auto& c : aNames) {
-    std::string strReason;
-    EXPECT_FALSE(pcf->save(Path(c.pszName).c_str(), &strReason)) << c.pszName;
-    EXPECT_EQ(strReason, c.pszReason);
-  }
-  EXPECT_EQ(ReadAll(Path("old.DAT")), "old");
-  // More samples than a .DAT holds name the samples, as before.
-  std::string strReason;
-  EXPECT_FALSE(BusyCapture(6001, 1000000000000u)->save(Path("old.DAT").c_str(), &strReason));
-  EXPECT_EQ(strReason, "6001 samples do not fit a .DAT: name it .LDAT");
 }
 
 TEST_F(CaptureTest, AStreamedFileHoldsItsWholeSamplesWhereverItWasCut)

@@ -443,3 +443,190 @@ TEST_F(VcdImportTest, RefusalsQuoteWhatTheyRejectAndItsLine)
     EXPECT_TRUE(r.aSamples.empty()) << c.strVcd;
   }
 }
+
+namespace {
+
+// Everything a reading gives, to the raw word and 48-bit time of every sample.
+struct WHOLE_READ {
+  bool bRead = false;
+  std::string strReason;
+  std::uint64_t w64Frequency = 0;
+  std::vector<std::string> astrNames;
+  std::vector<std::string> astrNotes;
+  std::vector<std::pair<WORD, std::uint64_t>> aSamples;
+  bool operator==(const WHOLE_READ&) const = default;
+};
+
+WHOLE_READ ReadWhole(const std::string& strVcd, int nParts, const char* pszSelect)
+{
+  const CSelectFor select(pszSelect);
+  auto pcf = std::make_unique<CCaptureFile>();
+  WHOLE_READ r;
+  r.bRead = CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcf, nParts, &r.strReason);
+  r.w64Frequency = pcf->getFrequency();
+  r.astrNotes = pcf->m_astrNotes;
+  for (int j = 0; j < pcf->getNoOfLines(); ++j) r.astrNames.emplace_back(pcf->getLineName(j));
+  for (int i = 0; i < pcf->getNoOfInfoLines(); ++i)
+    r.aSamples.emplace_back(pcf->getSample(i).m_wRaw, CCaptureFile::getTime(pcf->getSample(i)).AsNative());
+  return r;
+}
+
+// A dump of nWires one-bit wires and a 4-bit bus "bus" that does what dumps
+// do, at random: times that repeat and times with no change, values set to
+// what they are, the nine levels, vectors, reals, $dumpoff and $dumpon,
+// comments (some with "#" lines in them), lines that stay unset for long.
+std::string RandomDump(unsigned nSeed, int nWires, int nSteps, const char* pszLineEnd = "\n")
+{
+  unsigned nState = nSeed * 2654435761u + 1;
+  const auto Random = [&nState](unsigned nBelow) {
+    nState = nState * 1103515245u + 12345u;
+    return (nState >> 8) % nBelow;
+  };
+  std::vector<std::string> astrVars;
+  for (int k = 0; k < nWires; ++k) astrVars.push_back("wire 1 w" + std::to_string(k));
+  astrVars.push_back("wire 4 bus");
+  astrVars.push_back("real 1 volts");
+  std::string str = Header(astrVars);
+  const auto Code = [](int k) { return std::string(1, static_cast<char>('!' + k)); };
+  const std::string strLevels = "01xXzZuUwWlLhH-";
+  std::uint64_t w64Time = Random(3);
+  const int nBusy = 1 + static_cast<int>(Random(static_cast<unsigned>(nWires)));  // the others change rarely
+  for (int i = 0; i < nSteps; ++i) {
+    str += "#" + std::to_string(w64Time) + pszLineEnd;
+    const unsigned nWhat = Random(40);
+    if (nWhat == 0) {
+      str += std::string("$dumpoff") + pszLineEnd;
+      for (int k = 0; k < nWires; ++k) str += "x" + Code(k) + pszLineEnd;
+      str += std::string("$end") + pszLineEnd;
+    } else if (nWhat == 1) {
+      str += std::string("$dumpon") + pszLineEnd + "1" + Code(0) + pszLineEnd + "$end" + pszLineEnd;
+    } else if (nWhat == 2) {
+      str += std::string("$comment") + pszLineEnd + "#" + std::to_string(w64Time + 1) + " not a time" + pszLineEnd + "$end" + pszLineEnd;
+    } else if (nWhat == 3) {
+      str += "b" + std::to_string(Random(2)) + "x" + std::to_string(Random(2)) + " " + Code(nWires) + pszLineEnd;
+    } else if (nWhat == 4) {
+      str += "r" + std::to_string(Random(100)) + ".5 " + Code(nWires + 1) + pszLineEnd;
+    } else if (nWhat == 5) {
+      str += "$dumpvars " + std::string(1, strLevels[Random(static_cast<unsigned>(strLevels.size()))]) + Code(nWires - 1) + " $end" + pszLineEnd;
+    } else if (nWhat != 6) {  // 6: a time with no change
+      for (unsigned n = 1 + Random(3); n > 0; --n) {
+        const int k = Random(20) == 0 ? static_cast<int>(Random(static_cast<unsigned>(nWires))) : static_cast<int>(Random(static_cast<unsigned>(nBusy)));
+        const char ch = Random(8) == 0 ? strLevels[Random(static_cast<unsigned>(strLevels.size()))] : static_cast<char>('0' + Random(2));
+        str += std::string(1, ch) + Code(k) + (Random(10) == 0 ? " " : pszLineEnd);
+      }
+    }
+    w64Time += Random(4);  // 0: the same time once more
+  }
+  return str;
+}
+
+}  // namespace
+
+TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
+{
+  struct CASE {
+    const char* pszWhat;
+    std::string strVcd;
+    const char* pszSelect;
+  };
+  const auto Toggles = [](int nChanges, bool bClosing) {
+    std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
+    for (int i = 1; i <= nChanges; ++i) str += "#" + std::to_string(i) + (i % 2 != 0 ? " 1!\n" : " 0!\n");
+    if (bClosing) str += "#" + std::to_string(nChanges + 10) + "\n";
+    return str;
+  };
+  const std::string strDump = RandomDump(1, 12, 3000);
+  const std::string strAfter = strDump.substr(strDump.size() / 2);
+  const std::size_t nHalf = strDump.size() / 2 + strAfter.find("\n#") + 1;  // the "#" of a line in the middle
+  std::vector<CASE> aCases = {
+      {"a random dump", strDump, ""},
+      {"with CR LF, few lines busy", RandomDump(2, 16, 3000, "\r\n"), ""},
+      {"with CR alone", RandomDump(3, 5, 2000, "\r"), ""},
+      {"the bus's bits chosen", RandomDump(4, 9, 3000), "bus,w1,w3"},
+      {"more than 16 wires", RandomDump(5, 20, 2000), ""},
+      {"the dump's own fixtures", Fixture("icarus.vcd"), ""},
+      {"", Fixture("ghdl.vcd"), ""},
+      {"", Fixture("windows_la.vcd"), ""},
+      {"", Fixture("cr_only.vcd"), ""},
+      {"", Fixture("analyzer_wide.vcd"), ""},
+      {"", Fixture("verilator_wide.vcd"), "data[0],data[1]"},
+      {"the closing time where it would outgrow a .DAT", Toggles(5999, true), ""},
+      {"", Toggles(5998, true), ""},
+      {"", Toggles(6000, false), ""},
+      {"dump off to the end", RandomDump(6, 3, 1000) + "#999999 $dumpoff x! $end\n#1000000\n", ""},
+      {"a span that needs a coarser tick", RandomDump(7, 4, 1000) + "#281474976710656 0!\n", ""},
+      {"the closing time alone", RandomDump(8, 4, 1000) + "#99999999\n", ""},
+      {"the same last time twice", RandomDump(9, 4, 1000) + "#99999999\n1!\n#99999999\n0!\n", ""},
+      {"a time going back in the middle", strDump.substr(0, nHalf) + "#0\n" + strDump.substr(nHalf), ""},
+      {"a malformed value in the middle", strDump.substr(0, nHalf) + "#999999999\n2!\n" + strDump.substr(nHalf), ""},
+      {"an undeclared code in the middle", strDump.substr(0, nHalf) + "#999999999\n1~~\n" + strDump.substr(nHalf), ""},
+      {"a malformed time in the middle", strDump.substr(0, nHalf) + "#99x\n" + strDump.substr(nHalf), ""},
+      {"a time too large in the middle", strDump.substr(0, nHalf) + "#99999999999999999999\n" + strDump.substr(nHalf), ""},
+      {"two errors: the first wins", strDump.substr(0, nHalf) + "#0\n" + strDump.substr(nHalf) + "#1\n", ""},
+      {"a comment cut off at the end", strDump + "$comment cut\n#5\n", ""},
+      {"a value cut off at the end", strDump + "#99999999\nb1", ""},
+      {"a small dump", Header({"wire 1 a", "wire 1 b"}) + "#0 0! 1\"\n#1 1!\n#2 0\"\n#3\n", ""},
+      {"values before the first time", Header({"wire 1 a", "wire 1 b"}) + "1! 0\"\n#5 0!\n#6 1\"\n#7 1! 0\"\n", ""},
+      {"no time at all", Header({"wire 1 a"}) + "1!\n", ""},
+      {"no change at all", Header({"wire 1 a"}), ""},
+  };
+  for (const CASE& c : aCases) {
+    const WHOLE_READ rOne = ReadWhole(c.strVcd, 1, c.pszSelect);
+    for (int nParts = 2; nParts <= 30; ++nParts) {
+      const WHOLE_READ rParts = ReadWhole(c.strVcd, nParts, c.pszSelect);
+      ASSERT_EQ(rParts.bRead, rOne.bRead) << c.pszWhat << ", " << nParts << " parts: " << rParts.strReason;
+      EXPECT_EQ(rParts.strReason, rOne.strReason) << c.pszWhat << ", " << nParts << " parts";
+      EXPECT_EQ(rParts.astrNotes, rOne.astrNotes) << c.pszWhat << ", " << nParts << " parts";
+      EXPECT_EQ(rParts.astrNames, rOne.astrNames) << c.pszWhat << ", " << nParts << " parts";
+      EXPECT_EQ(rParts.w64Frequency, rOne.w64Frequency) << c.pszWhat << ", " << nParts << " parts";
+      ASSERT_TRUE(rParts.aSamples == rOne.aSamples) << c.pszWhat << ", " << nParts << " parts: " << rParts.aSamples.size()
+                                                    << " samples, one thread " << rOne.aSamples.size();
+    }
+  }
+  // The dumps are what they are meant to be: read, with notes of what they
+  // did, and refused where they are broken.
+  const WHOLE_READ r = ReadWhole(aCases[0].strVcd, 1, "");
+  EXPECT_TRUE(r.bRead) << r.strReason;
+  EXPECT_GT(r.aSamples.size(), 1000u);
+  EXPECT_EQ(ReadWhole(aCases[18].strVcd, 1, "").strReason.substr(0, 12), "time '#0' go");
+}
+
+TEST_F(VcdImportTest, PartsJoinWhereATimeGoesOnAcrossTheStartOfOne)
+{
+  // a.x is 1 for a while from a time whose "#" line comes twice: once before
+  // and once after where a part may start; only that change makes the names
+  // need their scopes.
+  // A comment with "#" lines in it, where a later part may start, makes that
+  // part give up: the one-thread reader goes on from the part before.
+  const std::string strHeader = "$scope module a $end $var wire 1 ! x $end $upscope $end\n"
+                                "$scope module b $end $var wire 1 \" x $end $upscope $end\n$enddefinitions $end\n";
+  const auto Bulk = [](std::uint64_t& w64Time, int nLines) {
+    std::string str;
+    for (int i = 0; i < nLines; ++i) str += "#" + std::to_string(w64Time++) + (i % 2 == 0 ? "\n1\"\n" : "\n0\"\n");
+    return str;
+  };
+  for (const bool bComment : {false, true}) {
+    for (int nPad = 0; nPad < 150; ++nPad) {
+      std::uint64_t w64Time = 0;
+      std::string strVcd = strHeader + "#0\n0! 0\"\n";
+      strVcd += Bulk(w64Time, 60);
+      strVcd += "#" + std::to_string(w64Time) + "\n";
+      for (int i = 0; i < 10; ++i) strVcd += "1!\n";  // room for a part's start to be looked for in
+      strVcd += "#" + std::to_string(w64Time) + "\n";
+      ++w64Time;
+      strVcd += Bulk(w64Time, 10) + "0!\n";
+      strVcd += Bulk(w64Time, 10);
+      if (bComment) {
+        strVcd += "$comment\n";
+        for (int i = 0; i < 150; ++i) strVcd += "#" + std::to_string(i) + "\n";
+        strVcd += "$end\n";
+      }
+      strVcd += Bulk(w64Time, bComment ? 40 : 30) + "$comment " + std::string(static_cast<std::size_t>(nPad), 'p') + " $end\n";
+      const WHOLE_READ rOne = ReadWhole(strVcd, 1, "");
+      ASSERT_EQ(rOne.astrNames, (std::vector<std::string>{"a.x", "b.x"}));
+      for (int nParts = 2; nParts <= 6; ++nParts)
+        ASSERT_TRUE(ReadWhole(strVcd, nParts, "") == rOne) << nParts << " parts, " << nPad << " characters more"
+                                                             << (bComment ? ", with the comment" : "");
+    }
+  }
+}

@@ -156,7 +156,7 @@ TEST(ShortTexts, DurationsInEachReadoutFormatAndFrequenciesInFourDigits)
       {1, 2899999000u, {"0\xE6s", "0\xE6s", "344ps"}, "2.900GHz"},
       {5250, 1000000000000u, {"0\xE6s", "0\xE6s", "5ns 250ps"}, "190.5MHz"},
       {1000000, 1000000000000u, {"1\xE6s", "1\xE6s", "1\xE6s"}, "1.000MHz"},
-      {1, 1000000000000u, {"0\xE6s", "0\xE6s", "1ps"}, "1000GHz"},
+      {1, 1000000000000u, {"0\xE6s", "0\xE6s", "1ps"}, "1.000THz"},
       {1999, 1000000000000000u, {"0\xE6s", "0\xE6s", "1ps"}, "500.3GHz"},
       {(std::uint64_t{1} << 48) - 1,
        1000000000,
