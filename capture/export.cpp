@@ -1,11 +1,16 @@
 // The text export: a tab-separated table of change times in microseconds from
 // sample 0, one column per shown line, CR LF line ends.
-#include <charconv>
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "capture/capturefile.h"
+#include "capture/parts.h"
 #include "platform/replacefile.h"
 #include "platform/sysassert.h"
 #include "timearith/decimal.h"
@@ -44,7 +49,9 @@ class CRows {
   }
 
   // Appends the row that starts at sample i (from 1, below m_nSamples) at p,
-  // which has room for ROW_BYTES + ROW_SLACK; returns the next row's first sample.
+  // which has room for ROW_BYTES + ROW_SLACK; returns the next row's first
+  // sample. Without bTEXT only finds where the row ends.
+  template <bool bTEXT = true>
   std::int64_t PutRow(std::int64_t i, char*& p)
   {
     WORD wPrevious = Lines(Raw(i - 1));
@@ -61,19 +68,30 @@ class CRows {
       const WORD wCurrent = Lines(w64Raw);
       const WORD wChanged = static_cast<WORD>((wPrevious ^ wCurrent) & m_wShown);
       if ((wChanged & wFilled) != 0) break;  // a second change: the sample starts the next row
-      if (wChanged != 0) {
+      if (bTEXT && wChanged != 0) {
         char* const pText = m_aachTime[nTimes];
         char* const pEnd = WriteDecimal(pText, Micros((Ticks(w64Raw) - m_w64First) & WORD48::MASK));
         *pEnd = '\t';
         m_anTimeLen[nTimes] = static_cast<std::size_t>(pEnd + 1 - pText);
         for (unsigned w = wChanged; w != 0; w &= w - 1) m_anCellTime[__builtin_ctz(w)] = nTimes;
         ++nTimes;
-        wFilled = static_cast<WORD>(wFilled | wChanged);
       }
+      wFilled = static_cast<WORD>(wFilled | wChanged);
       wPrevious = wCurrent;
     }
-    if (m_nLines > 0) PutText(wFilled, p);  // without a line that changes: rows without cells
+    if (bTEXT && m_nLines > 0) PutText(wFilled, p);  // without a line that changes: rows without cells
     return i;
+  }
+
+  // The rows that begin at sample iFrom (a row's first) and after, before
+  // sample iTo, at p with room made in text; returns the text's end.
+  char* PutRows(std::int64_t iFrom, std::int64_t iTo, char* p, CPartText& text)
+  {
+    for (std::int64_t i = iFrom; i < iTo;) {
+      p = text.Room(p, ROW_BYTES + ROW_SLACK);
+      i = PutRow(i, p);
+    }
+    return p;
   }
 
  private:
@@ -134,6 +152,88 @@ class CRows {
   }
 };
 
+// From this many samples on, the rows are made in parts side by side.
+constexpr std::int64_t PARALLEL_SAMPLES = 1 << 17;
+// Part k holds the rows that begin at samples 1 + k * PART_SAMPLES up to
+// 1 + (k + 1) * PART_SAMPLES (about 0.35 MB of table, which the processor's
+// cache holds while the file takes it): it begins at the first row that
+// begins there, its start.
+constexpr std::int64_t PART_SAMPLES = 1 << 15;
+
+// Where the rows of a large table begin: where each part begins is known
+// only once the rows before it are, so a thread of its own walks through
+// them (without their text, several times faster than the parts are made)
+// ahead of the threads that make the parts.
+class CPartStarts {
+ public:
+  CPartStarts(const CCaptureFile& cf, std::int64_t nParts)
+      : m_cf(cf), m_nParts(nParts), m_anStart(static_cast<std::size_t>(nParts), 0), m_thScan([this]() { Scan(); })
+  {
+  }
+  ~CPartStarts() { m_thScan.join(); }
+  CPartStarts(const CPartStarts&) = delete;
+  CPartStarts& operator=(const CPartStarts&) = delete;
+
+  // The first sample of part nPart, once it is known.
+  std::int64_t Start(std::int64_t nPart)
+  {
+    std::unique_lock<std::mutex> lock(m_mx);
+    m_cvKnown.wait(lock, [this, nPart]() { return m_nKnown > nPart; });
+    return m_anStart[static_cast<std::size_t>(nPart)];
+  }
+
+ private:
+  const CCaptureFile& m_cf;
+  std::int64_t m_nParts;
+  std::vector<std::int64_t> m_anStart;  // first sample of each part; the first m_nKnown are set
+  std::int64_t m_nKnown = 0;            // guarded by m_mx
+  std::mutex m_mx;
+  std::condition_variable m_cvKnown;    // m_nKnown grew
+  std::thread m_thScan;                 // last: it starts with everything else in place
+
+  void Scan()
+  {
+    CRows rows(m_cf);
+    char* p = nullptr;  // unused without text
+    std::int64_t nPart = 0;
+    for (std::int64_t i = 1; nPart < m_nParts;) {
+      // i is a row's first sample: it starts each part not yet started whose
+      // samples begin at or before it.
+      std::int64_t nPartsThere = nPart;
+      while (nPartsThere < m_nParts && (i >= 1 + nPartsThere * PART_SAMPLES || i >= m_cf.m_nSamples)) {
+        m_anStart[static_cast<std::size_t>(nPartsThere)] = i;
+        ++nPartsThere;
+      }
+      if (nPartsThere != nPart) {
+        {
+          const std::lock_guard<std::mutex> lock(m_mx);
+          m_nKnown = nPart = nPartsThere;
+        }
+        m_cvKnown.notify_all();
+      }
+      if (i < m_cf.m_nSamples) i = rows.PutRow<false>(i, p);
+    }
+  }
+};
+
+// The rows of a large table, made in parts side by side (capture/parts.h)
+// and handed out in order as fnPut(pData, nBytes).
+template <class FN_PUT>
+void PutRowsInParts(const CCaptureFile& cf, FN_PUT fnPut)
+{
+  const std::int64_t nParts = (cf.m_nSamples - 1 + PART_SAMPLES - 1) / PART_SAMPLES;
+  CPartStarts starts(cf, nParts);
+  PutPartsInOrder(
+      nParts,
+      [&cf, &starts](std::int64_t nPart, CPartText& text) {
+        CRows rows(cf);
+        const std::int64_t iEnd = std::min(1 + (nPart + 1) * PART_SAMPLES, cf.m_nSamples);
+        text.End(rows.PutRows(starts.Start(nPart), iEnd, text.Begin(), text));
+        return true;
+      },
+      fnPut);
+}
+
 // The table, handed out block by block as fnPut(pData, nBytes): a block of
 // BLOCK_BYTES is reused, so that the export touches 64 KiB of fresh memory
 // (each new page costs a fault) instead of the whole table's, and the kernel
@@ -164,6 +264,11 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
     }
   }
 
+  if (cf.m_nSamples >= PARALLEL_SAMPLES) {
+    fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
+    PutRowsInParts(cf, fnPut);
+    return;
+  }
   if (cf.m_nSamples > 1) {
     CRows rows(cf);
     for (std::int64_t i = 1; i < cf.m_nSamples;) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "capture/parts.h"
 #include "platform/replacefile.h"
 #include "capture/vcd.h"
 #include "timearith/decimal.h"
@@ -134,9 +135,131 @@ namespace {
 // what its copies of whole words may store past its end.
 constexpr std::size_t SAMPLE_BYTES = 37 + 3 * LINE_COUNT;
 constexpr std::size_t SAMPLE_SLACK = DECIMAL_STORE_BYTES;
+// From this many samples on, the changes are written in parts side by side
+// (capture/parts.h), of PART_SAMPLES samples each (about 0.4 MB of dump).
+constexpr std::int64_t PARALLEL_SAMPLES = 1 << 17;
+constexpr std::int64_t PART_SAMPLES = 1 << 15;
 
-// The dump, handed out block by block as fnPut(pData, nBytes) (a block reused,
-// as the table's); false with a reason as VcdFromCapture.
+// The changes of a dump: the text of the samples from sample 1 on, by any
+// range of them.
+class CDumpChanges {
+ public:
+  CDumpChanges(const CCaptureFile& cf, const DUMP_UNIT& unit)
+      : m_aSamples(cf.m_aSamples), m_nSamples(cf.getNoOfInfoLines()), m_times(cf.getFrequency(), unit)
+  {
+    for (int j = 0; j < cf.getNoOfLines(); ++j) {
+      const WORD wMask = cf.getLineMask(j);
+      m_wShown = static_cast<WORD>(m_wShown | wMask);
+      m_anColumn[BitOf(wMask)] = j;
+      // Shown line j is written with the identifier code '!' + j.
+      for (int nLevel = 0; nLevel < 2; ++nLevel) {
+        const char achText[4] = {static_cast<char>('0' + nLevel), static_cast<char>('!' + j), '\n', '\0'};
+        std::memcpy(&m_aadwLevelText[j][nLevel], achText, 4);
+      }
+    }
+    m_w64First = Raw(0) >> 16;
+  }
+
+  // "#0", $dumpvars with the first levels and its $end, at p (room for
+  // SAMPLE_BYTES + SAMPLE_SLACK); returns the end.
+  char* PutFirst(char* p) const
+  {
+    static constexpr char DUMPVARS[] = "#0\n$dumpvars\n";
+    std::memcpy(p, DUMPVARS, sizeof DUMPVARS - 1);
+    p += sizeof DUMPVARS - 1;
+    p = PutLevels(p, Lines(Raw(0)), 0xFFFF);
+    std::memcpy(p, "$end\n", 5);
+    return p + 5;
+  }
+
+  // The text of the samples iFrom (from 1) to iTo - 1 at p, with room made
+  // by fnRoom(p, nBytes) (which returns where to go on) before each sample;
+  // returns the text's end. Stops at a sample whose time is before the one
+  // before it: its index goes to iBack, else left as it was.
+  template <class FN_ROOM>
+  char* PutSamples(std::int64_t iFrom, std::int64_t iTo, char* p, FN_ROOM fnRoom, std::int64_t& iBack) const
+  {
+    WORD wPrevious = Lines(Raw(iFrom - 1));
+    std::uint64_t w64PreviousTicks = Ticks(Raw(iFrom - 1));  // of the sample before
+    DUMP_TIME written = WrittenBefore(iFrom);                 // the last time written
+    for (std::int64_t i = iFrom; i < iTo; ++i) {
+      const std::uint64_t w64Raw = Raw(i);
+      const std::uint64_t w64Ticks = Ticks(w64Raw);
+      // A dump's times only go forward; the table export shows such a capture as it is.
+      if (w64Ticks < w64PreviousTicks) {
+        iBack = i;
+        return p;
+      }
+      w64PreviousTicks = w64Ticks;
+      const WORD wLevels = Lines(w64Raw);
+      const bool bLast = i + 1 == m_nSamples;
+      if (wLevels == wPrevious && !bLast) continue;
+      p = fnRoom(p, SAMPLE_BYTES + SAMPLE_SLACK);
+      // The last sample's time also ends the span, changed or not.
+      const DUMP_TIME time = m_times.Time(w64Ticks);
+      if (!(time == written)) {
+        *p++ = '#';
+        p = m_times.Write(p, time);
+        *p++ = '\n';
+        written = time;
+      }
+      p = PutLevels(p, wLevels, static_cast<WORD>(wLevels ^ wPrevious));
+      wPrevious = wLevels;
+    }
+    return p;
+  }
+
+ private:
+  const SAMPLE* m_aSamples;
+  std::int64_t m_nSamples;
+  CDumpTimes m_times;
+  std::uint64_t m_w64First = 0;  // ticks of sample 0
+  WORD m_wShown = 0;             // bits of the shown lines
+  int m_anColumn[LINE_COUNT] = {};  // shown line of bit b
+  std::uint32_t m_aadwLevelText[LINE_COUNT][2] = {};  // "0!\n", "1!\n", ... of each shown line, a byte to spare
+
+  std::uint64_t Raw(std::int64_t i) const
+  {
+    std::uint64_t w64Raw;  // the port word in bits 0..15, the ticks above
+    std::memcpy(&w64Raw, &m_aSamples[i], sizeof w64Raw);
+    return w64Raw;
+  }
+  // After sample 0.
+  std::uint64_t Ticks(std::uint64_t w64Raw) const { return ((w64Raw >> 16) - m_w64First) & WORD48::MASK; }
+  static WORD Lines(std::uint64_t w64Raw) { return static_cast<WORD>(w64Raw ^ 0x8000); }
+
+  char* PutLevels(char* p, WORD wLevels, WORD wWhich) const
+  {
+    for (unsigned w = wWhich & m_wShown; w != 0; w &= w - 1) {
+      const int nBit = __builtin_ctz(w);
+      std::memcpy(p, &m_aadwLevelText[m_anColumn[nBit]][(wLevels >> nBit) & 1], 4);
+      p += 3;
+    }
+    return p;
+  }
+
+  // What the samples before sample i leave as the last time written, as far
+  // as the samples from i on can tell (the time of the last sample before i
+  // in which a line changes, 0 without one): where it is before the time of
+  // sample i - 1, any time before that one tells them the same, as times
+  // only go forward. Found by a walk back through the samples of that time.
+  DUMP_TIME WrittenBefore(std::int64_t i) const
+  {
+    if (i <= 1) return DUMP_TIME{0, 0};
+    const DUMP_TIME last = m_times.Time(Ticks(Raw(i - 1)));
+    for (std::int64_t j = i - 1; j >= 1; --j) {
+      const std::uint64_t w64Raw = Raw(j);
+      const DUMP_TIME time = m_times.Time(Ticks(w64Raw));
+      if (!(time == last)) return time;
+      if (Lines(w64Raw) != Lines(Raw(j - 1))) return time;
+    }
+    return DUMP_TIME{0, 0};
+  }
+};
+
+// The dump, handed out as fnPut(pData, nBytes): in reused blocks, or for a
+// large capture in parts made side by side; false with a reason as
+// VcdFromCapture.
 template <class FN_PUT>
 bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::string* pstrReason)
 {
@@ -155,20 +278,8 @@ bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::stri
   strHead += " $end\n";
   strHead += "$scope module sigtrace $end\n";
   std::vector<std::string> astrNames;  // written so far: a tool shows each name once
-  // The text of each level of each line ("0!\n", "1!\n", ...), and the
-  // line of each bit.
-  std::uint32_t aadwLevelText[LINE_COUNT][2] = {};
-  int anColumn[LINE_COUNT] = {};
-  WORD wShown = 0;
   for (int j = 0; j < nLines; ++j) {
-    const WORD wMask = cf.getLineMask(j);
-    wShown = static_cast<WORD>(wShown | wMask);
-    anColumn[BitOf(wMask)] = j;
-    for (int nLevel = 0; nLevel < 2; ++nLevel) {
-      const char achText[4] = {static_cast<char>('0' + nLevel), static_cast<char>('!' + j), '\n', '\0'};
-      std::memcpy(&aadwLevelText[j][nLevel], achText, 4);
-    }
-    const std::string strBase = VariableName(cf.getLineName(j), BitOf(wMask));
+    const std::string strBase = VariableName(cf.getLineName(j), BitOf(cf.getLineMask(j)));
     std::string strName = strBase;
     for (int nNumber = 2; std::find(astrNames.begin(), astrNames.end(), strName) != astrNames.end(); ++nNumber) {
       // Appended, not prepended to the number's temporary: GCC 12 takes the
@@ -190,67 +301,49 @@ bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::stri
     fnPut(strHead.data(), strHead.size());
     return true;
   }
-  const SAMPLE* const aSamples = cf.m_aSamples;
-  const auto Raw = [aSamples](std::int64_t i) {
-    std::uint64_t w64Raw;  // the port word in bits 0..15, the ticks above
-    std::memcpy(&w64Raw, &aSamples[i], sizeof w64Raw);
-    return w64Raw;
+  const CDumpChanges changes(cf, unit);
+  std::int64_t iBack = -1;  // the first sample whose time goes back
+  const auto Refuse = [pstrReason](std::int64_t i) {
+    if (pstrReason != nullptr) *pstrReason = "sample " + std::to_string(i) + "'s time is before the one before it";
+    return false;
   };
-  const auto Lines = [](std::uint64_t w64Raw) { return static_cast<WORD>(w64Raw ^ 0x8000); };
+  if (nSamples >= PARALLEL_SAMPLES) {
+    strHead.resize(strHead.size() + SAMPLE_BYTES + SAMPLE_SLACK);
+    strHead.resize(static_cast<std::size_t>(changes.PutFirst(strHead.data() + strHead.size() - SAMPLE_BYTES - SAMPLE_SLACK) -
+                                            strHead.data()));
+    fnPut(strHead.data(), strHead.size());
+    const std::int64_t nParts = (nSamples - 1 + PART_SAMPLES - 1) / PART_SAMPLES;
+    std::vector<std::int64_t> aiBack(static_cast<std::size_t>(nParts), -1);  // each part's iBack
+    const bool bWritten = PutPartsInOrder(
+        nParts,
+        [&](std::int64_t nPart, CPartText& text) {
+          const std::int64_t iFrom = 1 + nPart * PART_SAMPLES;
+          std::int64_t& iPartBack = aiBack[static_cast<std::size_t>(nPart)];
+          text.End(changes.PutSamples(
+              iFrom, std::min(iFrom + PART_SAMPLES, nSamples), text.Begin(),
+              [&text](char* p, std::size_t nBytes) { return text.Room(p, nBytes); }, iPartBack));
+          return iPartBack < 0;
+        },
+        fnPut);
+    if (bWritten) return true;
+    return Refuse(*std::find_if(aiBack.begin(), aiBack.end(), [](std::int64_t i) { return i >= 0; }));
+  }
 
+  fnPut(strHead.data(), strHead.size());
   constexpr std::size_t BLOCK_BYTES = 64 * 1024;
   // Left uninitialised: only what the dump filled goes out.
   const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
   char* const achBlock = pBlock.get();
-  char* p = achBlock;
-  const auto PutLevels = [&](WORD wLevels, WORD wWhich) {
-    for (unsigned w = wWhich & wShown; w != 0; w &= w - 1) {
-      const int nBit = __builtin_ctz(w);
-      std::memcpy(p, &aadwLevelText[anColumn[nBit]][(wLevels >> nBit) & 1], 4);
-      p += 3;
-    }
-  };
-
-  fnPut(strHead.data(), strHead.size());
-  const std::uint64_t w64First = Raw(0) >> 16;
-  WORD wPrevious = Lines(Raw(0));
-  static constexpr char DUMPVARS[] = "#0\n$dumpvars\n";
-  std::memcpy(p, DUMPVARS, sizeof DUMPVARS - 1);
-  p += sizeof DUMPVARS - 1;
-  PutLevels(wPrevious, 0xFFFF);
-  std::memcpy(p, "$end\n", 5);
-  p += 5;
-
-  const CDumpTimes times(cf.getFrequency(), unit);
-  std::uint64_t w64PreviousTicks = 0;  // after sample 0, of the last sample written
-  DUMP_TIME written{0, 0};             // the last time written
-  for (std::int64_t i = 1; i < nSamples; ++i) {
-    const std::uint64_t w64Raw = Raw(i);
-    const std::uint64_t w64Ticks = ((w64Raw >> 16) - w64First) & WORD48::MASK;
-    // A dump's times only go forward; the table export shows such a capture as it is.
-    if (w64Ticks < w64PreviousTicks) {
-      if (pstrReason != nullptr) *pstrReason = "sample " + std::to_string(i) + "'s time is before the one before it";
-      return false;
-    }
-    w64PreviousTicks = w64Ticks;
-    const WORD wLevels = Lines(w64Raw);
-    const bool bLast = i + 1 == nSamples;
-    if (wLevels == wPrevious && !bLast) continue;
-    if (static_cast<std::size_t>(p - achBlock) + SAMPLE_BYTES + SAMPLE_SLACK > BLOCK_BYTES) {
-      fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
-      p = achBlock;
-    }
-    // The last sample's time also ends the span, changed or not.
-    const DUMP_TIME time = times.Time(w64Ticks);
-    if (!(time == written)) {
-      *p++ = '#';
-      p = times.Write(p, time);
-      *p++ = '\n';
-      written = time;
-    }
-    PutLevels(wLevels, static_cast<WORD>(wLevels ^ wPrevious));
-    wPrevious = wLevels;
-  }
+  char* p = changes.PutFirst(achBlock);
+  p = changes.PutSamples(
+      1, nSamples, p,
+      [&](char* pAt, std::size_t nBytes) {
+        if (static_cast<std::size_t>(pAt - achBlock) + nBytes <= BLOCK_BYTES) return pAt;
+        fnPut(achBlock, static_cast<std::size_t>(pAt - achBlock));
+        return achBlock;
+      },
+      iBack);
+  if (iBack >= 0) return Refuse(iBack);
   fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
   return true;
 }

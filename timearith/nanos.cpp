@@ -16,7 +16,9 @@ std::string DurationTicksText(WORD48 ttTicks, std::uint64_t w64Frequency)
   const unsigned nPicos = static_cast<unsigned>(uPicos % 1000u);
   const UINT128 uNanos = uPicos / 1000u;
   if (nPicos == 0) return DurationNanosText(uNanos);
-  const std::string strPicos = " " + std::to_string(nPicos) + "ps";
+  // Appended to the space, not the space prepended to the number: GCC 12 takes
+  // that front insert for an overlapping copy (-Wrestrict).
+  const std::string strPicos = std::string(1, ' ').append(std::to_string(nPicos)).append("ps");
   return uNanos == 0 ? strPicos : DurationNanosText(uNanos) + strPicos;
 }
 
