@@ -33,16 +33,21 @@ UINT128 TimeAxisStep(UINT128 uSpanNanos, int nPixels, int nMinSpacing)
       if (uDecade * nMantissa >= uNeeded) return uDecade * nMantissa;
 }
 
-std::string TimeAxisLabel(UINT128 uNanos, UINT128 uStepNanos)
+std::string TimeAxisLabel(UINT128 uNanos, UINT128 uStepNanos, bool bPicos)
 {
   struct UNIT {
     const char* pszName;
-    std::uint64_t u64Nanos;
+    std::uint64_t u64Picos;
   };
-  static const UNIT s_aUnits[] = {{"s", 1000000000u}, {"ms", 1000000u}, {MICROSECOND_UNIT, 1000u}, {"ns", 1u}};
-  for (const UNIT& u : s_aUnits)
-    if (uStepNanos >= u.u64Nanos || u.u64Nanos == 1)
-      return std::to_string(static_cast<std::uint64_t>(uNanos / u.u64Nanos)) + u.pszName;
+  static const UNIT s_aUnits[] = {{"s", 1000000000000u}, {"ms", 1000000000u}, {MICROSECOND_UNIT, 1000000u},
+                                  {"ns", 1000u},         {"ps", 1u}};
+  // The times count nanoseconds, or picoseconds with ps the last unit.
+  const std::uint64_t u64PerUnit = bPicos ? 1 : 1000;
+  for (const UNIT& u : s_aUnits) {
+    const UINT128 uUnit = u.u64Picos / u64PerUnit;
+    if (uStepNanos >= uUnit || uUnit == 1)
+      return std::to_string(static_cast<std::uint64_t>(uNanos / uUnit)) + u.pszName;
+  }
   return std::string();
 }
 
@@ -70,15 +75,21 @@ void CGraph::DrawTimeAxis()
   line(m_nNamesWidth, yAxis, m_nMaxX, yAxis);
   if (m_pcfFile == nullptr) return;
   const std::uint64_t w64Frequency = m_pcfFile->getFrequency();
-  const UINT128 uMin = NanosFromTicks(ttWindowMin - m_ttOrigin, w64Frequency);
-  const UINT128 uMax = NanosFromTicks(ttWindowMax - m_ttOrigin, w64Frequency);
+  // Ticks shorter than 1 ns (a picosecond dump, a GHz counter): the axis
+  // counts picoseconds, else nanoseconds.
+  const bool bPicos = w64Frequency > 1000000000u;
+  const auto Time = [&](WORD48 ttTicks) {
+    return bPicos ? PicosFromTicks(ttTicks, w64Frequency) : NanosFromTicks(ttTicks, w64Frequency);
+  };
+  const UINT128 uMin = Time(ttWindowMin - m_ttOrigin);
+  const UINT128 uMax = Time(ttWindowMax - m_ttOrigin);
   const int nPixels = m_nMaxX - m_nNamesWidth;
-  if (uMax <= uMin || nPixels <= 0) return;  // a window narrower than a nanosecond
+  if (uMax <= uMin || nPixels <= 0) return;  // a window narrower than the axis's unit
   const UINT128 uStep = TimeAxisStep(uMax - uMin, nPixels, TICK_SPACING_MIN);
   for (UINT128 uTick = (uMin + uStep - 1) / uStep * uStep; uTick <= uMax; uTick += uStep) {
     const int x = m_nNamesWidth + static_cast<int>((uTick - uMin) * static_cast<unsigned>(nPixels) / (uMax - uMin));
     line(x, yAxis, x, yAxis + TICK_LENGTH);
-    const std::string strLabel = TimeAxisLabel(uTick, uStep);
+    const std::string strLabel = TimeAxisLabel(uTick, uStep, bPicos);
     // Centred under its tick, but kept on the screen and right of the names.
     int xText = x - textwidth(strLabel.c_str()) / 2;
     if (xText > m_nMaxX + 1 - textwidth(strLabel.c_str())) xText = m_nMaxX + 1 - textwidth(strLabel.c_str());

@@ -6,12 +6,14 @@
 
 #include "platform/types.h"
 
-// The smallest step of the series 1, 2, 5, 10, 20, 50, ... ns that puts
-// ticks at least nMinSpacing pixels apart when uSpanNanos spread over
-// nPixels columns.
+// The smallest step of the series 1, 2, 5, 10, 20, 50, ... ns (ps where the
+// axis counts them) that puts ticks at least nMinSpacing pixels apart when
+// uSpanNanos spread over nPixels columns.
 UINT128 TimeAxisStep(UINT128 uSpanNanos, int nPixels, int nMinSpacing);
 
 // The label of the tick at uNanos, a multiple of uStepNanos: the count in the
 // largest unit (ns, \xE6s, ms, s) not above the step, so it is exact, e.g.
-// "1500ns" for a step of 500 ns, "20ms" for 10 ms.
-std::string TimeAxisLabel(UINT128 uNanos, UINT128 uStepNanos);
+// "1500ns" for a step of 500 ns, "20ms" for 10 ms. bPicos: both count
+// picoseconds, and ps is a unit too ("250ps"); the axis of a capture whose
+// ticks are shorter than 1 ns.
+std::string TimeAxisLabel(UINT128 uNanos, UINT128 uStepNanos, bool bPicos = false);

@@ -7,12 +7,15 @@ UINT128 NanosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency)
   return static_cast<UINT128>(ttTicks.AsNative()) * 1000000000u / w64Frequency;
 }
 
+UINT128 PicosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency)
+{
+  return static_cast<UINT128>(ttTicks.AsNative()) * 1000000000000u / w64Frequency;
+}
+
 std::string DurationTicksText(WORD48 ttTicks, std::uint64_t w64Frequency)
 {
-  constexpr std::uint64_t PS_PER_S = 1000000000000u;
   if (w64Frequency <= 1000000000u) return DurationNanosText(NanosFromTicks(ttTicks, w64Frequency));
-  // 48 bits of ticks times 10^12 need up to 88 bits.
-  const UINT128 uPicos = static_cast<UINT128>(ttTicks.AsNative()) * PS_PER_S / w64Frequency;
+  const UINT128 uPicos = PicosFromTicks(ttTicks, w64Frequency);
   const unsigned nPicos = static_cast<unsigned>(uPicos % 1000u);
   const UINT128 uNanos = uPicos / 1000u;
   if (nPicos == 0) return DurationNanosText(uNanos);

@@ -192,6 +192,7 @@ TEST(TimeAxisLabel, CountsInTheLargestUnitNotAboveTheStep)
     std::uint64_t u64Nanos;
     std::uint64_t u64Step;
     const char* pszLabel;
+    bool bPicos = false;  // the two count picoseconds
   };
   const CASE aCases[] = {
       {0, 100000000, "0ms"},
@@ -201,8 +202,29 @@ TEST(TimeAxisLabel, CountsInTheLargestUnitNotAboveTheStep)
       {3000000000u, 1000000000, "3s"},
       {20000000000000u, 20000000000000u, "20000s"},
       {7, 1, "7ns"},
+      // An axis in picoseconds: the same units, and ps below them.
+      {7, 1, "7ps", true},
+      {1500, 500, "1500ps", true},
+      {4000, 2000, "4ns", true},
+      {300000000000u, 100000000000u, "300ms", true},
+      {3000000000000u, 1000000000000u, "3s", true},
   };
-  for (const CASE& c : aCases) EXPECT_EQ(TimeAxisLabel(c.u64Nanos, c.u64Step), c.pszLabel);
+  for (const CASE& c : aCases) EXPECT_EQ(TimeAxisLabel(c.u64Nanos, c.u64Step, c.bPicos), c.pszLabel) << c.u64Nanos;
+}
+
+// A capture in picoseconds (a 1 ps dump): the axis counts them, where one in
+// nanoseconds would have no tick between 0 and 3 ns.
+TEST_F(NavigateTest, TimeAxisOfPicosecondTicksCountsPicoseconds)
+{
+  Graph().Attach(NewCapture({{0x8000, 0}, {0x8001, 1500}, {0x8000, 3000}}, 1000000000000u));
+  Graph().Redraw();
+  Run({KEY_ALT_T});
+  ASSERT_TRUE(Graph().IsTimeAxisShown());
+  // Steps of 500 ps; the labels that fall on the text grid read back.
+  const std::string strLabels = ReadText(0, MAX_Y - Graph().GetBottomMargin() + 5, 78);
+  EXPECT_EQ(strLabels.rfind("   0ps ", 0), 0u) << strLabels;
+  EXPECT_NE(strLabels.find(" 2500ps "), std::string::npos) << strLabels;
+  Run({KEY_ALT_T});
 }
 
 TEST_F(NavigateTest, TimeAxisMakesRoomBelowTheBandsAndLabelsItsTicks)

@@ -84,6 +84,31 @@ TEST_F(VcdCommandTest, AnExportedDumpOpensAsTheSameTraces)
   EXPECT_EQ(TraceArea(), anBefore);
 }
 
+// A dump in picoseconds opens with picosecond ticks and nothing to tell; F2
+// saves it as a large capture file, whose 64-bit frequency holds 10^12 Hz,
+// and a typed .DAT is refused with the name to use.
+TEST_F(VcdCommandTest, APicosecondDumpOpensInPicosecondsAndSavesAsLdat)
+{
+  std::ofstream("PS.VCD", std::ios::binary) << "$timescale 1ps $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n"
+                                                "#0 0!\n#5250 1!\n#10500 0!\n#15750 1!\n";
+  Run(Keys({{KEY_F3}, Typed("PS.VCD"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getFrequency(), 1000000000000u);
+  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), 4);
+  EXPECT_EQ(CCaptureFile::getTime(Graph().GetCapture()->getSample(1)), WORD48(5250));
+  EXPECT_EQ(MessageLine1(), "");
+  Run(Keys({{KEY_F2}, Typed("PS.DAT"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1(), "Cannot write PS.DAT: 1000000000000 Hz is too fast for a .DAT: name it .LDAT");
+  EXPECT_FALSE(Exists("PS.DAT"));
+  Run(Keys({{KEY_F2}, Typed("PS"), {KEY_ENTER}}));
+  ASSERT_TRUE(Exists("PS.LDAT"));
+  Graph().Detach();
+  Run(Keys({{KEY_F3}, Typed("PS.LDAT"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getFrequency(), 1000000000000u);
+  EXPECT_EQ(CCaptureFile::getTime(Graph().GetCapture()->getSample(3)), WORD48(15750));
+}
+
 TEST_F(VcdCommandTest, WhatADumpLeftOutIsOnTheMessageLines)
 {
   std::string strVcd = "$var wire 8 ~ bus $end\n";
