@@ -104,16 +104,25 @@ wait_file() {  # file, tenths of a second
   [ -s "$1" ]
 }
 
-# A recording of the strobed port: Collect, 1.5 s of the 2 s of 2 ms pulses,
-# a key stops it. Leaves _tmp.dat and sets GAPS to the gap report on screen,
-# RTSTATE to the recording's scheduling and NOTICE to a real-time refusal.
+# Waits up to 10 s for the sign that a recording runs: the recorder turns
+# the port's data lines into inputs (the control register's direction bit).
+wait_recording() {
+  local n=0
+  while [ $(( $($VMTOOL inb $((BASE + 2))) & 0x20 )) -eq 0 ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
+  echo "VMINFO $SCEN recording since $(cut -d' ' -f1 /proc/uptime) s (control register $($VMTOOL inb $((BASE + 2))))"
+}
+
+# A recording of the strobed port: Collect, then, once it records, 2 s of
+# 2 ms pulses, and a key stops it after them: the strober's periods are those
+# of the recording's time. Leaves _tmp.dat and sets GAPS to the gap report on
+# screen, RTSTATE to the recording's scheduling and NOTICE to a real-time
+# refusal.
 PERIOD_US=2000
 collect_strobed() {
-  $VMTOOL strobe $BASE $PERIOD_US 2 > strobe.log 2>&1 &
-  local strober=$!
-  local t0
-  t0=$(now_ms)
   key alt+f c
+  wait_recording
+  $VMTOOL strobe $BASE $PERIOD_US 2000 > strobe.log 2>&1 &
+  local strober=$!
   sleep 0.5
   # While it records: how its threads are scheduled, what it has locked, and
   # what the message line says about that.
@@ -123,41 +132,43 @@ collect_strobed() {
   done
   RTSTATE="$fifo SCHED_FIFO thread(s), $(awk '/^VmLck/ { print $2 " " $3 }' /proc/$PROG/status) locked"
   NOTICE=$(screen_text "recording without" 3)
-  while [ $(( $(now_ms) - t0 )) -lt 1500 ]; do sleep 0.05; done
+  wait $strober 2>/dev/null
   key space
   wait_file _tmp.dat 50
   echo "VMINFO $SCEN recorded at $(cut -d' ' -f1 /proc/uptime) s"
   GAPS=$(screen_text "longest gap" 20)
-  wait $strober 2>/dev/null
 }
 
-# Checks the periods of lines 14 and 15 in FILE against the strobe period as
-# the strober's clock saw it (strobe.log; a busy host can stall the strober,
-# and the recording must then show the stalled periods), else the nominal one.
-# Sets PERIODS; returns 1 (and calls fail) when one is off by more than 20 %.
+# Checks line 15 in FILE, BUSY, against the strobes as the strober's clock
+# saw them (strobe.log; a busy host can stall the strober, and the recording
+# must then show the stalled times): its rising edges span the time from the
+# strober's first pulse to its last within 5 %. A busy host can also pause
+# the recorder's virtual CPU for longer than a period, and the emulated port
+# holds BUSY only until the next strobe, so single periods can come out late
+# or lost; the span stays. Line 14, ACK, is shown: its pulse lasts one read,
+# and the recording's first reads can end one that an earlier recording left.
+# Sets PERIODS; returns 1 (and calls fail) otherwise.
 check_periods() {
   PERIODS=""
-  local line out us want
-  want=$(sed -n 's/.*median period \([0-9.]*\) us.*/\1/p' strobe.log 2>/dev/null)
-  [ -n "$want" ] || want=$PERIOD_US
-  for line in 15 14; do
-    if ! out=$($VMTOOL period "$1" $line); then
-      fail "$1: $out"
-      return 1
-    fi
-    us=${out%% us*}
-    PERIODS="${PERIODS:+$PERIODS, }line $line $out"
-    if ! awk -v p="$us" -v want="$want" 'BEGIN { exit !(p >= want * 0.8 && p <= want * 1.2) }'; then
-      fail "$1: line $line period $us us, not within 20% of the strober's $want us ($out; $(cat strobe.log 2>/dev/null))"
-      return 1
-    fi
-  done
+  local out span
+  span=$(sed -n 's/.*, span \([0-9.]*\) us.*/\1/p' strobe.log 2>/dev/null)
+  [ -n "$span" ] || { fail "$1: the strober told no span: $(cat strobe.log 2>/dev/null)"; return 1; }
+  if ! out=$($VMTOOL period "$1" 15 "$span"); then
+    fail "$1: line 15: $out; $(cat strobe.log 2>/dev/null)"
+    return 1
+  fi
+  PERIODS="line 15 $out"
+  if ! out=$($VMTOOL period "$1" 14); then
+    fail "$1: line 14: $out"
+    return 1
+  fi
+  PERIODS="$PERIODS, line 14 $out"
   return 0
 }
 
 # A recording with -c of a second of strobes: record_c RUNNER NAME HOW, HOW
 # the stop after the strober ended: eof (its standard input closed), byte (one
-# byte written to it) or term (SIGTERM). Sets RC, STOP_MS (the stop until its
+# byte written to it), term (SIGTERM) or self (none: it ends by its options). Sets RC, STOP_MS (the stop until its
 # exit), SUMMARY (its standard output), NOTICES (its error stream) and
 # CONTROL (the control register before, during and after the recording).
 record_c() {
@@ -165,23 +176,31 @@ record_c() {
   rm -f rec.fifo
   mkfifo rec.fifo
   control=$($VMTOOL inb $((BASE + 2)))
-  $VMTOOL strobe $BASE $PERIOD_US 1 > strobe.log 2>&1 &
-  local strober=$!
-  local t0 t1
-  t0=$(now_ms)
+  local t1
   $runner $SIGTRACE ${REC_OPTS:-} -c "$name" < rec.fifo > "$name.out" 2> "$name.err" &
   local rec=$!
   # Its input stays open (and silent) until the stop.
   exec 8> rec.fifo
-  wait $strober 2>/dev/null
+  # The strobes start once it records, and it stops after them.
+  wait_recording
   control="$control $($VMTOOL inb $((BASE + 2)))"
-  while [ $(( $(now_ms) - t0 )) -lt 1200 ]; do sleep 0.05; done
+  $VMTOOL strobe $BASE $PERIOD_US "${STROBE_MS:-1000}" > strobe.log 2>&1 &
+  local strober=$!
+  wait $strober 2>/dev/null
   t1=$(now_ms)
   case "$how" in
     eof) exec 8>&- ;;
     byte) printf q >&8 ;;
     term) kill -TERM $rec ;;
+    self) ;;
   esac
+  # A recorder that does not end within 10 s of the stop is shown and killed.
+  local n=0
+  while kill -0 $rec 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+  if kill -0 $rec 2>/dev/null; then
+    echo "VMINFO $SCEN -c $name still runs 10 s after the stop by $how: $(grep -h '^State' /proc/$rec/status) $(tr '\n' ' ' < /proc/$rec/stack 2>/dev/null | cut -c1-200)"
+    kill -KILL $rec
+  fi
   wait $rec
   RC=$?
   STOP_MS=$(( $(now_ms) - t1 ))
@@ -514,7 +533,9 @@ refused_c() {
 # recording 500 ms after it.
 scenario_rec_long() {
   new_dir /tmp/rec-long
-  REC_OPTS="-n20K -t15=r -l500ms" record_c "" long eof
+  # The strobes end well before the recording does, 500 ms after the first
+  # (a stalled strober takes longer than it was told).
+  STROBE_MS=200 REC_OPTS="-n20K -t15=r -l500ms" record_c "" long self
   [ "$RC" -eq 0 ] || { fail "-n20K -t15=r -l500ms -c long ended with $RC: $NOTICES"; return; }
   [ -s long.LDAT ] || { fail "-n20K -c long wrote no long.LDAT: $SUMMARY"; return; }
   case "$SUMMARY" in

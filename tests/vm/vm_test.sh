@@ -63,6 +63,11 @@ t0=$(date +%s.%N)
 bash "$here/mkinitramfs.sh" "$build" "$cache" "$work/initrd.cpio" || { echo "vm test: FAILED: cannot build the initramfs"; exit 1; }
 
 accel=(-accel tcg)
+# The guests' virtual CPUs run before the host's other work where the host
+# allows it: a virtual CPU paused for milliseconds by a busy host loses the
+# port's pulses that the test strobes.
+prio=()
+nice -n -10 true 2> /dev/null && prio=(nice -n -10)
 [ "${SIGTRACE_VM_KVM:-0}" = 1 ] && accel=(-accel kvm -cpu host)
 
 # boot NAME: starts the virtual PC of one set-up in the background.
@@ -79,7 +84,7 @@ boot() {
     append="$append lockdown=integrity"
     devices+=(-monitor "unix:$sockets/$name.sock,server=on,wait=off")
   fi
-  timeout 150 qemu-system-x86_64 -nodefaults -no-user-config -machine pc "${accel[@]}" -smp 2 -m 768 \
+  timeout 150 "${prio[@]}" qemu-system-x86_64 -nodefaults -no-user-config -machine pc "${accel[@]}" -smp 2 -m 768 \
     -display none -no-reboot -kernel "$cache/vmlinux" -initrd "$work/initrd.cpio" -append "$append" \
     -serial "file:$dir/console.log" -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${devices[@]}" \
     > "$dir/qemu.log" 2>&1 &
@@ -122,7 +127,8 @@ while read -r name bootname _; do
   detail=$(echo "$line" | cut -d' ' -f4-)
   if [ -z "$line" ]; then
     result=FAIL
-    detail="no result from the guest (QEMU exit $(cat "$dir/rc"); see $dir/console.log)"
+    last=$(tr -d '\r' < "$dir/console.log" | grep -a '^VMINFO ' | tail -1 | cut -d' ' -f2-)
+    detail="no result from the guest (QEMU exit $(cat "$dir/rc"); last sign: ${last:-none}; see $dir/console.log)"
   elif [ "$result" = PASS ]; then
     for want in $(tr -d '\r' < "$dir/console.log" | awk -v n="$name" '$1 == "VMLPT" && $2 == n { print $3 }'); do
       if ! grep -qa -- "$want" "$dir/lpt.out"; then

@@ -3,6 +3,7 @@
 // frequency) and the name a line has in it.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "capture/capturefile.h"
@@ -24,13 +25,14 @@ bool VmLoad(const char* pszCommand, const std::string& strFile, CCaptureFile& cf
 
 int VmPeriod(const ARGS& aArgs)
 {
-  if (aArgs.size() != 2) return 2;
+  if (aArgs.size() != 2 && aArgs.size() != 3) return 2;
   CCaptureFile cf;
   if (!VmLoad("period", aArgs[0], cf)) return 1;
   const int nLine = static_cast<int>(VmNumber(aArgs[1]));
   const WORD wMask = static_cast<WORD>(1u << nLine);
   std::vector<double> adPeriods;
   long lEdges = 0;  // rising edges seen
+  std::uint64_t w64First = 0;  // ticks of the first and the last rising edge
   std::uint64_t w64Last = 0;
   for (int i = 1; i < cf.getNoOfInfoLines(); ++i) {
     const SAMPLE& sPrev = cf.getSample(i - 1);
@@ -38,6 +40,7 @@ int VmPeriod(const ARGS& aArgs)
     if ((CCaptureFile::getLines(sPrev) & wMask) != 0 || (CCaptureFile::getLines(s) & wMask) == 0) continue;
     const std::uint64_t w64 = CCaptureFile::getTime(s).AsNative();
     if (lEdges++ > 0) adPeriods.push_back(static_cast<double>(w64 - w64Last) * 1e6 / cf.getFrequency());
+    else w64First = w64;
     w64Last = w64;
   }
   if (adPeriods.empty()) {
@@ -45,8 +48,25 @@ int VmPeriod(const ARGS& aArgs)
     return 1;
   }
   std::sort(adPeriods.begin(), adPeriods.end());
-  std::printf("%.1f us (median of %zu periods; %lld samples at %lu Hz)\n", adPeriods[adPeriods.size() / 2],
+  std::printf("%.1f us (median of %zu periods; %lld samples at %lu Hz)", adPeriods[adPeriods.size() / 2],
               adPeriods.size(), static_cast<long long>(cf.getNoOfInfoLines()), static_cast<unsigned long>(cf.getFrequency()));
+  if (aArgs.size() == 2) {
+    std::printf("\n");
+    return 0;
+  }
+  // Judged against the strober's span from its first pulse to its last (us):
+  // a busy host can pause the recorder's virtual CPU for longer than a
+  // period, and the emulated port holds BUSY only until the next strobe, so
+  // single periods can come out late, doubled or short; but the recording's
+  // first and last edge stay the strober's first and last pulse, and a
+  // recorder whose clock runs wrong stretches the whole span.
+  const double dWant = std::strtod(aArgs[2].c_str(), nullptr);
+  const double dSpan = static_cast<double>(w64Last - w64First) * 1e6 / cf.getFrequency();
+  std::printf(", %ld rising edges over %.1f us (the strober's span %.1f us)\n", lEdges, dSpan, dWant);
+  if (dSpan < dWant * 0.95 || dSpan > dWant * 1.05) {
+    std::printf("period: the rising edges span %.1f us, not within 5%% of the strober's %.1f us\n", dSpan, dWant);
+    return 1;
+  }
   return 0;
 }
 

@@ -44,7 +44,7 @@ int VmStrobe(const ARGS& aArgs)
   if (aArgs.size() != 3) return 2;
   const unsigned short wBase = static_cast<unsigned short>(VmNumber(aArgs[0]));
   const long lPeriod = VmNumber(aArgs[1]);
-  const long lSeconds = VmNumber(aArgs[2]);
+  const long lMillis = VmNumber(aArgs[2]);
   const unsigned short wControl = static_cast<unsigned short>(wBase + 2);
   if (ioperm(wBase, 3, 1) != 0) {
     std::fprintf(stderr, "strobe: ioperm: %s\n", std::strerror(errno));
@@ -55,8 +55,9 @@ int VmStrobe(const ARGS& aArgs)
   timespec tsNext = tsStart;
   long lPulses = 0;
   std::vector<double> adPeriods;  // between the pulses as given, us
+  double dFirst = 0;  // the first pulse, s
   double dLast = 0;
-  for (; lPulses < lSeconds * 1000000 / lPeriod; ++lPulses) {
+  for (; lPulses < lMillis * 1000 / lPeriod; ++lPulses) {
     AddMicros(tsNext, lPeriod);
     // A strober that lost the processor for a period or more (a busy host
     // stalls the virtual CPUs) starts its schedule anew instead of catching
@@ -74,16 +75,18 @@ int VmStrobe(const ARGS& aArgs)
     clock_gettime(CLOCK_MONOTONIC, &tsPulse);
     outb(static_cast<unsigned char>(nControl), wControl);
     if (lPulses > 0) adPeriods.push_back((Seconds(tsPulse) - dLast) * 1e6);
+    else dFirst = Seconds(tsPulse);
     dLast = Seconds(tsPulse);
   }
   timespec tsEnd;
   clock_gettime(CLOCK_MONOTONIC, &tsEnd);
-  // The median as the guest's clock saw the pulses: what a recording of
-  // them must show, also where a busy host stalled this strober.
+  // The median as the guest's clock saw the pulses, and the span from the
+  // first pulse to the last: what a recording of them must show, also where
+  // a busy host stalled this strober.
   std::sort(adPeriods.begin(), adPeriods.end());
-  std::printf("strobe: %ld pulses, mean period %.1f us, median period %.1f us\n", lPulses,
+  std::printf("strobe: %ld pulses, mean period %.1f us, median period %.1f us, span %.1f us\n", lPulses,
               lPulses > 0 ? (Seconds(tsEnd) - Seconds(tsStart)) * 1e6 / lPulses : 0.0,
-              adPeriods.empty() ? 0.0 : adPeriods[adPeriods.size() / 2]);
+              adPeriods.empty() ? 0.0 : adPeriods[adPeriods.size() / 2], (dLast - dFirst) * 1e6);
   return 0;
 }
 

@@ -14,7 +14,7 @@ struct COMMAND {
 
 const COMMAND g_aCommands[] = {
     {"keys", VmKeys, "keys                      type the key lines read from stdin (ack count in /tmp/keys.ack)"},
-    {"strobe", VmStrobe, "strobe BASE PERIOD_US SECONDS   pulse STROBE with raw port I/O"},
+    {"strobe", VmStrobe, "strobe BASE PERIOD_US MS   pulse STROBE with raw port I/O for MS milliseconds"},
     {"claim", VmClaim, "claim DEVICE SECONDS      hold DEVICE claimed (prints \"claimed\")"},
     {"rawprobe", VmRawProbe, "rawprobe BASE             exit 0 when raw port I/O to BASE is allowed"},
     {"inb", VmInb, "inb PORT                  print the byte read from PORT"},
@@ -22,7 +22,7 @@ const COMMAND g_aCommands[] = {
     {"dma0", VmDma0, "dma0 set WORD | dma0 get     DMA channel 0's address register"},
     {"cmos", VmCmos, "cmos set INDEX BYTE | cmos get INDEX   a byte of the CMOS memory (index 0x0e..0x7f)"},
     {"exit", VmExit, "exit CODE                 end the virtual PC (isa-debug-exit at 0xf4)"},
-    {"period", VmPeriod, "period FILE LINE          median period of LINE in a capture file"},
+    {"period", VmPeriod, "period FILE LINE [SPAN_US]  median period of LINE in a capture file [its rising edges span SPAN_US]"},
     {"name", VmName, "name FILE LINE            the name of LINE in a capture file"},
     {"trigger", VmTrigger, "trigger FILE LINE         the trigger's sample: LINE rises there; the time after it"},
     {"screen", VmScreen, "screen BMP PREFIX         the text from PREFIX to the end of its line"},
