@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -72,8 +73,18 @@ bool CSampleStore::reserve(std::int64_t nSamples, std::string* pstrReason)
   m_nBytes = nBytes;
   m_nCapacity = static_cast<std::int64_t>(m_nBytes / sizeof(SAMPLE));
   // Millions of samples fill their pages in 2 MiB steps, not 4 KiB ones.
-  if (m_nBytes >= HUGE_PAGES_FROM) madvise(m_pSamples, m_nBytes, MADV_HUGEPAGE);
+  if (m_bHugePages && m_nBytes >= HUGE_PAGES_FROM) madvise(m_pSamples, m_nBytes, MADV_HUGEPAGE);
   return true;
+}
+
+void CSampleStore::release(std::int64_t nFrom, std::int64_t nTo)
+{
+  constexpr std::uint64_t PAGE = 4096;
+  nFrom = std::clamp<std::int64_t>(nFrom, 0, m_nCapacity);
+  nTo = std::clamp<std::int64_t>(nTo, nFrom, m_nCapacity);
+  const std::uint64_t w64From = (static_cast<std::uint64_t>(nFrom) * sizeof(SAMPLE) + PAGE - 1) / PAGE * PAGE;
+  const std::uint64_t w64To = static_cast<std::uint64_t>(nTo) * sizeof(SAMPLE) / PAGE * PAGE;
+  if (w64To > w64From) madvise(reinterpret_cast<char*>(m_pSamples) + w64From, w64To - w64From, MADV_DONTNEED);
 }
 
 bool CSampleStore::grow(std::int64_t nSamples, std::string* pstrReason)

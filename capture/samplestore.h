@@ -41,11 +41,20 @@ class CSampleStore {
   // Grows by about half again (at least to nSamples) for a reader that does
   // not know its count in advance.
   bool grow(std::int64_t nSamples, std::string* pstrReason = nullptr);
+  // Gives the memory of the samples [nFrom, nTo) back where it is whole
+  // pages: they read as 0 afterwards (a reader done with a store's samples).
+  void release(std::int64_t nFrom, std::int64_t nTo);
+  // Whether a store of millions of samples asks for huge pages (the default).
+  // A store filled by several threads at once, from memory the machine has
+  // not used for a while, is filled sooner in small pages: on the development
+  // machine's virtual PC a fresh huge page costs the host's zeroing of 2 MiB.
+  void setHugePages(bool bHuge) { m_bHugePages = bHuge; }
 
  private:
   SAMPLE* m_pSamples;        // the samples; never null
   std::int64_t m_nCapacity;  // samples there is room for
   std::size_t m_nBytes;      // bytes mapped at m_pSamples
+  bool m_bHugePages = true;  // large stores ask for huge pages; setHugePages
 };
 
 // The reason given when nSamples cannot be held: "N samples need X MiB, more

@@ -47,6 +47,8 @@ constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
 constexpr std::size_t MAX_PARTS = 16;
 constexpr std::size_t MAX_FORCED_PARTS = 64;  // what the tests may ask for, to put the parts' starts anywhere
 constexpr std::int64_t BYTES_PER_SAMPLE_GUESS = 8;  // a one-bit change and a time take 6 bytes at the least
+constexpr std::size_t DROP_BYTES = std::size_t{1} << 20;  // a mapped dump's pages read go in steps of this
+constexpr std::int64_t COPY_SAMPLES = 1 << 16;             // the parts' stores go in steps of this, copied
 
 // Classes of the dump's characters, looked up instead of isspace per
 // character (a third of the reading time was in that call): the blanks of the
@@ -493,6 +495,7 @@ struct PART_TABLES {
   std::uint64_t w64FirstTime = 0;  // of sample 0, in dump units
   std::uint64_t w64Multiply = 1;   // ticks of a dump unit (the tick divides none)
   PROGRESS* pProgress = nullptr;   // which they all advance
+  bool bMapped = false;            // the dump is a file's mapping: the pages read can go
 };
 
 // One part of the changes, from a "#" line to the next part's, read without
@@ -528,7 +531,7 @@ class CVcdPart {
   CVcdPart(const PART_TABLES& tables, const char* pBegin, const char* pEnd, const char* pDataEnd, CSampleStore& store,
            std::int64_t nFirst)
       : m_tables(tables), m_words(pBegin, static_cast<std::size_t>(pEnd - pBegin)), m_pEnd(pEnd),
-        m_pDataEnd(pDataEnd), m_store(store), m_nFirst(nFirst), m_pTold(pBegin)
+        m_pDataEnd(pDataEnd), m_store(store), m_nFirst(nFirst), m_pTold(pBegin), m_pDropped(pBegin)
   {
   }
   // The first part goes on from the levels and time the serial start left.
@@ -573,6 +576,7 @@ class CVcdPart {
 
   std::uint64_t m_u64Times = 0;  // times read, for the progress every 4096 of them
   const char* m_pTold;           // read up to here in the progress
+  const char* m_pDropped;        // a mapped dump's pages before this were given back
 
   bool GiveUp()
   {
@@ -586,6 +590,13 @@ class CVcdPart {
     const std::uint64_t u64Done = progress.u64Done.fetch_add(static_cast<std::uint64_t>(p - m_pTold)) +
                                   static_cast<std::uint64_t>(p - m_pTold);
     m_pTold = p;
+    // A mapped dump's pages read need not stay: the dump takes no more memory than a part's step.
+    if (m_tables.bMapped && p - m_pDropped >= static_cast<std::ptrdiff_t>(DROP_BYTES)) {
+      const auto Page = [](const char* pc) { return reinterpret_cast<std::uintptr_t>(pc) & ~std::uintptr_t{4095}; };
+      const std::uintptr_t uFrom = Page(m_pDropped + 4095), uTo = Page(p);
+      if (uTo > uFrom) madvise(reinterpret_cast<void*>(uFrom), uTo - uFrom, MADV_DONTNEED);
+      m_pDropped = p;
+    }
     if (progress.bStop.load(std::memory_order_relaxed) ||
         !LoadProgressAt(progress.pProgress, progress.u64Before + u64Done, progress.u64Total)) {
       progress.bStop.store(true, std::memory_order_relaxed);
@@ -776,8 +787,10 @@ void CVcdPart::Read()
 
 class CVcdReader {
  public:
-  CVcdReader(const char* pData, std::size_t nBytes, CCaptureFile& cf, const std::string& strSelect, int nParts)
-      : m_words(pData, nBytes), m_pDataEnd(pData + nBytes), m_nParts(nParts), m_cf(cf), m_selection(strSelect)
+  CVcdReader(const char* pData, std::size_t nBytes, CCaptureFile& cf, const std::string& strSelect, int nParts,
+             bool bMapped)
+      : m_words(pData, nBytes), m_pDataEnd(pData + nBytes), m_nParts(nParts), m_bMapped(bMapped), m_cf(cf),
+        m_selection(strSelect)
   {
     for (int& n : m_anUseOfCode) n = -1;
   }
@@ -791,6 +804,7 @@ class CVcdReader {
   const char* m_pDataEnd;                // one past the dump's last character
   int m_nParts;                          // parts to read side by side: 0 by the size, 1 none
   std::uint64_t m_u64Text = 0;           // bytes of the changes, for the progress
+  bool m_bMapped;                        // the dump is a file's mapping (its pages read may go)
   CCaptureFile& m_cf;
   CSelection m_selection;                // -s
   std::string m_strReason;               // why the dump is refused
@@ -1248,8 +1262,10 @@ bool CVcdReader::ReadInParts()
   progress.u64Total = m_u64Text;
   progress.u64Before = m_u64Text - nBytes;
   tables.pProgress = &progress;
+  tables.bMapped = m_bMapped;
 
   // The first part stores into the capture itself, the others into their own.
+  m_cf.m_aSamples.setHugePages(false);
   std::vector<std::unique_ptr<CSampleStore>> apStores;
   std::vector<std::unique_ptr<CVcdPart>> apParts;
   for (std::size_t k = 0; k < nCount; ++k) {
@@ -1258,6 +1274,7 @@ bool CVcdReader::ReadInParts()
     if (k > 0) {
       apStores.push_back(std::make_unique<CSampleStore>());
       pStore = apStores.back().get();
+      pStore->setHugePages(false);
       // About what a dump of one-bit changes holds; more grows, less costs no memory.
       pStore->reserve(static_cast<std::int64_t>(pPartEnd - apStarts[k]) / BYTES_PER_SAMPLE_GUESS);
     }
@@ -1320,7 +1337,9 @@ bool CVcdReader::ReadInParts()
     const auto Copy = [&](std::size_t k) {
       const CVcdPart& part = *apParts[k];
       const JOIN& join = aJoins[k];
-      const SAMPLE* const aFrom = *apStores[k - 1];
+      CSampleStore& from = *apStores[k - 1];
+      const SAMPLE* const aFrom = from;
+      std::int64_t nReleased = 0;  // the store's samples before this are given back: the copy takes their place
       std::int64_t nTo = join.nAt;
       std::size_t iDropped = 0;
       for (std::size_t f = 0; f < part.m_aFills.size(); ++f) {
@@ -1334,6 +1353,10 @@ bool CVcdReader::ReadInParts()
           SAMPLE& s = aSamples[nTo++];
           s = aFrom[n];
           s.m_wRaw = static_cast<WORD>(s.m_wRaw ^ wFill);
+          if (n - nReleased == COPY_SAMPLES) {
+            from.release(nReleased, n);
+            nReleased = n;
+          }
         }
       }
     };
@@ -1628,11 +1651,13 @@ bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std
   return CaptureFromVcdInParts(pData, nBytes, cf, 0, pstrReason);
 }
 
-bool CaptureFromVcdInParts(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts, std::string* pstrReason)
+namespace {
+
+bool ReadDump(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts, bool bMapped, std::string* pstrReason)
 {
   cf.m_nSamples = 0;
   cf.m_astrNotes.clear();
-  CVcdReader reader(pData, nBytes, cf, g_strSelect, nParts);
+  CVcdReader reader(pData, nBytes, cf, g_strSelect, nParts, bMapped);
   if (reader.Read()) {
     cf.m_astrNotes = reader.Notes();
     return true;
@@ -1641,6 +1666,13 @@ bool CaptureFromVcdInParts(const char* pData, std::size_t nBytes, CCaptureFile& 
   cf.m_nSamples = 0;
   cf.analyse();
   return false;
+}
+
+}  // namespace
+
+bool CaptureFromVcdInParts(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts, std::string* pstrReason)
+{
+  return ReadDump(pData, nBytes, cf, nParts, false, pstrReason);
 }
 
 bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstrReason)
@@ -1669,7 +1701,7 @@ bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstr
   close(fd);
   if (pData == MAP_FAILED) return Refuse(std::strerror(nErrno));
   madvise(pData, nBytes, MADV_SEQUENTIAL);
-  const bool bRead = CaptureFromVcd(static_cast<const char*>(pData), nBytes, cf, pstrReason);
+  const bool bRead = ReadDump(static_cast<const char*>(pData), nBytes, cf, 0, true, pstrReason);
   munmap(pData, nBytes);
   return bRead;
 }

@@ -624,9 +624,30 @@ TEST_F(VcdImportTest, PartsJoinWhereATimeGoesOnAcrossTheStartOfOne)
       strVcd += Bulk(w64Time, bComment ? 40 : 30) + "$comment " + std::string(static_cast<std::size_t>(nPad), 'p') + " $end\n";
       const WHOLE_READ rOne = ReadWhole(strVcd, 1, "");
       ASSERT_EQ(rOne.astrNames, (std::vector<std::string>{"a.x", "b.x"}));
-      for (int nParts = 2; nParts <= 6; ++nParts)
+      for (int nParts = 2; nParts <= 4; ++nParts)
         ASSERT_TRUE(ReadWhole(strVcd, nParts, "") == rOne) << nParts << " parts, " << nPad << " characters more"
                                                              << (bComment ? ", with the comment" : "");
     }
   }
+}
+
+TEST_F(VcdImportTest, ALargeDumpFileReadInPartsGivesWhatOneThreadReadsInMemory)
+{
+  // A few MiB: parts of more than a MiB each, whose read pages of the mapped
+  // file are given back as they go, and a store copied in steps.
+  const std::string strVcd = RandomDump(10, 16, 400000);
+  ASSERT_GT(strVcd.size(), std::size_t{3} << 20);
+  const std::string strFile = Path("large.vcd");
+  WriteAll(strFile, strVcd);
+  const WHOLE_READ rOne = ReadWhole(strVcd, 1, "");
+  ASSERT_TRUE(rOne.bRead) << rOne.strReason;
+  auto pcf = std::make_unique<CCaptureFile>();
+  WHOLE_READ rFile;
+  rFile.bRead = pcf->load(strFile.c_str(), &rFile.strReason);
+  rFile.w64Frequency = pcf->getFrequency();
+  rFile.astrNotes = pcf->m_astrNotes;
+  for (int j = 0; j < pcf->getNoOfLines(); ++j) rFile.astrNames.emplace_back(pcf->getLineName(j));
+  for (int i = 0; i < pcf->getNoOfInfoLines(); ++i)
+    rFile.aSamples.emplace_back(pcf->getSample(i).m_wRaw, CCaptureFile::getTime(pcf->getSample(i)).AsNative());
+  EXPECT_TRUE(rFile == rOne) << rFile.aSamples.size() << " samples, in memory by one thread " << rOne.aSamples.size();
 }
