@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -1283,7 +1284,15 @@ bool CVcdReader::ReadInParts()
   apParts[0]->StartKnown(m_w64Time, m_wLevels);
   {
     std::vector<std::thread> aThreads;
-    for (std::size_t k = 1; k < nCount; ++k) aThreads.emplace_back([&apParts, k] { apParts[k]->Read(); });
+    for (std::size_t k = 1; k < nCount; ++k) {
+      const auto Read = [&apParts, k] { apParts[k]->Read(); };
+      // Where the system gives no more threads, this one reads the part.
+      try {
+        aThreads.emplace_back(Read);
+      } catch (const std::system_error&) {
+        Read();
+      }
+    }
     apParts[0]->Read();
     for (std::thread& thread : aThreads) thread.join();
   }
@@ -1326,6 +1335,9 @@ bool CVcdReader::ReadInParts()
   }
   if (nJoined > 1 && !m_cf.m_aSamples.reserve(aJoins[nJoined].nAt)) nJoined = 1;  // the rest as the machine allows
   if (nJoined == 0) {
+    // The parts' memory goes first: the one-thread reader may need all there is.
+    apParts.clear();
+    apStores.clear();
     bool bStopped = false;
     return RunChanges(false, bStopped);
   }
@@ -1361,7 +1373,13 @@ bool CVcdReader::ReadInParts()
       }
     };
     std::vector<std::thread> aThreads;
-    for (std::size_t k = 2; k < nJoined; ++k) aThreads.emplace_back(Copy, k);
+    for (std::size_t k = 2; k < nJoined; ++k) {
+      try {
+        aThreads.emplace_back(Copy, k);
+      } catch (const std::system_error&) {
+        Copy(k);
+      }
+    }
     if (nJoined > 1) Copy(1);
     for (std::thread& thread : aThreads) thread.join();
   }
@@ -1417,6 +1435,8 @@ bool CVcdReader::ReadInParts()
     mark.p += last.m_nPeekChars;
   }
   m_words.Reset(mark);
+  apParts.clear();
+  apStores.clear();
   bool bStopped = false;
   return RunChanges(false, bStopped);
 }
