@@ -18,7 +18,8 @@
 #   bash bench/speed.sh [BUILD_DIR]      (default build-release, a Release build)
 #   RUNS=50 FRAME_RUNS=15 LARGE_RUNS=5 bash bench/speed.sh
 #   BEFORE=OTHER_BUILD_DIR bash bench/speed.sh   (that build's sigtrace -e takes
-#       its turns too: before and after a change, side by side in one run)
+#       its turns too, and its -e and -v of the long captures: before and
+#       after a change, side by side in one run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -121,6 +122,14 @@ if [ "${CONVERT:-1}" != 0 ]; then
       peers+=(-- sigrok-cli -I vcd -i "large$count.vcd" -O csv -o "large$count.csv")
     fi
     command -v vcd2fst >/dev/null && peers+=(-- vcd2fst "large$count.vcd" "large$count.fst")
+    if [ -n "$before" ]; then
+      # The other build's -e and -v, each on its own name of the same dump
+      # (a hard link), so that each program replaces its own output.
+      ln -f "large$count.vcd" "before$count.vcd"
+      ln -f "LARGE$count.LDAT" "BEFORE$count.LDAT"
+      peers+=(-- "$before/sigtrace" -e "before$count.vcd" -- "$before/sigtrace" -v "before$count.vcd"
+              -- "$before/sigtrace" -e "BEFORE$count.LDAT")
+    fi
     "$build/sigtrace_benchrun" exit "$conv_runs" -- "$build/sigtrace" -e "large$count.vcd" \
       -- "$build/sigtrace" -v "large$count.vcd" -- "$build/sigtrace" -e "LARGE$count.LDAT" "${peers[@]}" 2>/dev/null
   done
@@ -131,6 +140,10 @@ if [ "${CONVERT:-1}" != 0 ]; then
   command -v sigrok-cli >/dev/null && peers+=(-- sigrok-cli -I vcd -i dense.vcd -O csv -o dense.csv)
   "$build/sigtrace_benchrun" exit "$conv_runs" -- "$build/sigtrace" -e sparse.vcd -- "$build/sigtrace" -e dense.vcd \
     -- "$build/sigtrace" -e SPARSE.LDAT -- "$build/sigtrace" -e DENSE.LDAT "${peers[@]}" 2>/dev/null
+  echo
+  echo "== The writers alone (Google Benchmark, medians of 5): 10^6 and 10^7 changes in memory to .ASC and .VCD"
+  "$build/sigtrace_bench" --benchmark_filter='ExportLarge' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median'
   echo
   echo "== The recording loop (Google Benchmark, medians of 5): 6000 samples, and -n 10^7 with a trigger armed"
   "$build/sigtrace_bench" --benchmark_filter='BM_SamplerSpin<' --benchmark_repetitions=5 \

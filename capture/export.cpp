@@ -27,7 +27,7 @@ constexpr char TABS[LINE_COUNT + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 static_assert(sizeof TABS == LINE_COUNT + 1, "a TAB per line");
 
 // The rows of the table, one at a time: which samples a row takes, and its
-// text. Built once per table from the capture.
+// text. One per run of rows: the table, or one of its parts.
 class CRows {
  public:
   explicit CRows(const CCaptureFile& cf)
@@ -50,8 +50,7 @@ class CRows {
 
   // Appends the row that starts at sample i (from 1, below m_nSamples) at p,
   // which has room for ROW_BYTES + ROW_SLACK; returns the next row's first
-  // sample. Without bTEXT only finds where the row ends.
-  template <bool bTEXT = true>
+  // sample.
   std::int64_t PutRow(std::int64_t i, char*& p)
   {
     WORD wPrevious = Lines(Raw(i - 1));
@@ -68,7 +67,7 @@ class CRows {
       const WORD wCurrent = Lines(w64Raw);
       const WORD wChanged = static_cast<WORD>((wPrevious ^ wCurrent) & m_wShown);
       if ((wChanged & wFilled) != 0) break;  // a second change: the sample starts the next row
-      if (bTEXT && wChanged != 0) {
+      if (wChanged != 0) {
         char* const pText = m_aachTime[nTimes];
         char* const pEnd = WriteDecimal(pText, Micros((Ticks(w64Raw) - m_w64First) & WORD48::MASK));
         *pEnd = '\t';
@@ -79,7 +78,27 @@ class CRows {
       wFilled = static_cast<WORD>(wFilled | wChanged);
       wPrevious = wCurrent;
     }
-    if (bTEXT && m_nLines > 0) PutText(wFilled, p);  // without a line that changes: rows without cells
+    if (m_nLines > 0) PutText(wFilled, p);  // without a line that changes: rows without cells
+    return i;
+  }
+
+  // Where the row that starts at sample i ends, as PutRow finds it:
+  // the next row's first sample. Both ends of a row in one test, a branch
+  // the processor mispredicts once a row instead of twice.
+  std::int64_t RowEnd(std::int64_t i) const
+  {
+    WORD wPrevious = Lines(Raw(i));
+    const std::uint64_t w64Start = Ticks(Raw(i));
+    WORD wFilled = static_cast<WORD>((Lines(Raw(i - 1)) ^ wPrevious) & m_wShown);
+    for (++i; i < m_nSamples; ++i) {
+      const std::uint64_t w64Raw = Raw(i);
+      const WORD wCurrent = Lines(w64Raw);
+      const WORD wChanged = static_cast<WORD>((wPrevious ^ wCurrent) & m_wShown);
+      const bool bLate = ((Ticks(w64Raw) - w64Start) & WORD48::MASK) >= m_w64Window;
+      if (bLate | ((wChanged & wFilled) != 0)) break;
+      wFilled = static_cast<WORD>(wFilled | wChanged);
+      wPrevious = wCurrent;
+    }
     return i;
   }
 
@@ -193,8 +212,7 @@ class CPartStarts {
 
   void Scan()
   {
-    CRows rows(m_cf);
-    char* p = nullptr;  // unused without text
+    const CRows rows(m_cf);
     std::int64_t nPart = 0;
     for (std::int64_t i = 1; nPart < m_nParts;) {
       // i is a row's first sample: it starts each part not yet started whose
@@ -211,7 +229,7 @@ class CPartStarts {
         }
         m_cvKnown.notify_all();
       }
-      if (i < m_cf.m_nSamples) i = rows.PutRow<false>(i, p);
+      if (i < m_cf.m_nSamples) i = rows.RowEnd(i);
     }
   }
 };

@@ -67,8 +67,8 @@ inline int PartThreads()
 }
 
 // Makes the parts 0..nParts-1 with fnMake(nPart, text) on PartThreads()
-// threads and hands each text to fnPut(pData, nBytes) on the calling thread,
-// in order. fnMake returns false for a part that ends the export: that part
+// threads, and on the calling thread while it would wait, and hands each
+// text to fnPut(pData, nBytes) on the calling thread, in order. fnMake returns false for a part that ends the export: that part
 // goes out (up to where fnMake ended it), the later ones are not made or are
 // dropped, and PutPartsInOrder returns false.
 template <class FN_MAKE, class FN_PUT>
@@ -86,23 +86,28 @@ bool PutPartsInOrder(std::int64_t nParts, FN_MAKE fnMake, FN_PUT fnPut)
   std::int64_t nPut = 0;           // parts put so far
   bool bStop = false;              // a part ended the export
 
+  const auto Make = [&](std::int64_t nPart) {
+    const std::size_t nSlot = static_cast<std::size_t>(nPart % nSlots);
+    const bool bGood = fnMake(nPart, aText[nSlot]);
+    {
+      const std::lock_guard<std::mutex> lock(mx);
+      abDone[nSlot] = 1;
+      abGood[nSlot] = bGood ? 1 : 0;
+    }
+    cvDone.notify_one();
+  };
+  // Whether a part may be made now: there is one, and a slot for it. Under mx.
+  const auto CanMake = [&]() { return !bStop && nNext < nParts && nNext < nPut + nSlots; };
   const auto Work = [&]() {
     for (;;) {
       std::int64_t nPart;
       {
         std::unique_lock<std::mutex> lock(mx);
         cvFree.wait(lock, [&]() { return bStop || nNext >= nParts || nNext < nPut + nSlots; });
-        if (bStop || nNext >= nParts) return;
+        if (!CanMake()) return;
         nPart = nNext++;
       }
-      const std::size_t nSlot = static_cast<std::size_t>(nPart % nSlots);
-      const bool bGood = fnMake(nPart, aText[nSlot]);
-      {
-        const std::lock_guard<std::mutex> lock(mx);
-        abDone[nSlot] = 1;
-        abGood[nSlot] = bGood ? 1 : 0;
-      }
-      cvDone.notify_one();
+      Make(nPart);
     }
   };
   std::vector<std::thread> athWorkers;
@@ -113,7 +118,17 @@ bool PutPartsInOrder(std::int64_t nParts, FN_MAKE fnMake, FN_PUT fnPut)
     const std::size_t nSlot = static_cast<std::size_t>(nPart % nSlots);
     {
       std::unique_lock<std::mutex> lock(mx);
-      cvDone.wait(lock, [&]() { return abDone[nSlot] != 0; });
+      // Rather than wait, the calling thread makes a part itself.
+      while (abDone[nSlot] == 0) {
+        if (CanMake()) {
+          const std::int64_t nMine = nNext++;
+          lock.unlock();
+          Make(nMine);
+          lock.lock();
+        } else {
+          cvDone.wait(lock);
+        }
+      }
       bGood = abGood[nSlot] != 0;
     }
     // Written while the next parts are being made; the slot is reused only
