@@ -85,8 +85,8 @@ TEST_F(VcdCommandTest, AnExportedDumpOpensAsTheSameTraces)
 }
 
 // A dump in picoseconds opens with picosecond ticks and nothing to tell; F2
-// saves it as a large capture file, whose 64-bit frequency holds 10^12 Hz,
-// and a typed .DAT is refused with the name to use.
+// saves it as a large capture file, whose 64-bit frequency holds 10^12 Hz
+// (commands_test has the refusal of a typed .DAT).
 TEST_F(VcdCommandTest, APicosecondDumpOpensInPicosecondsAndSavesAsLdat)
 {
   std::ofstream("PS.VCD", std::ios::binary) << "$timescale 1ps $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n"
@@ -97,9 +97,6 @@ TEST_F(VcdCommandTest, APicosecondDumpOpensInPicosecondsAndSavesAsLdat)
   EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), 4);
   EXPECT_EQ(CCaptureFile::getTime(Graph().GetCapture()->getSample(1)), WORD48(5250));
   EXPECT_EQ(MessageLine1(), "");
-  Run(Keys({{KEY_F2}, Typed("PS.DAT"), {KEY_ENTER}}));
-  EXPECT_EQ(MessageLine1(), "Cannot write PS.DAT: 1000000000000 Hz is too fast for a .DAT: name it .LDAT");
-  EXPECT_FALSE(Exists("PS.DAT"));
   Run(Keys({{KEY_F2}, Typed("PS"), {KEY_ENTER}}));
   ASSERT_TRUE(Exists("PS.LDAT"));
   Graph().Detach();
