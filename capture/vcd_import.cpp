@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -474,6 +475,65 @@ class CLineNames {
   }
 };
 
+// A value word and, for vectors, reals and strings, the identifier code after
+// it: its level digits and the use of its code.
+struct VALUE {
+  std::string_view svDigits;  // levels, the last one the value's lowest bit
+  std::string_view svId;
+  int nUse = -1;              // into the uses
+  bool bLevels = true;        // false: a real or a string, whose text carries no level
+};
+enum VALUE_FAULT { VALUE_OK, VALUE_MALFORMED, VALUE_CUT, VALUE_BAD_DIGIT, VALUE_UNDECLARED };
+
+VALUE_FAULT SplitValue(std::string_view sv, CVcdWords& words, const int* anUseOfCode,
+                       const std::unordered_map<std::string, int>& mapUseOfId, VALUE& value)
+{
+  const char ch = sv[0];
+  value.bLevels = ch != 'r' && ch != 'R' && ch != 's' && ch != 'S';  // reals and strings carry any text
+  bool bHigh = false;
+  if (!value.bLevels || ch == 'b' || ch == 'B') {
+    if (sv.size() < 2) return VALUE_MALFORMED;
+    if (!words.Next(value.svId)) return VALUE_CUT;
+    value.svDigits = sv.substr(1);
+    if (value.bLevels)
+      for (char chDigit : value.svDigits)
+        if (!LevelOf(chDigit, bHigh)) return VALUE_BAD_DIGIT;
+  } else {
+    if (sv.size() < 2 || !LevelOf(ch, bHigh)) return VALUE_MALFORMED;
+    value.svDigits = sv.substr(0, 1);
+    value.svId = sv.substr(1);
+  }
+  const std::string_view svId = value.svId;
+  if (svId.size() == 1 && svId[0] >= '!' && svId[0] <= '~') {
+    value.nUse = anUseOfCode[svId[0] - '!'];
+  } else if (const auto it = mapUseOfId.find(std::string(svId)); it != mapUseOfId.end()) {
+    value.nUse = it->second;
+  }
+  return value.nUse < 0 ? VALUE_UNDECLARED : VALUE_OK;
+}
+
+// The levels of a value to the candidates of its use: Set(candidate, high).
+template <typename TSet>
+void ApplyLevels(const ID_USE& use, std::string_view svDigits, TSet Set)
+{
+  if (use.nFirst < 0) return;
+  bool bHigh = false;
+  if (!use.bVector) {
+    // A one-bit value written as a vector: its last digit is the bit.
+    LevelOf(svDigits.back(), bHigh);
+    Set(static_cast<std::size_t>(use.nFirst), bHigh);
+    return;
+  }
+  // A shorter vector value is extended to the left: with 0 after a 0 or 1,
+  // else with its leftmost character.
+  const char chExtend = std::strchr("1hH", svDigits[0]) != nullptr ? '0' : svDigits[0];
+  for (unsigned k = 0; k < use.nBits; ++k) {
+    const char ch = k < svDigits.size() ? svDigits[svDigits.size() - 1 - k] : chExtend;
+    LevelOf(ch, bHigh);
+    Set(static_cast<std::size_t>(use.nFirst) + k, bHigh);
+  }
+}
+
 // The load's progress, which all parts advance.
 struct PROGRESS {
   CLoadProgress* pProgress = nullptr;   // the capture's, may be null
@@ -621,49 +681,15 @@ class CVcdPart {
 
 void CVcdPart::ApplyValue(const ID_USE& use, std::string_view svDigits)
 {
-  if (use.nFirst < 0) return;
-  bool bHigh = false;
-  if (!use.bVector) {
-    LevelOf(svDigits.back(), bHigh);
-    SetCandidate(static_cast<std::size_t>(use.nFirst), bHigh);
-    return;
-  }
-  const char chExtend = std::strchr("1hH", svDigits[0]) != nullptr ? '0' : svDigits[0];
-  for (unsigned k = 0; k < use.nBits; ++k) {
-    const char ch = k < svDigits.size() ? svDigits[svDigits.size() - 1 - k] : chExtend;
-    LevelOf(ch, bHigh);
-    SetCandidate(static_cast<std::size_t>(use.nFirst) + k, bHigh);
-  }
+  ApplyLevels(use, svDigits, [this](std::size_t nCand, bool bHigh) { SetCandidate(nCand, bHigh); });
 }
 
 // As the reader's ReadValue, giving up where that one refuses.
 bool CVcdPart::ReadValue(std::string_view sv)
 {
-  const char ch = sv[0];
-  std::string_view svDigits, svId;
-  const bool bLevels = ch != 'r' && ch != 'R' && ch != 's' && ch != 'S';
-  if (!bLevels || ch == 'b' || ch == 'B') {
-    if (sv.size() < 2 || !m_words.Next(svId)) return GiveUp();
-    svDigits = sv.substr(1);
-    if (bLevels) {
-      bool bHigh = false;
-      for (char chDigit : svDigits)
-        if (!LevelOf(chDigit, bHigh)) return GiveUp();
-    }
-  } else {
-    bool bHigh = false;
-    if (sv.size() < 2 || !LevelOf(ch, bHigh)) return GiveUp();
-    svDigits = sv.substr(0, 1);
-    svId = sv.substr(1);
-  }
-  int nUse = -1;
-  if (svId.size() == 1 && svId[0] >= '!' && svId[0] <= '~') {
-    nUse = m_tables.anUseOfCode[svId[0] - '!'];
-  } else if (const auto it = m_tables.pmapUseOfId->find(std::string(svId)); it != m_tables.pmapUseOfId->end()) {
-    nUse = it->second;
-  }
-  if (nUse < 0) return GiveUp();
-  if (bLevels) ApplyValue((*m_tables.paUses)[static_cast<std::size_t>(nUse)], svDigits);
+  VALUE value;
+  if (SplitValue(sv, m_words, m_tables.anUseOfCode, *m_tables.pmapUseOfId, value) != VALUE_OK) return GiveUp();
+  if (value.bLevels) ApplyValue((*m_tables.paUses)[static_cast<std::size_t>(value.nUse)], value.svDigits);
   return true;
 }
 
@@ -1077,59 +1103,28 @@ inline void CVcdReader::SetCandidate(std::size_t nCand, bool bHigh)
 
 void CVcdReader::ApplyValue(const ID_USE& use, std::string_view svDigits)
 {
-  if (use.nFirst < 0) return;
-  bool bHigh = false;
-  if (!use.bVector) {
-    // A one-bit value written as a vector: its last digit is the bit.
-    LevelOf(svDigits.back(), bHigh);
-    SetCandidate(static_cast<std::size_t>(use.nFirst), bHigh);
-    return;
-  }
-  // A shorter vector value is extended to the left: with 0 after a 0 or 1,
-  // else with its leftmost character.
-  const char chExtend = std::strchr("1hH", svDigits[0]) != nullptr ? '0' : svDigits[0];
-  for (unsigned k = 0; k < use.nBits; ++k) {
-    const char ch = k < svDigits.size() ? svDigits[svDigits.size() - 1 - k] : chExtend;
-    LevelOf(ch, bHigh);
-    SetCandidate(static_cast<std::size_t>(use.nFirst) + k, bHigh);
-  }
+  ApplyLevels(use, svDigits, [this](std::size_t nCand, bool bHigh) { SetCandidate(nCand, bHigh); });
 }
 
 bool CVcdReader::ReadValue(std::string_view sv)
 {
-  const char ch = sv[0];
-  std::string_view svDigits, svId;
-  const bool bLevels = ch != 'r' && ch != 'R' && ch != 's' && ch != 'S';  // reals and strings carry any text
-  if (!bLevels || ch == 'b' || ch == 'B') {
-    if (sv.size() < 2) return FailWord("malformed value", sv);
-    const std::string_view svValue = sv;
-    if (!m_words.Next(svId)) return FailWord("", svValue);
-    svDigits = svValue.substr(1);
-    if (bLevels) {
-      bool bHigh = false;
-      for (char chDigit : svDigits)
-        if (!LevelOf(chDigit, bHigh)) return FailAtLine("malformed value " + Quote(svValue), m_words.Line());
-    }
-  } else {
-    bool bHigh = false;
-    if (sv.size() < 2 || !LevelOf(ch, bHigh)) return FailWord("malformed value", sv);
-    svDigits = sv.substr(0, 1);
-    svId = sv.substr(1);
+  VALUE value;
+  switch (SplitValue(sv, m_words, m_anUseOfCode, m_mapUseOfId, value)) {
+    case VALUE_MALFORMED:
+      return FailWord("malformed value", sv);
+    case VALUE_CUT:
+      return FailWord("", sv);
+    case VALUE_BAD_DIGIT:
+      return FailAtLine("malformed value " + Quote(sv), m_words.Line());
+    case VALUE_UNDECLARED:
+      if (m_words.AtCutEnd()) return FailWord("", value.svId);
+      return FailAtLine("undeclared identifier code " + Quote(value.svId), m_words.Line());
+    case VALUE_OK:
+      break;
   }
-  int nUse = -1;
-  if (svId.size() == 1 && svId[0] >= '!' && svId[0] <= '~') {
-    nUse = m_anUseOfCode[svId[0] - '!'];
-  } else if (const auto it = m_mapUseOfId.find(std::string(svId)); it != m_mapUseOfId.end()) {
-    nUse = it->second;
-  }
-  if (nUse < 0) {
-    if (m_words.AtCutEnd()) return FailWord("", svId);
-    return FailAtLine("undeclared identifier code " + Quote(svId), m_words.Line());
-  }
-  const ID_USE& use = m_aUses[static_cast<std::size_t>(nUse)];
   // A real or a string, even one written to a line, carries no level.
-  if (!bLevels) return true;
-  ApplyValue(use, svDigits);
+  if (!value.bLevels) return true;
+  ApplyValue(m_aUses[static_cast<std::size_t>(value.nUse)], value.svDigits);
   m_bStarted = true;
   return true;
 }
@@ -1283,7 +1278,15 @@ bool CVcdReader::ReadInParts()
   apParts[0]->StartKnown(m_w64Time, m_wLevels);
   {
     std::vector<std::thread> aThreads;
-    for (std::size_t k = 1; k < nCount; ++k) aThreads.emplace_back([&apParts, k] { apParts[k]->Read(); });
+    for (std::size_t k = 1; k < nCount; ++k) {
+      const auto Read = [&apParts, k] { apParts[k]->Read(); };
+      // Where the system gives no more threads, this one reads the part.
+      try {
+        aThreads.emplace_back(Read);
+      } catch (const std::system_error&) {
+        Read();
+      }
+    }
     apParts[0]->Read();
     for (std::thread& thread : aThreads) thread.join();
   }
@@ -1326,6 +1329,9 @@ bool CVcdReader::ReadInParts()
   }
   if (nJoined > 1 && !m_cf.m_aSamples.reserve(aJoins[nJoined].nAt)) nJoined = 1;  // the rest as the machine allows
   if (nJoined == 0) {
+    // The parts' memory goes first: the one-thread reader may need all there is.
+    apParts.clear();
+    apStores.clear();
     bool bStopped = false;
     return RunChanges(false, bStopped);
   }
@@ -1361,7 +1367,13 @@ bool CVcdReader::ReadInParts()
       }
     };
     std::vector<std::thread> aThreads;
-    for (std::size_t k = 2; k < nJoined; ++k) aThreads.emplace_back(Copy, k);
+    for (std::size_t k = 2; k < nJoined; ++k) {
+      try {
+        aThreads.emplace_back(Copy, k);
+      } catch (const std::system_error&) {
+        Copy(k);
+      }
+    }
     if (nJoined > 1) Copy(1);
     for (std::thread& thread : aThreads) thread.join();
   }
@@ -1417,6 +1429,8 @@ bool CVcdReader::ReadInParts()
     mark.p += last.m_nPeekChars;
   }
   m_words.Reset(mark);
+  apParts.clear();
+  apStores.clear();
   bool bStopped = false;
   return RunChanges(false, bStopped);
 }
