@@ -610,7 +610,7 @@ TEST_F(VcdImportTest, PartsJoinWhereATimeGoesOnAcrossTheStartOfOne)
       std::uint64_t w64Time = 0;
       std::string strVcd = strHeader + "#0\n0! 0\"\n";
       strVcd += Bulk(w64Time, 60);
-      strVcd += "#" + std::to_string(w64Time) + "\n";
+      strVcd.append(1, '#').append(std::to_string(w64Time)).append(1, '\n');
       for (int i = 0; i < 10; ++i) strVcd += "1!\n";  // room for a part's start to be looked for in
       strVcd.append(1, '#').append(std::to_string(w64Time)).append(1, '\n');
       ++w64Time;
