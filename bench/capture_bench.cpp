@@ -167,7 +167,7 @@ void BM_LoadLarge(benchmark::State& state)
   TimeLoads(state, [&strFile](CCaptureFile& cf) { return cf.load(strFile.c_str()); });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LoadLarge)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLarge)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportLargeVcd(benchmark::State& state)
 {
@@ -181,7 +181,7 @@ void BM_ImportLargeVcd(benchmark::State& state)
   TimeLoads(state, [&strFile](CCaptureFile& cf) { return cf.load(strFile.c_str()); });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ImportLargeVcd)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLargeVcd)->ArgName("changes")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The writers alone: a capture of 10^6 or 10^7 changes in memory exported
 // as the table and as a dump, each replacing the file of the run before, as

@@ -60,6 +60,18 @@ void CCaptureFile::updateMaxNameLen()
 
 void CCaptureFile::analyse()
 {
+  // Only differences against sample 0 count, so a line that changes and
+  // changes back is still shown.
+  WORD wChangeMask = 0;
+  if (m_nSamples > 0) {
+    const WORD wFirst = getLines(m_aSamples[0]);
+    for (std::int64_t i = 1; i < m_nSamples; ++i) wChangeMask |= static_cast<WORD>(getLines(m_aSamples[i]) ^ wFirst);
+  }
+  analyse(wChangeMask);
+}
+
+void CCaptureFile::analyse(WORD wChangeMask)
+{
   // An empty capture has no times and no shown lines.
   if (m_nSamples == 0) {
     m_ttFirst = m_ttLast = WORD48(0);
@@ -70,12 +82,7 @@ void CCaptureFile::analyse()
   }
   m_ttFirst = getTime(m_aSamples[0]);
   m_ttLast = getTime(m_aSamples[m_nSamples - 1]);
-
-  // Only differences against sample 0 count, so a line that changes and
-  // changes back is still shown.
-  const WORD wFirst = getLines(m_aSamples[0]);
-  m_wChangeMask = 0;
-  for (std::int64_t i = 1; i < m_nSamples; ++i) m_wChangeMask |= static_cast<WORD>(getLines(m_aSamples[i]) ^ wFirst);
+  m_wChangeMask = wChangeMask;
 
   m_nLines = 0;
   for (int b = 0; b < LINE_COUNT; ++b)

@@ -68,12 +68,20 @@ class CCaptureFile {
   bool fitsDat() const { return m_nSamples <= MAX_SAMPLES && m_w64Frequency <= DAT_MAX_FREQUENCY; }
 
   void analyse();
+  // The same with the mask of the lines that change (getLines against sample
+  // 0) already known: a loader found it while the samples were fresh in the
+  // processor's cache.
+  void analyse(WORD wChangeMask);
   // Records from the parallel port until a key is pressed or the capture is full.
   void record();
   // Reads a capture file, or a value change dump (told by its content), into
   // this fresh object; false (and a short reason) when the header or samples
   // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
+  // The same, for the tests: a file's samples read in nParts parts side by
+  // side (1: in one piece; 0: chosen by their size and the machine's cores,
+  // as load does). The capture is the same in every case.
+  bool loadInParts(const char* pFilename, int nParts, std::string* pstrReason = nullptr);
   // The same from the nBytes of a file's contents at pbData.
   bool loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason = nullptr);
   // Writes the capture file atomically; false (and a short reason) on failure,

@@ -2,12 +2,19 @@
 // little-endian and written field by field so the layout does not depend on the
 // compiler or the machine.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "capture/capturefile.h"
@@ -90,6 +97,25 @@ class CInputFile {
   }
   // Why the last short read came up short: a read error, or the end of the file.
   const char* ShortReadReason() const { return m_nErrno != 0 ? std::strerror(m_nErrno) : "file is incomplete"; }
+  // The reading position, and its move past bytes read beside the stream
+  // (ReadAt): true when it could be moved there.
+  std::uint64_t Position() const { return static_cast<std::uint64_t>(ftello(m_pFile)); }
+  bool SkipTo(std::uint64_t u64At) { return fseeko(m_pFile, static_cast<off_t>(u64At), SEEK_SET) == 0; }
+  // The nBytes at the file's offset u64At into pData, by any thread, beside
+  // the stream: null when all were read, or why not (as ShortReadReason).
+  const char* ReadAt(BYTE* pData, std::size_t nBytes, std::uint64_t u64At) const
+  {
+    while (nBytes > 0) {
+      const ssize_t n = pread(fileno(m_pFile), pData, nBytes, static_cast<off_t>(u64At));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::strerror(errno);
+      if (n == 0) return "file is incomplete";
+      pData += n;
+      nBytes -= static_cast<std::size_t>(n);
+      u64At += static_cast<std::uint64_t>(n);
+    }
+    return nullptr;
+  }
 
  private:
   std::FILE* m_pFile;  // open for binary reading, or null
@@ -165,13 +191,126 @@ void BytesFromSamples(BYTE* pbBytes, const SAMPLE* aSamples, std::int64_t nSampl
   }
 }
 
+constexpr std::size_t LOAD_BLOCK_BYTES = std::size_t{4} << 20;  // read at a time, and between progress steps
+
+// How many parts the samples of a large file are read in side by side: one
+// below 16 MiB, where the threads' start would cost what they save; above,
+// one per 12 MiB, up to the machine's cores and at most 8. The page cache's
+// copy and the first touch of the store's pages (their zeroing) then run on
+// several cores; beyond about 6 the kernel's handing out of the pages was the
+// limit on the development machine (77 MiB: 1 part 11.9 ms, 4 8.2, 6 5.4, 9
+// 7.9, 15 10.2).
+int LoadParts(std::uint64_t u64Bytes)
+{
+  constexpr std::uint64_t PARTS_FROM = std::uint64_t{16} << 20;
+  constexpr std::uint64_t PART_BYTES = std::uint64_t{12} << 20;
+  if (u64Bytes < PARTS_FROM) return 1;
+  const std::uint64_t u64Cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return static_cast<int>(std::min(u64Cores, u64Bytes / PART_BYTES));
+}
+
+// The nBytes of samples from the file's reading position into pbStore, in
+// nParts ranges read side by side by a thread each (the calling thread reads
+// the first); the progress is told and a stop honoured after every block of
+// any of them, all under one lock, so that it only grows. The reading
+// position ends after the samples, and wChanges holds the lines that change
+// in them (CCaptureFile::analyse's mask), found by the parts while their
+// samples were in the cache. False with the reason of the first part that
+// failed.
+bool ReadInParts(CInputFile& file, BYTE* pbStore, std::uint64_t u64Bytes, int nParts, CLoadProgress* pProgress,
+                 WORD& wChanges, std::string* pstrReason)
+{
+  const std::uint64_t u64Start = file.Position();
+  std::mutex mx;
+  std::uint64_t u64Done = 0;         // bytes read by all the parts; under mx
+  // A line changes where its bit is set in some sample and clear in another.
+  WORD wOr = 0;                      // port words of all samples read, or-ed; under mx
+  WORD wAnd = 0xFFFF;                // and and-ed; under mx
+  const char* pszFail = nullptr;     // why the load failed, null while it has not; under mx
+  std::atomic<bool> bEnd{false};     // a part failed or the load is to stop: the others end too
+  const auto Read = [&](std::uint64_t u64From, std::uint64_t u64To) {
+    // Blocks small enough to stay in the cache between their reading and
+    // the port words' walk.
+    constexpr std::size_t PART_BLOCK_BYTES = std::size_t{1} << 20;
+    for (std::uint64_t u64At = u64From; u64At < u64To && !bEnd.load(std::memory_order_relaxed);) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(u64To - u64At, PART_BLOCK_BYTES));
+      const char* pszWhy = file.ReadAt(pbStore + u64At, n, u64Start + u64At);
+      WORD wBlockOr = 0;
+      WORD wBlockAnd = 0xFFFF;
+      if (pszWhy == nullptr) {
+        const SAMPLE* pSamples = reinterpret_cast<const SAMPLE*>(pbStore + u64At);
+        for (std::size_t i = 0; i < n / SAMPLE_BYTES; ++i) {
+          wBlockOr = static_cast<WORD>(wBlockOr | pSamples[i].m_wRaw);
+          wBlockAnd = static_cast<WORD>(wBlockAnd & pSamples[i].m_wRaw);
+        }
+      }
+      const std::lock_guard<std::mutex> lock(mx);
+      if (pszWhy == nullptr) {
+        u64Done += n;
+        wOr = static_cast<WORD>(wOr | wBlockOr);
+        wAnd = static_cast<WORD>(wAnd & wBlockAnd);
+        if (!LoadProgressAt(pProgress, u64Done, u64Bytes)) pszWhy = LOAD_STOPPED;
+      }
+      if (pszWhy != nullptr) {
+        if (pszFail == nullptr) pszFail = pszWhy;
+        bEnd = true;
+        return;
+      }
+      u64At += n;
+    }
+  };
+  // The parts meet at 2 MiB boundaries of memory, so that no huge page is
+  // faulted by two threads.
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+  const auto Boundary = [&](int k) {
+    if (k >= nParts) return u64Bytes;
+    const std::uintptr_t uAt = reinterpret_cast<std::uintptr_t>(pbStore) + u64Bytes / static_cast<unsigned>(nParts) * static_cast<unsigned>(k);
+    const std::uintptr_t uAligned = (uAt + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    return std::min<std::uint64_t>(uAligned - reinterpret_cast<std::uintptr_t>(pbStore), u64Bytes);
+  };
+  std::vector<std::thread> aThreads;
+  for (int k = 1; k < nParts; ++k) {
+    try {
+      aThreads.emplace_back(Read, Boundary(k), Boundary(k + 1));
+    } catch (const std::system_error&) {
+      // Where the system gives no more threads, this one reads the part.
+      Read(Boundary(k), Boundary(k + 1));
+    }
+  }
+  Read(0, Boundary(1));
+  for (std::thread& thread : aThreads) thread.join();
+  if (pszFail == nullptr && !file.SkipTo(u64Start + u64Bytes)) pszFail = std::strerror(errno);
+  if (pszFail != nullptr) {
+    SetReason(pstrReason, pszFail);
+    return false;
+  }
+  // The port word and getLines differ by a constant: the same bits change.
+  wChanges = static_cast<WORD>(wOr ^ wAnd);
+  return true;
+}
+
 // Reads nSamples records into cf's store in blocks, so that a long load
-// needs no second copy of its samples and tells how far it came.
+// needs no second copy of its samples and tells how far it came. A large
+// file's are read in nParts parts side by side (0: as many as LoadParts
+// chooses), which set *pnChanges to the mask of the lines that change; it
+// stays -1 otherwise.
 template <class TInput>
-bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, std::string* pstrReason)
+bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, int nParts, int* pnChanges, std::string* pstrReason)
 {
   if (!cf.m_aSamples.reserve(nSamples, pstrReason)) return false;
-  constexpr std::int64_t BLOCK_SAMPLES = std::endian::native == std::endian::little ? 1 << 19 : 8192;  // 4 MiB, 64 KiB
+  if constexpr (std::endian::native == std::endian::little && std::is_same_v<TInput, CInputFile>) {
+    const auto u64Bytes = static_cast<std::uint64_t>(nSamples) * SAMPLE_BYTES;
+    const int nReadParts = nParts > 0 ? nParts : LoadParts(u64Bytes);
+    if (nReadParts > 1 && nSamples > 0) {
+      WORD wChanges = 0;
+      if (!ReadInParts(input, reinterpret_cast<BYTE*>(static_cast<SAMPLE*>(cf.m_aSamples)), u64Bytes, nReadParts,
+                       cf.m_pLoadProgress, wChanges, pstrReason))
+        return false;
+      *pnChanges = wChanges;
+      return true;
+    }
+  }
+  constexpr auto BLOCK_SAMPLES = static_cast<std::int64_t>(std::endian::native == std::endian::little ? LOAD_BLOCK_BYTES / SAMPLE_BYTES : 8192);  // 4 MiB, 64 KiB
   std::vector<BYTE> abBlock(std::endian::native == std::endian::little ? 0 : SAMPLE_BYTES * BLOCK_SAMPLES);
   const auto nBytes = static_cast<std::uint64_t>(nSamples) * SAMPLE_BYTES;
   for (std::int64_t i = 0; i < nSamples;) {
@@ -196,7 +335,7 @@ bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, std::st
 // The rest of a large capture file, after its mark and magic. Every field is
 // checked before the capture is touched.
 template <class TInput>
-bool LoadLargeFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
+bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pstrReason)
 {
   constexpr std::size_t READ_BYTES = sizeof LARGE_MARK + sizeof LARGE_MAGIC;
   BYTE abHeader[LARGE_HEADER_BYTES];
@@ -245,7 +384,8 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
     return false;
   }
   const auto nSamples = static_cast<std::int64_t>(w64Samples);  // below 2^61: the file holds them
-  if (!ReadSamples(cf, input, nSamples, pstrReason)) return false;
+  int nChanges = -1;
+  if (!ReadSamples(cf, input, nSamples, nParts, &nChanges, pstrReason)) return false;
 
   cf.m_wFormat = GetWord(abHeader + 40);
   cf.m_w64Frequency = w64Frequency;
@@ -256,14 +396,18 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
     std::memcpy(g_aszCaptureNames[b], abHeader + LARGE_FIELDS_BYTES + MAX_NAME_LEN * b, MAX_NAME_LEN);
     g_aszCaptureNames[b][MAX_NAME_LEN] = '\0';
   }
-  cf.analyse();
+  if (nChanges >= 0)
+    cf.analyse(static_cast<WORD>(nChanges));
+  else
+    cf.analyse();
   return true;
 }
 
 // The one reader of both layouts, for files and for memory alike: fills the
-// fresh capture, or leaves it as it is and gives the reason.
+// fresh capture, or leaves it as it is and gives the reason. nParts: as
+// ReadSamples.
 template <class TInput>
-bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
+bool LoadFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pstrReason)
 {
   BYTE abHeader[HEADER_BYTES];
   if (!input.Read(abHeader, sizeof abHeader)) {
@@ -277,7 +421,7 @@ bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
       SetReason(pstrReason, "frequency is 0");
       return false;
     }
-    return LoadLargeFrom(cf, input, pstrReason);
+    return LoadLargeFrom(cf, input, nParts, pstrReason);
   }
   const WORD wFormat = GetWord(abHeader);
   const DWORD dwFrequency = GetDword(abHeader + 2);
@@ -294,11 +438,15 @@ bool LoadFrom(CCaptureFile& cf, TInput& input, std::string* pstrReason)
     SetReason(pstrReason, "frequency is 0");
     return false;
   }
-  if (!ReadSamples(cf, input, nSamples, pstrReason)) return false;
+  int nChanges = -1;
+  if (!ReadSamples(cf, input, nSamples, nParts, &nChanges, pstrReason)) return false;
   cf.m_wFormat = wFormat;
   cf.m_w64Frequency = dwFrequency;
   cf.m_nSamples = nSamples;
-  cf.analyse();
+  if (nChanges >= 0)
+    cf.analyse(static_cast<WORD>(nChanges));
+  else
+    cf.analyse();
 
   // The name section may be missing or short: lines without a field keep
   // their default names. A 40-character name has no terminator.
@@ -346,7 +494,9 @@ std::string MisleadingName(const CCaptureFile& cf, const char* pszName, bool bLa
 
 }  // namespace
 
-bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
+bool CCaptureFile::load(const char* pFilename, std::string* pstrReason) { return loadInParts(pFilename, 0, pstrReason); }
+
+bool CCaptureFile::loadInParts(const char* pFilename, int nParts, std::string* pstrReason)
 {
   if (pFilename == nullptr) {
     SetReason(pstrReason, "no file name");
@@ -358,7 +508,7 @@ bool CCaptureFile::load(const char* pFilename, std::string* pstrReason)
     return false;
   }
   if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
-  return LoadFrom(*this, file, pstrReason);
+  return LoadFrom(*this, file, nParts, pstrReason);
 }
 
 bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason)
@@ -366,7 +516,7 @@ bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::strin
   if (pbData != nullptr && LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes))
     return CaptureFromVcd(reinterpret_cast<const char*>(pbData), nBytes, *this, pstrReason);
   CInputBytes input(pbData, nBytes);
-  return LoadFrom(*this, input, pstrReason);
+  return LoadFrom(*this, input, 0, pstrReason);
 }
 
 void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const

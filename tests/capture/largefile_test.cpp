@@ -289,6 +289,61 @@ TEST_F(CaptureTest, LargeCaptureFileRefusals)
   EXPECT_EQ(cf.getTriggerSample(), 1);
 }
 
+// A file of a few MiB read in parts side by side (forced, as a larger one is
+// read) gives what one piece gives, with the same progress, and is refused
+// alike when cut or stopped.
+TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
+{
+  constexpr int SAMPLES = 700000;  // 5.3 MiB
+  const auto pcf = BusyCapture(SAMPLES);
+  pcf->m_nTriggerSample = 654321;
+  pcf->setLineName(3, "parts");
+  std::vector<BYTE> abExpected;
+  pcf->saveBuffer(abExpected);
+  const std::string strFile = Path("parts.LDAT");
+  // As a recording leaves it when stopped: no count, a sample cut short.
+  const std::string strStreamed = Path("streamed.LDAT");
+  const std::string strBytes(abExpected.begin(), abExpected.end());
+  WriteAll(strFile, strBytes);
+  std::string strHeaderless = strBytes;
+  strHeaderless.replace(LARGE_COUNT_OFFSET, 8, 8, '\xFF');
+  WriteAll(strStreamed, strHeaderless.substr(0, strHeaderless.size() - 3));
+  for (const int nParts : {1, 2, 3, 7, 0}) {
+    SCOPED_TRACE(nParts);
+    CLoadProgress lp;
+    CCaptureFile cf;
+    cf.m_pLoadProgress = &lp;
+    std::string strReason;
+    ASSERT_TRUE(cf.loadInParts(strFile.c_str(), nParts, &strReason)) << strReason;
+    std::vector<BYTE> abLoaded;
+    cf.saveBuffer(abLoaded);
+    EXPECT_TRUE(abLoaded == abExpected);
+    EXPECT_EQ(lp.Total(), 8u * SAMPLES);
+    EXPECT_EQ(lp.Done(), lp.Total());
+
+    CCaptureFile cfStreamed;
+    ASSERT_TRUE(cfStreamed.loadInParts(strStreamed.c_str(), nParts, &strReason)) << strReason;
+    EXPECT_EQ(cfStreamed.getNoOfInfoLines(), SAMPLES - 1);
+    EXPECT_EQ(cfStreamed.getLastTime(), pcf->getSample(SAMPLES - 2).m_ttTime);
+  }
+  WriteAll(strFile, strBytes.substr(0, strBytes.size() - 5));
+  for (const int nParts : {1, 3}) {
+    SCOPED_TRACE(nParts);
+    CCaptureFile cf;
+    std::string strReason;
+    EXPECT_FALSE(cf.loadInParts(strFile.c_str(), nParts, &strReason));
+    EXPECT_EQ(strReason, "file is incomplete");
+    EXPECT_EQ(cf.getNoOfInfoLines(), 0);
+    CLoadProgress lp;
+    lp.Stop();
+    CCaptureFile cfStopped;
+    cfStopped.m_pLoadProgress = &lp;
+    EXPECT_FALSE(cfStopped.loadInParts(strStreamed.c_str(), nParts, &strReason));
+    EXPECT_EQ(strReason, LOAD_STOPPED);
+    EXPECT_EQ(cfStopped.getNoOfInfoLines(), 0);
+  }
+}
+
 TEST_F(CaptureTest, ACaptureBeyondTheMachinesMemoryIsRefusedUnread)
 {
   // 2^37 samples, a terabyte, in a sparse file.
