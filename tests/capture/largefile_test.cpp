@@ -326,6 +326,20 @@ TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
     EXPECT_EQ(cfStreamed.getNoOfInfoLines(), SAMPLES - 1);
     EXPECT_EQ(cfStreamed.getLastTime(), pcf->getSample(SAMPLES - 2).m_ttTime);
   }
+  // The lines shown: one changing only near the end, in the last part, one
+  // only at the start, the rest never; the port's bit 15 set throughout.
+  std::vector<captest::SampleSpec> aFew;
+  for (int i = 0; i < SAMPLES; ++i) aFew.push_back({static_cast<WORD>(0x8001 ^ (i == SAMPLES - 9 ? 0x20 : 0) ^ (i == 0 ? 0x400 : 0)), 3u * static_cast<unsigned>(i)});
+  ASSERT_TRUE(MakeCapture(aFew, 1000000)->save(Path("few.LDAT").c_str()));
+  for (const int nParts : {1, 4}) {
+    SCOPED_TRACE(nParts);
+    CCaptureFile cf;
+    std::string strReason;
+    ASSERT_TRUE(cf.loadInParts(Path("few.LDAT").c_str(), nParts, &strReason)) << strReason;
+    ASSERT_EQ(cf.getNoOfLines(), 2);
+    EXPECT_EQ(cf.getLineMask(0), 0x20);
+    EXPECT_EQ(cf.getLineMask(1), 0x400);
+  }
   WriteAll(strFile, strBytes.substr(0, strBytes.size() - 5));
   for (const int nParts : {1, 3}) {
     SCOPED_TRACE(nParts);
