@@ -74,7 +74,8 @@ std::string Dump(int nTimes, int nVariables)
   for (int v = 0; v < nVariables; ++v) str += "$var wire 1 " + std::string(1, static_cast<char>('!' + v)) + " v" + std::to_string(v) + " $end\n";
   str += "$enddefinitions $end\n";
   for (int t = 0; t < nTimes; ++t)
-    str += "#" + std::to_string(10 * t) + "\n" + std::to_string(t / nVariables % 2 == 0 ? 1 : 0) + static_cast<char>('!' + t % nVariables) + "\n";
+    str.append(1, '#').append(std::to_string(10 * t)).append(1, '\n').append(t / nVariables % 2 == 0 ? "1" : "0")
+        .append(1, static_cast<char>('!' + t % nVariables)).append(1, '\n');
   return str;
 }
 

@@ -531,8 +531,8 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
   };
   const auto Toggles = [](int nChanges, bool bClosing) {
     std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
-    for (int i = 1; i <= nChanges; ++i) str += "#" + std::to_string(i) + (i % 2 != 0 ? " 1!\n" : " 0!\n");
-    if (bClosing) str += "#" + std::to_string(nChanges + 10) + "\n";
+    for (int i = 1; i <= nChanges; ++i) str.append(1, '#').append(std::to_string(i)).append(i % 2 != 0 ? " 1!\n" : " 0!\n");
+    if (bClosing) str.append(1, '#').append(std::to_string(nChanges + 10)).append(1, '\n');
     return str;
   };
   const std::string strDump = RandomDump(1, 12, 3000);
@@ -602,7 +602,7 @@ TEST_F(VcdImportTest, PartsJoinWhereATimeGoesOnAcrossTheStartOfOne)
                                 "$scope module b $end $var wire 1 \" x $end $upscope $end\n$enddefinitions $end\n";
   const auto Bulk = [](std::uint64_t& w64Time, int nLines) {
     std::string str;
-    for (int i = 0; i < nLines; ++i) str += "#" + std::to_string(w64Time++) + (i % 2 == 0 ? "\n1\"\n" : "\n0\"\n");
+    for (int i = 0; i < nLines; ++i) str.append(1, '#').append(std::to_string(w64Time++)).append(i % 2 == 0 ? "\n1\"\n" : "\n0\"\n");
     return str;
   };
   for (const bool bComment : {false, true}) {
@@ -612,13 +612,13 @@ TEST_F(VcdImportTest, PartsJoinWhereATimeGoesOnAcrossTheStartOfOne)
       strVcd += Bulk(w64Time, 60);
       strVcd += "#" + std::to_string(w64Time) + "\n";
       for (int i = 0; i < 10; ++i) strVcd += "1!\n";  // room for a part's start to be looked for in
-      strVcd += "#" + std::to_string(w64Time) + "\n";
+      strVcd.append(1, '#').append(std::to_string(w64Time)).append(1, '\n');
       ++w64Time;
       strVcd += Bulk(w64Time, 10) + "0!\n";
       strVcd += Bulk(w64Time, 10);
       if (bComment) {
         strVcd += "$comment\n";
-        for (int i = 0; i < 150; ++i) strVcd += "#" + std::to_string(i) + "\n";
+        for (int i = 0; i < 150; ++i) strVcd.append(1, '#').append(std::to_string(i)).append(1, '\n');
         strVcd += "$end\n";
       }
       strVcd += Bulk(w64Time, bComment ? 40 : 30) + "$comment " + std::string(static_cast<std::size_t>(nPad), 'p') + " $end\n";
