@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -186,10 +187,19 @@ constexpr std::int64_t PART_SAMPLES = 1 << 15;
 class CPartStarts {
  public:
   CPartStarts(const CCaptureFile& cf, std::int64_t nParts)
-      : m_cf(cf), m_nParts(nParts), m_anStart(static_cast<std::size_t>(nParts), 0), m_thScan([this]() { Scan(); })
+      : m_cf(cf), m_nParts(nParts), m_anStart(static_cast<std::size_t>(nParts), 0)
   {
+    // Without a thread to spare (a limit of the user's) the walk is made first.
+    try {
+      m_thScan = std::thread([this]() { Scan(); });
+    } catch (const std::system_error&) {
+      Scan();
+    }
   }
-  ~CPartStarts() { m_thScan.join(); }
+  ~CPartStarts()
+  {
+    if (m_thScan.joinable()) m_thScan.join();
+  }
   CPartStarts(const CPartStarts&) = delete;
   CPartStarts& operator=(const CPartStarts&) = delete;
 
@@ -208,7 +218,7 @@ class CPartStarts {
   std::int64_t m_nKnown = 0;            // guarded by m_mx
   std::mutex m_mx;
   std::condition_variable m_cvKnown;    // m_nKnown grew
-  std::thread m_thScan;                 // last: it starts with everything else in place
+  std::thread m_thScan;                 // the walk, started once everything else is in place
 
   void Scan()
   {

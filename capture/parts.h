@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -114,7 +115,11 @@ bool PutPartsInOrder(std::int64_t nParts, FN_MAKE fnMake, FN_PUT fnPut, CLoadPro
     }
   };
   std::vector<std::thread> athWorkers;
-  for (int k = 0; k < nThreads; ++k) athWorkers.emplace_back(Work);
+  try {
+    for (int k = 0; k < nThreads; ++k) athWorkers.emplace_back(Work);
+  } catch (const std::system_error&) {
+    // Fewer threads (a limit of the user's): the calling thread makes the rest.
+  }
 
   bool bGood = true;
   for (std::int64_t nPart = 0; nPart < nParts && bGood; ++nPart) {

@@ -232,6 +232,20 @@ TEST_F(CaptureTest, ExportsOfHandMadeCapturesAreTheReferenceBytes)
     ExpectReferenceBytes(*pcf, m_strDir, true);
   }
 
+  // Large and sparse: rows longer than a part of the table (parts without a
+  // row), and samples that all share one time after sample 0's (a dump part
+  // finds the last time written before it far back).
+  for (const std::uint64_t w64Step : {std::uint64_t{1}, std::uint64_t{0}}) {
+    SCOPED_TRACE(w64Step);
+    std::vector<SampleSpec> aSparse;
+    for (int i = 0; i < MANY; ++i)
+      aSparse.push_back({static_cast<WORD>((i / 70001) % 2 + ((i / 50003) % 2) * 4),
+                         i == 0 ? 0 : 1000 + w64Step * static_cast<std::uint64_t>(i)});
+    const auto pcfSparse = MakeCapture(aSparse, 150400000);
+    ASSERT_NE(pcfSparse, nullptr);
+    ExpectReferenceBytes(*pcfSparse, m_strDir, true);
+  }
+
   // Changed after analyse: a sample in which only a line changes that is not
   // shown, and the samples cut to those before a shown line's only change.
   const auto pcfCut = MakeCapture({{0x0, 1}, {0x3, 2}, {0x1, 3}, {0x9, 4}, {0x1, 5}}, 1000000);
