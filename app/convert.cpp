@@ -58,8 +58,11 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   }
   bool bWritten;
   {
-    const CPhaseProgress progress(std::string("Writing ") + aszName);
+    CLoadProgress lpWrite;
+    pFile->m_pLoadProgress = &lpWrite;
+    const CPhaseProgress progress(std::string("Writing ") + aszName, &lpWrite);
     bWritten = ((*pFile).*pfnWrite)(aszName, &strReason);
+    pFile->m_pLoadProgress = nullptr;
   }
   if (!bWritten) {
     CMessageLine() << "Cannot write " << aszName << ": " << strReason;

@@ -1,6 +1,6 @@
 // A long step of -e and -v (reading a large capture, writing its export)
 // shown on a terminal's error stream: from half a second on, one line with
-// what it does, how far it came where the step tells that (a load's share
+// what it does, how far it came where the step tells that (a load's or write's share
 // in per cent) and how long it has taken so far, redrawn a few times a
 // second and blanked when the step ends. Nothing when the error stream is not
 // a terminal, and no thread then either.

@@ -110,8 +110,9 @@ class CCaptureFile {
   CSampleStore m_aSamples;  // room for MAX_SAMPLES; m_aSamples.reserve() makes more
   std::int64_t m_nTriggerSample = -1;  // sample at which the trigger held, -1: none; set by record() and load()
   RECORDING_REPORT m_report;  // set by record() for the recording just made
-  // Where load tells how far it came, and is asked to stop; null: nowhere.
-  // Set by the caller before load, which it may watch from another thread.
+  // Where load, save, exportAscii and exportVcd tell how far they came, and
+  // are asked to stop; null: nowhere. Set by the caller before, who may
+  // watch from another thread.
   CLoadProgress* m_pLoadProgress = nullptr;
   // What load left out of a value change dump or changed in it, one short
   // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.

@@ -595,7 +595,16 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
     LargeCaptureHeader(abHeader, m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
     file.Write(abHeader, sizeof abHeader);
     if constexpr (std::endian::native == std::endian::little) {
-      file.Write(static_cast<const SAMPLE*>(m_aSamples), SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples));
+      // In steps of 4 MiB, each told to the progress, which may stop it.
+      constexpr std::int64_t STEP_SAMPLES = std::int64_t{1} << 19;
+      for (std::int64_t i = 0; i < m_nSamples; i += STEP_SAMPLES) {
+        const std::int64_t n = std::min(STEP_SAMPLES, m_nSamples - i);
+        file.Write(static_cast<const SAMPLE*>(m_aSamples) + i, SAMPLE_BYTES * static_cast<std::size_t>(n));
+        if (!LoadProgressAt(m_pLoadProgress, static_cast<std::uint64_t>(i + n), static_cast<std::uint64_t>(m_nSamples))) {
+          SetReason(pstrReason, WRITE_STOPPED);  // the destructor removes the temporary file
+          return false;
+        }
+      }
     } else {
       std::vector<BYTE> abData;
       saveLargeBuffer(abData);
@@ -613,5 +622,6 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
     SetReason(pstrReason, file.Reason().c_str());
     return false;
   }
+  LoadProgressAt(m_pLoadProgress, 1, 1);
   return true;
 }

@@ -245,13 +245,14 @@ class CPartStarts {
 };
 
 // The rows of a large table, made in parts side by side (capture/parts.h)
-// and handed out in order as fnPut(pData, nBytes).
+// and handed out in order as fnPut(pData, nBytes); false when the capture's
+// progress asked to stop.
 template <class FN_PUT>
-void PutRowsInParts(const CCaptureFile& cf, FN_PUT fnPut)
+bool PutRowsInParts(const CCaptureFile& cf, FN_PUT fnPut)
 {
   const std::int64_t nParts = (cf.m_nSamples - 1 + PART_SAMPLES - 1) / PART_SAMPLES;
   CPartStarts starts(cf, nParts);
-  PutPartsInOrder(
+  return PutPartsInOrder(
       nParts,
       [&cf, &starts](std::int64_t nPart, CPartText& text) {
         CRows rows(cf);
@@ -259,15 +260,16 @@ void PutRowsInParts(const CCaptureFile& cf, FN_PUT fnPut)
         text.End(rows.PutRows(starts.Start(nPart), iEnd, text.Begin(), text));
         return true;
       },
-      fnPut);
+      fnPut, cf.m_pLoadProgress);
 }
 
 // The table, handed out block by block as fnPut(pData, nBytes): a block of
 // BLOCK_BYTES is reused, so that the export touches 64 KiB of fresh memory
 // (each new page costs a fault) instead of the whole table's, and the kernel
-// copies from memory the cache holds.
+// copies from memory the cache holds. False when the capture's progress
+// asked to stop.
 template <class FN_PUT>
-void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
+bool PutTable(const CCaptureFile& cf, FN_PUT fnPut)
 {
   constexpr std::size_t BLOCK_BYTES = 64 * 1024;
   static_assert(BLOCK_BYTES >= LINE_COUNT * (MAX_NAME_LEN + 2) + ROW_BYTES + ROW_SLACK, "the header and a row fit");
@@ -294,8 +296,7 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
 
   if (cf.m_nSamples >= PARALLEL_SAMPLES) {
     fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
-    PutRowsInParts(cf, fnPut);
-    return;
+    return PutRowsInParts(cf, fnPut);
   }
   if (cf.m_nSamples > 1) {
     CRows rows(cf);
@@ -308,6 +309,7 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
     }
   }
   if (p != achBlock) fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
+  return true;
 }
 
 }  // namespace
@@ -324,7 +326,10 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
-  PutTable(*this, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); });
+  // A stopped export leaves the old file: the destructor removes the temporary one.
+  if (!PutTable(*this, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); }))
+    return Refuse(WRITE_STOPPED);
+  LoadProgressAt(m_pLoadProgress, 1, 1);
   // The table can be made again from the capture, so no waiting for the disk.
   if (!file.Commit(false)) return Refuse(file.Reason().c_str());
   return true;

@@ -1,7 +1,8 @@
-// How far a load has come, for whoever shows it from another thread (the
-// window's loop, the terminal line of -e and -v): bytes done of bytes in all,
-// advanced by the loaders at coarse steps (never per sample), read at any time
-// without a lock. The one who watches may ask the load to stop.
+// How far a load or a write has come, for whoever shows it from another
+// thread (the window's loop, the terminal line of -e and -v): bytes (or parts)
+// done of those in all, advanced by the loaders and writers at coarse steps
+// (never per sample), read at any time without a lock. The one who watches
+// may ask it to stop.
 #pragma once
 
 #include <atomic>
@@ -46,6 +47,8 @@ inline bool LoadProgressAt(CLoadProgress* pProgress, std::uint64_t u64Done, std:
 
 // Why a load that was asked to stop failed.
 inline constexpr const char* LOAD_STOPPED = "loading stopped";
+// Why a save or an export that was asked to stop failed (the old file stays).
+inline constexpr const char* WRITE_STOPPED = "writing stopped";
 
 // " 42%" for a known share, "" while none is known: after "Loading NAME...".
 std::string LoadPercentText(int nPercent);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "capture/loadprogress.h"
+
 // One part's text: bytes written at a pointer into room that grows on demand.
 class CPartText {
  public:
@@ -71,9 +73,10 @@ inline int PartThreads()
 // threads, and on the calling thread while it would wait, and hands each
 // text to fnPut(pData, nBytes) on the calling thread, in order. fnMake returns false for a part that ends the export: that part
 // goes out (up to where fnMake ended it), the later ones are not made or are
-// dropped, and PutPartsInOrder returns false.
+// dropped, and PutPartsInOrder returns false. pProgress (may be null) is
+// told the parts put of nParts; a stop it asks for ends the export so too.
 template <class FN_MAKE, class FN_PUT>
-bool PutPartsInOrder(std::int64_t nParts, FN_MAKE fnMake, FN_PUT fnPut)
+bool PutPartsInOrder(std::int64_t nParts, FN_MAKE fnMake, FN_PUT fnPut, CLoadProgress* pProgress = nullptr)
 {
   const int nThreads = PartThreads();
   const std::int64_t nSlots = 2 * nThreads;  // texts made and not yet put, at most
@@ -139,6 +142,7 @@ bool PutPartsInOrder(std::int64_t nParts, FN_MAKE fnMake, FN_PUT fnPut)
     // Written while the next parts are being made; the slot is reused only
     // after this.
     fnPut(aText[nSlot].Data(), aText[nSlot].Size());
+    if (!LoadProgressAt(pProgress, static_cast<std::uint64_t>(nPart + 1), static_cast<std::uint64_t>(nParts))) bGood = false;
     {
       const std::lock_guard<std::mutex> lock(mx);
       abDone[nSlot] = 0;

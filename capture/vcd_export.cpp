@@ -324,9 +324,12 @@ bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::stri
               [&text](char* p, std::size_t nBytes) { return text.Room(p, nBytes); }, iPartBack));
           return iPartBack < 0;
         },
-        fnPut);
+        fnPut, cf.m_pLoadProgress);
     if (bWritten) return true;
-    return Refuse(*std::find_if(aiBack.begin(), aiBack.end(), [](std::int64_t i) { return i >= 0; }));
+    const auto itBack = std::find_if(aiBack.begin(), aiBack.end(), [](std::int64_t i) { return i >= 0; });
+    if (itBack != aiBack.end()) return Refuse(*itBack);
+    if (pstrReason != nullptr) *pstrReason = WRITE_STOPPED;  // the capture's progress asked to stop
+    return false;
   }
 
   fnPut(strHead.data(), strHead.size());
@@ -386,6 +389,7 @@ bool CCaptureFile::exportVcd(const char* pFilename, std::string* pstrReason) con
   std::string strReason;
   if (!PutVcd(*this, achDate, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); }, &strReason))
     return Refuse(strReason);
+  LoadProgressAt(m_pLoadProgress, 1, 1);
   // The dump can be made again from the capture, so no waiting for the disk.
   if (!file.Commit(false)) return Refuse(file.Reason());
   return true;

@@ -55,6 +55,20 @@ void ShowCollectProgress(void* pContext)
   progress.pGraph->ShowMessage(bTriggered ? COLLECT_MESSAGE : progress.pszLine1, strLine2.c_str());
 }
 
+// The writes of File, Save and File, Export, run by a CLoadJob.
+bool SaveWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
+{
+  return cf.save(strName.c_str(), &strReason);
+}
+bool AsciiWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
+{
+  return cf.exportAscii(strName.c_str(), &strReason);
+}
+bool VcdWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
+{
+  return cf.exportVcd(strName.c_str(), &strReason);
+}
+
 }  // namespace
 
 bool CGraph::OpenFile(const char* pFilename)
@@ -101,11 +115,13 @@ bool CGraph::OpenLoaded(CLoadJob& job)
   return false;
 }
 
-std::string LoadingText(const std::string& strName, int nPercent)
+std::string JobText(const char* pszDoing, const std::string& strName, int nPercent)
 {
-  const std::string strText = "Loading " + Cp437NameFromUtf8(strName.c_str()) + "..." + LoadPercentText(nPercent) + "  (Esc stops)";
+  const std::string strText = pszDoing + (" " + Cp437NameFromUtf8(strName.c_str())) + "..." + LoadPercentText(nPercent) + "  (Esc stops)";
   return strText.substr(0, RULER_TEXT_SIZE - 1);
 }
+
+std::string LoadingText(const std::string& strName, int nPercent) { return JobText("Loading", strName, nPercent); }
 
 void CGraph::AwaitLoad(CLoadJob& job)
 {
@@ -125,7 +141,7 @@ void CGraph::AwaitLoad(CLoadJob& job)
         if (nShown == -2 && m_pcfFile == nullptr) Redraw();
         nShown = nPercent;
         m_bLoadShown = true;
-        ShowMessage(LoadingText(job.GetName(), nPercent).c_str(), nullptr);
+        ShowMessage(JobText(job.Doing(), job.GetName(), nPercent).c_str(), nullptr);
       }
     }
     KeyboardPumpEvents(false);
@@ -142,13 +158,28 @@ void CGraph::AwaitLoad(CLoadJob& job)
   for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
 }
 
+bool CGraph::WriteShown(const char* pFilename, const char* pszDoing, CLoadJob::PFN_LOADER pfnWriter,
+                        std::string& strReason)
+{
+  bool bWritten;
+  {
+    CLoadJob job(*m_pcfFile, pFilename, pfnWriter, pszDoing);
+    AwaitLoad(job);
+    bWritten = job.Succeeded();
+    strReason = job.Reason();
+  }
+  if (m_bLoadShown) ShowMessage(nullptr, nullptr);
+  m_bLoadShown = false;
+  return bWritten;
+}
+
 void CGraph::SaveFile(const char* pFilename)
 {
   SIG_ASSERT(pFilename, "GRAPHIC");
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  if (!m_pcfFile->save(pFilename, &strReason)) {
+  if (!WriteShown(pFilename, "Saving", SaveWriter, strReason)) {
     m_strFailure = std::string("Cannot write ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
@@ -166,9 +197,9 @@ void CGraph::ExportFile(const char* pFilename)
   // the decoders' annotations, any other the table.
   const std::size_t nLen = std::strlen(pFilename);
   const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
-  const bool bExported = bAnnotations                ? WriteAnnotations(pFilename, strReason)
-                         : HasVcdExtension(pFilename) ? m_pcfFile->exportVcd(pFilename, &strReason)
-                                                      : m_pcfFile->exportAscii(pFilename, &strReason);
+  const bool bExported = bAnnotations ? WriteAnnotations(pFilename, strReason)
+                                      : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename) ? VcdWriter : AsciiWriter,
+                                                   strReason);
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);

@@ -81,6 +81,8 @@ inline constexpr int LOAD_REDRAW_MS = 250;  // ... and redraws it at most this o
 inline constexpr int LOAD_POLL_MS = 20;     // the window's events are answered this often meanwhile, ms
 // "Loading NAME... 42%  (Esc stops)": what a load shows, the share left out while unknown.
 std::string LoadingText(const std::string& strName, int nPercent);
+// The same for any job: pszDoing ("Saving", "Exporting") in place of "Loading".
+std::string JobText(const char* pszDoing, const std::string& strName, int nPercent);
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
 inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
@@ -153,6 +155,11 @@ class CGraph {
   // its progress on the first message line, Esc stops it, other keys are
   // kept for later.
   void AwaitLoad(CLoadJob& job);
+  // Writes the shown capture with pfnWriter on a worker, waited for as
+  // AwaitLoad waits (pszDoing names it there); false with the reason.
+  bool WriteShown(const char* pFilename, const char* pszDoing,
+                  bool (*pfnWriter)(CCaptureFile& cf, const std::string& strName, std::string& strReason),
+                  std::string& strReason);
   void SaveFile(const char* pFilename);
   void ExportFile(const char* pFilename);
   void Collect();

@@ -9,14 +9,33 @@ namespace {
 
 std::atomic<CLoadJob*> s_pRunning{nullptr};  // the job whose thread runs, for StopAtExit
 std::once_flag s_onceAtExit;                 // StopAtExit is registered once
+CLoadJob::PFN_LOADER s_pfnTestWriter = nullptr;  // SetTestWriter
 
 }  // namespace
 
 CLoadJob::CLoadJob(const char* pszFilename, PFN_LOADER pfnLoader)
-    : m_strName(pszFilename != nullptr ? pszFilename : ""), m_pfnLoader(pfnLoader), m_pFile(new CCaptureFile)
+    : m_strName(pszFilename != nullptr ? pszFilename : ""), m_pfnLoader(pfnLoader), m_pFile(new CCaptureFile),
+      m_pWork(m_pFile.get())
+{
+  Start();
+}
+
+CLoadJob::CLoadJob(CCaptureFile& cf, const char* pszFilename, PFN_LOADER pfnWriter, const char* pszDoing)
+    : m_strName(pszFilename != nullptr ? pszFilename : ""),
+      m_pfnLoader(s_pfnTestWriter != nullptr ? s_pfnTestWriter : pfnWriter),
+      m_pszDoing(pszDoing),
+      m_pWork(&cf)
+{
+  SIG_ASSERT(m_pfnLoader, "GRAPHIC");
+  Start();
+}
+
+void CLoadJob::SetTestWriter(PFN_LOADER pfnWriter) { s_pfnTestWriter = pfnWriter; }
+
+void CLoadJob::Start()
 {
   std::call_once(s_onceAtExit, [] { std::atexit(StopAtExit); });
-  m_pFile->m_pLoadProgress = &m_lpProgress;
+  m_pWork->m_pLoadProgress = &m_lpProgress;
   s_pRunning.store(this);
   m_thread = std::thread([this] { Work(); });
 }
@@ -41,9 +60,9 @@ void CLoadJob::StopAtExit()
 void CLoadJob::Work()
 {
   std::string strReason;
-  const bool bLoaded = m_pfnLoader != nullptr ? m_pfnLoader(*m_pFile, m_strName, strReason)
-                                              : m_pFile->load(m_strName.c_str(), &strReason);
-  m_pFile->m_pLoadProgress = nullptr;
+  const bool bLoaded = m_pfnLoader != nullptr ? m_pfnLoader(*m_pWork, m_strName, strReason)
+                                              : m_pWork->load(m_strName.c_str(), &strReason);
+  m_pWork->m_pLoadProgress = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bLoaded = bLoaded;
@@ -62,7 +81,7 @@ bool CLoadJob::WaitFor(int nMs)
 std::unique_ptr<CCaptureFile> CLoadJob::TakeCapture()
 {
   SIG_ASSERT(IsDone(), "GRAPHIC");
-  if (!m_bLoaded) return nullptr;
+  if (!m_bLoaded || m_pFile == nullptr) return nullptr;
   m_bLoaded = false;
   return std::move(m_pFile);
 }

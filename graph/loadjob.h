@@ -2,7 +2,8 @@
 // window can start meanwhile (the start file), show how far the load came
 // and take Esc, which stops it. The worker touches the working table of
 // names (every new capture resets it): the window's thread draws no names
-// while a load runs.
+// while a load runs. A save or an export of the shown capture runs so too:
+// the window's thread then changes nothing of it until the job is done.
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,12 @@ class CLoadJob {
 
   // Starts loading pszFilename (taken exactly as given) into a fresh capture.
   explicit CLoadJob(const char* pszFilename, PFN_LOADER pfnLoader = nullptr);
+  // Starts writing cf (the caller's, kept as it is until the job is done) to
+  // pszFilename with pfnWriter (or the test's, SetTestWriter); pszDoing,
+  // e.g. "Saving", names it on the message line.
+  CLoadJob(CCaptureFile& cf, const char* pszFilename, PFN_LOADER pfnWriter, const char* pszDoing);
+  // For tests: the writer each write runs in place of its own; null: its own.
+  static void SetTestWriter(PFN_LOADER pfnWriter);
   // Stops the load where it is and waits for the thread.
   ~CLoadJob();
   CLoadJob(const CLoadJob&) = delete;
@@ -35,12 +42,17 @@ class CLoadJob {
   // Asks the loader to stop at its next step; the load then fails.
   void Stop() { m_lpProgress.Stop(); }
   const std::string& GetName() const { return m_strName; }
+  // "Loading", or what the write does.
+  const char* Doing() const { return m_pszDoing; }
+  // Once done: whether the load or the write succeeded.
+  bool Succeeded() const { return m_bLoaded; }
   // Once done: the capture loaded, which the caller then owns, or null when
   // the load failed (Reason says why; a second call gives null too).
   std::unique_ptr<CCaptureFile> TakeCapture();
   const std::string& Reason() const { return m_strReason; }
 
  private:
+  void Start();  // the thread, on m_pWork
   void Work();
   // Stops and waits for the load under way when the program ends by exit()
   // (the window closed, graphics that cannot start) before its statics go.
@@ -49,8 +61,10 @@ class CLoadJob {
   std::string m_strName;                 // the file, as given
   PFN_LOADER m_pfnLoader;                // the load; null: the file's
   CLoadProgress m_lpProgress;            // the loader's progress and the stop asked
-  std::unique_ptr<CCaptureFile> m_pFile; // the capture; its samples filled by the thread
-  bool m_bLoaded = false;                // the load succeeded; set by the thread before m_bDone
+  const char* m_pszDoing = "Loading";    // names the job on the message line
+  std::unique_ptr<CCaptureFile> m_pFile; // the capture; its samples filled by the thread; null for a write
+  CCaptureFile* m_pWork;                 // what the thread works on: m_pFile's, or the capture written
+  bool m_bLoaded = false;                // the load or write succeeded; set by the thread before m_bDone
   std::string m_strReason;               // why it failed; set by the thread before m_bDone
   std::atomic<bool> m_bDone{false};      // the thread has finished
   std::mutex m_mutex;                    // guards the change of m_bDone for m_cvDone

@@ -19,6 +19,8 @@ TEST(PhaseProgressText, TellsTheShareWhereKnownAndTheTimeTaken)
       {100, 61.0, "Reading big.vcd... 100% 61.0 s"},
   };
   for (const CASE& c : aCases) EXPECT_EQ(PhaseProgressText("Reading big.vcd", c.nPercent, c.dSeconds), c.pszLine);
+  // The writing of -e and -v tells its share as the reading does.
+  EXPECT_EQ(PhaseProgressText("Writing big.ASC", 42, 0.84), "Writing big.ASC... 42% 0.8 s");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The load's progress: the share in per cent, what each loader tells while
 // it reads (a capture file, a large capture file, a dump read in one pass or
-// two) and a load asked to stop.
+// two) and a load asked to stop; the same of the writers (save, the table and
+// the dump export), whose stopped write leaves the old file.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 namespace {
 
 using captest::CaptureTest;
+using captest::DirEntries;
 using captest::MakeCapture;
+using captest::ReadAll;
 using captest::WriteAll;
 
 TEST(LoadPercent, IsTheWholeShareRoundedDownWithinItsRange)
@@ -107,6 +110,56 @@ TEST_F(CaptureTest, EveryLoaderTellsItsProgressAndStopsWhenAsked)
     EXPECT_FALSE(cfStopped.load(Path(pszName).c_str(), &strReason));
     EXPECT_EQ(strReason, LOAD_STOPPED);
   }
+}
+
+// Every writer ends its progress at the whole; a large capture's writes go
+// in steps, each of which may stop it: then refused with that reason, the
+// old file as it was and no temporary file left.
+TEST_F(CaptureTest, EveryWriterTellsItsProgressAndAStoppedOneLeavesTheOldFile)
+{
+  std::vector<captest::SampleSpec> aSamples;
+  // Beyond a save's step of 2^19 samples and the exports' parts from 2^17 on.
+  for (int i = 0; i < 600000; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 0xFF)), 100u * static_cast<unsigned>(i)});
+  const std::unique_ptr<CCaptureFile> pBig = MakeCapture(aSamples, 1000000);
+  aSamples.resize(5000);
+  const std::unique_ptr<CCaptureFile> pSmall = MakeCapture(aSamples, 1000000);
+  typedef bool (CCaptureFile::*PFN_WRITE)(const char*, std::string*) const;
+  struct CASE {
+    const char* pszName;
+    PFN_WRITE pfnWrite;
+    bool bLarge;  // written in steps, which a stop ends
+  };
+  const CASE aCases[] = {
+      {"small.DAT", &CCaptureFile::save, false},      {"big.LDAT", &CCaptureFile::save, true},
+      {"small.ASC", &CCaptureFile::exportAscii, false}, {"big.ASC", &CCaptureFile::exportAscii, true},
+      {"small.VCD", &CCaptureFile::exportVcd, false}, {"big.VCD", &CCaptureFile::exportVcd, true},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    CCaptureFile& cf = c.bLarge ? *pBig : *pSmall;
+    const std::string strPath = Path(c.pszName);
+    CLoadProgress lp;
+    cf.m_pLoadProgress = &lp;
+    std::string strReason;
+    EXPECT_TRUE((cf.*c.pfnWrite)(strPath.c_str(), &strReason)) << strReason;
+    EXPECT_GT(lp.Total(), 0u);
+    EXPECT_EQ(lp.Done(), lp.Total());
+    EXPECT_EQ(lp.Percent(), 100);
+    if (!c.bLarge) continue;
+
+    WriteAll(strPath, "old");
+    CLoadProgress lpStopped;
+    lpStopped.Stop();
+    cf.m_pLoadProgress = &lpStopped;
+    EXPECT_FALSE((cf.*c.pfnWrite)(strPath.c_str(), &strReason));
+    EXPECT_EQ(strReason, WRITE_STOPPED);
+    EXPECT_GT(lpStopped.Done(), 0u) << "it stopped at a step";
+    EXPECT_LT(lpStopped.Done(), lpStopped.Total()) << "its first";
+    EXPECT_EQ(ReadAll(strPath), "old");
+    cf.m_pLoadProgress = nullptr;
+  }
+  pBig->m_pLoadProgress = pSmall->m_pLoadProgress = nullptr;
+  for (const std::string& strName : DirEntries(m_strDir)) EXPECT_EQ(strName.find(".tmp"), std::string::npos) << strName;
 }
 
 }  // namespace

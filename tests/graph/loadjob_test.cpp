@@ -1,8 +1,12 @@
 // A load off the window's thread: the start file and File, Open wait for it
 // with its progress on the first message line; Esc stops it, other keys
 // typed meanwhile are kept; a failed or stopped load keeps what was shown.
+// File, Save and File, Export do the same with their writes.
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "graph/loadjob.h"
@@ -15,6 +19,7 @@ using namespace graphtest;
 namespace {
 
 constexpr const char* SHOWN = "Loading SLOW.DAT... 42%  (Esc stops)";
+const char* s_pszShown = SHOWN;  // what the loader or writer waits to see
 
 // On the loader's thread: until the window shows the progress (read off the
 // screen while the window's thread may draw: the test's sign, at worst read
@@ -23,7 +28,7 @@ bool AwaitProgressShown()
 {
   const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < tpEnd) {
-    if (MessageLine1() == SHOWN) return true;
+    if (MessageLine1() == s_pszShown) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -53,9 +58,97 @@ bool SlowLoader(CCaptureFile& cf, const std::string&, std::string& strReason)
   return cf.load("STANDARD.DAT", &strReason);
 }
 
+// Tells 42%, then writes as File, Save or Export would once that is shown.
+bool SlowWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
+{
+  LoadProgressAt(cf.m_pLoadProgress, 42, 100);
+  s_bShown = AwaitProgressShown();
+  const bool bAscii = strName.size() > 4 && strName.compare(strName.size() - 4, 4, ".ASC") == 0;
+  return bAscii ? cf.exportAscii(strName.c_str(), &strReason) : cf.save(strName.c_str(), &strReason);
+}
+
+// Tells 42%, types Esc once that is shown, and ends when asked to stop.
+bool StoppedWriter(CCaptureFile& cf, const std::string&, std::string& strReason)
+{
+  LoadProgressAt(cf.m_pLoadProgress, 42, 100);
+  s_bShown = AwaitProgressShown();
+  KeyboardPutCode(KEY_ESC);
+  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (LoadProgressAt(cf.m_pLoadProgress, 42, 100) && std::chrono::steady_clock::now() < tpEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  strReason = WRITE_STOPPED;
+  return false;
+}
+
+// The writer of the window's writes while it lives.
+class CTestWriter {
+ public:
+  explicit CTestWriter(CLoadJob::PFN_LOADER pfnWriter) { CLoadJob::SetTestWriter(pfnWriter); }
+  ~CTestWriter()
+  {
+    CLoadJob::SetTestWriter(nullptr);
+    s_pszShown = SHOWN;
+  }
+  CTestWriter(const CTestWriter&) = delete;
+  CTestWriter& operator=(const CTestWriter&) = delete;
+};
+
 }  // namespace
 
 using LoadJobTest = GraphTest;
+
+// File, Save and File, Export write on a worker: a long write shows its
+// progress as a load does and clears it when done; Esc stops it with the
+// command's failure, the capture shown staying.
+TEST_F(LoadJobTest, ASaveOrExportShownInProgressEndsWithTheFileOrStopsAtEsc)
+{
+  struct CASE {
+    bool bSave;
+    const char* pszName;
+    const char* pszShown;
+    const char* pszStopped;
+  };
+  const CASE aCases[] = {
+      {true, "SLOW.DAT", "Saving SLOW.DAT... 42%  (Esc stops)", "Cannot write SLOW.DAT: writing stopped"},
+      {false, "SLOW.ASC", "Exporting SLOW.ASC... 42%  (Esc stops)", "Cannot export SLOW.ASC: writing stopped"},
+  };
+  AttachStandard();
+  CCaptureFile* pShown = Graph().GetCapture();
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    s_pszShown = c.pszShown;
+    {
+      const CTestWriter writer(SlowWriter);
+      s_bShown = false;
+      c.bSave ? Graph().SaveFile(c.pszName) : Graph().ExportFile(c.pszName);
+      EXPECT_TRUE(s_bShown) << "the progress was shown";
+    }
+    EXPECT_EQ(Graph().GetFailure(), "");
+    EXPECT_EQ(MessageLine1(), "") << "cleared once written";
+    std::string strWritten;
+    if (c.bSave) {
+      CCaptureFile cf;
+      EXPECT_TRUE(cf.load(c.pszName));
+      EXPECT_EQ(cf.getNoOfInfoLines(), pShown->getNoOfInfoLines());
+    } else {
+      std::string strTable;
+      pShown->exportAsciiText(strTable);
+      std::ifstream is(c.pszName, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(is), {}), strTable);
+    }
+    s_pszShown = c.pszShown;
+    {
+      const CTestWriter writer(StoppedWriter);
+      s_bShown = false;
+      c.bSave ? Graph().SaveFile(c.pszName) : Graph().ExportFile(c.pszName);
+      EXPECT_TRUE(s_bShown);
+    }
+    EXPECT_EQ(Graph().GetFailure(), c.pszStopped);
+    EXPECT_EQ(MessageLine1(), c.pszStopped);
+    EXPECT_EQ(Graph().GetCapture(), pShown);
+    EXPECT_FALSE(KeyboardHit()) << "Esc was taken";
+  }
+}
 
 TEST_F(LoadJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
 {
@@ -100,4 +193,6 @@ TEST(LoadingText, NamesTheFileItsShareAndEsc)
   EXPECT_EQ(LoadingText("big.vcd", 7), "Loading big.vcd... 7%  (Esc stops)");
   EXPECT_EQ(LoadingText("caf\xC3\xA9.vcd", 100), "Loading caf\x82.vcd... 100%  (Esc stops)") << "in the screen's code page";
   EXPECT_EQ(LoadingText(std::string(100, 'a'), 5).size(), RULER_TEXT_SIZE - 1);
+  EXPECT_EQ(JobText("Saving", "big.LDAT", 42), "Saving big.LDAT... 42%  (Esc stops)");
+  EXPECT_EQ(JobText("Exporting", "big.VCD", -1), "Exporting big.VCD...  (Esc stops)");
 }
