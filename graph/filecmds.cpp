@@ -117,7 +117,14 @@ bool CGraph::OpenLoaded(CLoadJob& job)
 
 std::string JobText(const char* pszDoing, const std::string& strName, int nPercent)
 {
-  const std::string strText = pszDoing + (" " + Cp437NameFromUtf8(strName.c_str())) + "..." + LoadPercentText(nPercent) + "  (Esc stops)";
+  // Appended, not a literal prepended to a temporary: GCC 12 takes that front
+  // insert for an overlapping copy (-Wrestrict).
+  const std::string strText = std::string(pszDoing)
+                                  .append(1, ' ')
+                                  .append(Cp437NameFromUtf8(strName.c_str()))
+                                  .append("...")
+                                  .append(LoadPercentText(nPercent))
+                                  .append("  (Esc stops)");
   return strText.substr(0, RULER_TEXT_SIZE - 1);
 }
 
