@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "capture/capturefile.h"
 #include "platform/sysassert.h"
 #include "capture/largefile.h"
+#include "capture/sidebyside.h"
 #include "platform/replacefile.h"
 #include "capture/vcd.h"
 
@@ -263,22 +263,15 @@ bool ReadInParts(CInputFile& file, BYTE* pbStore, std::uint64_t u64Bytes, int nP
   // faulted by two threads.
   constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
   const auto Boundary = [&](int k) {
+    if (k == 0) return std::uint64_t{0};
     if (k >= nParts) return u64Bytes;
     const std::uintptr_t uAt = reinterpret_cast<std::uintptr_t>(pbStore) + u64Bytes / static_cast<unsigned>(nParts) * static_cast<unsigned>(k);
     const std::uintptr_t uAligned = (uAt + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
     return std::min<std::uint64_t>(uAligned - reinterpret_cast<std::uintptr_t>(pbStore), u64Bytes);
   };
-  std::vector<std::thread> aThreads;
-  for (int k = 1; k < nParts; ++k) {
-    try {
-      aThreads.emplace_back(Read, Boundary(k), Boundary(k + 1));
-    } catch (const std::system_error&) {
-      // Where the system gives no more threads, this one reads the part.
-      Read(Boundary(k), Boundary(k + 1));
-    }
-  }
-  Read(0, Boundary(1));
-  for (std::thread& thread : aThreads) thread.join();
+  RunSideBySide(0, static_cast<std::size_t>(nParts), [&](std::size_t k) {
+    Read(Boundary(static_cast<int>(k)), Boundary(static_cast<int>(k) + 1));
+  });
   if (pszFail == nullptr && !file.SkipTo(u64Start + u64Bytes)) pszFail = std::strerror(errno);
   if (pszFail != nullptr) {
     SetReason(pstrReason, pszFail);

@@ -24,12 +24,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "capture/sidebyside.h"
 #include "capture/vcd.h"
 
 namespace {
@@ -1276,20 +1276,7 @@ bool CVcdReader::ReadInParts()
     apParts.push_back(std::make_unique<CVcdPart>(tables, apStarts[k], pPartEnd, pEnd, *pStore, k > 0 ? 0 : m_cf.m_nSamples));
   }
   apParts[0]->StartKnown(m_w64Time, m_wLevels);
-  {
-    std::vector<std::thread> aThreads;
-    for (std::size_t k = 1; k < nCount; ++k) {
-      const auto Read = [&apParts, k] { apParts[k]->Read(); };
-      // Where the system gives no more threads, this one reads the part.
-      try {
-        aThreads.emplace_back(Read);
-      } catch (const std::system_error&) {
-        Read();
-      }
-    }
-    apParts[0]->Read();
-    for (std::thread& thread : aThreads) thread.join();
-  }
+  RunSideBySide(0, nCount, [&apParts](std::size_t k) { apParts[k]->Read(); });
   if (progress.bStop.load()) return Fail(LOAD_STOPPED);
 
   // The join, first without touching the reader: per part, the levels before
@@ -1366,16 +1353,7 @@ bool CVcdReader::ReadInParts()
         }
       }
     };
-    std::vector<std::thread> aThreads;
-    for (std::size_t k = 2; k < nJoined; ++k) {
-      try {
-        aThreads.emplace_back(Copy, k);
-      } catch (const std::system_error&) {
-        Copy(k);
-      }
-    }
-    if (nJoined > 1) Copy(1);
-    for (std::thread& thread : aThreads) thread.join();
+    RunSideBySide(1, nJoined, Copy);
   }
   m_cf.m_nSamples = aJoins[nJoined].nAt;
 
