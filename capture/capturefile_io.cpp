@@ -100,6 +100,7 @@ class CInputFile {
   // The reading position, and its move past bytes read beside the stream
   // (ReadAt): true when it could be moved there.
   std::uint64_t Position() const { return static_cast<std::uint64_t>(ftello(m_pFile)); }
+  int Descriptor() const { return fileno(m_pFile); }
   bool SkipTo(std::uint64_t u64At) { return fseeko(m_pFile, static_cast<off_t>(u64At), SEEK_SET) == 0; }
   // The nBytes at the file's offset u64At into pData, by any thread, beside
   // the stream: null when all were read, or why not (as ShortReadReason).
@@ -209,16 +210,29 @@ int LoadParts(std::uint64_t u64Bytes)
   return static_cast<int>(std::min(u64Cores, u64Bytes / PART_BYTES));
 }
 
+// How many parts a mapped file's samples are gone through in side by side:
+// one per 2 MiB, up to the machine's cores and at most 8. The parts fault
+// the file's pages in (from the page cache: no copy, no zeroing) and read
+// them once; 8 MiB took 0.57 ms in one part and 0.3-0.4 ms in four on the
+// development machine.
+int MapParts(std::uint64_t u64Bytes)
+{
+  constexpr std::uint64_t PART_BYTES = std::uint64_t{2} << 20;
+  const std::uint64_t u64Cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return static_cast<int>(std::clamp<std::uint64_t>(u64Bytes / PART_BYTES, 1, u64Cores));
+}
+
 // The nBytes of samples from the file's reading position into pbStore, in
 // nParts ranges read side by side by a thread each (the calling thread reads
-// the first); the progress is told and a stop honoured after every block of
-// any of them, all under one lock, so that it only grows. The reading
-// position ends after the samples, and wChanges holds the lines that change
-// in them (CCaptureFile::analyse's mask), found by the parts while their
-// samples were in the cache. False with the reason of the first part that
-// failed.
-bool ReadInParts(CInputFile& file, BYTE* pbStore, std::uint64_t u64Bytes, int nParts, CLoadProgress* pProgress,
-                 WORD& wChanges, std::string* pstrReason)
+// the first); where bMapped the store holds them already as the file's pages
+// (CSampleStore::mapFile), and they are only gone through. The progress is
+// told and a stop honoured after every block of any of them, all under one
+// lock, so that it only grows. The reading position ends after the samples,
+// and wChanges holds the lines that change in them (CCaptureFile::analyse's
+// mask), found by the parts while their samples were in the cache. False
+// with the reason of the first part that failed.
+bool ReadInParts(CInputFile& file, BYTE* pbStore, std::uint64_t u64Bytes, int nParts, bool bMapped,
+                 CLoadProgress* pProgress, WORD& wChanges, std::string* pstrReason)
 {
   const std::uint64_t u64Start = file.Position();
   std::mutex mx;
@@ -234,15 +248,23 @@ bool ReadInParts(CInputFile& file, BYTE* pbStore, std::uint64_t u64Bytes, int nP
     constexpr std::size_t PART_BLOCK_BYTES = std::size_t{1} << 20;
     for (std::uint64_t u64At = u64From; u64At < u64To && !bEnd.load(std::memory_order_relaxed);) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(u64To - u64At, PART_BLOCK_BYTES));
-      const char* pszWhy = file.ReadAt(pbStore + u64At, n, u64Start + u64At);
+      const char* pszWhy = bMapped ? nullptr : file.ReadAt(pbStore + u64At, n, u64Start + u64At);
       WORD wBlockOr = 0;
       WORD wBlockAnd = 0xFFFF;
       if (pszWhy == nullptr) {
-        const SAMPLE* pSamples = reinterpret_cast<const SAMPLE*>(pbStore + u64At);
+        // Whole records at a time, which the compiler does in vector
+        // registers: on this little-endian path a record's low 16 bits are
+        // its port word.
+        std::uint64_t qOr = 0;
+        std::uint64_t qAnd = ~std::uint64_t{0};
         for (std::size_t i = 0; i < n / SAMPLE_BYTES; ++i) {
-          wBlockOr = static_cast<WORD>(wBlockOr | pSamples[i].m_wRaw);
-          wBlockAnd = static_cast<WORD>(wBlockAnd & pSamples[i].m_wRaw);
+          std::uint64_t q;
+          std::memcpy(&q, pbStore + u64At + SAMPLE_BYTES * i, sizeof q);
+          qOr |= q;
+          qAnd &= q;
         }
+        wBlockOr = static_cast<WORD>(qOr);
+        wBlockAnd = static_cast<WORD>(qAnd);
       }
       const std::lock_guard<std::mutex> lock(mx);
       if (pszWhy == nullptr) {
@@ -284,20 +306,25 @@ bool ReadInParts(CInputFile& file, BYTE* pbStore, std::uint64_t u64Bytes, int nP
 
 // Reads nSamples records into cf's store in blocks, so that a long load
 // needs no second copy of its samples and tells how far it came. A large
-// file's are read in nParts parts side by side (0: as many as LoadParts
-// chooses), which set *pnChanges to the mask of the lines that change; it
-// stays -1 otherwise.
+// file's are mapped where the store can (CSampleStore::mapFile), else read,
+// and gone through in nParts parts side by side (0: as many as MapParts or
+// LoadParts chooses), which set *pnChanges to the mask of the lines that
+// change; it stays -1 otherwise.
 template <class TInput>
 bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, int nParts, int* pnChanges, std::string* pstrReason)
 {
   if (!cf.m_aSamples.reserve(nSamples, pstrReason)) return false;
   if constexpr (std::endian::native == std::endian::little && std::is_same_v<TInput, CInputFile>) {
+    // Below this the samples are read: a 6000-sample capture's file is let
+    // go of as it is closed.
+    constexpr std::uint64_t MAP_FROM_BYTES = std::uint64_t{1} << 20;
     const auto u64Bytes = static_cast<std::uint64_t>(nSamples) * SAMPLE_BYTES;
-    const int nReadParts = nParts > 0 ? nParts : LoadParts(u64Bytes);
-    if (nReadParts > 1 && nSamples > 0) {
+    const bool bMapped = u64Bytes >= MAP_FROM_BYTES && cf.m_aSamples.mapFile(input.Descriptor(), input.Position(), nSamples);
+    const int nReadParts = nParts > 0 ? nParts : bMapped ? MapParts(u64Bytes) : LoadParts(u64Bytes);
+    if ((bMapped || nReadParts > 1) && nSamples > 0) {
       WORD wChanges = 0;
       if (!ReadInParts(input, reinterpret_cast<BYTE*>(static_cast<SAMPLE*>(cf.m_aSamples)), u64Bytes, nReadParts,
-                       cf.m_pLoadProgress, wChanges, pstrReason))
+                       bMapped, cf.m_pLoadProgress, wChanges, pstrReason))
         return false;
       *pnChanges = wChanges;
       return true;

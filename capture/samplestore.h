@@ -2,6 +2,7 @@
 // to what the machine can hold.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,11 +51,35 @@ class CSampleStore {
   // machine's virtual PC a fresh huge page costs the host's zeroing of 2 MiB.
   void setHugePages(bool bHuge) { m_bHugePages = bHuge; }
 
+  // The nSamples records at u64Offset of the file open for reading as nFd,
+  // in place of the samples stored: mapped copy-on-write, so that they are
+  // used where they lie in the page cache, not copied. The file stays leased
+  // (capture/filelease.h): before anyone writes or truncates it, the store
+  // copies them into its own memory, as it does before it grows. False, the
+  // store as it was, where the file cannot be leased or mapped, or holds
+  // fewer bytes: the caller reads the samples instead.
+  bool mapFile(int nFd, std::uint64_t u64Offset, std::int64_t nSamples);
+  // Whether the samples are still those of a file (mapFile).
+  bool isFileMapped() const { return m_nFd.load() >= 0; }
+  // Whether loaders may map files into the store (the default); a test
+  // turns it off to see the samples read.
+  bool mapsFiles() const { return m_bMapFiles; }
+  void setFileMapping(bool bMap) { m_bMapFiles = bMap; }
+
  private:
+  // Makes the samples the store's own memory at the same address (under
+  // the stores' lock): a mapped file's pages are copied and the file let go.
+  bool ownSamples();
+  static void OnLeaseBroken(int nFd);
+
+  BYTE* m_pBase;             // start of the mapping; m_pSamples lies m_nOffset bytes into it
   SAMPLE* m_pSamples;        // the samples; never null
   std::int64_t m_nCapacity;  // samples there is room for
-  std::size_t m_nBytes;      // bytes mapped at m_pSamples
+  std::size_t m_nBytes;      // bytes mapped at m_pBase
+  std::size_t m_nOffset = 0; // bytes before the samples in the mapping: a file's header within its first page
+  std::atomic<int> m_nFd{-1};  // the leased file whose pages are mapped, -1 when the memory is the store's own
   bool m_bHugePages = true;  // large stores ask for huge pages; setHugePages
+  bool m_bMapFiles = true;   // loaders may map files; setFileMapping
 };
 
 // The reason given when nSamples cannot be held: "N samples need X MiB, more

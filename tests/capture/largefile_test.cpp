@@ -291,7 +291,7 @@ TEST_F(CaptureTest, LargeCaptureFileRefusals)
 
 // A file of a few MiB read in parts side by side (forced, as a larger one is
 // read) gives what one piece gives, with the same progress, and is refused
-// alike when cut or stopped.
+// alike when cut or stopped; mapped in place of read, the same.
 TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
 {
   constexpr int SAMPLES = 700000;  // 5.3 MiB
@@ -308,10 +308,11 @@ TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
   std::string strHeaderless = strBytes;
   strHeaderless.replace(LARGE_COUNT_OFFSET, 8, 8, '\xFF');
   WriteAll(strStreamed, strHeaderless.substr(0, strHeaderless.size() - 3));
-  for (const int nParts : {1, 2, 3, 7, 0}) {
-    SCOPED_TRACE(nParts);
+  for (const auto& [bMap, nParts] : {std::pair{false, 1}, {false, 2}, {false, 3}, {false, 7}, {false, 0}, {true, 1}, {true, 3}, {true, 0}}) {
+    SCOPED_TRACE(testing::Message() << (bMap ? "mapped, " : "read, ") << nParts << " parts");
     CLoadProgress lp;
     CCaptureFile cf;
+    cf.m_aSamples.setFileMapping(bMap);
     cf.m_pLoadProgress = &lp;
     std::string strReason;
     ASSERT_TRUE(cf.loadInParts(strFile.c_str(), nParts, &strReason)) << strReason;
@@ -322,6 +323,7 @@ TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
     EXPECT_EQ(lp.Done(), lp.Total());
 
     CCaptureFile cfStreamed;
+    cfStreamed.m_aSamples.setFileMapping(bMap);
     ASSERT_TRUE(cfStreamed.loadInParts(strStreamed.c_str(), nParts, &strReason)) << strReason;
     EXPECT_EQ(cfStreamed.getNoOfInfoLines(), SAMPLES - 1);
     EXPECT_EQ(cfStreamed.getLastTime(), pcf->getSample(SAMPLES - 2).m_ttTime);
@@ -341,9 +343,10 @@ TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
     EXPECT_EQ(cf.getLineMask(1), 0x400);
   }
   WriteAll(strFile, strBytes.substr(0, strBytes.size() - 5));
-  for (const int nParts : {1, 3}) {
-    SCOPED_TRACE(nParts);
+  for (const auto& [bMap, nParts] : {std::pair{false, 1}, {false, 3}, {true, 1}, {true, 3}}) {
+    SCOPED_TRACE(testing::Message() << (bMap ? "mapped, " : "read, ") << nParts << " parts");
     CCaptureFile cf;
+    cf.m_aSamples.setFileMapping(bMap);
     std::string strReason;
     EXPECT_FALSE(cf.loadInParts(strFile.c_str(), nParts, &strReason));
     EXPECT_EQ(strReason, "file is incomplete");
@@ -351,11 +354,67 @@ TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
     CLoadProgress lp;
     lp.Stop();
     CCaptureFile cfStopped;
+    cfStopped.m_aSamples.setFileMapping(bMap);
     cfStopped.m_pLoadProgress = &lp;
     EXPECT_FALSE(cfStopped.loadInParts(strStreamed.c_str(), nParts, &strReason));
     EXPECT_EQ(strReason, LOAD_STOPPED);
     EXPECT_EQ(cfStopped.getNoOfInfoLines(), 0);
   }
+}
+
+// A large file's samples are used where they lie in the file's pages; a
+// writer, a truncation or the capture's growth first makes them the
+// capture's own, so that what was loaded stays as it was loaded.
+TEST_F(CaptureTest, AMappedCaptureOutlivesChangesToItsFile)
+{
+  constexpr int SAMPLES = 200000;  // 1.5 MiB: mapped
+  const auto pcf = BusyCapture(SAMPLES);
+  std::vector<BYTE> abExpected;
+  pcf->saveBuffer(abExpected);
+  const std::string strFile = Path("mapped.LDAT");
+  const std::string strBytes(abExpected.begin(), abExpected.end());
+  const std::string strOther(strBytes.size(), 'x');
+  struct CHANGE {
+    const char* pszWhat;
+    void (*pfnChange)(const std::string& strFile, const std::string& strOther, CCaptureFile& cf);
+  };
+  const CHANGE aChanges[] = {
+      {"written over", [](const std::string& f, const std::string& o, CCaptureFile&) { WriteAll(f, o); }},
+      {"truncated", [](const std::string& f, const std::string&, CCaptureFile&) { ASSERT_EQ(truncate(f.c_str(), 100), 0); }},
+      {"written in place",
+       [](const std::string& f, const std::string& o, CCaptureFile&) {
+         const int nFd = open(f.c_str(), O_WRONLY);
+         ASSERT_GE(nFd, 0);
+         EXPECT_EQ(pwrite(nFd, o.data(), o.size(), 0), static_cast<ssize_t>(o.size()));
+         close(nFd);
+       }},
+      {"grown", [](const std::string&, const std::string&, CCaptureFile& cf) { ASSERT_TRUE(cf.m_aSamples.reserve(3 * SAMPLES)); }},
+  };
+  for (const CHANGE& change : aChanges) {
+    SCOPED_TRACE(change.pszWhat);
+    WriteAll(strFile, strBytes);
+    CCaptureFile cf;
+    std::string strReason;
+    ASSERT_TRUE(cf.load(strFile.c_str(), &strReason)) << strReason;
+    if (!cf.m_aSamples.isFileMapped()) GTEST_SKIP() << "this file system gives no read lease";
+    change.pfnChange(strFile, strOther, cf);
+    EXPECT_FALSE(cf.m_aSamples.isFileMapped());
+    std::vector<BYTE> abLoaded;
+    cf.saveBuffer(abLoaded);
+    EXPECT_TRUE(abLoaded == abExpected);
+  }
+  // A file some writer has open cannot be leased: it is read instead.
+  WriteAll(strFile, strBytes);
+  const int nWriter = open(strFile.c_str(), O_WRONLY);
+  ASSERT_GE(nWriter, 0);
+  CCaptureFile cf;
+  std::string strReason;
+  ASSERT_TRUE(cf.load(strFile.c_str(), &strReason)) << strReason;
+  close(nWriter);
+  EXPECT_FALSE(cf.m_aSamples.isFileMapped());
+  std::vector<BYTE> abLoaded;
+  cf.saveBuffer(abLoaded);
+  EXPECT_TRUE(abLoaded == abExpected);
 }
 
 TEST_F(CaptureTest, ACaptureBeyondTheMachinesMemoryIsRefusedUnread)
