@@ -213,8 +213,8 @@ int LoadParts(std::uint64_t u64Bytes)
 // How many parts a mapped file's samples are gone through in side by side:
 // one per 2 MiB, up to the machine's cores and at most 8. The parts fault
 // the file's pages in (from the page cache: no copy, no zeroing) and read
-// them once; 8 MiB took 0.57 ms in one part and 0.3-0.4 ms in four on the
-// development machine.
+// them once; the whole load of 8 MiB took 0.52 ms in one part and 0.40-0.47
+// ms in four on the development machine.
 int MapParts(std::uint64_t u64Bytes)
 {
   constexpr std::uint64_t PART_BYTES = std::uint64_t{2} << 20;
