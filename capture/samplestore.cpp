@@ -46,6 +46,12 @@ MAPPED_STORES& MappedStores()
   return *s_pStores;
 }
 
+void CloseLeased(int nFd)
+{
+  FileLeaseDrop(nFd);
+  close(nFd);
+}
+
 std::string MiBText(std::uint64_t w64Bytes)
 {
   return std::to_string((w64Bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
@@ -80,14 +86,17 @@ CSampleStore::~CSampleStore()
     MAPPED_STORES& stores = MappedStores();
     const std::lock_guard<std::mutex> lock(stores.mx);
     // The watcher may have let the file go meanwhile.
-    const int nFd = m_nFd.exchange(-1);
-    if (nFd >= 0) {
-      FileLeaseDrop(nFd);
-      close(nFd);
-    }
-    std::erase(stores.apStores, this);
+    letFileGo();
   }
   munmap(m_pBase, m_nBytes);
+}
+
+void CSampleStore::letFileGo()
+{
+  const int nFd = m_nFd.exchange(-1);
+  if (nFd < 0) return;
+  CloseLeased(nFd);
+  std::erase(MappedStores().apStores, this);
 }
 
 bool CSampleStore::mapFile(int nFd, std::uint64_t u64Offset, std::int64_t nSamples)
@@ -102,8 +111,7 @@ bool CSampleStore::mapFile(int nFd, std::uint64_t u64Offset, std::int64_t nSampl
   const std::uint64_t u64Bytes = static_cast<std::uint64_t>(nSamples) * sizeof(SAMPLE);
   struct stat st {};
   if (!FileLeaseTake(nOwn) || fstat(nOwn, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < u64Offset + u64Bytes) {
-    FileLeaseDrop(nOwn);
-    close(nOwn);
+    CloseLeased(nOwn);
     return false;
   }
   const std::uint64_t u64Start = u64Offset / PAGE * PAGE;
@@ -111,19 +119,13 @@ bool CSampleStore::mapFile(int nFd, std::uint64_t u64Offset, std::int64_t nSampl
   const std::size_t nBytes = PageRounded(nLead + u64Bytes);
   void* p = mmap(nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, nOwn, static_cast<off_t>(u64Start));
   if (p == MAP_FAILED) {
-    FileLeaseDrop(nOwn);
-    close(nOwn);
+    CloseLeased(nOwn);
     return false;
   }
   MAPPED_STORES& stores = MappedStores();
   const std::lock_guard<std::mutex> lock(stores.mx);
   // A store already mapping a file lets that one go first.
-  const int nOld = m_nFd.exchange(-1);
-  if (nOld >= 0) {
-    FileLeaseDrop(nOld);
-    close(nOld);
-    std::erase(stores.apStores, this);
-  }
+  letFileGo();
   munmap(m_pBase, m_nBytes);
   m_pBase = static_cast<BYTE*>(p);
   m_nBytes = nBytes;
@@ -149,10 +151,7 @@ bool CSampleStore::ownSamples()
     munmap(p, m_nBytes);
     return false;
   }
-  m_nFd = -1;
-  FileLeaseDrop(nFd);
-  close(nFd);
-  std::erase(MappedStores().apStores, this);
+  letFileGo();
   return true;
 }
 

@@ -70,6 +70,9 @@ class CSampleStore {
   // Makes the samples the store's own memory at the same address (under
   // the stores' lock): a mapped file's pages are copied and the file let go.
   bool ownSamples();
+  // Gives the leased file up and takes the store off the mapped ones (under
+  // the stores' lock); the pages stay mapped.
+  void letFileGo();
   static void OnLeaseBroken(int nFd);
 
   BYTE* m_pBase;             // start of the mapping; m_pSamples lies m_nOffset bytes into it
