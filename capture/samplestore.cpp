@@ -13,6 +13,7 @@
 
 #include "capture/filelease.h"
 #include "capture/settings.h"
+#include "capture/sidebyside.h"
 #include "platform/memory.h"
 #include "platform/sysassert.h"
 
@@ -23,6 +24,8 @@ namespace {
 constexpr std::uint64_t UNASKED_BYTES = std::uint64_t{64} << 20;
 // From this size on a store asks for huge pages.
 constexpr std::size_t HUGE_PAGES_FROM = std::size_t{4} << 20;
+// Threads that copy a mapped file's samples at most.
+constexpr std::size_t COPY_PARTS = 8;
 // Counts beyond this cannot even be sized.
 constexpr std::int64_t SAMPLES_ADDRESSABLE = INT64_MAX / 16;
 
@@ -146,7 +149,17 @@ bool CSampleStore::ownSamples()
   // bytes before and after.
   void* p = mmap(nullptr, m_nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
-  std::memcpy(p, m_pBase, m_nBytes);
+  // In parts side by side, in small pages: the writer waits for the copy.
+  // 77 MiB took 17-22 ms so on the development machine; with huge pages 6 ms
+  // when the kernel had them at hand, 70 ms when it first had to make them.
+  constexpr std::size_t PART_BYTES = std::size_t{8} << 20;
+  const std::size_t nParts = std::clamp<std::size_t>(m_nBytes / PART_BYTES, 1, COPY_PARTS);
+  const std::size_t nPartBytes = (m_nBytes / nParts + PART_BYTES - 1) / PART_BYTES * PART_BYTES;
+  RunSideBySide(0, nParts, [&](std::size_t k) {
+    const std::size_t nFrom = std::min(m_nBytes, k * nPartBytes);
+    const std::size_t nTo = k + 1 == nParts ? m_nBytes : std::min(m_nBytes, nFrom + nPartBytes);
+    std::memcpy(static_cast<BYTE*>(p) + nFrom, m_pBase + nFrom, nTo - nFrom);
+  });
   if (mremap(p, m_nBytes, m_nBytes, MREMAP_MAYMOVE | MREMAP_FIXED, m_pBase) == MAP_FAILED) {
     munmap(p, m_nBytes);
     return false;
