@@ -389,6 +389,9 @@ TEST_F(CaptureTest, AMappedCaptureOutlivesChangesToItsFile)
          close(nFd);
        }},
       {"grown", [](const std::string&, const std::string&, CCaptureFile& cf) { ASSERT_TRUE(cf.m_aSamples.reserve(3 * SAMPLES)); }},
+      // A save replaces the file by a new one: the pages shown stay the old
+      // file's, which no one can write any more.
+      {"saved over", [](const std::string& f, const std::string&, CCaptureFile& cf) { ASSERT_TRUE(cf.save(f.c_str())); }},
   };
   for (const CHANGE& change : aChanges) {
     SCOPED_TRACE(change.pszWhat);
@@ -398,11 +401,12 @@ TEST_F(CaptureTest, AMappedCaptureOutlivesChangesToItsFile)
     ASSERT_TRUE(cf.load(strFile.c_str(), &strReason)) << strReason;
     if (!cf.m_aSamples.isFileMapped()) GTEST_SKIP() << "this file system gives no read lease";
     change.pfnChange(strFile, strOther, cf);
-    EXPECT_FALSE(cf.m_aSamples.isFileMapped());
+    EXPECT_EQ(cf.m_aSamples.isFileMapped(), std::string(change.pszWhat) == "saved over");
     std::vector<BYTE> abLoaded;
     cf.saveBuffer(abLoaded);
     EXPECT_TRUE(abLoaded == abExpected);
   }
+  EXPECT_EQ(ReadAll(strFile), strBytes);
   // A file some writer has open cannot be leased: it is read instead.
   WriteAll(strFile, strBytes);
   const int nWriter = open(strFile.c_str(), O_WRONLY);
