@@ -150,14 +150,14 @@ bool CSampleStore::ownSamples()
   void* p = mmap(nullptr, m_nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
   // In parts side by side, in small pages: the writer waits for the copy.
-  // 77 MiB took 17-22 ms so on the development machine; with huge pages 6 ms
+  // 77 MiB took 16-17 ms so on the development machine; with huge pages 6 ms
   // when the kernel had them at hand, 70 ms when it first had to make them.
   constexpr std::size_t PART_BYTES = std::size_t{8} << 20;
   const std::size_t nParts = std::clamp<std::size_t>(m_nBytes / PART_BYTES, 1, COPY_PARTS);
-  const std::size_t nPartBytes = (m_nBytes / nParts + PART_BYTES - 1) / PART_BYTES * PART_BYTES;
+  const std::size_t nPartBytes = PageRounded((m_nBytes + nParts - 1) / nParts);
   RunSideBySide(0, nParts, [&](std::size_t k) {
     const std::size_t nFrom = std::min(m_nBytes, k * nPartBytes);
-    const std::size_t nTo = k + 1 == nParts ? m_nBytes : std::min(m_nBytes, nFrom + nPartBytes);
+    const std::size_t nTo = std::min(m_nBytes, nFrom + nPartBytes);
     std::memcpy(static_cast<BYTE*>(p) + nFrom, m_pBase + nFrom, nTo - nFrom);
   });
   if (mremap(p, m_nBytes, m_nBytes, MREMAP_MAYMOVE | MREMAP_FIXED, m_pBase) == MAP_FAILED) {

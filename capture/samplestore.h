@@ -61,9 +61,8 @@ class CSampleStore {
   bool mapFile(int nFd, std::uint64_t u64Offset, std::int64_t nSamples);
   // Whether the samples are still those of a file (mapFile).
   bool isFileMapped() const { return m_nFd.load() >= 0; }
-  // Whether loaders may map files into the store (the default); a test
-  // turns it off to see the samples read.
-  bool mapsFiles() const { return m_bMapFiles; }
+  // Whether mapFile may map at all (the default); a test turns it off to
+  // see the samples read.
   void setFileMapping(bool bMap) { m_bMapFiles = bMap; }
 
  private:
