@@ -367,7 +367,7 @@ TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
 // capture's own, so that what was loaded stays as it was loaded.
 TEST_F(CaptureTest, AMappedCaptureOutlivesChangesToItsFile)
 {
-  constexpr int SAMPLES = 200000;  // 1.5 MiB: mapped
+  constexpr int SAMPLES = 2200000;  // 17 MiB: mapped, and copied in two parts
   const auto pcf = BusyCapture(SAMPLES);
   std::vector<BYTE> abExpected;
   pcf->saveBuffer(abExpected);
