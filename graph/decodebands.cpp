@@ -73,8 +73,7 @@ void CGraph::AskDecoder()
   // The window goes on answering keys while the band decodes.
   if (!StartDecoder(szDecoder)) return;
   RedrawKeepingRuler();
-  const std::string strStarted = "Decoding " + m_aDecoding.back().pJob->Request().m_strId + "...  (Esc stops)";
-  ShowMessage(strStarted.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+  ShowMessage(JobText("Decoding", m_aDecoding.back().pJob->Request().m_strId, -1).c_str(), nullptr);
 }
 
 bool CGraph::AddDecoder(const char* pszDecoder)
@@ -82,7 +81,6 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   if (!StartDecoder(pszDecoder)) return false;
   // This one waits for every band still decoding, showing the progress on
   // the message line until they are done or Esc stops them.
-  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
   int nShown = -1;
   std::vector<WORD> awKeys;  // keys other than Esc typed while it decodes
   CDecodeJob& job = *m_aDecoding.back().pJob;
@@ -92,18 +90,10 @@ bool CGraph::AddDecoder(const char* pszDecoder)
       const int nPerMille = job.Progress();
       if (nPerMille / 10 != nShown) {
         nShown = nPerMille / 10;
-        const std::string strProgress =
-            "Decoding " + job.Request().m_strId + "... " + std::to_string(nShown) + "%  (Esc stops)";
-        ShowMessage(strProgress.c_str(), nullptr);
+        ShowMessage(JobText("Decoding", job.Request().m_strId, nShown).c_str(), nullptr);
       }
-      if (pfnPump != nullptr) pfnPump(false);
-      while (KeyboardHit()) {
-        const WORD wKey = GetKey();
-        if (wKey == KEY_ESC) {
-          for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
-        } else {
-          awKeys.push_back(wKey);
-        }
+      if (TakeKeysWhileWaiting(awKeys)) {
+        for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
       }
       jobWaited.WaitFor(10);
     }
@@ -228,8 +218,7 @@ void CGraph::DrawDecodingBand(std::size_t nBand)
   bar(0, yTop, m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
   setcolor(LIGHTGRAY);
   line(0, yTop, m_nMaxX, yTop);
-  const std::string strText = "Decoding " + decoding.pJob->Request().m_strId + "... " +
-                              std::to_string(decoding.nShownPercent) + "%  (Esc stops)";
+  const std::string strText = JobText("Decoding", decoding.pJob->Request().m_strId, decoding.nShownPercent);
   setcolor(WHITE);
   outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
 }

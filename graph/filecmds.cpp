@@ -88,7 +88,7 @@ bool CGraph::OpenFile(const char* pFilename)
 bool CGraph::OpenLoaded(CLoadJob& job)
 {
   m_strFailure.clear();
-  AwaitLoad(job);
+  const bool bProgressShown = AwaitLoad(job);
   std::unique_ptr<CCaptureFile> pFile = job.TakeCapture();
   const char* pszUnshowable = pFile != nullptr ? Unshowable(*pFile) : nullptr;
   if (pFile != nullptr && pszUnshowable == nullptr) {
@@ -103,13 +103,11 @@ bool CGraph::OpenLoaded(CLoadJob& job)
       std::string strLine2;
       for (std::size_t n = 1; n < astrNotes.size(); ++n) strLine2 += (n > 1 ? "; " : "") + astrNotes[n];
       ShowMessage(astrNotes[0].c_str(), strLine2.empty() ? nullptr : strLine2.c_str());
-    } else if (m_bLoadShown) {
+    } else if (bProgressShown) {
       ShowMessage(nullptr, nullptr);
     }
-    m_bLoadShown = false;
     return true;
   }
-  m_bLoadShown = false;
   m_strFailure = "Cannot open " + job.GetName() + ": " + (pFile != nullptr ? pszUnshowable : job.Reason().c_str());
   ShowMessage(m_strFailure.c_str(), nullptr);
   return false;
@@ -128,9 +126,7 @@ std::string JobText(const char* pszDoing, const std::string& strName, int nPerce
   return strText.substr(0, RULER_TEXT_SIZE - 1);
 }
 
-std::string LoadingText(const std::string& strName, int nPercent) { return JobText("Loading", strName, nPercent); }
-
-void CGraph::AwaitLoad(CLoadJob& job)
+bool CGraph::AwaitLoad(CLoadJob& job)
 {
   using std::chrono::steady_clock;
   const steady_clock::time_point tpStart = steady_clock::now();
@@ -147,36 +143,43 @@ void CGraph::AwaitLoad(CLoadJob& job)
         // The start file's window has nothing drawn yet: its frame first.
         if (nShown == -2 && m_pcfFile == nullptr) Redraw();
         nShown = nPercent;
-        m_bLoadShown = true;
         ShowMessage(JobText(job.Doing(), job.GetName(), nPercent).c_str(), nullptr);
       }
     }
-    KeyboardPumpEvents(false);
-    while (KeyboardHit()) {
-      const WORD wKey = GetKey();
-      if (wKey == KEY_ESC) {
-        job.Stop();
-      } else {
-        awKeys.push_back(wKey);
-      }
-    }
+    if (TakeKeysWhileWaiting(awKeys)) job.Stop();
   }
   // The other keys typed meanwhile are carried out once the capture is shown.
   for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
+  return nShown != -2;
+}
+
+bool TakeKeysWhileWaiting(std::vector<WORD>& awKeys)
+{
+  bool bEsc = false;
+  KeyboardPumpEvents(false);
+  while (KeyboardHit()) {
+    const WORD wKey = GetKey();
+    if (wKey == KEY_ESC) {
+      bEsc = true;
+    } else {
+      awKeys.push_back(wKey);
+    }
+  }
+  return bEsc;
 }
 
 bool CGraph::WriteShown(const char* pFilename, const char* pszDoing, CLoadJob::PFN_LOADER pfnWriter,
                         std::string& strReason)
 {
   bool bWritten;
+  bool bProgressShown;
   {
     CLoadJob job(*m_pcfFile, pFilename, pfnWriter, pszDoing);
-    AwaitLoad(job);
+    bProgressShown = AwaitLoad(job);
     bWritten = job.Succeeded();
     strReason = job.Reason();
   }
-  if (m_bLoadShown) ShowMessage(nullptr, nullptr);
-  m_bLoadShown = false;
+  if (bProgressShown) ShowMessage(nullptr, nullptr);
   return bWritten;
 }
 

@@ -79,10 +79,14 @@ inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt acc
 inline constexpr int LOAD_SHOWN_AFTER_MS = 500;
 inline constexpr int LOAD_REDRAW_MS = 250;  // ... and redraws it at most this often
 inline constexpr int LOAD_POLL_MS = 20;     // the window's events are answered this often meanwhile, ms
-// "Loading NAME... 42%  (Esc stops)": what a load shows, the share left out while unknown.
-std::string LoadingText(const std::string& strName, int nPercent);
-// The same for any job: pszDoing ("Saving", "Exporting") in place of "Loading".
+// "Loading NAME... 42%  (Esc stops)": what a job shows while it runs, the
+// share left out while unknown; pszDoing ("Loading", "Saving", "Decoding")
+// names the job.
 std::string JobText(const char* pszDoing, const std::string& strName, int nPercent);
+// While the window waits for a job: the window's events answered, the keys
+// typed meanwhile taken into awKeys, to be put back once it is done; true
+// when Esc was among them, which is to stop the job.
+bool TakeKeysWhileWaiting(std::vector<WORD>& awKeys);
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
 inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
@@ -153,8 +157,9 @@ class CGraph {
   bool OpenLoaded(CLoadJob& job);
   // Waits for the job, answering the window: from LOAD_SHOWN_AFTER_MS on
   // its progress on the first message line, Esc stops it, other keys are
-  // kept for later.
-  void AwaitLoad(CLoadJob& job);
+  // kept for later. True when its progress was shown, for the caller to
+  // clear the message line.
+  bool AwaitLoad(CLoadJob& job);
   // Writes the shown capture with pfnWriter on a worker, waited for as
   // AwaitLoad waits (pszDoing names it there); false with the reason.
   bool WriteShown(const char* pFilename, const char* pszDoing,
@@ -393,7 +398,6 @@ class CGraph {
   };
   std::string m_strStartFailures;     // of the -P that could not start; StartDecoders, cleared by TakeDecoded at the last band
   std::vector<DECODING> m_aDecoding;  // bands still decoding, in order; StartDecoder, TakeDecoded, dropped by Attach, Detach
-  bool m_bLoadShown = false;       // a load's progress is on the message line; AwaitLoad, OpenLoaded
   bool m_bMousePressed = false;    // the left button went down in the traces; MouseCommand
   bool m_bMouseDragging = false;   // and has moved far enough to pan
   bool m_bDragRemembered = false;  // the window at the drag's start went into the history

@@ -81,7 +81,6 @@ bool CLoadJob::WaitFor(int nMs)
 std::unique_ptr<CCaptureFile> CLoadJob::TakeCapture()
 {
   SIG_ASSERT(IsDone(), "GRAPHIC");
-  if (!m_bLoaded || m_pFile == nullptr) return nullptr;
-  m_bLoaded = false;
+  if (!m_bLoaded) return nullptr;
   return std::move(m_pFile);
 }

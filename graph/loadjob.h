@@ -47,7 +47,7 @@ class CLoadJob {
   // Once done: whether the load or the write succeeded.
   bool Succeeded() const { return m_bLoaded; }
   // Once done: the capture loaded, which the caller then owns, or null when
-  // the load failed (Reason says why; a second call gives null too).
+  // the load failed (Reason says why); null again once it has been taken.
   std::unique_ptr<CCaptureFile> TakeCapture();
   const std::string& Reason() const { return m_strReason; }
 

@@ -77,7 +77,7 @@ void CGraph::DrawTimeAxis()
   const std::uint64_t w64Frequency = m_pcfFile->getFrequency();
   // Ticks shorter than 1 ns (a picosecond dump, a GHz counter): the axis
   // counts picoseconds, else nanoseconds.
-  const bool bPicos = w64Frequency > 1000000000u;
+  const bool bPicos = TicksFinerThanNanos(w64Frequency);
   const auto Time = [&](WORD48 ttTicks) {
     return bPicos ? PicosFromTicks(ttTicks, w64Frequency) : NanosFromTicks(ttTicks, w64Frequency);
   };

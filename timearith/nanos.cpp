@@ -14,7 +14,7 @@ UINT128 PicosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency)
 
 std::string DurationTicksText(WORD48 ttTicks, std::uint64_t w64Frequency)
 {
-  if (w64Frequency <= 1000000000u) return DurationNanosText(NanosFromTicks(ttTicks, w64Frequency));
+  if (!TicksFinerThanNanos(w64Frequency)) return DurationNanosText(NanosFromTicks(ttTicks, w64Frequency));
   const UINT128 uPicos = PicosFromTicks(ttTicks, w64Frequency);
   const unsigned nPicos = static_cast<unsigned>(uPicos % 1000u);
   const UINT128 uNanos = uPicos / 1000u;

@@ -13,6 +13,11 @@
 // not be 0.
 UINT128 NanosFromTicks(WORD48 ttTicks, std::uint64_t w64Frequency);
 
+// Whether a tick at w64Frequency is shorter than 1 ns (above 10^9 Hz: a
+// real counter's GHz, a picosecond dump): the readouts and the time axis
+// then count picoseconds.
+inline bool TicksFinerThanNanos(std::uint64_t w64Frequency) { return w64Frequency > 1000000000u; }
+
 // floor(ticks * 10^12 / w64Frequency), exact for every 48-bit tick count at
 // any 64-bit frequency (the product needs up to 88 bits). w64Frequency must
 // not be 0.

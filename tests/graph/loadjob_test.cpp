@@ -187,12 +187,12 @@ TEST_F(LoadJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
   EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW);
 }
 
-TEST(LoadingText, NamesTheFileItsShareAndEsc)
+TEST(JobText, NamesTheFileItsShareAndEsc)
 {
-  EXPECT_EQ(LoadingText("big.vcd", -1), "Loading big.vcd...  (Esc stops)");
-  EXPECT_EQ(LoadingText("big.vcd", 7), "Loading big.vcd... 7%  (Esc stops)");
-  EXPECT_EQ(LoadingText("caf\xC3\xA9.vcd", 100), "Loading caf\x82.vcd... 100%  (Esc stops)") << "in the screen's code page";
-  EXPECT_EQ(LoadingText(std::string(100, 'a'), 5).size(), RULER_TEXT_SIZE - 1);
+  EXPECT_EQ(JobText("Loading", "big.vcd", -1), "Loading big.vcd...  (Esc stops)");
+  EXPECT_EQ(JobText("Loading", "big.vcd", 7), "Loading big.vcd... 7%  (Esc stops)");
+  EXPECT_EQ(JobText("Loading", "caf\xC3\xA9.vcd", 100), "Loading caf\x82.vcd... 100%  (Esc stops)") << "in the screen's code page";
+  EXPECT_EQ(JobText("Loading", std::string(100, 'a'), 5).size(), RULER_TEXT_SIZE - 1);
   EXPECT_EQ(JobText("Saving", "big.LDAT", 42), "Saving big.LDAT... 42%  (Esc stops)");
   EXPECT_EQ(JobText("Exporting", "big.VCD", -1), "Exporting big.VCD...  (Esc stops)");
 }
