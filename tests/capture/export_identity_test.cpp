@@ -85,7 +85,8 @@ std::unique_ptr<CCaptureFile> Generate(const IDENTITY_CASE& c)
     if ((c.wToggling >> b) & 1) anBits.push_back(b);
   const std::uint64_t w64Window = std::min<std::uint64_t>(c.w64Frequency / 5, WORD48::MASK / 4);
   const std::uint64_t w64Hour = std::min<std::uint64_t>(c.w64Frequency, WORD48::MASK / 4 / 3600) * 3600;
-  std::uint64_t w64Ticks = c.steps == STEPS::WRAP ? WORD48::MASK - 50 * static_cast<std::uint64_t>(c.nSamples) : 0;
+  // Steps of 49.5 ticks on average: the wrap comes about halfway.
+  std::uint64_t w64Ticks = c.steps == STEPS::WRAP ? WORD48::MASK - 25 * static_cast<std::uint64_t>(c.nSamples) : 0;
   if (c.steps == STEPS::MIXED || c.steps == STEPS::BACK) w64Ticks = rng() & WORD48::MASK;
   WORD wRaw = static_cast<WORD>(rng());
   std::vector<SampleSpec> aSamples;

@@ -79,12 +79,19 @@ std::string Dump(int nTimes, int nVariables)
   return str;
 }
 
+// nSamples samples 100 ticks apart, the low byte counting.
+std::vector<captest::SampleSpec> CountingSamples(int nSamples)
+{
+  std::vector<captest::SampleSpec> aSamples;
+  for (int i = 0; i < nSamples; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 0xFF)), 100u * static_cast<unsigned>(i)});
+  return aSamples;
+}
+
 // Every loader ends its progress at the whole of what it read, and a load
 // asked to stop is refused with that reason.
 TEST_F(CaptureTest, EveryLoaderTellsItsProgressAndStopsWhenAsked)
 {
-  std::vector<captest::SampleSpec> aSamples;
-  for (int i = 0; i < 600000; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 0xFF)), 100u * static_cast<unsigned>(i)});
+  std::vector<captest::SampleSpec> aSamples = CountingSamples(600000);
   ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save(Path("big.LDAT").c_str()));
   aSamples.resize(5000);
   ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save(Path("small.DAT").c_str()));
@@ -117,9 +124,8 @@ TEST_F(CaptureTest, EveryLoaderTellsItsProgressAndStopsWhenAsked)
 // old file as it was and no temporary file left.
 TEST_F(CaptureTest, EveryWriterTellsItsProgressAndAStoppedOneLeavesTheOldFile)
 {
-  std::vector<captest::SampleSpec> aSamples;
   // Beyond a save's step of 2^19 samples and the exports' parts from 2^17 on.
-  for (int i = 0; i < 600000; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 0xFF)), 100u * static_cast<unsigned>(i)});
+  std::vector<captest::SampleSpec> aSamples = CountingSamples(600000);
   const std::unique_ptr<CCaptureFile> pBig = MakeCapture(aSamples, 1000000);
   aSamples.resize(5000);
   const std::unique_ptr<CCaptureFile> pSmall = MakeCapture(aSamples, 1000000);

@@ -357,14 +357,18 @@ TEST_F(VcdImportTest, FinerTimesFollowTheTimescaleWhereTheyFitElseTheMessageSays
             "the dump spans 2814749767107 s, more than a capture holds (2814749767106.55 s)");
 }
 
+// One wire toggling at times 1 to nChanges, from 0 at time 0; with
+// bClosing a time 10 later closes the dump.
+std::string Toggles(int nChanges, bool bClosing)
+{
+  std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
+  for (int i = 1; i <= nChanges; ++i) str.append(1, '#').append(std::to_string(i)).append(i % 2 != 0 ? " 1!\n" : " 0!\n");
+  if (bClosing) str.append(1, '#').append(std::to_string(nChanges + 10)).append(1, '\n');
+  return str;
+}
+
 TEST_F(VcdImportTest, EverySampleIsTakenAndTheClosingTimeCostsNoneWhereItWouldOutgrowADat)
 {
-  const auto Toggles = [](int nChanges, bool bClosing) {
-    std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
-    for (int i = 1; i <= nChanges; ++i) str.append(1, '#').append(std::to_string(i)).append(i % 2 != 0 ? " 1!\n" : " 0!\n");
-    if (bClosing) str += "#" + std::to_string(nChanges + 10) + "\n";
-    return str;
-  };
   struct CASE {
     int nChanges;
     bool bClosing;
@@ -457,18 +461,27 @@ struct WHOLE_READ {
   bool operator==(const WHOLE_READ&) const = default;
 };
 
+// What a read left in cf, beside whether it read and why not.
+WHOLE_READ WholeReadOf(const CCaptureFile& cf, bool bRead, const std::string& strReason)
+{
+  WHOLE_READ r;
+  r.bRead = bRead;
+  r.strReason = strReason;
+  r.w64Frequency = cf.getFrequency();
+  r.astrNotes = cf.m_astrNotes;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) r.astrNames.emplace_back(cf.getLineName(j));
+  for (int i = 0; i < cf.getNoOfInfoLines(); ++i)
+    r.aSamples.emplace_back(cf.getSample(i).m_wRaw, CCaptureFile::getTime(cf.getSample(i)).AsNative());
+  return r;
+}
+
 WHOLE_READ ReadWhole(const std::string& strVcd, int nParts, const char* pszSelect)
 {
   const CSelectFor select(pszSelect);
   auto pcf = std::make_unique<CCaptureFile>();
-  WHOLE_READ r;
-  r.bRead = CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcf, nParts, &r.strReason);
-  r.w64Frequency = pcf->getFrequency();
-  r.astrNotes = pcf->m_astrNotes;
-  for (int j = 0; j < pcf->getNoOfLines(); ++j) r.astrNames.emplace_back(pcf->getLineName(j));
-  for (int i = 0; i < pcf->getNoOfInfoLines(); ++i)
-    r.aSamples.emplace_back(pcf->getSample(i).m_wRaw, CCaptureFile::getTime(pcf->getSample(i)).AsNative());
-  return r;
+  std::string strReason;
+  const bool bRead = CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcf, nParts, &strReason);
+  return WholeReadOf(*pcf, bRead, strReason);
 }
 
 // A dump of nWires one-bit wires and a 4-bit bus "bus" that does what dumps
@@ -528,12 +541,6 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
     const char* pszWhat;
     std::string strVcd;
     const char* pszSelect;
-  };
-  const auto Toggles = [](int nChanges, bool bClosing) {
-    std::string str = "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n";
-    for (int i = 1; i <= nChanges; ++i) str.append(1, '#').append(std::to_string(i)).append(i % 2 != 0 ? " 1!\n" : " 0!\n");
-    if (bClosing) str.append(1, '#').append(std::to_string(nChanges + 10)).append(1, '\n');
-    return str;
   };
   const std::string strDump = RandomDump(1, 12, 3000);
   const std::string strAfter = strDump.substr(strDump.size() / 2);
@@ -642,12 +649,8 @@ TEST_F(VcdImportTest, ALargeDumpFileReadInPartsGivesWhatOneThreadReadsInMemory)
   const WHOLE_READ rOne = ReadWhole(strVcd, 1, "");
   ASSERT_TRUE(rOne.bRead) << rOne.strReason;
   auto pcf = std::make_unique<CCaptureFile>();
-  WHOLE_READ rFile;
-  rFile.bRead = pcf->load(strFile.c_str(), &rFile.strReason);
-  rFile.w64Frequency = pcf->getFrequency();
-  rFile.astrNotes = pcf->m_astrNotes;
-  for (int j = 0; j < pcf->getNoOfLines(); ++j) rFile.astrNames.emplace_back(pcf->getLineName(j));
-  for (int i = 0; i < pcf->getNoOfInfoLines(); ++i)
-    rFile.aSamples.emplace_back(pcf->getSample(i).m_wRaw, CCaptureFile::getTime(pcf->getSample(i)).AsNative());
+  std::string strReason;
+  const bool bRead = pcf->load(strFile.c_str(), &strReason);
+  const WHOLE_READ rFile = WholeReadOf(*pcf, bRead, strReason);
   EXPECT_TRUE(rFile == rOne) << rFile.aSamples.size() << " samples, in memory by one thread " << rOne.aSamples.size();
 }

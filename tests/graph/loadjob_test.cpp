@@ -34,6 +34,18 @@ bool AwaitProgressShown()
   return false;
 }
 
+// On the loader's thread: until the window asks the job to stop, at most
+// 20 s; false when it never did.
+bool AwaitStop(CCaptureFile& cf)
+{
+  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (LoadProgressAt(cf.m_pLoadProgress, 42, 100)) {
+    if (std::chrono::steady_clock::now() >= tpEnd) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 std::atomic<bool> s_bShown{false};  // the loaders saw their progress on the screen
 
 // Tells 42%, types 'x' and Esc once that is shown, and ends when asked to stop.
@@ -43,10 +55,7 @@ bool StoppedLoader(CCaptureFile& cf, const std::string&, std::string& strReason)
   s_bShown = AwaitProgressShown();
   KeyboardPutCode('x');
   KeyboardPutCode(KEY_ESC);
-  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (LoadProgressAt(cf.m_pLoadProgress, 42, 100) && std::chrono::steady_clock::now() < tpEnd)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  strReason = LOAD_STOPPED;
+  strReason = AwaitStop(cf) ? LOAD_STOPPED : "never stopped";
   return false;
 }
 
@@ -73,10 +82,7 @@ bool StoppedWriter(CCaptureFile& cf, const std::string&, std::string& strReason)
   LoadProgressAt(cf.m_pLoadProgress, 42, 100);
   s_bShown = AwaitProgressShown();
   KeyboardPutCode(KEY_ESC);
-  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (LoadProgressAt(cf.m_pLoadProgress, 42, 100) && std::chrono::steady_clock::now() < tpEnd)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  strReason = WRITE_STOPPED;
+  strReason = AwaitStop(cf) ? WRITE_STOPPED : "never stopped";
   return false;
 }
 
