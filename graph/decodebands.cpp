@@ -81,6 +81,7 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   if (!StartDecoder(pszDecoder)) return false;
   // This one waits for every band still decoding, showing the progress on
   // the message line until they are done or Esc stops them.
+  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
   int nShown = -1;
   std::vector<WORD> awKeys;  // keys other than Esc typed while it decodes
   CDecodeJob& job = *m_aDecoding.back().pJob;
@@ -92,7 +93,8 @@ bool CGraph::AddDecoder(const char* pszDecoder)
         nShown = nPerMille / 10;
         ShowMessage(JobText("Decoding", job.Request().m_strId, nShown).c_str(), nullptr);
       }
-      if (TakeKeysWhileWaiting(awKeys)) {
+      if (pfnPump != nullptr) pfnPump(false);
+      if (TakeTypedKeys(awKeys)) {
         for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
       }
       jobWaited.WaitFor(10);

@@ -146,17 +146,17 @@ bool CGraph::AwaitLoad(CLoadJob& job)
         ShowMessage(JobText(job.Doing(), job.GetName(), nPercent).c_str(), nullptr);
       }
     }
-    if (TakeKeysWhileWaiting(awKeys)) job.Stop();
+    KeyboardPumpEvents(false);
+    if (TakeTypedKeys(awKeys)) job.Stop();
   }
   // The other keys typed meanwhile are carried out once the capture is shown.
   for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
   return nShown != -2;
 }
 
-bool TakeKeysWhileWaiting(std::vector<WORD>& awKeys)
+bool TakeTypedKeys(std::vector<WORD>& awKeys)
 {
   bool bEsc = false;
-  KeyboardPumpEvents(false);
   while (KeyboardHit()) {
     const WORD wKey = GetKey();
     if (wKey == KEY_ESC) {

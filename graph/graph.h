@@ -83,10 +83,10 @@ inline constexpr int LOAD_POLL_MS = 20;     // the window's events are answered 
 // share left out while unknown; pszDoing ("Loading", "Saving", "Decoding")
 // names the job.
 std::string JobText(const char* pszDoing, const std::string& strName, int nPercent);
-// While the window waits for a job: the window's events answered, the keys
-// typed meanwhile taken into awKeys, to be put back once it is done; true
+// While the window waits for a job: the keys typed since the last call,
+// other than Esc, taken into awKeys, to be put back once it is done; true
 // when Esc was among them, which is to stop the job.
-bool TakeKeysWhileWaiting(std::vector<WORD>& awKeys);
+bool TakeTypedKeys(std::vector<WORD>& awKeys);
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
 inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
