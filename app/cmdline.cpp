@@ -13,6 +13,7 @@
 #include <iomanip>
 #include <string>
 
+#include "app/runmodes.h"
 #include "capture/settings.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
@@ -340,6 +341,15 @@ bool OptionSelect(const char* pszText)
   return false;
 }
 
+bool OptionConvertTo(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -O", EXIT_NO_PARAMETER);
+  }
+  g_strConvertTo = pszText;
+  return false;
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -373,6 +383,8 @@ void WriteUsage(std::ostream& os)
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
+      {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
+      {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 
