@@ -14,6 +14,7 @@
 #include <string>
 
 #include "capture/settings.h"
+#include "decode/owndecoders.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
 
@@ -346,6 +347,7 @@ void WriteUsage(std::ostream& os)
     const char* pszOption;  // option column; empty on continuation lines
     const char* pszText;
   };
+  static const std::string s_strDecoders = std::string("decode lines: ") + OwnDecoderNames() + ", with sigrok's options.";
   static const USAGE_LINE s_aLines[] = {
       {"-?", "this help screen"},
       {"-e", "just export the given file into ASCII."},
@@ -368,7 +370,7 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -t0=r,9=1 or -d7=TOP -tTOP=f"},
       {"-r<percent>", "share of -n kept from before the trigger (10)."},
       {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
-      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
