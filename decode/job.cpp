@@ -1,7 +1,6 @@
 #include "decode/job.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "capture/capturefile.h"
 
@@ -11,31 +10,16 @@ constexpr std::size_t CHUNK_CHANGES = std::size_t{1} << 20;  // changes fed betw
 
 }  // namespace
 
-CDecodeJob::CDecodeJob(const CCaptureFile& cf, const CDecoderRequest& request) : m_request(request)
+bool CDecodeRun::Run(const CCaptureFile& cf, CLoadProgress& lpProgress)
 {
-  m_thread = std::thread([this, &cf] { Work(cf); });
-}
-
-bool CDecodeJob::WaitFor(int nMs)
-{
-  std::unique_lock<std::mutex> lock(m_mutex);
-  return m_cvDone.wait_for(lock, std::chrono::milliseconds(nMs), [this] { return IsDone(); });
-}
-
-CDecodeJob::~CDecodeJob()
-{
-  Cancel();
-  if (m_thread.joinable()) m_thread.join();
-}
-
-void CDecodeJob::Work(const CCaptureFile& cf)
-{
+  std::atomic<int>& nPerMille = lpProgress.PerMille();
+  nPerMille.store(0, std::memory_order_relaxed);
   const CChangeList changes(cf);
-  const auto chunked = [this, &changes](auto& decoder) {
+  const auto chunked = [&lpProgress, &nPerMille, &changes](auto& decoder) {
     for (std::size_t i = 0; i < changes.size(); i += CHUNK_CHANGES) {
-      if (m_bCancel.load(std::memory_order_relaxed)) return false;
+      if (lpProgress.IsStopped()) return false;
       decoder.Feed(changes.data() + i, std::min(CHUNK_CHANGES, changes.size() - i));
-      m_nPerMille.store(static_cast<int>((i + std::min(CHUNK_CHANGES, changes.size() - i)) * 1000 / changes.size()),
+      nPerMille.store(static_cast<int>((i + std::min(CHUNK_CHANGES, changes.size() - i)) * 1000 / changes.size()),
                         std::memory_order_relaxed);
     }
     return true;
@@ -66,19 +50,14 @@ void CDecodeJob::Work(const CCaptureFile& cf)
       break;
     }
     default:
-      m_request.m_pnPerMille = &m_nPerMille;
-      m_request.m_pbCancel = &m_bCancel;
+      m_request.m_pnPerMille = &nPerMille;
+      m_request.m_pbCancel = &lpProgress.StopAsked();
       bDone = m_request.Run(changes, m_aAnnotations, m_strNote, m_strError);
       m_request.m_pnPerMille = nullptr;
       m_request.m_pbCancel = nullptr;
       break;
   }
   if (!bDone && m_strError.empty()) m_strError = "decoding stopped";
-  m_bSucceeded = bDone;
-  m_nPerMille.store(1000, std::memory_order_relaxed);
-  {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_bDone.store(true, std::memory_order_release);
-  }
-  m_cvDone.notify_all();
+  nPerMille.store(1000, std::memory_order_relaxed);
+  return bDone;
 }
