@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "capture/settings.h"
@@ -385,4 +386,31 @@ void WriteUsage(std::ostream& os)
     strText += "\t" + strOption + line.pszText + "\n";
   }
   os << strText;
+}
+
+// Writes the text to standard output and ends the program: 0 once it is out,
+// 1 when standard output refuses it (a full disk, a closed pipe).
+[[noreturn]] static void EndWithText(const std::string& strText)
+{
+  std::fwrite(strText.data(), 1, strText.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    CMessageLine() << "cannot write to standard output: " << std::strerror(errno);
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
+bool OptionLong(const char* pszArg)
+{
+  if (std::strcmp(pszArg, "--help") == 0) {
+    std::ostringstream osUsage;
+    WriteUsage(osUsage);
+    EndWithText(osUsage.str() +
+                "\t--help            this help screen, ending with exit code 0.\n"
+                "\t--version         show the program's version.\n");
+  }
+  if (std::strcmp(pszArg, "--version") == 0) {
+    EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  return true;
 }

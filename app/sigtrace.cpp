@@ -75,6 +75,8 @@ bool HandleOption(const char* pszArg)
     case 'a':
       g_bAnnotateOnly = 1;
       return false;
+    case '-':
+      return OptionLong(pszArg);
     default:
       return true;
   }

@@ -74,35 +74,19 @@ void CGraph::AskDecoder()
   // The window goes on answering keys while the band decodes.
   if (!StartDecoder(request)) return;
   RedrawKeepingRuler();
-  ShowMessage(JobText("Decoding", m_aDecoding.back().pJob->Request().m_strId, -1).c_str(), nullptr);
+  ShowMessage(JobText(m_aDecoding.back().pJob->Doing(), m_aDecoding.back().pJob->GetName(), -1).c_str(), nullptr);
 }
 
 bool CGraph::AddDecoder(const CDecoderRequest& request)
 {
   if (!StartDecoder(request)) return false;
-  // This one waits for every band still decoding, showing the progress on
-  // the message line until they are done or Esc stops them.
-  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
-  int nShown = -1;
-  std::vector<WORD> awKeys;  // keys other than Esc typed while it decodes
-  CDecodeJob& job = *m_aDecoding.back().pJob;
-  for (std::size_t i = 0; i < m_aDecoding.size(); ++i) {
-    CDecodeJob& jobWaited = *m_aDecoding[i].pJob;
-    while (!jobWaited.IsDone()) {
-      const int nPerMille = job.Progress();
-      if (nPerMille / 10 != nShown) {
-        nShown = nPerMille / 10;
-        ShowMessage(JobText("Decoding", job.Request().m_strId, nShown).c_str(), nullptr);
-      }
-      if (pfnPump != nullptr) pfnPump(false);
-      if (TakeTypedKeys(awKeys)) {
-        for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
-      }
-      jobWaited.WaitFor(10);
-    }
+  // This one waits for every band still decoding, its progress on the
+  // message line, until they are done or Esc stops them.
+  for (DECODING& decoding : m_aDecoding) {
+    AwaitJob(*decoding.pJob);
+    if (!decoding.pJob->IsStopped()) continue;
+    for (DECODING& decodingOther : m_aDecoding) decodingOther.pJob->Stop();
   }
-  // The other keys typed meanwhile are carried out once the band is there.
-  for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
   bool bAdded = false;
   while (!m_aDecoding.empty()) {
     const std::size_t nBefore = m_aDecoded.size();
@@ -134,7 +118,15 @@ bool CGraph::StartDecoder(CDecoderRequest request)
   }
   // The work goes to a thread; the band takes its room at once, so that the
   // lines stay where they are when its frames come.
-  m_aDecoding.push_back({std::make_unique<CDecodeJob>(*m_pcfFile, request), -1});
+  auto pRun = std::make_unique<CDecodeRun>(request);
+  const CCaptureFile& cf = *m_pcfFile;
+  CDecodeRun& run = *pRun;
+  auto pJob = std::make_unique<CWorkerJob>("Decoding", request.m_strId, [&cf, &run](CLoadProgress& lpProgress, std::string& strReason) {
+    const bool bDone = run.Run(cf, lpProgress);
+    strReason = run.Error();
+    return bDone;
+  });
+  m_aDecoding.push_back({std::move(pRun), std::move(pJob), -1});
   UpdateBottomMargin();
   return true;
 }
@@ -154,7 +146,9 @@ void CGraph::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
 bool CGraph::TakeDecoded()
 {
   if (m_aDecoding.empty() || !m_aDecoding.front().pJob->IsDone()) return false;
-  const std::unique_ptr<CDecodeJob> pJob = std::move(m_aDecoding.front().pJob);
+  const std::unique_ptr<CDecodeRun> pRun = std::move(m_aDecoding.front().pRun);
+  const bool bStopped = m_aDecoding.front().pJob->IsStopped();
+  const bool bSucceeded = m_aDecoding.front().pJob->Succeeded();
   m_aDecoding.erase(m_aDecoding.begin());
   // The -P that could not start are told until the last band comes; the result then below them.
   const std::string strStartFailures = m_strStartFailures;
@@ -164,22 +158,22 @@ bool CGraph::TakeDecoded()
     ShowMessage(strLine1.substr(0, RULER_TEXT_SIZE - 1).c_str(),
                       strStartFailures.empty() ? nullptr : strResult.substr(0, RULER_TEXT_SIZE - 1).c_str());
   };
-  if (!pJob->Succeeded()) {
-    m_strFailure = pJob->WasCancelled() ? std::string("Decoding stopped") : pJob->Error();
+  if (!bSucceeded) {
+    m_strFailure = bStopped ? std::string("Decoding stopped") : pRun->Error();
     UpdateBottomMargin();
     Tell(m_strFailure);
     return true;
   }
-  m_astrDecoderIds.push_back(pJob->Request().m_strId);
+  m_astrDecoderIds.push_back(pRun->Request().m_strId);
   m_aDecoded.emplace_back();
-  m_aDecoded.back().pDescriptor = pJob->Request().m_pDescriptor;
-  m_aDecoded.back().aAnnotations.swap(pJob->Annotations());
-  m_aDecoded.back().astrTexts = pJob->Request().m_astrForeign;
+  m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
+  m_aDecoded.back().aAnnotations.swap(pRun->Annotations());
+  m_aDecoded.back().astrTexts = pRun->Request().m_astrForeign;
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   UpdateBottomMargin();
-  const std::string strDone = pJob->Note().empty()
+  const std::string strDone = pRun->Note().empty()
                                   ? m_aDecoded.back().strName + ": " + std::to_string(m_aDecoded.back().aAnnotations.size()) + " annotations"
-                                  : pJob->Note();
+                                  : pRun->Note();
   Tell(strDone);
   return true;
 }
@@ -199,7 +193,7 @@ bool CGraph::AwaitDecodingOrKey()
       continue;
     }
     for (std::size_t d = 0; d < m_aDecoding.size(); ++d) {
-      const int nPercent = m_aDecoding[d].pJob->Progress() / 10;
+      const int nPercent = m_aDecoding[d].pJob->Percent();
       if (nPercent != m_aDecoding[d].nShownPercent && !g_menu.IsActive()) DrawDecodingBand(d);
     }
     MouseListen(true);
@@ -215,13 +209,13 @@ bool CGraph::AwaitDecodingOrKey()
 void CGraph::DrawDecodingBand(std::size_t nBand)
 {
   DECODING& decoding = m_aDecoding[nBand];
-  decoding.nShownPercent = decoding.pJob->Progress() / 10;
+  decoding.nShownPercent = decoding.pJob->Percent();
   const int yTop = m_nMaxY - m_nBottomMargin + static_cast<int>(m_aDecoded.size() + nBand) * DECODER_BAND_HEIGHT;
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, yTop, m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
   setcolor(LIGHTGRAY);
   line(0, yTop, m_nMaxX, yTop);
-  const std::string strText = JobText("Decoding", decoding.pJob->Request().m_strId, decoding.nShownPercent);
+  const std::string strText = JobText(decoding.pJob->Doing(), decoding.pJob->GetName(), decoding.nShownPercent);
   setcolor(WHITE);
   outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
 }
