@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "app/runmodes.h"
 #include "capture/settings.h"
+#include "decode/owndecoders.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
 
@@ -356,6 +358,7 @@ void WriteUsage(std::ostream& os)
     const char* pszOption;  // option column; empty on continuation lines
     const char* pszText;
   };
+  static const std::string s_strDecoders = std::string("decode lines: ") + OwnDecoderNames() + ", with sigrok's options.";
   static const USAGE_LINE s_aLines[] = {
       {"-?", "this help screen"},
       {"-e", "just export the given file into ASCII."},
@@ -378,7 +381,7 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -t0=r,9=1 or -d7=TOP -tTOP=f"},
       {"-r<percent>", "share of -n kept from before the trigger (10)."},
       {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
-      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
@@ -395,4 +398,31 @@ void WriteUsage(std::ostream& os)
     strText += "\t" + strOption + line.pszText + "\n";
   }
   os << strText;
+}
+
+// Writes the text to standard output and ends the program: 0 once it is out,
+// 1 when standard output refuses it (a full disk, a closed pipe).
+[[noreturn]] static void EndWithText(const std::string& strText)
+{
+  std::fwrite(strText.data(), 1, strText.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    CMessageLine() << "cannot write to standard output: " << std::strerror(errno);
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
+bool OptionLong(const char* pszArg)
+{
+  if (std::strcmp(pszArg, "--help") == 0) {
+    std::ostringstream osUsage;
+    WriteUsage(osUsage);
+    EndWithText(osUsage.str() +
+                "\t--help            this help screen, ending with exit code 0.\n"
+                "\t--version         show the program's version.\n");
+  }
+  if (std::strcmp(pszArg, "--version") == 0) {
+    EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  return true;
 }

@@ -77,6 +77,8 @@ bool HandleOption(const char* pszArg)
       return false;
     case 'O':
       return OptionConvertTo(pszText);
+    case '-':
+      return OptionLong(pszArg);
     default:
       return true;
   }

@@ -10,12 +10,12 @@
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
+#include "capture/workerjob.h"
 #include "decode/decoder.h"
 #include "gfx/codepage.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "graph/graph.h"
-#include "graph/loadjob.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/sysassert.h"
@@ -88,8 +88,8 @@ int RunInteractive(const char* pszFilename)
   bool bOpenFailed = false;
   {
     // The start file loads while the graphics start.
-    std::unique_ptr<CLoadJob> pLoad;
-    if (pszFilename != nullptr && pszFilename[0] != '\0') pLoad = std::make_unique<CLoadJob>(pszFilename);
+    std::unique_ptr<CWorkerJob> pLoad;
+    if (pszFilename != nullptr && pszFilename[0] != '\0') pLoad = std::make_unique<CWorkerJob>(pszFilename);
     CGraph cgGraph;
     if (pLoad != nullptr && !cgGraph.OpenLoaded(*pLoad)) {
       bOpenFailed = true;
@@ -140,7 +140,7 @@ short CGraph::NextCommand()
   // Esc, where no ruler or menu has a use for it, stops the bands decoding.
   if (wKey == KEY_ESC && !m_aDecoding.empty() && m_pRuler == nullptr && m_pZoomStart == nullptr &&
       m_pZoomEnd == nullptr && !g_menu.IsActive()) {
-    for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
+    for (DECODING& decoding : m_aDecoding) decoding.pJob->Stop();
     return CMD_NONE;
   }
   // A picture shows the screen as it is: no ruler or menu sees the key.

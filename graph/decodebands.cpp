@@ -27,23 +27,17 @@ constexpr int MIN_TRACE_PITCH = 8;  // pixels a line's band keeps at least when 
 
 // The annotations a band draws: the frames and the conditions between them,
 // not the start, stop and parity bits or the ACKs around them.
-bool IsFrame(BYTE bClass)
-{
-  switch (bClass) {
-    case AC_UART_START:
-    case AC_UART_STOP:
-    case AC_UART_PARITY:
-    case AC_I2C_ACK: return false;
-    default: return true;
-  }
-}
+bool IsFrame(const DECODED& decoded, const ANNOTATION& ann) { return DecodedKind(decoded, ann).bRole != AR_PART; }
 
 // The drawn colour of a frame.
-int FrameColour(BYTE bClass)
+int FrameColour(const DECODED& decoded, const ANNOTATION& ann)
 {
-  if (AnnotationIsError(bClass) || bClass == AC_I2C_NACK) return LIGHTRED;
-  if (bClass == AC_I2C_START || bClass == AC_I2C_REPEATED_START || bClass == AC_I2C_STOP) return GREEN;
-  return LIGHTCYAN;
+  switch (DecodedKind(decoded, ann).bRole) {
+    case AR_ERROR:
+    case AR_REFUSAL: return LIGHTRED;
+    case AR_CONDITION: return GREEN;
+    default: return LIGHTCYAN;
+  }
 }
 
 // The first annotation that may reach w64From: the starts are in order, and
@@ -70,38 +64,29 @@ void CGraph::AskDecoder()
   }
   char szDecoder[DECODER_INPUT_LEN + 1] = {};
   if (!Prompt(PROMPT_DECODE, szDecoder, DECODER_INPUT_LEN)) return;
+  CDecoderRequest request;
+  std::string strError;
+  if (!request.Parse(szDecoder, strError)) {
+    m_strFailure = strError;
+    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    return;
+  }
   // The window goes on answering keys while the band decodes.
-  if (!StartDecoder(szDecoder)) return;
+  if (!StartDecoder(request)) return;
   RedrawKeepingRuler();
-  ShowMessage(JobText("Decoding", m_aDecoding.back().pJob->Request().m_strId, -1).c_str(), nullptr);
+  ShowMessage(JobText(m_aDecoding.back().pJob->Doing(), m_aDecoding.back().pJob->GetName(), -1).c_str(), nullptr);
 }
 
-bool CGraph::AddDecoder(const char* pszDecoder)
+bool CGraph::AddDecoder(const CDecoderRequest& request)
 {
-  if (!StartDecoder(pszDecoder)) return false;
-  // This one waits for every band still decoding, showing the progress on
-  // the message line until they are done or Esc stops them.
-  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
-  int nShown = -1;
-  std::vector<WORD> awKeys;  // keys other than Esc typed while it decodes
-  CDecodeJob& job = *m_aDecoding.back().pJob;
-  for (std::size_t i = 0; i < m_aDecoding.size(); ++i) {
-    CDecodeJob& jobWaited = *m_aDecoding[i].pJob;
-    while (!jobWaited.IsDone()) {
-      const int nPerMille = job.Progress();
-      if (nPerMille / 10 != nShown) {
-        nShown = nPerMille / 10;
-        ShowMessage(JobText("Decoding", job.Request().m_strId, nShown).c_str(), nullptr);
-      }
-      if (pfnPump != nullptr) pfnPump(false);
-      if (TakeTypedKeys(awKeys)) {
-        for (DECODING& decoding : m_aDecoding) decoding.pJob->Cancel();
-      }
-      jobWaited.WaitFor(10);
-    }
+  if (!StartDecoder(request)) return false;
+  // This one waits for every band still decoding, its progress on the
+  // message line, until they are done or Esc stops them.
+  for (DECODING& decoding : m_aDecoding) {
+    AwaitJob(*decoding.pJob);
+    if (!decoding.pJob->IsStopped()) continue;
+    for (DECODING& decodingOther : m_aDecoding) decodingOther.pJob->Stop();
   }
-  // The other keys typed meanwhile are carried out once the band is there.
-  for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
   bool bAdded = false;
   while (!m_aDecoding.empty()) {
     const std::size_t nBefore = m_aDecoded.size();
@@ -111,10 +96,9 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   return bAdded;
 }
 
-bool CGraph::StartDecoder(const char* pszDecoder)
+bool CGraph::StartDecoder(CDecoderRequest request)
 {
   SIG_ASSERT(m_pcfFile, "GRAPHIC");
-  CDecoderRequest request;
   std::string strError;
   const char* apszNames[LINE_COUNT];
   for (int b = 0; b < LINE_COUNT; ++b) apszNames[b] = g_aszCaptureNames[b];
@@ -122,7 +106,7 @@ bool CGraph::StartDecoder(const char* pszDecoder)
   for (int j = 0; j < m_pcfFile->getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | m_pcfFile->getLineMask(j));
   const int nLinesLeft = m_nMaxY - m_nMenuHeight - m_nBottomMargin - DECODER_BAND_HEIGHT;
   m_strFailure.clear();
-  if (!request.Parse(pszDecoder, strError) || !request.ResolveLines(apszNames, wShown, strError)) {
+  if (!request.ResolveLines(apszNames, wShown, strError)) {
     m_strFailure = strError;
     ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
     return false;
@@ -134,7 +118,15 @@ bool CGraph::StartDecoder(const char* pszDecoder)
   }
   // The work goes to a thread; the band takes its room at once, so that the
   // lines stay where they are when its frames come.
-  m_aDecoding.push_back({std::make_unique<CDecodeJob>(*m_pcfFile, request), -1});
+  auto pRun = std::make_unique<CDecodeRun>(request);
+  const CCaptureFile& cf = *m_pcfFile;
+  CDecodeRun& run = *pRun;
+  auto pJob = std::make_unique<CWorkerJob>("Decoding", request.m_strId, [&cf, &run](CLoadProgress& lpProgress, std::string& strReason) {
+    const bool bDone = run.Run(cf, lpProgress);
+    strReason = run.Error();
+    return bDone;
+  });
+  m_aDecoding.push_back({std::move(pRun), std::move(pJob), -1});
   UpdateBottomMargin();
   return true;
 }
@@ -144,7 +136,7 @@ void CGraph::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
   if (m_pcfFile == nullptr) return;
   std::string strFailures;
   for (const CDecoderRequest& request : aRequests)
-    if (!StartDecoder(request.m_strText.c_str())) strFailures += (strFailures.empty() ? "" : "; ") + m_strFailure;
+    if (!StartDecoder(request)) strFailures += (strFailures.empty() ? "" : "; ") + m_strFailure;
   if (strFailures.empty()) return;
   m_strFailure = strFailures;
   if (!m_aDecoding.empty()) m_strStartFailures = strFailures;
@@ -154,7 +146,9 @@ void CGraph::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
 bool CGraph::TakeDecoded()
 {
   if (m_aDecoding.empty() || !m_aDecoding.front().pJob->IsDone()) return false;
-  const std::unique_ptr<CDecodeJob> pJob = std::move(m_aDecoding.front().pJob);
+  const std::unique_ptr<CDecodeRun> pRun = std::move(m_aDecoding.front().pRun);
+  const bool bStopped = m_aDecoding.front().pJob->IsStopped();
+  const bool bSucceeded = m_aDecoding.front().pJob->Succeeded();
   m_aDecoding.erase(m_aDecoding.begin());
   // The -P that could not start are told until the last band comes; the result then below them.
   const std::string strStartFailures = m_strStartFailures;
@@ -164,21 +158,22 @@ bool CGraph::TakeDecoded()
     ShowMessage(strLine1.substr(0, RULER_TEXT_SIZE - 1).c_str(),
                       strStartFailures.empty() ? nullptr : strResult.substr(0, RULER_TEXT_SIZE - 1).c_str());
   };
-  if (!pJob->Succeeded()) {
-    m_strFailure = pJob->WasCancelled() ? std::string("Decoding stopped") : pJob->Error();
+  if (!bSucceeded) {
+    m_strFailure = bStopped ? std::string("Decoding stopped") : pRun->Error();
     UpdateBottomMargin();
     Tell(m_strFailure);
     return true;
   }
-  m_astrDecoderIds.push_back(pJob->Request().m_strId);
+  m_astrDecoderIds.push_back(pRun->Request().m_strId);
   m_aDecoded.emplace_back();
-  m_aDecoded.back().aAnnotations.swap(pJob->Annotations());
-  m_aDecoded.back().astrTexts = pJob->Request().m_astrForeign;
+  m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
+  m_aDecoded.back().aAnnotations.swap(pRun->Annotations());
+  m_aDecoded.back().astrTexts = pRun->Request().m_astrForeign;
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   UpdateBottomMargin();
-  const std::string strDone = pJob->Note().empty()
+  const std::string strDone = pRun->Note().empty()
                                   ? m_aDecoded.back().strName + ": " + std::to_string(m_aDecoded.back().aAnnotations.size()) + " annotations"
-                                  : pJob->Note();
+                                  : pRun->Note();
   Tell(strDone);
   return true;
 }
@@ -198,7 +193,7 @@ bool CGraph::AwaitDecodingOrKey()
       continue;
     }
     for (std::size_t d = 0; d < m_aDecoding.size(); ++d) {
-      const int nPercent = m_aDecoding[d].pJob->Progress() / 10;
+      const int nPercent = m_aDecoding[d].pJob->Percent();
       if (nPercent != m_aDecoding[d].nShownPercent && !g_menu.IsActive()) DrawDecodingBand(d);
     }
     MouseListen(true);
@@ -214,13 +209,13 @@ bool CGraph::AwaitDecodingOrKey()
 void CGraph::DrawDecodingBand(std::size_t nBand)
 {
   DECODING& decoding = m_aDecoding[nBand];
-  decoding.nShownPercent = decoding.pJob->Progress() / 10;
+  decoding.nShownPercent = decoding.pJob->Percent();
   const int yTop = m_nMaxY - m_nBottomMargin + static_cast<int>(m_aDecoded.size() + nBand) * DECODER_BAND_HEIGHT;
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, yTop, m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
   setcolor(LIGHTGRAY);
   line(0, yTop, m_nMaxX, yTop);
-  const std::string strText = JobText("Decoding", decoding.pJob->Request().m_strId, decoding.nShownPercent);
+  const std::string strText = JobText(decoding.pJob->Doing(), decoding.pJob->GetName(), decoding.nShownPercent);
   setcolor(WHITE);
   outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
 }
@@ -244,23 +239,24 @@ void CGraph::DrawDecoderBands()
       const std::string strName = m_aDecoded[d].strName.substr(0, static_cast<std::size_t>(m_nNamesWidth / textwidth("W")));
       outtextxy(2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strName.c_str());
     }
-    const ANNOTATIONS& a = m_aDecoded[d].aAnnotations;
+    const DECODED& decoded = m_aDecoded[d];
+    const ANNOTATIONS& a = decoded.aAnnotations;
     // MOSI above MISO where a band shows both.
     bool bBoth = false;
     for (std::size_t i = 0; i + 1 < a.size() && i < 4; ++i)
-      bBoth = bBoth || (a[i].bClass == AC_SPI_MOSI && a[i + 1].bClass == AC_SPI_MISO);
+      bBoth = bBoth || (DecodedKind(decoded, a[i]).bRow == 0 && DecodedKind(decoded, a[i + 1]).bRow == 1);
     int axLast[2] = {-1, -1};  // the last column drawn in each row, so a crowd costs one box a column
     for (std::size_t i = FirstReaching(a, w64Min); i < a.size() && a[i].w64Start <= w64Max; ++i) {
       const ANNOTATION& ann = a[i];
-      if (!IsFrame(ann.bClass) || ann.w64End < w64Min) continue;
-      const int nRow = bBoth && ann.bClass == AC_SPI_MISO ? 1 : 0;
+      if (!IsFrame(decoded, ann) || ann.w64End < w64Min) continue;
+      const int nRow = bBoth ? DecodedKind(decoded, ann).bRow : 0;
       const int yBoxTop = bBoth ? yTop + 2 + nRow * (DECODER_BAND_HEIGHT - 3) / 2 : yTop + 3;
       const int yBoxBottom = bBoth ? yBoxTop + (DECODER_BAND_HEIGHT - 3) / 2 - 1 : yBottom - 2;
       const int x1 = ann.w64Start <= w64Min ? m_nNamesWidth : TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64Start));
       const int x2 = ann.w64End >= w64Max ? m_nMaxX : TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64End));
       if (x2 <= axLast[nRow]) continue;
       axLast[nRow] = x2;
-      setcolor(FrameColour(ann.bClass));
+      setcolor(FrameColour(decoded, ann));
       if (x2 - x1 < 2) {
         line(x1, yBoxTop, x1, yBoxBottom);
         continue;
@@ -269,7 +265,7 @@ void CGraph::DrawDecoderBands()
       line(x1, yBoxBottom, x2, yBoxBottom);
       line(x1, yBoxTop, x1, yBoxBottom);
       line(x2, yBoxTop, x2, yBoxBottom);
-      DecodedText(m_aDecoded[d], ann, strClass, strText, true);
+      DecodedText(decoded, ann, strClass, strText, true);
       const int nWidth = textwidth(strText.c_str());
       if (nWidth + 4 <= x2 - x1 && nTextHeight <= yBoxBottom - yBoxTop) {
         setcolor(WHITE);
@@ -291,7 +287,7 @@ std::string CGraph::FrameReadout(short x) const
   for (const DECODED& decoded : m_aDecoded) {
     const ANNOTATIONS& a = decoded.aAnnotations;
     for (std::size_t i = FirstReaching(a, w64From); i < a.size() && a[i].w64Start <= w64To; ++i) {
-      if (!IsFrame(a[i].bClass) || a[i].w64End < w64From) continue;
+      if (!IsFrame(decoded, a[i]) || a[i].w64End < w64From) continue;
       DecodedText(decoded, a[i], strClass, strText);
       std::replace(strText.begin(), strText.end(), '\t', ' ');
       strReadout += " " + decoded.strName + ": " + strText;
@@ -303,14 +299,15 @@ std::string CGraph::FrameReadout(short x) const
 
 void CGraph::MoveRulerToFrame(short nDecoder, bool bNext)
 {
-  const ANNOTATIONS& a = m_aDecoded[static_cast<std::size_t>(nDecoder)].aAnnotations;
+  const DECODED& decoded = m_aDecoded[static_cast<std::size_t>(nDecoder)];
+  const ANNOTATIONS& a = decoded.aAnnotations;
   const short x = m_pRuler->GetX();
   const std::uint64_t w64From = (ColumnStartTime(static_cast<short>(x + (bNext ? 1 : 0))) - m_ttOrigin).AsNative();
   std::size_t n = static_cast<std::size_t>(
       std::lower_bound(a.begin(), a.end(), w64From, [](const ANNOTATION& ann, std::uint64_t w64) { return ann.w64Start < w64; }) -
       a.begin());
   if (bNext) {
-    while (n < a.size() && !IsFrame(a[n].bClass)) ++n;
+    while (n < a.size() && !IsFrame(decoded, a[n])) ++n;
   } else {
     do {
       if (n == 0) {
@@ -318,7 +315,7 @@ void CGraph::MoveRulerToFrame(short nDecoder, bool bNext)
         break;
       }
       --n;
-    } while (!IsFrame(a[n].bClass));
+    } while (!IsFrame(decoded, a[n]));
   }
   if (n >= a.size()) {
     Beep();

@@ -15,9 +15,9 @@
 #include "capture/sampler.h"
 #include "capture/srfile.h"
 #include "capture/vcd.h"
+#include "capture/workerjob.h"
 #include "gfx/codepage.h"
 #include "graph/graph.h"
-#include "graph/loadjob.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/sysassert.h"
@@ -56,7 +56,7 @@ void ShowCollectProgress(void* pContext)
   progress.pGraph->ShowMessage(bTriggered ? COLLECT_MESSAGE : progress.pszLine1, strLine2.c_str());
 }
 
-// The writes of File, Save and File, Export, run by a CLoadJob.
+// The writes of File, Save and File, Export, run by a CWorkerJob.
 bool SaveWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
 {
   return cf.save(strName.c_str(), &strReason);
@@ -80,20 +80,15 @@ bool CGraph::OpenFile(const char* pFilename)
 {
   SIG_ASSERT(pFilename, "GRAPHIC");
   // The shown capture stays until the new one is known to be good: a failed
-  // open loses nothing, not even unsaved renames. Those live in the working
-  // table of names, which every new capture resets.
-  char aszShownNames[LINE_COUNT][MAX_NAME_LEN + 1];
-  std::memcpy(aszShownNames, g_aszCaptureNames, sizeof aszShownNames);
-  CLoadJob job(pFilename);
-  if (OpenLoaded(job)) return true;
-  std::memcpy(g_aszCaptureNames, aszShownNames, sizeof aszShownNames);
-  return false;
+  // open loses nothing, not even unsaved renames.
+  CWorkerJob job(pFilename);
+  return OpenLoaded(job);
 }
 
-bool CGraph::OpenLoaded(CLoadJob& job)
+bool CGraph::OpenLoaded(CWorkerJob& job)
 {
   m_strFailure.clear();
-  const bool bProgressShown = AwaitLoad(job);
+  const bool bProgressShown = AwaitJob(job);
   std::unique_ptr<CCaptureFile> pFile = job.TakeCapture();
   const char* pszUnshowable = pFile != nullptr ? Unshowable(*pFile) : nullptr;
   if (pFile != nullptr && pszUnshowable == nullptr) {
@@ -131,15 +126,16 @@ std::string JobText(const char* pszDoing, const std::string& strName, int nPerce
   return strText.substr(0, RULER_TEXT_SIZE - 1);
 }
 
-bool CGraph::AwaitLoad(CLoadJob& job)
+bool CGraph::AwaitJob(CWorkerJob& job)
 {
   using std::chrono::steady_clock;
   const steady_clock::time_point tpStart = steady_clock::now();
   steady_clock::time_point tpShow = tpStart + std::chrono::milliseconds(LOAD_SHOWN_AFTER_MS);
+  // Only the window's events: where there is none (-p) the terminal's input
+  // is no key for the job.
+  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
   int nShown = -2;            // the share on the message line; -2: none shown yet
-  std::vector<WORD> awKeys;   // keys other than Esc typed while it loads
-  // The window stays answered while the worker reads; nothing of the
-  // capture shown, whose names the worker changes, is drawn meanwhile.
+  std::vector<WORD> awKeys;   // keys other than Esc typed while it works
   while (!job.WaitFor(LOAD_POLL_MS)) {
     if (steady_clock::now() >= tpShow) {
       tpShow += std::chrono::milliseconds(LOAD_REDRAW_MS);
@@ -151,10 +147,10 @@ bool CGraph::AwaitLoad(CLoadJob& job)
         ShowMessage(JobText(job.Doing(), job.GetName(), nPercent).c_str(), nullptr);
       }
     }
-    KeyboardPumpEvents(false);
+    if (pfnPump != nullptr) pfnPump(false);
     if (TakeTypedKeys(awKeys)) job.Stop();
   }
-  // The other keys typed meanwhile are carried out once the capture is shown.
+  // The other keys typed meanwhile are carried out once the job is done.
   for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
   return nShown != -2;
 }
@@ -173,14 +169,14 @@ bool TakeTypedKeys(std::vector<WORD>& awKeys)
   return bEsc;
 }
 
-bool CGraph::WriteShown(const char* pFilename, const char* pszDoing, CLoadJob::PFN_LOADER pfnWriter,
+bool CGraph::WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter,
                         std::string& strReason)
 {
   bool bWritten;
   bool bProgressShown;
   {
-    CLoadJob job(*m_pcfFile, pFilename, pfnWriter, pszDoing);
-    bProgressShown = AwaitLoad(job);
+    CWorkerJob job(*m_pcfFile, pFilename, pfnWriter, pszDoing);
+    bProgressShown = AwaitJob(job);
     bWritten = job.Succeeded();
     strReason = job.Reason();
   }

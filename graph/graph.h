@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "capture/workerjob.h"
 #include "decode/annotext.h"
 #include "decode/job.h"
 #include "graph/summary.h"
@@ -19,7 +20,7 @@
 #include "timearith/word64.h"
 
 class CCaptureFile;
-class CLoadJob;
+class CWorkerJob;
 class CRuler;
 struct GFX_MOUSE_EVENT;
 
@@ -153,15 +154,15 @@ class CGraph {
   // --- File and capture commands (filecmds.cpp)
   bool OpenFile(const char* pFilename);
   // Shows the capture the job loads once it is done, its progress told
-  // meanwhile (AwaitLoad); else the reason, as OpenFile does.
-  bool OpenLoaded(CLoadJob& job);
-  // Waits for the job, answering the window: from LOAD_SHOWN_AFTER_MS on
-  // its progress on the first message line, Esc stops it, other keys are
-  // kept for later. True when its progress was shown, for the caller to
-  // clear the message line.
-  bool AwaitLoad(CLoadJob& job);
+  // meanwhile (AwaitJob); else the reason, as OpenFile does.
+  bool OpenLoaded(CWorkerJob& job);
+  // Waits for the job (a load, a write, a decoder's run), answering the
+  // window: from LOAD_SHOWN_AFTER_MS on its progress on the first message
+  // line, Esc stops it, other keys are kept for later. True when its
+  // progress was shown, for the caller to clear the message line.
+  bool AwaitJob(CWorkerJob& job);
   // Writes the shown capture with pfnWriter on a worker, waited for as
-  // AwaitLoad waits (pszDoing names it there); false with the reason.
+  // AwaitJob waits (pszDoing names it there); false with the reason.
   bool WriteShown(const char* pFilename, const char* pszDoing,
                   bool (*pfnWriter)(CCaptureFile& cf, const std::string& strName, std::string& strReason),
                   std::string& strReason);
@@ -249,16 +250,16 @@ class CGraph {
   // lines, shown only once a decoder is added.
   // View, Decode: asks for a decoder option string and adds its band.
   void AskDecoder();
-  // Decodes the attached capture with the decoder option string off the
+  // Decodes the attached capture with the parsed request off the
   // window's thread, with its progress on the first message line (Esc stops
   // it); true when its band was added, else the reason is on that line
   // and in GetFailure.
-  bool AddDecoder(const char* pszDecoder);
-  // Starts decoding the attached capture with the decoder option string off
-  // the window's thread, and returns at once: the band shows the progress
+  bool AddDecoder(const CDecoderRequest& request);
+  // Starts decoding the attached capture with the parsed request (its lines
+  // found in it here) off the window's thread, and returns at once: the band shows the progress
   // in its place until the command loop takes the frames (NextCommand);
   // false, with the reason told, when it cannot start.
-  bool StartDecoder(const char* pszDecoder);
+  bool StartDecoder(CDecoderRequest request);
   // The decoders of -P on the start file: each band decodes off the
   // window's thread and fills in while the window answers; the failures of
   // those that cannot start stay on the first message line until the last
@@ -393,7 +394,8 @@ class CGraph {
   std::vector<DECODED> m_aDecoded;        // one per decoder band, top first; AddDecoder, cleared by Attach
   std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
   struct DECODING {
-    std::unique_ptr<CDecodeJob> pJob;  // the worker
+    std::unique_ptr<CDecodeRun> pRun;  // the decoder's run and its result
+    std::unique_ptr<CWorkerJob> pJob;  // the worker running it; goes before pRun
     int nShownPercent;                 // the progress its band shows, -1 before any
   };
   std::string m_strStartFailures;     // of the -P that could not start; StartDecoders, cleared by TakeDecoded at the last band

@@ -5,10 +5,12 @@
 // its one line) after every earlier option has acted, so no run mode starts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/peers.h"
 
 namespace {
 
@@ -78,6 +80,48 @@ TEST(CommandLineTest, HelpShowsUsageAndEndsWithCode1)
   }
 }
 
+// --help is the usage and two lines of its own, on standard output, and ends
+// the program as having done what was asked; --version names the build's
+// version. Options before them act, those after them are not reached.
+TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
+{
+  const std::string strUsage = std::string(USAGE_OUTPUT, std::strlen(USAGE_OUTPUT) - 1);
+  const std::string strHelp = strUsage +
+                              "\t--help            this help screen, ending with exit code 0.\n"
+                              "\t--version         show the program's version.\n";
+  const std::string strVersion = std::string("sigtrace ") + SIGTRACE_VERSION + "\n";
+  struct LONG_CASE {
+    std::vector<std::string> aArgs;
+    std::string strOut;
+    const char* pszErr;
+  };
+  const LONG_CASE aCases[] = {
+      {{"--help"}, strHelp, ""},
+      {{"--version"}, strVersion, ""},
+      {{"-d3=A", "--version", "-x", "TWO", "THREE"}, strVersion, "processing data 3 = A\n"},
+      {{"--help", "--version"}, strHelp, ""},
+  };
+  for (const LONG_CASE& c : aCases) {
+    CTempDir dir;
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path());
+    EXPECT_EQ(r.strOut, c.strOut) << c.aArgs[0];
+    EXPECT_EQ(r.strErr, c.pszErr) << c.aArgs[0];
+    EXPECT_EQ(r.nExit, 0) << c.aArgs[0];
+  }
+}
+
+// A help or version that cannot be written is not a success.
+TEST(CommandLineTest, LongOptionsThatCannotWriteEndWithCode1)
+{
+  for (const char* pszOption : {"--help", "--version"}) {
+    // The error stream into the pipe, standard output into the full device.
+    const peers::PEER_RESULT r = peers::RunPeer(peers::Quoted(std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim") +
+                                                " " + pszOption + " 2>&1 >/dev/full");
+    EXPECT_EQ(r.nExit, 1) << pszOption;
+    EXPECT_EQ(r.strOut, "cannot write to standard output: No space left on device\n") << pszOption;
+  }
+}
+
 struct OPTION_CASE {
   std::vector<std::string> aArgs;
   const char* pszLpt1;  // SIGTRACE_SIM_LPT1, null: 0x378
@@ -112,7 +156,10 @@ TEST(CommandLineTest, RefusedArgumentsEndWithCode1)
       {{"-"}, nullptr, "unknown option -; -h shows the usage\n", 1, ""},
       {{"/"}, nullptr, "unknown option /; -h shows the usage\n", 1, ""},
       {{"-x"}, nullptr, UNKNOWN_X, 1, ""},
-      {{"--help"}, nullptr, "unknown option --help; -h shows the usage\n", 1, ""},
+      {{"--"}, nullptr, "unknown option --; -h shows the usage\n", 1, ""},
+      {{"--helpme"}, nullptr, "unknown option --helpme; -h shows the usage\n", 1, ""},
+      {{"--Version"}, nullptr, "unknown option --Version; -h shows the usage\n", 1, ""},
+      {{"/--help"}, nullptr, "unknown option /--help; -h shows the usage\n", 1, ""},
       {{"-B0x378"}, nullptr, "unknown option -B0x378; -h shows the usage\n", 1, ""},  // letters other than h are case-sensitive
       // A second file name: later options still act and print.
       {{"ONE", "TWO", "-f150M", "-o2,1"}, nullptr,

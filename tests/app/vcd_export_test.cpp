@@ -224,20 +224,20 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
   EXPECT_TRUE(fs::is_directory(dir.Path() / "CAPTURE.VCD"));
 }
 
-// The README's own sigrok-cli command, run on the demo's dump: it shows the
+// The sigrok-cli command of docs/other-tools.md, run on the demo's dump: it shows the
 // text the TXD line sends, one character a line.
-TEST(VcdExportTest, TheReadmesSigrokCommandShowsTheTextTheDemoCapturesTxdLineSends)
+TEST(VcdExportTest, TheDocumentedSigrokCommandShowsTheTextTheDemoCapturesTxdLineSends)
 {
   REQUIRE_PEER("sigrok-cli");
   std::string strCommand;
   {
-    std::ifstream is(fs::path(SIGTRACE_SOURCE_DIR) / "README.md");
+    std::ifstream is(fs::path(SIGTRACE_SOURCE_DIR) / "docs" / "other-tools.md");
     const std::string strStart = "    sigrok-cli -i build/demo.VCD ";
     std::string strLine;
     while (strCommand.empty() && std::getline(is, strLine))
       if (strLine.rfind(strStart, 0) == 0) strCommand = strLine.substr(4);
   }
-  ASSERT_FALSE(strCommand.empty()) << "the README shows no sigrok-cli command for build/demo.VCD";
+  ASSERT_FALSE(strCommand.empty()) << "docs/other-tools.md shows no sigrok-cli command for build/demo.VCD";
   CTempDir dir;
   fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", dir.Path() / "demo.dat");
   const RUN_RESULT r = RunSigtraceSim({"-v", "demo.dat"}, dir.Path());

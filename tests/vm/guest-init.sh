@@ -336,7 +336,7 @@ scenario_setcap() {
   cp "$(dirname $SIGTRACE)/sigtrace-sdl.so" /tmp/capbin/  # the window module goes with it
   chown 1000:1000 /tmp/capbin/sigtrace
   chmod 0777 /tmp/capbin/sigtrace
-  # The README's set-up: the file root's and lp's, 0750, then the capabilities.
+  # The set-up of docs/port-access.md: the file root's and lp's, 0750, then the capabilities.
   sh /usr/share/sigtrace/bless.sh /tmp/capbin/sigtrace > /tmp/bless.log 2>&1 || { fail "bless: $(cat /tmp/bless.log)"; return; }
   local perms
   perms=$(stat -c '%U:%G %a' /tmp/capbin/sigtrace)

@@ -42,7 +42,7 @@ cp "$build/sigtrace" "$build/sigtrace-vmtool" "$progs/usr/bin/"
 cp "$build/sigtrace-sdl.so" "$progs/usr/bin/"
 cp "$(command -v setcap)" "$progs/usr/sbin/setcap"
 cp "$build/demo.dat" "$progs/usr/share/sigtrace/demo.dat"
-# The README's blessing of the capability set-up, as the guest's root runs it.
+# The blessing of the capability set-up (docs/port-access.md), as the guest's root runs it.
 cp "$here/../../tools/bless.sh" "$progs/usr/share/sigtrace/bless.sh"
 multiarch="$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)"
 libudev="$(ls /usr/lib/"$multiarch"/libudev.so.1 /lib/"$multiarch"/libudev.so.1 2>/dev/null | head -1)"

@@ -1,7 +1,8 @@
 // A load off the window's thread: the start file and File, Open wait for it
 // with its progress on the first message line; Esc stops it, other keys
 // typed meanwhile are kept; a failed or stopped load keeps what was shown.
-// File, Save and File, Export do the same with their writes.
+// File, Save and File, Export do the same with their writes, and any other
+// work on a worker (a decoder's run) the same way.
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -9,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "graph/loadjob.h"
+#include "capture/workerjob.h"
 #include "graph_test_util.h"
 #include "platform/console.h"
 #include "platform/pc.h"
@@ -89,10 +90,10 @@ bool StoppedWriter(CCaptureFile& cf, const std::string&, std::string& strReason)
 // The writer of the window's writes while it lives.
 class CTestWriter {
  public:
-  explicit CTestWriter(CLoadJob::PFN_LOADER pfnWriter) { CLoadJob::SetTestWriter(pfnWriter); }
+  explicit CTestWriter(CWorkerJob::PFN_LOADER pfnWriter) { CWorkerJob::SetTestWriter(pfnWriter); }
   ~CTestWriter()
   {
-    CLoadJob::SetTestWriter(nullptr);
+    CWorkerJob::SetTestWriter(nullptr);
     s_pszShown = SHOWN;
   }
   CTestWriter(const CTestWriter&) = delete;
@@ -101,12 +102,12 @@ class CTestWriter {
 
 }  // namespace
 
-using LoadJobTest = GraphTest;
+using WorkerJobTest = GraphTest;
 
 // File, Save and File, Export write on a worker: a long write shows its
 // progress as a load does and clears it when done; Esc stops it with the
 // command's failure, the capture shown staying.
-TEST_F(LoadJobTest, ASaveOrExportShownInProgressEndsWithTheFileOrStopsAtEsc)
+TEST_F(WorkerJobTest, ASaveOrExportShownInProgressEndsWithTheFileOrStopsAtEsc)
 {
   struct CASE {
     bool bSave;
@@ -156,7 +157,7 @@ TEST_F(LoadJobTest, ASaveOrExportShownInProgressEndsWithTheFileOrStopsAtEsc)
   }
 }
 
-TEST_F(LoadJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
+TEST_F(WorkerJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
 {
   AttachStandard();
   CCaptureFile* pShown = Graph().GetCapture();
@@ -164,7 +165,7 @@ TEST_F(LoadJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
   const std::vector<int> anTraces = TraceArea();
   s_bShown = false;
   {
-    CLoadJob job("SLOW.DAT", StoppedLoader);
+    CWorkerJob job("SLOW.DAT", StoppedLoader);
     EXPECT_FALSE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown) << "the progress was shown";
@@ -177,13 +178,13 @@ TEST_F(LoadJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
   EXPECT_FALSE(KeyboardHit());
 }
 
-TEST_F(LoadJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
+TEST_F(WorkerJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
 {
   std::unique_ptr<CCaptureFile> pcf(NewStandardCapture());
   ASSERT_TRUE(pcf->save("STANDARD.DAT"));
   s_bShown = false;
   {
-    CLoadJob job("SLOW.DAT", SlowLoader);
+    CWorkerJob job("SLOW.DAT", SlowLoader);
     EXPECT_TRUE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown);
@@ -201,4 +202,30 @@ TEST(JobText, NamesTheFileItsShareAndEsc)
   EXPECT_EQ(JobText("Loading", std::string(100, 'a'), 5).size(), RULER_TEXT_SIZE - 1);
   EXPECT_EQ(JobText("Saving", "big.LDAT", 42), "Saving big.LDAT... 42%  (Esc stops)");
   EXPECT_EQ(JobText("Exporting", "big.VCD", -1), "Exporting big.VCD...  (Esc stops)");
+}
+
+// Work of any kind (a decoder's run) tells its progress in per mille and
+// stops when asked; its reason comes back with it.
+TEST(WorkerJob, AnyWorkTellsItsPerMilleAndStopsWhenAsked)
+{
+  std::atomic<bool> bTold{false};
+  CWorkerJob job("Decoding", "uart", [&bTold](CLoadProgress& lpProgress, std::string& strReason) {
+    lpProgress.PerMille().store(425);
+    bTold = true;
+    const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!lpProgress.IsStopped() && std::chrono::steady_clock::now() < tpEnd)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    strReason = lpProgress.IsStopped() ? "decoding stopped" : "never stopped";
+    return false;
+  });
+  while (!bTold) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(job.Percent(), 42);
+  EXPECT_FALSE(job.IsDone());
+  job.Stop();
+  while (!job.WaitFor(20)) {
+  }
+  EXPECT_FALSE(job.Succeeded());
+  EXPECT_EQ(job.Reason(), "decoding stopped");
+  EXPECT_EQ(std::string(job.Doing()), "Decoding");
+  EXPECT_EQ(job.TakeCapture(), nullptr) << "no load, no capture";
 }
