@@ -280,9 +280,7 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
   const CLineMap map(meta.nUnitSize, anSource, nLines);
   for (const auto& probe : aChosen) {
     const int nLine = bKeepBits ? probe.first - 1 : static_cast<int>(&probe - aChosen.data());
-    const std::size_t nLen = std::min<std::size_t>(probe.second.size(), MAX_NAME_LEN);
-    std::memcpy(g_aszCaptureNames[nLine], probe.second.data(), nLen);
-    g_aszCaptureNames[nLine][nLen] = '\0';
+    cf.setBitName(nLine, probe.second.c_str());
   }
 
   const std::vector<const ZIP_ENTRY*> apEntries = SampleEntries(zip, meta.strCaptureFile);
