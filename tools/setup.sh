@@ -42,6 +42,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 packages+=(sigrok-cli gtkwave)
 # libsigrokdecode's decoders run in the module sigtrace-srd.so (decoder ids not ours).
 packages+=(libsigrokdecode-dev)
+# libsigrok's logic analyzers are recorded through the module sigtrace-sr.so (-D).
+packages+=(libsigrok-dev)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
 if [ "$fuzz" -eq 1 ]; then
   packages+=(clang libclang-rt-dev)
