@@ -31,6 +31,7 @@ bool OptionShare(const char* pszText);      // -r<percent>
 bool OptionDuration(const char* pszText);   // -l<duration>
 bool OptionSelect(const char* pszText);     // -s<name>,<name>...
 bool OptionConvertTo(const char* pszText);  // -O<name>
+bool OptionDevice(const char* pszText);     // -D<driver>:<option>=<value>..., -D?, -D<driver>:help
 
 void WriteUsage(std::ostream& os);
 

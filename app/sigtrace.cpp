@@ -77,6 +77,8 @@ bool HandleOption(const char* pszArg)
       return false;
     case 'O':
       return OptionConvertTo(pszText);
+    case 'D':
+      return OptionDevice(pszText);
     case '-':
       return OptionLong(pszArg);
     default:
