@@ -199,7 +199,8 @@ bool CDeviceLoop::Store(WORD wLines, std::uint64_t u64Unit)
 
 bool CDeviceLoop::Feed(const BYTE* pb, std::uint64_t nUnits, int nUnitSize)
 {
-  if (m_bOver || m_bStopRequested.load(std::memory_order_relaxed)) return false;
+  // A stop asked for before the first samples still keeps their starting state.
+  if (m_bOver || (m_bStarted && m_bStopRequested.load(std::memory_order_relaxed))) return false;
   if (nUnits == 0) return true;
   if (!m_bStarted) {
     // The unit size comes with the first samples.
@@ -216,6 +217,10 @@ bool CDeviceLoop::Feed(const BYTE* pb, std::uint64_t nUnits, int nUnitSize)
     m_wLast = m_pMap->LinesOf(pb);
     if (!Store(m_wLast, 0)) {
       m_bOver = true;
+      return false;
+    }
+    if (m_bStopRequested.load(std::memory_order_relaxed)) {
+      m_u64Units = 1;
       return false;
     }
   }

@@ -21,6 +21,12 @@ WORD SamplerPortBase();
 // caller that then does not record calls SamplerReleasePort.
 bool SamplerCanRecord(std::string& strMessage);
 void SamplerReleasePort();
+// A fresh capture made ready for the recording: its counter's frequency
+// (-f, else the machine's; with -D the device's sample rate) and, with -D,
+// the device's channel names for the lines -d does not name.
+void SamplerPrepareCapture(CCaptureFile& cf);
+// With -D, what was left out of the device's channels (more than 16); else empty.
+std::string SamplerDeviceNote();
 // Asks for access to the three registers of SamplerPortBase(), once the
 // command line is read and before privileges are dropped. false with the
 // reason when there is no port or no access (recording then shows that).
