@@ -15,6 +15,7 @@
 #include <string>
 
 #include "capture/settings.h"
+#include "decode/decoder.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
 
@@ -405,10 +406,17 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n");
+                "\t--version         show the program's version.\n"
+                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  if (std::strcmp(pszArg, "--list-decoders") == 0) {
+    // One id a line, for scripts and the shell's completion.
+    std::string strIds = OwnDecoderNames();
+    for (std::size_t n = strIds.find(", "); n != std::string::npos; n = strIds.find(", ", n)) strIds.replace(n, 2, "\n");
+    EndWithText(strIds + "\n");
   }
   return true;
 }

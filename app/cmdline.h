@@ -33,6 +33,7 @@ bool OptionSelect(const char* pszText);     // -s<name>,<name>...
 
 void WriteUsage(std::ostream& os);
 
-// --help (the usage, exit code 0) and --version (exit code 0); true, as for an
-// unknown option letter, for any other word that begins with "--".
+// --help (the usage), --version and --list-decoders, each ending the program
+// with exit code 0; true, as for an unknown option letter, for any other word
+// that begins with "--".
 bool OptionLong(const char* pszArg);
