@@ -15,7 +15,7 @@
 #include <string>
 
 #include "capture/settings.h"
-#include "decode/decoder.h"
+#include "decode/owndecoders.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
 
@@ -348,6 +348,7 @@ void WriteUsage(std::ostream& os)
     const char* pszOption;  // option column; empty on continuation lines
     const char* pszText;
   };
+  static const std::string s_strDecoders = std::string("decode lines: ") + OwnDecoderNames() + ", with sigrok's options.";
   static const USAGE_LINE s_aLines[] = {
       {"-?", "this help screen"},
       {"-e", "just export the given file into ASCII."},
@@ -370,7 +371,7 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -t0=r,9=1 or -d7=TOP -tTOP=f"},
       {"-r<percent>", "share of -n kept from before the trigger (10)."},
       {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
-      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
@@ -414,9 +415,9 @@ bool OptionLong(const char* pszArg)
   }
   if (std::strcmp(pszArg, "--list-decoders") == 0) {
     // One id a line, for scripts and the shell's completion.
-    std::string strIds = OwnDecoderNames();
-    for (std::size_t n = strIds.find(", "); n != std::string::npos; n = strIds.find(", ", n)) strIds.replace(n, 2, "\n");
-    EndWithText(strIds + "\n");
+    std::string strIds;
+    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
+    EndWithText(strIds);
   }
   return true;
 }

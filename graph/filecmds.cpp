@@ -75,14 +75,9 @@ bool CGraph::OpenFile(const char* pFilename)
 {
   SIG_ASSERT(pFilename, "GRAPHIC");
   // The shown capture stays until the new one is known to be good: a failed
-  // open loses nothing, not even unsaved renames. Those live in the working
-  // table of names, which every new capture resets.
-  char aszShownNames[LINE_COUNT][MAX_NAME_LEN + 1];
-  std::memcpy(aszShownNames, g_aszCaptureNames, sizeof aszShownNames);
+  // open loses nothing, not even unsaved renames.
   CWorkerJob job(pFilename);
-  if (OpenLoaded(job)) return true;
-  std::memcpy(g_aszCaptureNames, aszShownNames, sizeof aszShownNames);
-  return false;
+  return OpenLoaded(job);
 }
 
 bool CGraph::OpenLoaded(CWorkerJob& job)

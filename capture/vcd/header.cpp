@@ -1,0 +1,408 @@
+#include "capture/vcd/header.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vcd {
+
+namespace {
+
+VAR_KIND KindOf(std::string_view svType, std::uint64_t w64Bits)
+{
+  // Icarus writes "$var real 1": the type tells a real, never the size.
+  for (const char* psz : {"real", "realtime", "shortreal", "real_parameter"})
+    if (SameLetters(svType, psz)) return KIND_REAL;
+  if (SameLetters(svType, "string")) return KIND_STRING;
+  if (SameLetters(svType, "event")) return KIND_EVENT;
+  if (SameLetters(svType, "parameter")) return KIND_PARAMETER;
+  for (const char* psz : {"integer", "int", "shortint", "longint", "byte", "time"})
+    if (SameLetters(svType, psz)) return KIND_INTEGER;
+  return w64Bits == 1 ? KIND_BIT : KIND_VECTOR;
+}
+
+// "1 ns", "10ps", "100 FS" ... with the blanks already removed, as the power
+// of ten of a second that one time unit is.
+bool ParseTimescale(const std::string& strText, int& nExponent)
+{
+  std::size_t nDigits = 0;
+  while (nDigits < strText.size() && strText[nDigits] >= '0' && strText[nDigits] <= '9') ++nDigits;
+  const std::string strNumber = strText.substr(0, nDigits);
+  const std::string strUnit = strText.substr(nDigits);
+  int nPowerOfTen = 0;  // of the number
+  if (strNumber == "1" || strNumber.empty()) {
+    nPowerOfTen = 0;
+  } else if (strNumber == "10") {
+    nPowerOfTen = 1;
+  } else if (strNumber == "100") {
+    nPowerOfTen = 2;
+  } else {
+    return false;
+  }
+  static const char* const s_apszUnits[] = {"s", "ms", "us", "ns", "ps", "fs"};  // 10^0, 10^-3 ...
+  int iUnit = 0;
+  while (iUnit < 6 && !SameLetters(strUnit, s_apszUnits[iUnit])) ++iUnit;
+  if (iUnit == 6) return false;
+  nExponent = nPowerOfTen - 3 * iUnit;
+  return true;
+}
+
+// True when the pattern, in which '*' stands for any text, is the whole text.
+bool Matches(std::string_view svPattern, std::string_view svText)
+{
+  std::size_t p = 0, t = 0, pStar = std::string_view::npos, tStar = 0;
+  while (t < svText.size()) {
+    if (p < svPattern.size() && svPattern[p] == '*') {
+      pStar = p++;
+      tStar = t;
+    } else if (p < svPattern.size() && svPattern[p] == svText[t]) {
+      ++p;
+      ++t;
+    } else if (pStar != std::string_view::npos) {
+      p = pStar + 1;
+      t = ++tStar;
+    } else {
+      return false;
+    }
+  }
+  while (p < svPattern.size() && svPattern[p] == '*') ++p;
+  return p == svPattern.size();
+}
+
+// Names of the chosen lines: the reference alone, and where two would be the
+// same, just enough of their scopes or of the ends of long names to tell them
+// apart; never more than MAX_NAME_LEN characters.
+class CLineNames {
+ public:
+  void Add(const std::vector<std::string>& astrScopes, const std::string& strName)
+  {
+    m_aEntries.push_back({astrScopes, strName, 0, 0, 0});
+  }
+  std::vector<std::string> Unique()
+  {
+    // Scopes first, one at a time, for a reference met in another scope.
+    for (bool bGrown = true; bGrown;) {
+      bGrown = false;
+      std::vector<std::size_t> anGrow;  // all that meet grow together
+      for (std::size_t i : Colliding()) {
+        const ENTRY& e = m_aEntries[i];
+        bool bElsewhere = false;
+        for (std::size_t k = 0; k < m_aEntries.size(); ++k)
+          bElsewhere = bElsewhere || (k != i && Shown(k) == Shown(i) && m_aEntries[k].strName == e.strName &&
+                                      m_aEntries[k].astrScopes != e.astrScopes);
+        if (bElsewhere && e.nScopes < e.astrScopes.size()) anGrow.push_back(i);
+      }
+      for (std::size_t i : anGrow) ++m_aEntries[i].nScopes;
+      bGrown = !anGrow.empty();
+    }
+    // The same name in the same scope, declared twice: numbers.
+    for (std::size_t i = 0; i < m_aEntries.size(); ++i) {
+      unsigned nSame = 0;
+      bool bLater = false;
+      for (std::size_t k = 0; k < m_aEntries.size(); ++k) {
+        if (k == i || Full(k) != Full(i)) continue;
+        if (k < i) ++nSame;
+        bLater = bLater || k > i;
+      }
+      if (nSame > 0 || bLater) m_aEntries[i].nNumber = nSame + 1;
+    }
+    // Long names cut to the same first characters: more of their ends.
+    for (std::size_t nTail = 3; nTail < MAX_NAME_LEN / 2; ++nTail) {
+      const std::vector<std::size_t> anColliding = Colliding();
+      if (anColliding.empty()) break;
+      for (std::size_t i : anColliding) m_aEntries[i].nTail = nTail;
+    }
+    std::vector<std::string> astr;
+    for (std::size_t i = 0; i < m_aEntries.size(); ++i) astr.push_back(Shown(i));
+    return astr;
+  }
+
+ private:
+  struct ENTRY {
+    std::vector<std::string> astrScopes;  // outermost first
+    std::string strName;                  // reference with its bit select
+    std::size_t nScopes;                  // innermost scopes kept
+    std::size_t nTail;                    // characters of the end kept after a '~' when cut
+    unsigned nNumber;                     // 1.. for names that stay the same, 0 for none
+  };
+  std::vector<ENTRY> m_aEntries;
+
+  // The name with the scopes kept, before any cut.
+  std::string Full(std::size_t i) const
+  {
+    const ENTRY& e = m_aEntries[i];
+    std::string str;
+    for (std::size_t k = e.astrScopes.size() - e.nScopes; k < e.astrScopes.size(); ++k) str += e.astrScopes[k] + ".";
+    return str + e.strName;
+  }
+  std::string Shown(std::size_t i) const
+  {
+    const ENTRY& e = m_aEntries[i];
+    std::string str = Full(i);
+    const std::string strNumber = e.nNumber > 0 ? "~" + std::to_string(e.nNumber) : "";
+    const std::size_t nRoom = MAX_NAME_LEN - strNumber.size();
+    if (str.size() > nRoom) {
+      if (e.nTail > 0) {
+        str = str.substr(0, nRoom - 1 - e.nTail) + "~" + str.substr(str.size() - e.nTail);
+      } else if (e.nScopes > 0) {
+        str = str.substr(str.size() - nRoom);  // the scope that tells them apart stands next to the name
+      } else {
+        str.resize(nRoom);
+      }
+    }
+    return str + strNumber;
+  }
+  std::vector<std::size_t> Colliding() const
+  {
+    std::vector<std::size_t> an;
+    for (std::size_t i = 0; i < m_aEntries.size(); ++i)
+      for (std::size_t k = 0; k < m_aEntries.size(); ++k)
+        if (k != i && Shown(k) == Shown(i)) {
+          an.push_back(i);
+          break;
+        }
+    return an;
+  }
+};
+
+}  // namespace
+
+CSelection::CSelection(const std::string& strList)
+{
+  std::size_t nStart = 0;
+  while (nStart <= strList.size()) {
+    std::size_t nComma = strList.find(',', nStart);
+    if (nComma == std::string::npos) nComma = strList.size();
+    if (nComma > nStart) m_aPatterns.push_back({strList.substr(nStart, nComma - nStart), false});
+    nStart = nComma + 1;
+  }
+}
+
+bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
+{
+  std::string strScopes;
+  for (const std::string& str : decl.astrScopes) strScopes += str + ".";
+  bool bChosen = false;
+  for (PATTERN& pattern : m_aPatterns) {
+    if (Matches(pattern.strText, strName) || Matches(pattern.strText, strScopes + strName)) {
+      pattern.bUsed = true;
+      bChosen = true;
+    }
+  }
+  return bChosen;
+}
+
+bool CSelection::AnyUsed() const
+{
+  return std::any_of(m_aPatterns.begin(), m_aPatterns.end(), [](const PATTERN& p) { return p.bUsed; });
+}
+
+std::vector<std::string> CSelection::Unused() const
+{
+  std::vector<std::string> astr;
+  for (const PATTERN& pattern : m_aPatterns)
+    if (!pattern.bUsed) astr.push_back(Quote(pattern.strText));
+  return astr;
+}
+
+bool CVcdHeader::ReadVariable(CVcdWords& words)
+{
+  std::vector<std::string_view> aWords;
+  if (!WordsToEnd(words, "$var", aWords, m_report)) return false;
+  // type, size, identifier code, reference and an optional bit select
+  std::uint64_t w64Size = 0;
+  if (aWords.size() < 4 || !ParseUnsigned(aWords[1], w64Size) || w64Size == 0) {
+    std::string strText;
+    for (std::string_view sv : aWords) strText += (strText.empty() ? "" : " ") + std::string(sv);
+    return m_report.FailAtLine("malformed $var " + Quote(strText), words.Line());
+  }
+  VCD_DECL decl;
+  decl.eKind = KindOf(aWords[0], w64Size);
+  decl.nBits = w64Size > MAX_SPLIT_BITS ? MAX_SPLIT_BITS + 1 : static_cast<unsigned>(w64Size);
+  decl.strId = aWords[2];
+  // A Verilog escaped identifier's backslash is no part of the name.
+  decl.strBase = aWords[3].size() > 1 && aWords[3][0] == '\\' ? aWords[3].substr(1) : aWords[3];
+  if (aWords.size() == 5 && aWords[4][0] == '[') {
+    decl.strSelect = aWords[4];
+  } else if (aWords.size() >= 5) {
+    // Logic analyzers name channels with blanks ("Channel 0").
+    for (std::size_t k = 4; k < aWords.size(); ++k) decl.strBase.append(" ").append(aWords[k]);
+  } else if (const std::size_t nOpen = decl.strBase.find('['); nOpen != std::string::npos && nOpen > 0 &&
+                                                                 decl.strBase.back() == ']') {
+    decl.strSelect = decl.strBase.substr(nOpen);  // GHDL and others write "data[7:0]" as one word
+    decl.strBase.resize(nOpen);
+  }
+  // "[msb:lsb]" numbers the bits; without one they count down to 0.
+  decl.nLowBit = 0;
+  decl.nBitStep = 1;
+  constexpr long BIT_NUMBER_LIMIT = 1000000;  // larger bit numbers are taken as no range
+  long nMsb = 0, nLsb = 0;
+  char chClose = 0;
+  if (decl.nBits > 1 &&
+      std::sscanf(decl.strSelect.c_str(), "[%ld:%ld%c", &nMsb, &nLsb, &chClose) == 3 && chClose == ']' &&
+      std::labs(nMsb) < BIT_NUMBER_LIMIT && std::labs(nLsb) < BIT_NUMBER_LIMIT &&
+      (nMsb >= nLsb ? nMsb - nLsb : nLsb - nMsb) + 1 == static_cast<long>(decl.nBits)) {
+    decl.nLowBit = static_cast<int>(nLsb);
+    decl.nBitStep = nMsb >= nLsb ? 1 : -1;
+  }
+  decl.astrScopes = m_astrScopes;
+  m_aDecls.push_back(std::move(decl));
+  return true;
+}
+
+// An identifier code declared again is the same signal seen elsewhere: its
+// first declaration counts.
+void CVcdHeader::AddCandidates()
+{
+  const bool bSelect = !m_selection.Empty();
+  for (std::size_t d = 0; d < m_aDecls.size(); ++d) {
+    const VCD_DECL& decl = m_aDecls[d];
+    if (m_codes.mapUseOfId.count(decl.strId) != 0) continue;
+    ID_USE use;
+    use.nDecl = d;
+    const bool bSplittable = (decl.eKind == KIND_VECTOR || decl.eKind == KIND_INTEGER) && decl.nBits <= MAX_SPLIT_BITS;
+    if (decl.eKind == KIND_BIT && (!bSelect || m_selection.Chooses(decl, decl.strBase + decl.strSelect) ||
+                                   m_selection.Chooses(decl, decl.strBase))) {
+      use.nFirst = static_cast<int>(m_aCands.size());
+      use.nBits = 1;
+      CANDIDATE cand;
+      cand.nDecl = d;
+      cand.strName = decl.strBase + decl.strSelect;
+      m_aCands.push_back(cand);
+    } else if (bSplittable && bSelect) {
+      const bool bWhole = m_selection.Chooses(decl, decl.strBase + decl.strSelect) || m_selection.Chooses(decl, decl.strBase);
+      for (unsigned k = 0; k < decl.nBits; ++k) {
+        const std::string strBit = decl.strBase + "[" + std::to_string(decl.nLowBit + decl.nBitStep * static_cast<int>(k)) + "]";
+        if (!m_selection.Chooses(decl, strBit) && !bWhole) continue;
+        if (use.nFirst < 0) {
+          use.nFirst = static_cast<int>(m_aCands.size());
+          use.bVector = true;
+        }
+        // Bits not chosen keep their place, unchosen, so that bit k stays nFirst + k.
+        while (m_aCands.size() < static_cast<std::size_t>(use.nFirst) + k) {
+          CANDIDATE gap;
+          gap.nDecl = d;
+          gap.nBit = static_cast<unsigned>(m_aCands.size() - static_cast<std::size_t>(use.nFirst));
+          gap.strName.clear();
+          m_aCands.push_back(gap);
+        }
+        CANDIDATE cand;
+        cand.nDecl = d;
+        cand.nBit = k;
+        cand.strName = strBit;
+        m_aCands.push_back(cand);
+        use.nBits = k + 1;
+      }
+    }
+    m_codes.mapUseOfId.emplace(decl.strId, static_cast<int>(m_codes.aUses.size()));
+    if (decl.strId.size() == 1 && decl.strId[0] >= '!' && decl.strId[0] <= '~')
+      m_codes.anUseOfCode[decl.strId[0] - '!'] = static_cast<int>(m_codes.aUses.size());
+    m_codes.aUses.push_back(use);
+  }
+  // -s meant for another dump: this one is read as without it.
+  if (bSelect && !m_selection.AnyUsed()) {
+    m_report.astrNotes.push_back("-s names no variable of this dump: it is read without -s");
+    m_selection = CSelection(std::string());
+    m_aCands.clear();
+    m_codes.Clear();
+    AddCandidates();
+  }
+}
+
+bool CVcdHeader::Read(CVcdWords& words)
+{
+  std::string_view sv;
+  std::vector<std::string_view> aWords;
+  while (words.Next(sv)) {
+    if (sv == "$var") {
+      if (!ReadVariable(words)) return false;
+    } else if (sv == "$timescale") {
+      const int nLine = words.Line();
+      if (!WordsToEnd(words, sv, aWords, m_report)) return false;
+      std::string strText;
+      for (std::string_view svPart : aWords) strText += svPart;
+      if (!ParseTimescale(strText, m_nUnitExponent)) return m_report.FailAtLine("malformed $timescale " + Quote(strText), nLine);
+    } else if (sv == "$scope") {
+      if (!WordsToEnd(words, sv, aWords, m_report)) return false;
+      m_astrScopes.emplace_back(aWords.size() >= 2 ? aWords[1] : std::string_view());
+    } else if (sv == "$upscope") {
+      if (!WordsToEnd(words, sv, aWords, m_report)) return false;
+      if (!m_astrScopes.empty()) m_astrScopes.pop_back();
+    } else if (sv == "$enddefinitions") {
+      // Some writers leave out its $end: what follows is then a value change.
+      const CVcdWords::MARK mark = words.Mark();
+      if (!words.Next(sv) || sv != "$end") words.Reset(mark);
+      return true;
+    } else if (sv.size() > 1 && sv[0] == '$') {
+      // $date, $version, $comment and what other tools add
+      if (!WordsToEnd(words, sv, aWords, m_report)) return false;
+    } else {
+      return m_report.FailAtLine("unexpected " + Quote(sv) + " in the header", words.Line());
+    }
+  }
+  return m_report.Fail("truncated file: it ends before $enddefinitions");
+}
+
+std::size_t CVcdHeader::NamedCount() const
+{
+  std::size_t nNamed = 0;
+  for (const CANDIDATE& cand : m_aCands)
+    if (!cand.strName.empty()) ++nNamed;
+  return nNamed;
+}
+
+bool CVcdHeader::ChooseLines(bool bAssigned)
+{
+  std::size_t anSkipped[KIND_COUNT] = {};
+  std::size_t nSmallVectors = 0;
+  for (const ID_USE& use : m_codes.aUses) {
+    const VCD_DECL& decl = m_aDecls[use.nDecl];
+    // A one-bit variable -s did not choose is no skip of the reader's.
+    if (use.nFirst >= 0 || decl.eKind == KIND_BIT) continue;
+    ++anSkipped[decl.eKind];
+    if ((decl.eKind == KIND_VECTOR || decl.eKind == KIND_INTEGER) && decl.nBits <= MAX_SPLIT_BITS) ++nSmallVectors;
+  }
+  static const char* const s_apszOne[] = {"", "vector", "integer", "real", "string", "event", "parameter"};
+  static const char* const s_apszMany[] = {"", "vectors", "integers", "reals", "strings", "events", "parameters"};
+  std::string strSkipped;
+  for (int k = KIND_VECTOR; k < KIND_COUNT; ++k)
+    if (anSkipped[k] > 0) strSkipped += (strSkipped.empty() ? "" : ", ") + Plural(anSkipped[k], s_apszOne[k], s_apszMany[k]);
+
+  for (const std::string& strPattern : m_selection.Unused()) m_report.astrNotes.push_back("-s: no variable is named " + strPattern);
+  if (NamedCount() == 0) {
+    std::string strWhy = m_selection.Empty() ? "no one-bit variable" : "-s chooses no variable that can be a line";
+    if (!strSkipped.empty()) strWhy += ", " + strSkipped;
+    if (nSmallVectors > 0 && m_selection.Empty())
+      strWhy += nSmallVectors == 1 && strSkipped.find(',') == std::string::npos ? ": -s<name> takes its bits"
+                                                                                 : ": -s<name> takes a vector's bits";
+    return m_report.Fail(strWhy);
+  }
+  if (!strSkipped.empty()) m_report.astrNotes.insert(m_report.astrNotes.begin(), "skipped " + strSkipped);
+
+  std::size_t nChanging = 0;
+  int nLines = 0;
+  CLineNames names;
+  std::vector<std::size_t> anChosen;
+  for (std::size_t c = 0; c < m_aCands.size(); ++c) {
+    CANDIDATE& cand = m_aCands[c];
+    if (cand.strName.empty() || !cand.bChanged) continue;
+    ++nChanging;
+    if (nLines == LINE_COUNT) continue;
+    ++nLines;
+    if (!bAssigned) cand.nLine = nLines - 1;
+    anChosen.push_back(c);
+    names.Add(m_aDecls[cand.nDecl].astrScopes, cand.strName);
+  }
+  if (nChanging > static_cast<std::size_t>(LINE_COUNT)) {
+    m_report.astrNotes.push_back(std::to_string(nChanging) +
+                          (m_selection.Empty() ? " one-bit variables change; at most 16 can be shown: choose with -s; "
+                                               : " chosen lines change; at most 16 can be shown; ") +
+                          std::to_string(nChanging - LINE_COUNT) + " left out");
+  }
+  const std::vector<std::string> astrNames = names.Unique();
+  for (std::size_t n = 0; n < anChosen.size(); ++n) m_aCands[anChosen[n]].strName = astrNames[n];
+  return true;
+}
+
+}  // namespace vcd

@@ -1,0 +1,126 @@
+// A dump's header: its variables, scopes and time unit, the -s selection, and
+// which variables (or bits of them) can become lines and which do.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "capture/settings.h"
+#include "capture/vcd/words.h"
+
+namespace vcd {
+
+constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
+
+// What a variable is, as far as lines are concerned.
+enum VAR_KIND { KIND_BIT, KIND_VECTOR, KIND_INTEGER, KIND_REAL, KIND_STRING, KIND_EVENT, KIND_PARAMETER, KIND_COUNT };
+
+struct VCD_DECL {
+  VAR_KIND eKind = KIND_BIT;
+  unsigned nBits = 1;                   // declared size; above MAX_SPLIT_BITS only counted
+  std::string strId;                    // identifier code of its value changes
+  std::string strBase;                  // reference without its bit select
+  std::string strSelect;                // "[3]", "[7:0]" or empty
+  std::vector<std::string> astrScopes;  // enclosing scopes, outermost first
+  // Bit number of the value's last character and the step to the next one to
+  // its left (+1 for [7:0], -1 for [0:7]).
+  int nLowBit = 0;
+  int nBitStep = 1;
+};
+
+// One line the dump could give: a one-bit variable, or one bit of a vector -s split.
+struct CANDIDATE {
+  std::size_t nDecl = 0;  // into the declarations
+  unsigned nBit = 0;      // character of the value counted from its right end
+  std::string strName;    // reference with its bit select, scopes dropped
+  bool bLevel = false;    // level now
+  bool bFirst = false;    // level in the first sample
+  bool bChanged = false;  // differs from bFirst at the end of a later time
+  bool bTouched = false;  // set during the current time (first pass)
+  int nLine = -1;         // capture bit it becomes, -1 for none
+};
+
+// What the values of one identifier code go to.
+struct ID_USE {
+  std::size_t nDecl = 0; // its first declaration
+  int nFirst = -1;       // first candidate (the value's last character), -1: values ignored
+  unsigned nBits = 0;    // candidates from nFirst on, one per bit
+  bool bVector = false;  // a split vector: every bit its own candidate
+};
+
+// The identifier codes and what their values go to.
+struct VCD_CODES {
+  std::vector<ID_USE> aUses;                         // one per identifier code
+  std::unordered_map<std::string, int> mapUseOfId;   // identifier code -> aUses
+  // Use of each one-character identifier code from '!' to '~', -1 for none:
+  // the codes most writers use, found without hashing.
+  int anUseOfCode['~' - '!' + 1];
+
+  VCD_CODES() { Clear(); }
+  void Clear()
+  {
+    aUses.clear();
+    mapUseOfId.clear();
+    for (int& n : anUseOfCode) n = -1;
+  }
+  // The use of the code svId, -1 for an undeclared one.
+  int Find(std::string_view svId) const
+  {
+    if (svId.size() == 1 && svId[0] >= '!' && svId[0] <= '~') return anUseOfCode[svId[0] - '!'];
+    const auto it = mapUseOfId.find(std::string(svId));
+    return it != mapUseOfId.end() ? it->second : -1;
+  }
+};
+
+// The -s patterns, split at commas; each remembers whether it named anything.
+class CSelection {
+ public:
+  explicit CSelection(const std::string& strList);
+  bool Empty() const { return m_aPatterns.empty(); }
+  // True when a pattern is one of the names (each with and without its scopes).
+  bool Chooses(const VCD_DECL& decl, const std::string& strName);
+  bool AnyUsed() const;
+  // The patterns that named nothing, quoted.
+  std::vector<std::string> Unused() const;
+
+ private:
+  struct PATTERN {
+    std::string strText;
+    bool bUsed;
+  };
+  std::vector<PATTERN> m_aPatterns;
+};
+
+// The header as read, and the lines chosen from it.
+class CVcdHeader {
+ public:
+  CVcdHeader(const std::string& strSelect, VCD_REPORT& report) : m_report(report), m_selection(strSelect) {}
+
+  // Reads up to $enddefinitions; the words are then at the first change.
+  bool Read(CVcdWords& words);
+  // The candidates: every one-bit variable, or with -s the chosen ones and
+  // the bits of the chosen vectors of up to 16 bits.
+  void AddCandidates();
+  // Candidates with a name: those that can be lines.
+  std::size_t NamedCount() const;
+  // The lines: up to 16 candidates that change, in declaration order (already
+  // bAssigned to all of them when there are no more than 16).
+  bool ChooseLines(bool bAssigned);
+
+  std::vector<VCD_DECL> m_aDecls;   // every variable, in declaration order
+  std::vector<CANDIDATE> m_aCands;  // the possible lines, in declaration order
+  VCD_CODES m_codes;
+  int m_nUnitExponent = -9;         // one dump time unit is 10^this s: 1 ns unless it says otherwise
+
+ private:
+  VCD_REPORT& m_report;
+  CSelection m_selection;                 // -s
+  std::vector<std::string> m_astrScopes;  // scopes open while the header is read
+
+  bool ReadVariable(CVcdWords& words);
+};
+
+}  // namespace vcd

@@ -1,0 +1,87 @@
+// Reading a value change dump into a capture: what can be a line becomes one,
+// what cannot is skipped and counted, and every choice the reader makes on the
+// user's behalf (lines left out, times merged, a dump cut short, a dump that
+// was off) is told in the capture's notes. The reader's rooms: words.h (the
+// words and the messages' texts), header.h (variables, -s, the lines chosen),
+// changes.h (the values and the one loop over the changes), reader.h (the
+// one-thread reader), parts.cpp (the changes read in parts side by side).
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "capture/capturefile.h"
+#include "capture/vcd.h"
+#include "capture/vcd/reader.h"
+#include "capture/vcd/words.h"
+
+bool LooksLikeVcd(const char* pData, std::size_t nBytes)
+{
+  std::size_t i = nBytes >= 3 && std::memcmp(pData, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  while (i < nBytes && vcd::IsBlank(pData[i])) ++i;
+  return i < nBytes && pData[i] == '$';
+}
+
+bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason)
+{
+  return CaptureFromVcdInParts(pData, nBytes, cf, 0, pstrReason);
+}
+
+namespace {
+
+bool ReadDump(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts, bool bMapped, std::string* pstrReason)
+{
+  cf.m_nSamples = 0;
+  cf.m_astrNotes.clear();
+  vcd::CVcdReader reader(pData, nBytes, cf, g_strSelect, nParts, bMapped);
+  if (reader.Read()) {
+    cf.m_astrNotes = reader.Notes();
+    return true;
+  }
+  if (pstrReason != nullptr) *pstrReason = reader.Reason();
+  cf.m_nSamples = 0;
+  cf.analyse();
+  return false;
+}
+
+}  // namespace
+
+bool CaptureFromVcdInParts(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nParts, std::string* pstrReason)
+{
+  return ReadDump(pData, nBytes, cf, nParts, false, pstrReason);
+}
+
+bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstrReason)
+{
+  const auto Refuse = [pstrReason](const char* pszReason) {
+    if (pstrReason != nullptr) *pstrReason = pszReason;
+    return false;
+  };
+  if (pszName == nullptr) return Refuse("no file name");
+  // The dump is read where the kernel keeps it, whatever its size: no copy.
+  const int fd = open(pszName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Refuse(std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int nErrno = errno;
+    close(fd);
+    return Refuse(std::strerror(nErrno));
+  }
+  const auto nBytes = static_cast<std::size_t>(st.st_size);
+  if (nBytes == 0) {
+    close(fd);
+    return CaptureFromVcd("", 0, cf, pstrReason);
+  }
+  void* pData = mmap(nullptr, nBytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int nErrno = errno;
+  close(fd);
+  if (pData == MAP_FAILED) return Refuse(std::strerror(nErrno));
+  madvise(pData, nBytes, MADV_SEQUENTIAL);
+  const bool bRead = ReadDump(static_cast<const char*>(pData), nBytes, cf, 0, true, pstrReason);
+  munmap(pData, nBytes);
+  return bRead;
+}

@@ -1,0 +1,273 @@
+#include "capture/vcd/reader.h"
+
+#include "capture/loadprogress.h"
+
+namespace vcd {
+
+namespace {
+constexpr std::uint64_t SPAN_LIMIT = WORD48::MASK;  // ticks a capture's stamps can hold
+}  // namespace
+
+void CVcdReader::SetTick(int nExponent)
+{
+  const int nUnit = m_header.m_nUnitExponent;
+  m_nTickExponent = nExponent;
+  m_w64Multiply = nUnit >= nExponent ? PowerOfTen(nUnit - nExponent) : 1;
+  m_w64Divide = nUnit >= nExponent ? 1 : PowerOfTen(nExponent - nUnit);
+}
+
+bool CVcdReader::ReadChanges()
+{
+  m_words.Reset(m_markChanges);
+  m_w64Time = 0;
+  m_bStarted = false;
+  m_nTimeLine = 1;
+  m_u64Text = m_words.Left();
+  bool bStopped = false;
+  // The first pass of a dump whose samples it builds at its own unit can be
+  // read in parts side by side once sample 0 stands.
+  const bool bInParts = !m_bSecondPass && m_bBuilding && m_w64Divide == 1 && m_nParts != 1;
+  if (!RunChanges(bInParts, bStopped)) return false;
+  return !bStopped || ReadInParts();
+}
+
+// The changes from where the words are to the end of the dump, or with
+// bStopAtFirst to the end of the first time (bStopped then).
+bool CVcdReader::RunChanges(bool bStopAtFirst, bool& bStopped)
+{
+  bStopped = false;
+  m_bStopAtFirst = bStopAtFirst;
+  m_eRunEnd = RUN_FAILED;
+  m_u64Times = 0;
+  if (!ReadChangeWords(m_words, m_header.m_codes, *this)) {
+    // A full capture keeps the samples so far.
+    bStopped = m_eRunEnd == RUN_AT_FIRST;
+    return m_eRunEnd != RUN_FAILED;
+  }
+  if (m_bStarted) EndTime(true);
+  return TellProgress(m_u64Text) || Fail(LOAD_STOPPED);
+}
+
+bool CVcdReader::Time(std::string_view sv)
+{
+  if ((++m_u64Times & 0xFFF) == 0 && !TellProgress(m_u64Text)) return Fail(LOAD_STOPPED);
+  std::uint64_t w64Time = 0;
+  if (!ParseUnsigned(sv.substr(1), w64Time)) {
+    if (sv.size() > 1 && std::all_of(sv.begin() + 1, sv.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return FailAtLine("time " + Quote(sv) + " is too large", m_words.Line());
+    return FailWord("malformed time", sv);
+  }
+  if (w64Time < m_w64Time)
+    return FailAtLine("time " + Quote(sv) + " goes back from #" + std::to_string(m_w64Time), m_words.Line());
+  // EndTime fails only when the capture is full.
+  if (w64Time > m_w64Time && m_bStarted && !EndTime(false)) {
+    m_eRunEnd = RUN_FULL;
+    return false;
+  }
+  m_w64Time = w64Time;
+  m_nTimeLine = m_words.Line();
+  m_bStarted = true;
+  if (m_bStopAtFirst && m_bHaveFirst) {
+    m_eRunEnd = RUN_AT_FIRST;
+    return false;
+  }
+  return true;
+}
+
+void CVcdReader::DumpOff()
+{
+  if (!m_bSecondPass && (m_aOffs.empty() || m_aOffs.back().bOn)) m_aOffs.push_back({m_w64Time, 0, false});
+}
+
+void CVcdReader::DumpOn()
+{
+  if (!m_bSecondPass && !m_aOffs.empty() && !m_aOffs.back().bOn) m_aOffs.back() = {m_aOffs.back().w64From, m_w64Time, true};
+}
+
+bool CVcdReader::SkipToEnd(std::string_view sv)
+{
+  return WordsToEnd(m_words, sv, m_aSkipped, m_report);
+}
+
+void CVcdReader::BadValue(VALUE_FAULT eFault, std::string_view sv, const VALUE& value)
+{
+  switch (eFault) {
+    case VALUE_MALFORMED:
+      FailWord("malformed value", sv);
+      break;
+    case VALUE_CUT:
+      FailWord("", sv);
+      break;
+    case VALUE_BAD_DIGIT:
+      FailAtLine("malformed value " + Quote(sv), m_words.Line());
+      break;
+    case VALUE_UNDECLARED:
+      if (m_words.AtCutEnd()) {
+        FailWord("", value.svId);
+      } else {
+        FailAtLine("undeclared identifier code " + Quote(value.svId), m_words.Line());
+      }
+      break;
+    case VALUE_OK:
+      break;
+  }
+}
+
+// The current time ends: the first pass learns which candidates changed, and
+// both store a sample while they build. False when the dump cannot go on (the
+// capture is full).
+bool CVcdReader::EndTime(bool bClosing)
+{
+  if (m_bSecondPass) return StoreSample(bClosing);
+  if (!m_bHaveFirst) {
+    m_bHaveFirst = true;
+    m_w64FirstTime = m_w64Time;
+    for (CANDIDATE& cand : m_header.m_aCands) {
+      cand.bFirst = cand.bLevel;
+      cand.bTouched = false;
+    }
+  } else {
+    for (std::size_t n : m_anTouched) {
+      CANDIDATE& cand = m_header.m_aCands[n];
+      cand.bChanged = cand.bChanged || cand.bLevel != cand.bFirst;
+      cand.bTouched = false;
+    }
+  }
+  m_anTouched.clear();
+  // Full already in the first pass: the second finds where.
+  if (m_bBuilding && !StoreSample(bClosing)) m_bBuilding = false;
+  return true;
+}
+
+// Stores the levels at the current time as a sample when they differ from the
+// last sample's (or at the dump's closing time, when there is room). Times
+// finer than a tick can meet in one tick: the last levels of a tick stand for
+// it. False when the capture is full.
+bool CVcdReader::StoreSample(bool bClosing)
+{
+  const std::uint64_t w64Ticks = TicksOf(m_w64Time);
+  if (m_wLevels != m_wStepLevels) {
+    // What the tick costs in detail: changes between ticks, and in the tick of another.
+    if (m_w64Divide > 1 && (m_w64Time - m_w64FirstTime) % m_w64Divide != 0) ++m_nRounded;
+    if (m_bStepChanged && w64Ticks == m_w64StepTicks) ++m_nMerged;
+    m_bStepChanged = true;
+    m_w64StepTicks = w64Ticks;
+    m_wStepLevels = m_wLevels;
+  }
+  const std::int64_t nSamples = m_cf.m_nSamples;
+  const WORD48 ttTime = WORD48::FromNative(w64Ticks);
+  if (nSamples > 0) {
+    SAMPLE& last = m_cf.m_aSamples[nSamples - 1];
+    if (CCaptureFile::getTime(last) == ttTime) {
+      if (CCaptureFile::getLines(last) == m_wLevels) return true;
+      last.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);
+      // Back to the levels before: the tick changed nothing.
+      if (nSamples > 1 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 2]) == m_wLevels)
+        m_cf.m_nSamples = nSamples - 1;
+      return true;
+    }
+    if (CCaptureFile::getLines(last) == m_wLevels && !bClosing) return true;
+  }
+  // The closing time costs no sample where it would make the capture too
+  // large for a .DAT: the capture then ends at its last change.
+  const bool bOnlyClosing = nSamples > 0 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 1]) == m_wLevels;
+  if (bOnlyClosing && nSamples == MAX_SAMPLES) return true;
+  if (nSamples == m_cf.m_aSamples.capacity()) {
+    std::string strReason;
+    if (!m_cf.m_aSamples.grow(nSamples + 1, &strReason)) {
+      if (bOnlyClosing) return true;
+      // The machine holds no more: the first samples, and where they end.
+      m_bFull = true;
+      m_strFullReason = strReason;
+      m_w64FullTime = m_w64Time;
+      m_nFullLine = m_nTimeLine;
+      return false;
+    }
+  }
+  SAMPLE& s = m_cf.m_aSamples[nSamples];
+  s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // as the port presents line 15
+  s.m_ttTime = ttTime;
+  m_cf.m_nSamples = nSamples + 1;
+  return true;
+}
+
+// The tick: the dump's time unit where a capture's frequency holds it and the
+// span fits 48 bits, else the finest power of ten of a second that does.
+bool CVcdReader::ChooseTick()
+{
+  const std::uint64_t w64Span = m_w64Time - m_w64FirstTime;  // m_w64Time: the dump's last time
+  for (int nExponent = FinestTick();; ++nExponent) {
+    SetTick(nExponent);
+    if (w64Span / m_w64Divide <= SPAN_LIMIT / m_w64Multiply) break;
+    if (nExponent == COARSEST_TICK_EXPONENT)
+      return Fail("the dump spans " + TimeText(w64Span, m_header.m_nUnitExponent) + ", more than a capture holds (" +
+                  TimeText(SPAN_LIMIT, COARSEST_TICK_EXPONENT) + ")");
+  }
+  m_cf.m_w64Frequency = PowerOfTen(-m_nTickExponent);
+  return true;
+}
+
+void CVcdReader::NoteDumpOffs()
+{
+  if (m_aOffs.empty()) return;
+  const auto Period = [this](const DUMP_OFF& off) {
+    return "from " + TickText(TicksOf(off.w64From)) + " to " + (off.bOn ? TickText(TicksOf(off.w64To)) : "the end");
+  };
+  if (m_aOffs.size() == 1) {
+    m_report.astrNotes.push_back("dump off " + Period(m_aOffs[0]));
+  } else {
+    m_report.astrNotes.push_back("dump off " + std::to_string(m_aOffs.size()) + " times, first " + Period(m_aOffs[0]) +
+                          ", last " + Period(m_aOffs.back()));
+  }
+}
+
+bool CVcdReader::Read()
+{
+  if (!m_header.Read(m_words)) return false;
+  m_markChanges = m_words.Mark();
+  m_header.AddCandidates();
+  // Most dumps have lines for all their candidates and a span that the
+  // finest tick holds: their samples are built in the first pass already.
+  SetTick(FinestTick());
+  const std::size_t nNamed = m_header.NamedCount();
+  m_bBuilding = nNamed > 0 && nNamed <= static_cast<std::size_t>(LINE_COUNT);
+  const bool bBuiltFirst = m_bBuilding;
+  if (m_bBuilding) {
+    int nLine = 0;
+    for (CANDIDATE& cand : m_header.m_aCands)
+      if (!cand.strName.empty()) cand.nLine = nLine++;
+  }
+  if (!ReadChanges() || !m_header.ChooseLines(bBuiltFirst) || !ChooseTick()) return false;
+  const std::uint64_t w64LastTime = m_w64Time;
+  if (!m_bBuilding || m_nTickExponent != FinestTick()) {
+    m_bSecondPass = m_bBuilding = true;
+    for (CANDIDATE& cand : m_header.m_aCands) cand.bLevel = false;
+    m_cf.m_nSamples = 0;
+    m_wLevels = m_wStepLevels = 0;
+    m_nMerged = m_nRounded = 0;
+    m_bStepChanged = m_bFull = false;
+    if (!ReadChanges()) return false;
+  }
+  m_cf.m_wFormat = 1;
+  m_cf.analyse();
+  for (int j = 0; j < m_cf.getNoOfLines(); ++j) {
+    int k = 0;
+    while ((m_cf.getLineMask(j) >> k) != 1) ++k;
+    for (const CANDIDATE& cand : m_header.m_aCands)
+      if (cand.nLine == k) m_cf.setLineName(j, cand.strName.c_str());
+  }
+  // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
+  if (m_nRounded > 0 || m_nMerged > 0) {
+    m_report.astrNotes.push_back(UnitText(m_header.m_nUnitExponent) + " times rounded to " + UnitText(m_nTickExponent) +
+                          " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_header.m_nUnitExponent) + ": " +
+                          (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
+  }
+  if (m_bFull) {
+    m_report.astrNotes.push_back("read up to " + TickText(TicksOf(m_w64FullTime)) + " (line " + std::to_string(m_nFullLine) +
+                          ") of " + TickText(TicksOf(w64LastTime)) + ": " + m_strFullReason);
+  }
+  NoteDumpOffs();
+  return true;
+}
+
+}  // namespace vcd
