@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/runmodes.h"
 #include "capture/settings.h"
 #include "decode/owndecoders.h"
 #include "gfx/codepage.h"
@@ -342,6 +343,15 @@ bool OptionSelect(const char* pszText)
   return false;
 }
 
+bool OptionConvertTo(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -O", EXIT_NO_PARAMETER);
+  }
+  g_strConvertTo = pszText;
+  return false;
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -376,6 +386,8 @@ void WriteUsage(std::ostream& os)
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
+      {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
+      {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

@@ -30,6 +30,7 @@ bool OptionTrigger(const char* pszText);    // -t<condition>
 bool OptionShare(const char* pszText);      // -r<percent>
 bool OptionDuration(const char* pszText);   // -l<duration>
 bool OptionSelect(const char* pszText);     // -s<name>,<name>...
+bool OptionConvertTo(const char* pszText);  // -O<name>
 
 void WriteUsage(std::ostream& os);
 

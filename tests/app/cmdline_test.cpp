@@ -52,6 +52,8 @@ const char* const USAGE_OUTPUT =
     "\t-a                just write the -P decoders' annotations to stdout.\n"
     "\t-s<name>,...      show these variables of a value change dump.\n"
     "\t                  * matches any text; for example: -sCLK,top.*\n"
+    "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
+    "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
     "\n";
 
 struct USAGE_CASE {
