@@ -14,7 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/runmodes.h"
 #include "capture/settings.h"
+#include "decode/owndecoders.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
 
@@ -341,12 +343,22 @@ bool OptionSelect(const char* pszText)
   return false;
 }
 
+bool OptionConvertTo(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -O", EXIT_NO_PARAMETER);
+  }
+  g_strConvertTo = pszText;
+  return false;
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
     const char* pszOption;  // option column; empty on continuation lines
     const char* pszText;
   };
+  static const std::string s_strDecoders = std::string("decode lines: ") + OwnDecoderNames() + ", with sigrok's options.";
   static const USAGE_LINE s_aLines[] = {
       {"-?", "this help screen"},
       {"-e", "just export the given file into ASCII."},
@@ -369,11 +381,13 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -t0=r,9=1 or -d7=TOP -tTOP=f"},
       {"-r<percent>", "share of -n kept from before the trigger (10)."},
       {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
-      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
+      {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
+      {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 
@@ -405,10 +419,17 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n");
+                "\t--version         show the program's version.\n"
+                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  if (std::strcmp(pszArg, "--list-decoders") == 0) {
+    // One id a line, for scripts and the shell's completion.
+    std::string strIds;
+    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
+    EndWithText(strIds);
   }
   return true;
 }

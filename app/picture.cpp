@@ -36,7 +36,7 @@ int PictureOnly(const char* pszFilename)
     CMessageLine() << pszFilename << ": " << strNote;
   // The -P decoders' bands, as the window shows them.
   for (const CDecoderRequest& request : g_aDecoderRequests) {
-    if (!cgGraph.AddDecoder(request.m_strText.c_str())) {
+    if (!cgGraph.AddDecoder(request)) {
       CMessageLine() << cgGraph.GetFailure();
       return EXIT_FILE_FAILED;
     }

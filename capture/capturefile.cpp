@@ -6,16 +6,43 @@
 
 char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
 
-CCaptureFile::CCaptureFile()
+CCaptureFile::CCaptureFile() : CCaptureFile(false) {}
+
+CCaptureFile::CCaptureFile(bool bOwnNames)
     : m_wFormat(1),
       m_w64Frequency(g_dwFrequency != 0 ? g_dwFrequency : DEFAULT_FREQUENCY),
       m_nSamples(0)
 {
   // Every capture starts from the default names; renaming and loading change
-  // only the working copy.
+  // only the copy it names its lines from.
   for (int b = 0; b < LINE_COUNT; ++b) {
-    std::memcpy(g_aszCaptureNames[b], g_aszLineNames[b], sizeof g_aszCaptureNames[b]);
-    g_aszCaptureNames[b][MAX_NAME_LEN] = '\0';
+    m_apszName[b] = bOwnNames ? m_aszOwnNames[b] : g_aszCaptureNames[b];
+    std::memcpy(m_apszName[b], g_aszLineNames[b], MAX_NAME_LEN);
+    m_apszName[b][MAX_NAME_LEN] = '\0';
+  }
+}
+
+const char* CCaptureFile::getBitName(int b) const
+{
+  SIG_ASSERT(b >= 0 && b < LINE_COUNT, "FILE");
+  return m_apszName[b];
+}
+
+void CCaptureFile::setBitName(int b, const char* pszName)
+{
+  SIG_ASSERT(b >= 0 && b < LINE_COUNT, "FILE");
+  SIG_ASSERT(pszName != nullptr, "FILE");
+  const std::size_t nLen = strnlen(pszName, MAX_NAME_LEN);
+  std::memmove(m_apszName[b], pszName, nLen);
+  m_apszName[b][nLen] = '\0';
+  updateMaxNameLen();
+}
+
+void CCaptureFile::useWorkingNames()
+{
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    if (m_apszName[b] == g_aszCaptureNames[b]) continue;
+    std::memcpy(g_aszCaptureNames[b], m_apszName[b], sizeof g_aszCaptureNames[b]);
     m_apszName[b] = g_aszCaptureNames[b];
   }
 }

@@ -43,7 +43,12 @@ inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval be
 
 class CCaptureFile {
  public:
+  // Names its lines from the working table g_aszCaptureNames, reset from the defaults.
   CCaptureFile();
+  // bOwnNames: names its lines from a table of its own, starting from the
+  // defaults, and leaves the working table alone until useWorkingNames: a
+  // capture loaded while another one is shown.
+  explicit CCaptureFile(bool bOwnNames);
   ~CCaptureFile() = default;
   CCaptureFile(const CCaptureFile&) = delete;
   CCaptureFile& operator=(const CCaptureFile&) = delete;
@@ -57,6 +62,14 @@ class CCaptureFile {
   const char* getLineName(int j) const;
   void setLineName(int j, const char* pszName);
   short getMaxNameLen() const { return m_nMaxNameLen; }
+  // The name of bit b (0..LINE_COUNT-1), shown or not; setBitName keeps at
+  // most MAX_NAME_LEN characters of pszName.
+  const char* getBitName(int b) const;
+  void setBitName(int b, const char* pszName);
+  // The capture becomes the shown one: its names go into the working table,
+  // which names its lines from then on. Nothing changes for a capture named
+  // from there already.
+  void useWorkingNames();
   WORD48 getFirstTime() const { return m_ttFirst; }
   WORD48 getLastTime() const { return m_ttLast; }
   std::uint64_t getFrequency() const { return m_w64Frequency; }
@@ -74,7 +87,8 @@ class CCaptureFile {
   void analyse(WORD wChangeMask);
   // Records from the parallel port until a key is pressed or the capture is full.
   void record();
-  // Reads a capture file, or a value change dump (told by its content), into
+  // Reads a capture file, a value change dump or a session file of
+  // libsigrok's (told by their content), into
   // this fresh object; false (and a short reason) when the header or samples
   // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
@@ -101,6 +115,9 @@ class CCaptureFile {
   void exportAsciiText(std::string& strText) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // Writes libsigrok's session file of the shown lines: one sample per
+  // counter tick, the frequency as its sample rate; false on failure.
+  bool exportSr(const char* pFilename, std::string* pstrReason = nullptr) const;
 
   // Filled by record() and load(); used by the sampler and by tests that build
   // captures directly.
@@ -125,7 +142,8 @@ class CCaptureFile {
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0
   short m_nLines = 0;                 // shown lines: bits set in m_wChangeMask
   short m_anLineBit[LINE_COUNT] = {}; // bit numbers of the shown lines, ascending
-  char* m_apszName[LINE_COUNT];       // name of bit b, into g_aszCaptureNames
+  char* m_apszName[LINE_COUNT];       // name of bit b, into g_aszCaptureNames or m_aszOwnNames
+  char m_aszOwnNames[LINE_COUNT][MAX_NAME_LEN + 1] = {};  // the names until useWorkingNames, for bOwnNames
   WORD48 m_ttFirst;                   // time of sample 0
   WORD48 m_ttLast;                    // time of the last sample
   short m_nMaxNameLen = 0;            // longest name among the shown lines

@@ -21,7 +21,9 @@
 #include "capture/largefile.h"
 #include "capture/sidebyside.h"
 #include "platform/replacefile.h"
+#include "capture/srfile.h"
 #include "capture/vcd.h"
+#include "capture/zipfile.h"
 
 namespace {
 
@@ -86,6 +88,15 @@ class CInputFile {
     } while (ch != EOF && std::isspace(ch));
     std::rewind(m_pFile);
     return ch == '$';
+  }
+  // True when the file begins as a zip archive (a session file) does.
+  // Reading starts over from the beginning afterwards.
+  bool IsZip()
+  {
+    BYTE abStart[4] = {};
+    const bool bRead = std::fread(abStart, 1, 4, m_pFile) == 4;
+    std::rewind(m_pFile);
+    return bRead && LooksLikeZip(abStart, 4);
   }
   // Bytes from the reading position to the end of the file.
   std::uint64_t Remaining()
@@ -411,10 +422,11 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
   cf.m_w64Frequency = w64Frequency;
   cf.m_nSamples = nSamples;
   cf.m_nTriggerSample = w64Trigger == LARGE_NONE ? -1 : static_cast<std::int64_t>(w64Trigger);
-  // Every line's name, shown or not: the working copy holds them.
+  // Every line's name, shown or not. A 40-character name has no terminator.
   for (int b = 0; b < LINE_COUNT; ++b) {
-    std::memcpy(g_aszCaptureNames[b], abHeader + LARGE_FIELDS_BYTES + MAX_NAME_LEN * b, MAX_NAME_LEN);
-    g_aszCaptureNames[b][MAX_NAME_LEN] = '\0';
+    char szName[MAX_NAME_LEN + 1] = {};
+    std::memcpy(szName, abHeader + LARGE_FIELDS_BYTES + MAX_NAME_LEN * b, MAX_NAME_LEN);
+    cf.setBitName(b, szName);
   }
   if (nChanges >= 0)
     cf.analyse(static_cast<WORD>(nChanges));
@@ -528,6 +540,7 @@ bool CCaptureFile::loadInParts(const char* pFilename, int nParts, std::string* p
     return false;
   }
   if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
+  if (file.IsZip()) return CaptureFromSrFile(pFilename, *this, pstrReason);
   return LoadFrom(*this, file, nParts, pstrReason);
 }
 
@@ -535,6 +548,7 @@ bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::strin
 {
   if (pbData != nullptr && LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes))
     return CaptureFromVcd(reinterpret_cast<const char*>(pbData), nBytes, *this, pstrReason);
+  if (pbData != nullptr && LooksLikeZip(pbData, nBytes)) return CaptureFromSrBuffer(pbData, nBytes, *this, pstrReason);
   CInputBytes input(pbData, nBytes);
   return LoadFrom(*this, input, 0, pstrReason);
 }
@@ -584,10 +598,24 @@ void LargeCaptureHeader(BYTE* pbHeader, WORD wFormat, std::uint64_t w64Frequency
 
 void LargeCaptureQword(BYTE* pb, std::uint64_t w64) { PutQword(pb, w64); }
 
+namespace {
+
+// The header's names are cf's own, whether it is shown or not.
+void PutLargeNames(BYTE* pbHeader, const CCaptureFile& cf)
+{
+  BYTE* pbNames = pbHeader + LARGE_FIELDS_BYTES;
+  std::memset(pbNames, 0, static_cast<std::size_t>(LINE_COUNT) * MAX_NAME_LEN);
+  for (int b = 0; b < LINE_COUNT; ++b)
+    std::memcpy(pbNames + MAX_NAME_LEN * b, cf.getBitName(b), strnlen(cf.getBitName(b), MAX_NAME_LEN));
+}
+
+}  // namespace
+
 void CCaptureFile::saveLargeBuffer(std::vector<BYTE>& abData) const
 {
   abData.assign(LARGE_HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples), 0);
   LargeCaptureHeader(abData.data(), m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
+  PutLargeNames(abData.data(), *this);
   BytesFromSamples(abData.data() + LARGE_HEADER_BYTES, m_aSamples, m_nSamples);
 }
 
@@ -613,6 +641,7 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
     // The samples go out as they are, without a copy of them all.
     BYTE abHeader[LARGE_HEADER_BYTES];
     LargeCaptureHeader(abHeader, m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
+    PutLargeNames(abHeader, *this);
     file.Write(abHeader, sizeof abHeader);
     if constexpr (std::endian::native == std::endian::little) {
       // In steps of 4 MiB, each told to the progress, which may stop it.

@@ -28,7 +28,7 @@ CWorkerJob::WORK CaptureWork(CCaptureFile& cf, const std::string& strName, CWork
 }  // namespace
 
 CWorkerJob::CWorkerJob(const char* pszFilename, PFN_LOADER pfnLoader)
-    : m_strName(pszFilename != nullptr ? pszFilename : ""), m_pFile(new CCaptureFile),
+    : m_strName(pszFilename != nullptr ? pszFilename : ""), m_pFile(new CCaptureFile(true)),
       m_fnWork(CaptureWork(*m_pFile, m_strName, pfnLoader))
 {
   Start();

@@ -2,7 +2,8 @@
 // it came and stops at Esc: the load of a capture file or value change dump
 // (the start file, File, Open), the save or export of the shown capture, a
 // decoder's run over it. Its progress and the stop asked are one
-// CLoadProgress. A load fills a fresh capture of its own, which nobody else
+// CLoadProgress. A load fills a fresh capture of its own, names included
+// (the working table of names stays the shown capture's), which nobody else
 // sees until it is taken; a write or a decode reads the caller's, which then
 // stays unchanged until the job is done.
 #pragma once

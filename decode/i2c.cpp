@@ -1,6 +1,48 @@
 #include "decode/i2c.h"
 
+#include "decode/annotext.h"
+#include "decode/decoder.h"
 #include "platform/sysassert.h"
+
+namespace {
+
+const DECODER_LINE_ROLE s_aLines[] = {{"scl", LN_REQUIRED}, {"sda", LN_REQUIRED}};
+const ANNOTATION_KIND s_aClasses[] = {
+    {"start", AR_CONDITION, 0}, {"repeated-start", AR_CONDITION, 0}, {"address", AR_FRAME, 0}, {"data", AR_FRAME, 0},
+    {"ack", AR_PART, 0},        {"nack", AR_REFUSAL, 0},             {"stop", AR_CONDITION, 0},
+};
+
+void I2cText(const ANNOTATION& ann, bool, std::string& strText)
+{
+  switch (ann.bClass) {
+    case AC_I2C_DATA: AppendHex(ann.dwValue, ann.bBits, strText); break;
+    case AC_I2C_ADDRESS:
+      AppendHex(ann.dwValue, ann.bBits, strText);
+      strText += ann.bRead ? " R" : " W";
+      break;
+    case AC_I2C_START: strText = "start"; break;
+    case AC_I2C_REPEATED_START: strText = "repeated start"; break;
+    case AC_I2C_ACK: strText = "ACK"; break;
+    case AC_I2C_NACK: strText = "NACK"; break;
+    case AC_I2C_STOP: strText = "stop"; break;
+    default: SIG_ASSERT(false, "DECODE");
+  }
+}
+
+bool RunI2c(const CDecoderRequest& request, DECODE_RUN& run)
+{
+  I2C_SETTINGS settings;
+  settings.nScl = request.LineBit("scl");
+  settings.nSda = request.LineBit("sda");
+  CI2cDecoder decoder(settings, run.aOut);
+  if (!FeedInChunks(decoder, run)) return false;
+  SortAnnotations(run.aOut);
+  return true;
+}
+
+}  // namespace
+
+const DECODER_DESCRIPTOR g_descI2c = {"i2c", s_aLines, {}, s_aClasses, I2cText, RunI2c};
 
 CI2cDecoder::CI2cDecoder(const I2C_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
 {

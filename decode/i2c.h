@@ -7,6 +7,18 @@
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
+#include "decode/descriptor.h"
+
+// The classes of its annotations (ANNOTATION::bClass).
+enum I2C_CLASS : BYTE {
+  AC_I2C_START,
+  AC_I2C_REPEATED_START,
+  AC_I2C_ADDRESS,
+  AC_I2C_DATA,
+  AC_I2C_ACK,
+  AC_I2C_NACK,
+  AC_I2C_STOP,
+};
 
 struct I2C_SETTINGS {
   int nScl = -1;  // bit numbers of the two lines
@@ -39,3 +51,6 @@ class CI2cDecoder {
 };
 
 void DecodeI2c(const I2C_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut);
+
+// -P i2c: scl and sda.
+extern const DECODER_DESCRIPTOR g_descI2c;

@@ -1,8 +1,53 @@
 #include "decode/spi.h"
 
+#include <cstring>
+
+#include "decode/decoder.h"
 #include "platform/sysassert.h"
 
 namespace {
+
+const OPTION_WORD s_aCsPolarity[] = {{"active-low", 0}, {"active-high", 1}};
+const OPTION_WORD s_aBitOrder[] = {{"msb-first", 1}, {"lsb-first", 0}};
+
+const DECODER_LINE_ROLE s_aLines[] = {{"clk", LN_REQUIRED}, {"mosi", LN_SOME}, {"miso", LN_SOME}, {"cs", LN_OPTIONAL}};
+const DECODER_OPTION s_aOptions[] = {
+    {"mode", "", "0", "0, 1, 2 or 3", 0, 3, {}},
+    {"cpol", "", "0", "0 or 1", 0, 1, {}},
+    {"cpha", "", "0", "0 or 1", 0, 1, {}},
+    {"cs_polarity", "", "active-low", "active-low or active-high", 1, 0, s_aCsPolarity},
+    {"wordsize", "", "8", "4 to 32", 4, 32, {}},
+    {"bit_order", "bitorder", "msb-first", "msb-first or lsb-first", 1, 0, s_aBitOrder},
+};
+const ANNOTATION_KIND s_aClasses[] = {{"mosi", AR_FRAME, 0}, {"miso", AR_FRAME, 1}};
+
+void SpiText(const ANNOTATION& ann, bool, std::string& strText) { AppendHex(ann.dwValue, ann.bBits, strText); }
+
+bool RunSpi(const CDecoderRequest& request, DECODE_RUN& run)
+{
+  SPI_SETTINGS settings;
+  settings.nClk = request.LineBit("clk");
+  settings.nMosi = request.LineBit("mosi");
+  settings.nMiso = request.LineBit("miso");
+  settings.nCs = request.LineBit("cs");
+  // mode, cpol and cpha set the clock's phases in the order given.
+  for (const DECODER_VALUE& value : request.m_aValues) {
+    const char* pszName = s_aOptions[value.nOption].pszName;
+    if (std::strcmp(pszName, "mode") == 0) {
+      settings.bCpol = (value.lValue & 2) != 0;
+      settings.bCpha = (value.lValue & 1) != 0;
+    } else if (std::strcmp(pszName, "cpol") == 0) {
+      settings.bCpol = value.lValue != 0;
+    } else if (std::strcmp(pszName, "cpha") == 0) {
+      settings.bCpha = value.lValue != 0;
+    }
+  }
+  settings.bCsActiveHigh = request.Value("cs_polarity") != 0;
+  settings.nWordSize = static_cast<int>(request.Value("wordsize"));
+  settings.bMsbFirst = request.Value("bit_order") != 0;
+  CSpiDecoder decoder(settings, run.aOut);
+  return FeedInChunks(decoder, run);
+}
 
 DWORD Reversed(DWORD dwValue, int nBits)
 {
@@ -13,6 +58,8 @@ DWORD Reversed(DWORD dwValue, int nBits)
 }
 
 }  // namespace
+
+const DECODER_DESCRIPTOR g_descSpi = {"spi", s_aLines, s_aOptions, s_aClasses, SpiText, RunSpi};
 
 CSpiDecoder::CSpiDecoder(const SPI_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
 {

@@ -1,8 +1,11 @@
 #include "decode/uart.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "decode/decoder.h"
 
 #include "platform/sysassert.h"
 
@@ -21,7 +24,84 @@ constexpr double STABLE_SPREAD = 1.5;
 // Intervals looked at, from the first change on.
 constexpr std::size_t INTERVALS_WANTED = 8192;
 
+const OPTION_WORD s_aAuto[] = {{"auto", 0}};
+// sigrok's words for mark and space besides ours.
+const OPTION_WORD s_aParity[] = {{"none", UP_NONE}, {"even", UP_EVEN}, {"odd", UP_ODD}, {"mark", UP_MARK},
+                                 {"space", UP_SPACE}, {"one", UP_MARK}, {"zero", UP_SPACE}};
+const OPTION_WORD s_aStopHalves[] = {{"1", 2}, {"1.0", 2}, {"1.5", 3}, {"2", 4}, {"2.0", 4}};
+const OPTION_WORD s_aBitOrder[] = {{"lsb-first", 0}, {"msb-first", 1}};
+const OPTION_WORD s_aYesNo[] = {{"yes", 1}, {"no", 0}, {"1", 1}, {"0", 0}};
+
+const DECODER_LINE_ROLE s_aLines[] = {{"rx", LN_ONE}, {"tx", LN_ONE}};
+const DECODER_OPTION s_aOptions[] = {
+    {"baudrate", "", "auto", "a rate in bits per second, e.g. 9600, or auto", 1, LONG_MAX, s_aAuto},
+    {"data_bits", "", "8", "5, 6, 7, 8 or 9", 5, 9, {}},
+    {"parity", "", "none", "none, even, odd, mark or space", 1, 0, s_aParity},
+    {"stop_bits", "", "1", "1, 1.5 or 2", 1, 0, s_aStopHalves},
+    {"bit_order", "", "lsb-first", "lsb-first or msb-first", 1, 0, s_aBitOrder},
+    {"invert", "invert_rx invert_tx", "no", "yes or no", 1, 0, s_aYesNo},
+};
+const ANNOTATION_KIND s_aClasses[] = {
+    {"start", AR_PART, 0}, {"data", AR_FRAME, 0},  {"parity", AR_PART, 0}, {"stop", AR_PART, 0},
+    {"error", AR_ERROR, 0}, {"error", AR_ERROR, 0}, {"break", AR_ERROR, 0},
+};
+
+void UartText(const ANNOTATION& ann, bool bShort, std::string& strText)
+{
+  switch (ann.bClass) {
+    case AC_UART_START: strText = "start"; break;
+    case AC_UART_STOP: strText = "stop"; break;
+    case AC_UART_PARITY: strText.assign(1, ann.dwValue != 0 ? '1' : '0'); break;
+    case AC_UART_FRAMING_ERROR: strText = "framing error"; break;
+    case AC_UART_PARITY_ERROR: strText = "parity error"; break;
+    case AC_UART_BREAK: strText = "break"; break;
+    case AC_UART_DATA:
+      // The band shows a printable character as it is.
+      if (bShort && IsPrintable(ann.dwValue)) {
+        strText.assign(1, static_cast<char>(ann.dwValue));
+        break;
+      }
+      AppendHex(ann.dwValue, ann.bBits, strText);
+      if (IsPrintable(ann.dwValue)) {
+        strText += '\t';
+        strText += static_cast<char>(ann.dwValue);
+      }
+      break;
+    default: SIG_ASSERT(false, "DECODE");
+  }
+}
+
+bool RunUart(const CDecoderRequest& request, DECODE_RUN& run)
+{
+  UART_SETTINGS settings;
+  const DECODER_LINE& line = request.m_aLines[0];
+  settings.nLine = line.nBit;
+  settings.dBaud = static_cast<double>(request.Value("baudrate"));
+  settings.nDataBits = static_cast<int>(request.Value("data_bits"));
+  settings.bParity = static_cast<BYTE>(request.Value("parity"));
+  settings.nStopHalves = static_cast<int>(request.Value("stop_bits"));
+  settings.bMsbFirst = request.Value("bit_order") != 0;
+  settings.bInvert = request.Value("invert") != 0;
+  if (settings.dBaud == 0) {
+    bool bStandard = false;
+    settings.dBaud = FindUartBaud(run.changes, settings.nLine, &bStandard);
+    if (settings.dBaud == 0) {
+      run.strError = "decoder uart: the baud rate of line " + line.strLine +
+                     " cannot be found (it changes too seldom); give baudrate=<rate>";
+      return false;
+    }
+    run.strNote = "decoder uart: " + std::to_string(static_cast<long>(settings.dBaud)) + " baud found on line " +
+                  line.strLine + (bStandard ? "" : " (no standard rate within 2%)");
+  }
+  CUartDecoder decoder(settings, run.changes.m_w64Frequency, run.aOut);
+  if (!FeedInChunks(decoder, run)) return false;
+  decoder.Finish(run.changes.EndTick());
+  return true;
+}
+
 }  // namespace
+
+const DECODER_DESCRIPTOR g_descUart = {"uart", s_aLines, s_aOptions, s_aClasses, UartText, RunUart};
 
 double ShortestStableInterval(const CChangeList& changes, WORD wMask)
 {

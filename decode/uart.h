@@ -7,6 +7,18 @@
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
+#include "decode/descriptor.h"
+
+// The classes of its annotations (ANNOTATION::bClass).
+enum UART_CLASS : BYTE {
+  AC_UART_START,
+  AC_UART_DATA,
+  AC_UART_PARITY,
+  AC_UART_STOP,
+  AC_UART_FRAMING_ERROR,
+  AC_UART_PARITY_ERROR,
+  AC_UART_BREAK,
+};
 
 enum UART_PARITY : BYTE { UP_NONE, UP_EVEN, UP_ODD, UP_MARK, UP_SPACE };
 
@@ -63,3 +75,6 @@ class CUartDecoder {
 
 // The whole list at once.
 void DecodeUart(const UART_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut);
+
+// -P uart: rx or tx, baudrate, data_bits, parity, stop_bits, bit_order, invert.
+extern const DECODER_DESCRIPTOR g_descUart;

@@ -91,6 +91,8 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
     UpdateBottomMargin();
   }
   if (m_pcfFile != nullptr) {
+    // Its names are the ones shown and renamed from now on.
+    m_pcfFile->useWorkingNames();
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();

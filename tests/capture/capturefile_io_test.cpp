@@ -302,3 +302,41 @@ TEST_F(CaptureDeathTest, WriteErrorKeepsTheOldFile)
 }
 
 }  // namespace
+
+// A capture loaded while another is shown keeps its names to itself, in
+// either format, until it becomes the shown one; then the working table
+// holds them and a rename goes there.
+TEST_F(CaptureTest, ACaptureWithNamesOfItsOwnLeavesTheWorkingTableUntilShown)
+{
+  for (const char* pszName : {"own.dat", "own.LDAT"}) {
+    SCOPED_TRACE(pszName);
+    const std::string strFile = Path(pszName);
+    {
+      std::unique_ptr<CCaptureFile> pcf = ThreeSampleCapture();
+      pcf->setLineName(0, "clock");
+      pcf->setLineName(1, "data out");
+      ASSERT_TRUE(pcf->save(strFile.c_str()));
+    }
+    std::unique_ptr<CCaptureFile> pShown = ThreeSampleCapture();
+    pShown->setLineName(0, "shown");
+    CCaptureFile cf(true);
+    ASSERT_TRUE(cf.load(strFile.c_str()));
+    EXPECT_STREQ(cf.getLineName(0), "clock");
+    EXPECT_STREQ(cf.getBitName(9), "data out");
+    EXPECT_STREQ(g_aszCaptureNames[0], "shown") << "the shown capture's names stay";
+    EXPECT_STREQ(g_aszCaptureNames[9], "D9");
+    // Saved before it is shown, its own names go to the file.
+    const std::string strCopy = Path((std::string("copy-") + pszName).c_str());
+    ASSERT_TRUE(cf.save(strCopy.c_str()));
+    cf.useWorkingNames();
+    EXPECT_STREQ(g_aszCaptureNames[0], "clock");
+    EXPECT_STREQ(g_aszCaptureNames[9], "data out");
+    cf.setLineName(0, "renamed");
+    EXPECT_STREQ(g_aszCaptureNames[0], "renamed");
+    EXPECT_STREQ(cf.getLineName(0), "renamed");
+    CCaptureFile cfCopy(true);
+    ASSERT_TRUE(cfCopy.load(strCopy.c_str()));
+    EXPECT_STREQ(cfCopy.getLineName(0), "clock");
+    EXPECT_STREQ(cfCopy.getLineName(1), "data out");
+  }
+}

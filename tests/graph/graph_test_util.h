@@ -74,23 +74,7 @@ inline constexpr int BAND1_TOP = MENU_HEIGHT + 213;
 inline constexpr int BAND1_HIGH = BAND1_TOP + 53;
 inline constexpr int BAND1_LOW = BAND1_TOP + 160;
 
-// The glyphs in the cells from (x, y): each cell is matched against the font.
-// '?' for a cell that shows no glyph in full; trailing blanks are dropped.
-inline std::string ReadText(int x, int y, int nCells)
-{
-  std::string str;
-  for (int k = 0; k < nCells; ++k) {
-    unsigned char abRows[FONT_HEIGHT];
-    for (int r = 0; r < FONT_HEIGHT; ++r) {
-      abRows[r] = 0;
-      for (int c = 0; c < FONT_WIDTH; ++c)
-        if (getpixel(x + k * FONT_WIDTH + c, y + r) != BLACK) abRows[r] |= static_cast<unsigned char>(0x80 >> c);
-    }
-    str.push_back(FontCharacterOf(abRows));
-  }
-  while (!str.empty() && str.back() == ' ') str.pop_back();
-  return str;
-}
+inline std::string ReadText(int x, int y, int nCells) { return ReadScreenText(x, y, nCells); }
 
 inline std::string MessageLine1() { return ReadText(10, LINE1_TEXT_Y, 78); }
 inline std::string MessageLine2() { return ReadText(10, LINE2_TEXT_Y, 78); }

@@ -2,6 +2,7 @@
 // hot-letter underlines and the screen under a box put back exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "menu/menu.h"
 #include "platform/keys.h"
 #include "tests/menu/screen.h"
+#include "tests/support/screen_text.h"
 
 // Reaches the text layout of a menu, which only the menu itself uses.
 class CMenuProbe {
@@ -307,36 +309,81 @@ TEST_F(MenuTest, BarIsClearedAndTitlesDividedInWhite)
   EXPECT_EQ(getpixel(600, BAR_H), testscreen::PatternColor(600, BAR_H));
 }
 
-// The graph's command codes are the menu's entry indices: each code's entry
-// is labelled as the command it runs.
-TEST(MenuTables, EveryCommandCodeIsTheEntryOfItsLabel)
+// The key an accelerator's text names ("F3", "Alt+X", "Alt+1").
+WORD KeyNamed(const std::string& strName)
 {
-  struct CASE {
-    short nCommand;
-    const char* pszLabel;  // the entry's text without its hot letter's index and key
-  };
-  const CASE aCases[] = {{CMD_OPEN, "Open..."},    {CMD_SAVE, "Save..."},   {CMD_EXPORT, "Export"},
-                         {CMD_COLLECT, "Collect"}, {CMD_EXIT, "Exit"},      {CMD_RULER, "Ruler"},
-                         {CMD_LINE_FIRST, "Line 1"}, {CMD_LINE_LAST, "Line 13"}, {CMD_NAMES, "Names"},
-                         {CMD_ZOOM_IN, "Zoom in"}, {CMD_ZOOM_OUT, "Zoom out"}, {CMD_TIME_AXIS, "Time axis"},
-                         {CMD_ZOOM_FIT, "Zoom to fit"}, {CMD_DECODE, "Decode..."}};
-  for (const CASE& c : aCases) {
-    const std::string strEntry = g_apszMenuItems[c.nCommand];
-    EXPECT_EQ(strEntry.substr(1, strEntry.find('\t') - 1), c.pszLabel) << c.nCommand;
+  if (strName.size() >= 2 && strName[0] == 'F') return static_cast<WORD>(KEY_F2 + 0x100 * (std::stoi(strName.substr(1)) - 2));
+  if (strName.size() == 5 && strName.compare(0, 4, "Alt+") == 0) {
+    const char ch = strName[4];
+    if (ch == '0') return KEY_ALT_0;
+    if (ch >= '1' && ch <= '9') return static_cast<WORD>(KEY_ALT_1 + 0x100 * (ch - '1'));
+    const struct {
+      char ch;
+      WORD wKey;
+    } aLetters[] = {{'D', KEY_ALT_D}, {'I', KEY_ALT_I}, {'L', KEY_ALT_L}, {'N', KEY_ALT_N},
+                    {'T', KEY_ALT_T}, {'X', KEY_ALT_X}, {'Z', KEY_ALT_Z}};
+    for (const auto& letter : aLetters)
+      if (letter.ch == ch) return letter.wKey;
   }
+  ADD_FAILURE() << "a key the test does not know: " << strName;
+  return 0;
 }
 
-TEST(MenuTables, SeparatorsAndEndsWhereTheCommandsExpectThem)
+// What a user sees in each box is what the graph does: every entry, reached
+// with Down and chosen with Enter, reports the command its label names, and
+// the key its label shows reports the same command while the menu is closed.
+TEST_F(MenuTest, EveryEntryShownRunsTheCommandItsLabelNames)
 {
-  for (int i : {5, 26}) EXPECT_EQ(g_apszMenuItems[i], MENU_SEPARATOR) << i;
-  // View ends with the items added after those of before.
-  for (int i : {7, 23, 32, 33}) EXPECT_EQ(g_apszMenuItems[i], nullptr) << i;
-  EXPECT_NE(MENU_SEPARATOR, nullptr);
-  EXPECT_EQ(g_awMenuAccelerators[33], 0xFFFF);
-  for (int n = 1; n <= 9; ++n) {
-    const std::string strLabel = "5Line " + std::to_string(n) + "\t<Alt+" + std::to_string(n) + ">";
-    EXPECT_EQ(g_apszMenuItems[9 + n], strLabel);
-    EXPECT_EQ(g_awMenuAccelerators[9 + n], 0x7800 + 0x100 * (n - 1));
+  struct ENTRY {
+    const char* pszLabel;  // as shown, without the accelerator; null: "Line n" of its command
+    short nCommand;        // the graph's command, CMD_NONE for a separator
+  };
+  struct BOX {
+    const char* pszTitle;  // its hot letter
+    int xTitle;            // where its title stands in the bar
+    std::vector<ENTRY> aEntries;
+  };
+  std::vector<ENTRY> aEdit = {{"Ruler", CMD_RULER}};
+  for (int n = 1; n <= 13; ++n)
+    aEdit.push_back({nullptr, static_cast<short>(CMD_LINE_FIRST + n - 1)});  // "Line n", below
+  const BOX aBoxes[] = {
+      {"F", 5, {{"Open...", CMD_OPEN}, {"Save...", CMD_SAVE}, {"Export", CMD_EXPORT},
+                {"Collect", CMD_COLLECT}, {"a separator", CMD_NONE}, {"Exit", CMD_EXIT}}},
+      {"E", 47, aEdit},
+      {"V", 89, {{"Names", CMD_NAMES}, {"a separator", CMD_NONE}, {"Zoom in", CMD_ZOOM_IN},
+                 {"Zoom out", CMD_ZOOM_OUT}, {"Time axis", CMD_TIME_AXIS}, {"Zoom to fit", CMD_ZOOM_FIT},
+                 {"Decode...", CMD_DECODE}}},
+  };
+  for (const BOX& box : aBoxes) {
+    // One lap of Down more than the box has entries: the last wraps to the first.
+    for (size_t k = 0; k <= box.aEntries.size(); ++k) {
+      const ENTRY& entry = box.aEntries[k % box.aEntries.size()];
+      const std::string strLabel =
+          entry.pszLabel != nullptr ? entry.pszLabel : "Line " + std::to_string(entry.nCommand - CMD_LINE_FIRST + 1);
+      SCOPED_TRACE(strLabel);
+      m_menu.Deactivate();
+      m_menu.HotKey(box.pszTitle);
+      for (size_t d = 0; d < k; ++d) m_menu.HandleKey(DOWN);
+      // The entry's cells up to the box's frame.
+      std::string strShown =
+          ReadScreenText(box.xTitle + 7, BAR_H + 4 + static_cast<int>(k % box.aEntries.size()) * BAR_H, 30);
+      strShown.erase(std::min(strShown.find('?'), strShown.size()));
+      const size_t nKeyAt = strShown.find('<');
+      const std::string strText = strShown.substr(0, strShown.find_last_not_of(' ', nKeyAt - 1) + 1);
+      if (entry.nCommand == CMD_NONE) {
+        EXPECT_EQ(strText.find_first_not_of('-'), std::string::npos) << strShown;  // the box's width of dashes
+        EXPECT_GE(strText.size(), 15u);
+      } else {
+        EXPECT_EQ(strText, strLabel) << strShown;
+      }
+      m_menu.HandleKey(ENTER);
+      EXPECT_EQ(m_menu.GetCommand(), entry.nCommand);
+      EXPECT_FALSE(m_menu.IsActive());
+      if (nKeyAt == std::string::npos) continue;
+      const WORD wKey = KeyNamed(strShown.substr(nKeyAt + 1, strShown.find('>') - nKeyAt - 1));
+      EXPECT_EQ(m_menu.HandleKey(wKey), wKey);
+      EXPECT_EQ(m_menu.GetCommand(), entry.nCommand);
+    }
   }
 }
 
