@@ -60,8 +60,9 @@ int ConvertOnly(const char* pszFilename, const char* pszExt, PFN_WRITE pfnWrite,
   // What a value change dump left out or changed goes to the error stream.
   for (const std::string& strNote : pFile->m_astrNotes) CMessageLine() << aszName << ": " << strNote;
   // An empty table or dump would look like a conversion that worked; -p and
-  // File, Open refuse such a capture too.
-  if (pFile->getNoOfLines() == 0) {
+  // File, Open refuse such a capture too (but show a dump's lines that stand
+  // still).
+  if (pFile->getNoOfLines() == 0 || pFile->m_bLinesStill) {
     CMessageLine() << "Cannot read " << aszName << ": no line changes in it";
     return EXIT_FILE_FAILED;
   }

@@ -134,6 +134,9 @@ class CCaptureFile {
   // What load left out of a value change dump or changed in it, one short
   // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.
   std::vector<std::string> m_astrNotes;
+  // True when the shown lines never change: a dump whose one-bit variables
+  // all stand still, shown so by the window and -p; set by load.
+  bool m_bLinesStill = false;
 
  private:
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0
