@@ -360,6 +360,35 @@ TEST(I2cTransactions, StartsAddressesDataAcksAndStops)
   for (std::size_t i = 1; i < aAnnotations.size(); ++i) EXPECT_LE(aAnnotations[i - 1].w64Start, aAnnotations[i].w64Start);
 }
 
+// A receiver that holds the clock low before its ACK: each ACK lasts from its
+// clock's rise to its fall, the stretch counted nowhere, and the last NACK
+// ends before the STOP.
+TEST(I2cTransactions, AckEndsAtItsClocksFallAfterStretching)
+{
+  CWaves waves(1000000, 0x3);  // 1 tick a microsecond
+  const std::uint64_t q = 5;
+  std::uint64_t t = waves.I2cStart(0, 1, 100, q);
+  const std::uint64_t w64AddressAck = t + 8 * 4 * q + q + 300;
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false, 300);
+  const std::uint64_t w64DataAck = t + 8 * 4 * q + q + 40;
+  t = waves.I2cByte(0, 1, t, q, 0x53, true, 40);
+  const std::uint64_t w64Stop = t + 2 * q;
+  t = waves.I2cStop(0, 1, t, q);
+  I2C_SETTINGS settings;
+  settings.nScl = 0;
+  settings.nSda = 1;
+  ANNOTATIONS a;
+  DecodeI2c(settings, waves.Changes(t + 100), a);
+  ASSERT_EQ(Texts(g_descI2c, a), (std::vector<std::string>{"start start", "address 50 W", "ack ACK", "data 53", "nack NACK",
+                                                           "stop stop"}));
+  EXPECT_EQ(a[2].w64Start, w64AddressAck);
+  EXPECT_EQ(a[2].w64End, w64AddressAck + 2 * q);
+  EXPECT_EQ(a[4].w64Start, w64DataAck);
+  EXPECT_EQ(a[4].w64End, w64DataAck + 2 * q);
+  EXPECT_LE(a[4].w64End, a[5].w64Start);
+  EXPECT_EQ(a[5].w64Start, w64Stop);
+}
+
 // Clocks and data before the first START are no transaction.
 TEST(I2cTransactions, NothingBeforeTheFirstStart)
 {
