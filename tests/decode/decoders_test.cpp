@@ -214,6 +214,43 @@ TEST(UartErrors, FramingParityAndBreakAreMarked)
   }
 }
 
+// A line low from a start edge: for no longer than a whole frame with its
+// stop bits (9.6 and exactly 10 bits of 8N1, 11 of 8E1) a 00 byte with its
+// framing error; longer, a break until it rises.
+TEST(UartErrors, BreakOnlyPastAWholeFrame)
+{
+  struct CASE {
+    double dLowBits;
+    bool bParity;
+    bool bBreak;
+  };
+  const double dBitTicks = 1000;
+  for (const CASE c : {CASE{9.6, false, false}, CASE{10.0, false, false}, CASE{10.2, false, true}, CASE{25, false, true},
+                       CASE{11.0, true, false}, CASE{11.3, true, true}}) {
+    CWaves waves(9600 * 1000, 1);
+    const std::uint64_t w64Low = static_cast<std::uint64_t>(std::llround(c.dLowBits * dBitTicks));
+    waves.Set(5000, 0, false);
+    waves.Set(5000 + w64Low, 0, true);
+    const std::uint64_t t = waves.Uart(0, 5000 + w64Low + 3000, dBitTicks, 0x44, 8, false, c.bParity ? 1 : 0, false, 2, false);
+    UART_SETTINGS settings;
+    settings.nLine = 0;
+    settings.dBaud = 9600;
+    settings.bParity = c.bParity ? UP_EVEN : UP_NONE;
+    ANNOTATIONS a;
+    DecodeUart(settings, waves.Changes(t + 100), a);
+    std::vector<std::string> astrExpected{"break break"};
+    if (!c.bBreak) astrExpected = {"start start", "data 00", "error framing error"};
+    if (!c.bBreak && c.bParity) astrExpected = {"start start", "data 00", "parity 0", "error framing error"};
+    astrExpected.insert(astrExpected.end(), {"start start", "data 44\tD"});
+    if (c.bParity) astrExpected.push_back("parity 0");
+    astrExpected.push_back("stop stop");
+    EXPECT_EQ(Texts(g_descUart, a), astrExpected) << c.dLowBits << " bits low";
+    if (c.bBreak) {
+      EXPECT_EQ(a[0].w64End, 5000 + w64Low);
+    }
+  }
+}
+
 // A frame cut off by the end of the capture is dropped; a pulse shorter than
 // half a bit is no start bit.
 TEST(UartErrors, CutFramesAndGlitchesGiveNothing)
