@@ -240,7 +240,8 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   SIG_ASSERT(m_pDescriptor != nullptr, "DECODE");
   strNote.clear();
   m_astrForeign.clear();
-  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, strError, m_pnPerMille, m_pbCancel};
+  m_strWarning.clear();
+  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel};
   return m_pDescriptor->pfnRun(*this, run);
 }
 
@@ -264,6 +265,7 @@ bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aReques
     if (!request.Run(changes, aDecoded[d].aAnnotations, strNote, strError)) return false;
     aDecoded[d].pDescriptor = request.m_pDescriptor;
     aDecoded[d].astrTexts = request.m_astrForeign;
+    aDecoded[d].strWarning = request.m_strWarning;
     if (!strNote.empty()) astrNotes.push_back(strNote);
   }
   NameDecoded(aDecoded, astrIds);

@@ -64,6 +64,7 @@ struct DECODE_RUN {
   ANNOTATIONS& aOut;                   // in the order of their starts
   std::vector<std::string>& astrTexts;  // "class\ttext" of annotations whose text is kept beside
   std::string& strNote;                // what the decoder found out (a rate); empty else
+  std::string& strWarning;             // a doubt about the result and what to give instead; empty else
   std::string& strError;               // one line when it cannot run
   std::atomic<int>* pnPerMille;        // progress, or null
   const std::atomic<bool>* pbCancel;   // set: stop (a failure), or null

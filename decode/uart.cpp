@@ -90,8 +90,9 @@ bool RunUart(const CDecoderRequest& request, DECODE_RUN& run)
                      " cannot be found (it changes too seldom); give baudrate=<rate>";
       return false;
     }
-    run.strNote = "decoder uart: " + std::to_string(static_cast<long>(settings.dBaud)) + " baud found on line " +
-                  line.strLine + (bStandard ? "" : " (no standard rate within 2%)");
+    const std::string strRate = std::to_string(static_cast<long>(settings.dBaud)) + " baud";
+    run.strNote = "decoder uart: " + strRate + " found on line " + line.strLine + (bStandard ? "" : " (no standard rate within 2%)");
+    if (!bStandard) run.strWarning = strRate + " guessed (no standard rate within 2%): give baudrate=<rate>";
   }
   CUartDecoder decoder(settings, run.changes.m_w64Frequency, run.aOut);
   if (!FeedInChunks(decoder, run)) return false;

@@ -10,8 +10,11 @@
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
+#include "tests/decode/waves.h"
 #include "tests/support/child_process.h"
 
+using dectest::CaptureOf;
+using dectest::CWaves;
 using testsupport::CTempDir;
 using testsupport::RunSigtraceSim;
 
@@ -74,6 +77,30 @@ TEST(DemoDecodes, TwoDecodersMergeInTimeOrder)
     strLast = strStart;
     nPos = nEnd + 1;
   }
+}
+
+// A line sending only 0xF0 back to back: the rate found matches no standard
+// one, and -a says so in its first line as well as on the error stream.
+TEST(GuessedRate, ToldFirstInTheOutputWithTheOptionToGive)
+{
+  CTempDir dir;
+  CWaves waves(9600000, 1);
+  const double dBit = 1000;  // 9600 baud
+  std::uint64_t t = 1000;
+  for (int n = 0; n < 30; ++n) t = waves.Uart(0, t, dBit, 0xF0, 8, false, 0, false, 2, false);
+  const auto pcf = CaptureOf(waves.Changes(t + 1000), {"TXD"});
+  const std::string strCapture = (dir.Path() / "guess.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  const auto r = RunSigtraceSim({"-a", "-Puart:rx=TXD", strCapture}, dir.Path());
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "decoder uart: 1920 baud found on line TXD (no standard rate within 2%)\n");
+  EXPECT_EQ(r.strOut.substr(0, r.strOut.find('\n') + 1),
+            "0.000000000\t0.000000000\tuart\twarning\t1920 baud guessed (no standard rate within 2%): give baudrate=<rate>\n");
+  // The rate given: no doubt.
+  const auto rGiven = RunSigtraceSim({"-a", "-Puart:rx=TXD:baudrate=9600", strCapture}, dir.Path());
+  EXPECT_EQ(rGiven.strOut.find("warning"), std::string::npos);
+  EXPECT_EQ(rGiven.strErr, "");
 }
 
 struct BAD_CASE {
