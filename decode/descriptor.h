@@ -72,6 +72,8 @@ struct DECODE_RUN {
 
 // The fixed text of an annotation: as -a writes it, or (bShort) as a band's box shows it.
 typedef void (*PFN_ANNOTATION_TEXT)(const ANNOTATION& ann, bool bShort, std::string& strText);
+// Checks the options of a request read whole: false with one line when they contradict each other.
+typedef bool (*PFN_DECODER_CHECK)(const CDecoderRequest& request, std::string& strError);
 // The factory: makes the decoder the request asks for (its lines resolved) and
 // runs it over run.changes; false when it cannot run or was stopped.
 typedef bool (*PFN_DECODER_RUN)(const CDecoderRequest& request, DECODE_RUN& run);
@@ -83,9 +85,12 @@ struct DECODER_DESCRIPTOR {
   std::span<const ANNOTATION_KIND> aClasses;
   PFN_ANNOTATION_TEXT pfnText;                // null: the text is kept beside (DECODE_RUN::astrTexts)
   PFN_DECODER_RUN pfnRun;
+  PFN_DECODER_CHECK pfnCheck = nullptr;       // null: any mix of its options goes
 };
 
-// strtol over the whole text, base 10; false when anything else is there or it is signed.
+// A number as the command line reads them (strtol, base 0: 0x hexadecimal, a
+// leading 0 octal, else decimal) over the whole text; false when anything else
+// is there, it is signed or it does not fit.
 bool ReadWholeNumber(const std::string& str, long& lValue);
 // The option's value for the text: one of its words or a number in its range.
 bool ReadOptionValue(const DECODER_OPTION& option, const std::string& strValue, long& lValue);

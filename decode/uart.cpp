@@ -82,10 +82,17 @@ bool RunUart(const CDecoderRequest& request, DECODE_RUN& run)
   settings.nStopHalves = static_cast<int>(request.Value("stop_bits"));
   settings.bMsbFirst = request.Value("bit_order") != 0;
   settings.bInvert = request.Value("invert") != 0;
+  // Each bit must span two ticks at least.
+  const auto bFits = [&run](double dBaud) { return dBaud * 2 <= static_cast<double>(run.changes.m_w64Frequency); };
+  if (settings.dBaud != 0 && !bFits(settings.dBaud)) {
+    run.strError = "decoder uart: baudrate=" + std::to_string(request.Value("baudrate")) +
+                   " is above half the capture's tick rate; give at most " + std::to_string(run.changes.m_w64Frequency / 2);
+    return false;
+  }
   if (settings.dBaud == 0) {
     bool bStandard = false;
     settings.dBaud = FindUartBaud(run.changes, settings.nLine, &bStandard);
-    if (settings.dBaud == 0) {
+    if (settings.dBaud == 0 || !bFits(settings.dBaud)) {
       run.strError = "decoder uart: the baud rate of line " + line.strLine +
                      " cannot be found (it changes too seldom); give baudrate=<rate>";
       return false;
