@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/runmodes.h"
 #include "capture/settings.h"
 #include "decode/owndecoders.h"
 #include "gfx/codepage.h"
@@ -342,6 +343,15 @@ bool OptionSelect(const char* pszText)
   return false;
 }
 
+bool OptionConvertTo(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -O", EXIT_NO_PARAMETER);
+  }
+  g_strConvertTo = pszText;
+  return false;
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -376,6 +386,8 @@ void WriteUsage(std::ostream& os)
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
+      {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
+      {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 
@@ -407,10 +419,17 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n");
+                "\t--version         show the program's version.\n"
+                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  if (std::strcmp(pszArg, "--list-decoders") == 0) {
+    // One id a line, for scripts and the shell's completion.
+    std::string strIds;
+    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
+    EndWithText(strIds);
   }
   return true;
 }

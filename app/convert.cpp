@@ -1,8 +1,11 @@
-// -e and -v: the capture read as a file of the command line and written beside
-// it as a text table or a value change dump.
+// -e, -v and -O: the capture read as a file of the command line and written
+// beside it as a text table or a value change dump, or under the name -O gives.
 #include "app/convert.h"
 #include "app/messageline.h"
 
+#include <strings.h>
+
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,17 +13,28 @@
 #include "app/filenames.h"
 #include "app/phaseprogress.h"
 #include "capture/capturefile.h"
+#include "capture/srfile.h"
+#include "capture/vcd.h"
 #include "platform/sysassert.h"
 
 namespace {
 
+// A name ending in ".DAT" or ".LDAT" asks for a capture file.
+bool HasCaptureExtension(const char* pszName)
+{
+  const char* pszExt = FindExtension(pszName);
+  return pszExt != nullptr && (strcasecmp(pszExt, ".DAT") == 0 || strcasecmp(pszExt, LARGE_CAPTURE_EXTENSION) == 0);
+}
+
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the capture file cannot be read or its export written
 
+typedef bool (CCaptureFile::*PFN_WRITE)(const char*, std::string*) const;
+
 // Reads the file as -e reads it and writes it with pfnWrite beside it, under
-// its stem plus pszExt. Returns the exit code.
-int ConvertOnly(const char* pszFilename, const char* pszExt,
-                bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const)
+// its stem plus pszExt, or under pszOutput when that is not null. Returns the
+// exit code.
+int ConvertOnly(const char* pszFilename, const char* pszExt, PFN_WRITE pfnWrite, const char* pszOutput = nullptr)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
 
@@ -46,13 +60,18 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   // What a value change dump left out or changed goes to the error stream.
   for (const std::string& strNote : pFile->m_astrNotes) CMessageLine() << aszName << ": " << strNote;
   // An empty table or dump would look like a conversion that worked; -p and
-  // File, Open refuse such a capture too.
-  if (pFile->getNoOfLines() == 0) {
+  // File, Open refuse such a capture too (but show a dump's lines that stand
+  // still).
+  if (pFile->getNoOfLines() == 0 || pFile->m_bLinesStill) {
     CMessageLine() << "Cannot read " << aszName << ": no line changes in it";
     return EXIT_FILE_FAILED;
   }
   const std::string strInput = aszName;
-  ChangeExtension(aszName, pszExt, true);
+  if (pszOutput != nullptr) {
+    std::snprintf(aszName, sizeof aszName, "%s", pszOutput);
+  } else {
+    ChangeExtension(aszName, pszExt, true);
+  }
   if (RefuseToReplaceInput(strInput.c_str(), aszName)) {
     return EXIT_FILE_FAILED;
   }
@@ -76,3 +95,13 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
 int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
 
 int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
+
+int ConvertToOnly(const char* pszFilename, const char* pszOutput)
+{
+  if (!FileNameFits(pszOutput, "write")) return EXIT_FILE_FAILED;
+  const PFN_WRITE pfnWrite = HasSrExtension(pszOutput)    ? &CCaptureFile::exportSr
+                             : HasVcdExtension(pszOutput) ? &CCaptureFile::exportVcd
+                             : HasCaptureExtension(pszOutput) ? &CCaptureFile::save
+                                                              : &CCaptureFile::exportAscii;
+  return ConvertOnly(pszFilename, nullptr, pfnWrite, pszOutput);
+}

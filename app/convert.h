@@ -7,3 +7,7 @@
 int ExportOnly(const char* pszFilename);
 // -v: the same, writing the value change dump.
 int ExportVcdOnly(const char* pszFilename);
+// -O<name>: the same, writing the file pszOutput in the format its name asks
+// for: a session file (.sr), a value change dump (.VCD), a capture file
+// (.DAT, .LDAT), else the text table.
+int ConvertToOnly(const char* pszFilename, const char* pszOutput);

@@ -6,3 +6,4 @@ BYTE g_bExportVcd = 0;
 BYTE g_bPictureOnly = 0;
 BYTE g_bRecordOnly = 0;
 BYTE g_bAnnotateOnly = 0;
+std::string g_strConvertTo;

@@ -2,6 +2,8 @@
 // Set while the command line is walked, never changed afterwards.
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 
 extern BYTE g_bExportOnly;   // -e: convert the file to text and end
@@ -9,3 +11,4 @@ extern BYTE g_bExportVcd;    // -v: convert the file to a value change dump and 
 extern BYTE g_bPictureOnly;  // -p: draw the file into a PNG picture and end
 extern BYTE g_bRecordOnly;   // -c: record into the file without a window and end
 extern BYTE g_bAnnotateOnly; // -a: write the -P decoders' annotations of the file and end
+extern std::string g_strConvertTo;  // -O<name>: convert the file into <name> and end; empty: not chosen

@@ -75,6 +75,8 @@ bool HandleOption(const char* pszArg)
     case 'a':
       g_bAnnotateOnly = 1;
       return false;
+    case 'O':
+      return OptionConvertTo(pszText);
     case '-':
       return OptionLong(pszArg);
     default:
@@ -125,8 +127,8 @@ static bool TwoRunModesChosen()
     BYTE bChosen;
     const char* pszOption;
   };
-  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"},
-                              {g_bAnnotateOnly, "-a"}};
+  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"},   {g_bExportVcd, "-v"},   {g_bPictureOnly, "-p"},
+                              {g_bRecordOnly, "-c"},   {g_bAnnotateOnly, "-a"}, {static_cast<BYTE>(!g_strConvertTo.empty()), "-O"}};
   const char* pszFirst = nullptr;
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
@@ -148,6 +150,7 @@ static const char* NameNeededBy()
   if (g_bPictureOnly) return "-p needs the name of the capture file to draw";
   if (g_bRecordOnly) return "-c needs the name of the file to record into";
   if (g_bAnnotateOnly) return "-a needs the name of the capture file to decode";
+  if (!g_strConvertTo.empty()) return "-O needs the name of the file to convert";
   return nullptr;
 }
 
@@ -174,7 +177,8 @@ int SigtraceMain(int argc, char** argv)
   if (const int nExit = SigtraceReadCommandLine(argc, argv, aszFilename); nExit != COMMAND_LINE_ACCEPTED) {
     return nExit;
   }
-  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly && !g_bAnnotateOnly;
+  const bool bRecordingFollows =
+      !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly && !g_bAnnotateOnly && g_strConvertTo.empty();
   if (bRecordingFollows) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
@@ -188,6 +192,9 @@ int SigtraceMain(int argc, char** argv)
   }
   if (g_bExportVcd) {
     return ExportVcdOnly(aszFilename);
+  }
+  if (!g_strConvertTo.empty()) {
+    return ConvertToOnly(aszFilename, g_strConvertTo.c_str());
   }
   if (g_bPictureOnly) {
     return PictureOnly(aszFilename);

@@ -87,7 +87,8 @@ class CCaptureFile {
   void analyse(WORD wChangeMask);
   // Records from the parallel port until a key is pressed or the capture is full.
   void record();
-  // Reads a capture file, or a value change dump (told by its content), into
+  // Reads a capture file, a value change dump or a session file of
+  // libsigrok's (told by their content), into
   // this fresh object; false (and a short reason) when the header or samples
   // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
@@ -114,6 +115,9 @@ class CCaptureFile {
   void exportAsciiText(std::string& strText) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // Writes libsigrok's session file of the shown lines: one sample per
+  // counter tick, the frequency as its sample rate; false on failure.
+  bool exportSr(const char* pFilename, std::string* pstrReason = nullptr) const;
 
   // Filled by record() and load(); used by the sampler and by tests that build
   // captures directly.
@@ -130,6 +134,9 @@ class CCaptureFile {
   // What load left out of a value change dump or changed in it, one short
   // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.
   std::vector<std::string> m_astrNotes;
+  // True when the shown lines never change: a dump whose one-bit variables
+  // all stand still, shown so by the window and -p; set by load.
+  bool m_bLinesStill = false;
 
  private:
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0

@@ -42,6 +42,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 packages+=(sigrok-cli gtkwave)
 # libsigrokdecode's decoders run in the module sigtrace-srd.so (decoder ids not ours).
 packages+=(libsigrokdecode-dev)
+# mandoc and groff judge the manual pages in the tests.
+packages+=(mandoc groff-base)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
 if [ "$fuzz" -eq 1 ]; then
   packages+=(clang libclang-rt-dev)

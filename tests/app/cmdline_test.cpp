@@ -52,6 +52,8 @@ const char* const USAGE_OUTPUT =
     "\t-a                just write the -P decoders' annotations to stdout.\n"
     "\t-s<name>,...      show these variables of a value change dump.\n"
     "\t                  * matches any text; for example: -sCLK,top.*\n"
+    "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
+    "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
     "\n";
 
 struct USAGE_CASE {
@@ -78,7 +80,7 @@ TEST(CommandLineTest, HelpShowsUsageAndEndsWithCode1)
   }
 }
 
-// --help is the usage and two lines of its own, on standard output, and ends
+// --help is the usage and lines of its own, on standard output, and ends
 // the program as having done what was asked; --version names the build's
 // version. Options before them act, those after them are not reached.
 TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
@@ -86,7 +88,8 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
   const std::string strUsage = std::string(USAGE_OUTPUT, std::strlen(USAGE_OUTPUT) - 1);
   const std::string strHelp = strUsage +
                               "\t--help            this help screen, ending with exit code 0.\n"
-                              "\t--version         show the program's version.\n";
+                              "\t--version         show the program's version.\n"
+                              "\t--list-decoders   the ids of our own decoders for -P, one a line.\n";
   const std::string strVersion = std::string("sigtrace ") + SIGTRACE_VERSION + "\n";
   struct LONG_CASE {
     std::vector<std::string> aArgs;
@@ -98,6 +101,7 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
       {{"--version"}, strVersion, ""},
       {{"-d3=A", "--version", "-x", "TWO", "THREE"}, strVersion, "processing data 3 = A\n"},
       {{"--help", "--version"}, strHelp, ""},
+      {{"--list-decoders"}, "uart\nspi\ni2c\n", ""},
   };
   for (const LONG_CASE& c : aCases) {
     CTempDir dir;
@@ -111,7 +115,7 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
 // A help or version that cannot be written is not a success.
 TEST(CommandLineTest, LongOptionsThatCannotWriteEndWithCode1)
 {
-  for (const char* pszOption : {"--help", "--version"}) {
+  for (const char* pszOption : {"--help", "--version", "--list-decoders"}) {
     // The error stream into the pipe, standard output into the full device.
     const peers::PEER_RESULT r = peers::RunPeer(peers::Quoted(std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim") +
                                                 " " + pszOption + " 2>&1 >/dev/full");

@@ -189,8 +189,13 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
   };
   const CASE aCases[] = {
       {{"-v", "MISSING"}, nullptr, "", "Cannot read MISSING.DAT: No such file or directory\n"},
-      {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n$enddefinitions $end\n",
-       "Cannot read BUS.vcd: no one-bit variable, 1 vector: -s<name> takes its bits\n"},
+      {{"-v", "REAL.vcd"}, "REAL.vcd", "$var real 64 ! volts $end\n$enddefinitions $end\n",
+       "Cannot read REAL.vcd: no one-bit variable, 1 real\n"},
+      // Lines that stand still: the window shows them, a table or dump of them is no conversion.
+      {{"-e", "STILL.vcd"}, "STILL.vcd", "$var wire 1 ! a $end\n$enddefinitions $end\n#0 1!\n#50\n",
+       "Cannot read STILL.vcd: no line changes in it\n"},
+      {{"-v", "STILL.vcd"}, "STILL.vcd", "$var wire 1 ! a $end\n$enddefinitions $end\n#0 1!\n#50\n",
+       "Cannot read STILL.vcd: no line changes in it\n"},
       {{"-e", "BAD.VCD"}, "BAD.VCD", "$enddefinitions $end\n#0 1?\n",
        "Cannot read BAD.VCD: undeclared identifier code '?' at line 2\n"},
       // Neither a capture nor a dump: said so, whatever the name.
