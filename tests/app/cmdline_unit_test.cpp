@@ -274,6 +274,8 @@ TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
       {OptionCount, "0", 4, "-n needs a count from 1 to"},
       {OptionCount, "12x", 2, "extra input for -n"},
       {OptionShare, "101", 4, "-r needs a share from 0 to 100 percent"},
+      {OptionShare, "%", 4, "-r needs a share from 0 to 100 percent"},  // no number is no share of 0
+      {OptionShare, "10%x", 2, "extra input for -r"},
       {OptionDuration, "5", 2, "wrong parameter for -l"},
       {OptionDuration, "0s", 4, "-l needs a duration from 1us to a year"},
       {OptionTrigger, "0=x", 2, "wrong state 'x' for -t"},
