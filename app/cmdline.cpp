@@ -147,11 +147,13 @@ bool OptionOutput(const char* pszText)
   }
   const char* pEnd = nullptr;
   const WORD wAddress = ReadWordValue(pszText, &pEnd);
+  // A number nobody typed ("-o2," or "-o,1") would write a port all the same.
   bool bWellFormed = false;
   BYTE bValue = 0;
-  if (*pEnd == ',') {
-    bValue = ReadByteValue(pEnd + 1, &pEnd);
-    bWellFormed = *pEnd == '\0';
+  if (pEnd != pszText && *pEnd == ',') {
+    const char* pValue = pEnd + 1;
+    bValue = ReadByteValue(pValue, &pEnd);
+    bWellFormed = pEnd != pValue && *pEnd == '\0';
   }
   if (!bWellFormed) {
     Fail("wrong parameter for -o", EXIT_MALFORMED);
@@ -238,11 +240,13 @@ bool OptionShare(const char* pszText)
   }
   const char* pEnd = nullptr;
   const long lValue = ReadNumber(pszText, &pEnd);
+  // "-r%" gives no share: 0 would be taken without a word.
+  const bool bNoNumber = pEnd == pszText;
   if (*pEnd == '%') ++pEnd;
   if (*pEnd != '\0') {
     Fail("extra input for -r", EXIT_MALFORMED);
   }
-  if (lValue < 0 || lValue > 100) {
+  if (bNoNumber || lValue < 0 || lValue > 100) {
     Fail("-r needs a share from 0 to 100 percent", EXIT_REFUSED);
   }
   g_nPreTriggerPercent = static_cast<int>(lValue);
@@ -386,6 +390,25 @@ bool OptionConvertTo(const char* pszText)
   return false;
 }
 
+bool OptionTableUnit(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -u", EXIT_NO_PARAMETER);
+  }
+  struct UNIT {
+    const char* pszName;
+    int nExponent;
+  };
+  static const UNIT s_aUnits[] = {{"ps", -12}, {"ns", -9}, {"us", -6}, {"ms", -3}};
+  for (const UNIT& unit : s_aUnits) {
+    if (std::strcmp(pszText, unit.pszName) == 0) {
+      g_nTableUnitExponent = unit.nExponent;
+      return false;
+    }
+  }
+  Fail("wrong parameter for -u (ps, ns, us or ms)", EXIT_MALFORMED);
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -424,6 +447,7 @@ void WriteUsage(std::ostream& os)
       {"", "-Ddemo:help its options; e.g. -Dfx2lafw:samplerate=12M"},
       {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
       {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
+      {"-u<unit>", "times of the ASCII export in ps, ns, us (as without) or ms."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 
@@ -443,10 +467,17 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n");
+                "\t--version         show the program's version.\n"
+                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  if (std::strcmp(pszArg, "--list-decoders") == 0) {
+    // One id a line, for scripts and the shell's completion.
+    std::string strIds;
+    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
+    EndWithText(strIds);
   }
   return true;
 }

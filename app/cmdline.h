@@ -32,9 +32,11 @@ bool OptionDuration(const char* pszText);   // -l<duration>
 bool OptionSelect(const char* pszText);     // -s<name>,<name>...
 bool OptionConvertTo(const char* pszText);  // -O<name>
 bool OptionDevice(const char* pszText);     // -D<driver>:<option>=<value>..., -D?, -D<driver>:help
+bool OptionTableUnit(const char* pszText);  // -u<unit>
 
 void WriteUsage(std::ostream& os);
 
-// --help (the usage, exit code 0) and --version (exit code 0); true, as for an
-// unknown option letter, for any other word that begins with "--".
+// --help (the usage), --version and --list-decoders, each ending the program
+// with exit code 0; true, as for an unknown option letter, for any other word
+// that begins with "--".
 bool OptionLong(const char* pszArg);

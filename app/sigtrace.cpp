@@ -79,6 +79,8 @@ bool HandleOption(const char* pszArg)
       return OptionConvertTo(pszText);
     case 'D':
       return OptionDevice(pszText);
+    case 'u':
+      return OptionTableUnit(pszText);
     case '-':
       return OptionLong(pszArg);
     default:

@@ -55,6 +55,11 @@ void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Freq
   strText.clear();
   std::vector<std::size_t> anNext(aDecoded.size(), 0);
   std::string strAnnotation, strClass;
+  // A doubt about a decoder's result comes first, at the capture's start.
+  for (const DECODED& decoded : aDecoded) {
+    if (decoded.strWarning.empty()) continue;
+    strText += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
+  }
   for (;;) {
     // The earliest start among the decoders' next annotations; the first decoder on a tie.
     std::size_t nBest = aDecoded.size();

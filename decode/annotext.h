@@ -15,6 +15,7 @@ struct DECODED {
   const DECODER_DESCRIPTOR* pDescriptor = nullptr;  // its decoder's: the classes and texts of its annotations
   ANNOTATIONS aAnnotations;  // in the order of their starts
   std::vector<std::string> astrTexts;  // "class\ttext" of libsigrokdecode's annotations, by their dwValue
+  std::string strWarning;  // a doubt about the result (a rate guessed): -a's first line of the decoder, told in its band
 };
 
 // The class of one of the decoder's annotations.

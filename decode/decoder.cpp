@@ -106,7 +106,9 @@ bool CDecoderRequest::Parse(const char* pszText, std::string& strError)
     m_aOptions.emplace_back(strName, strValue);
     if (IsOurs() && !ParseOption(strName, strValue, strError)) return false;
   }
-  return !IsOurs() || CheckLines(strError);
+  if (!IsOurs()) return true;
+  if (!CheckLines(strError)) return false;
+  return m_pDescriptor->pfnCheck == nullptr || m_pDescriptor->pfnCheck(*this, strError);
 }
 
 bool CDecoderRequest::ParseOption(const std::string& strName, const std::string& strValue, std::string& strError)
@@ -129,6 +131,16 @@ bool CDecoderRequest::ParseOption(const std::string& strName, const std::string&
     if (!ReadOptionValue(option, strValue, lValue)) {
       strError = strWhat + "is not valid; give " + option.pszValid;
       return false;
+    }
+    // Under another of its names, an option is given twice too.
+    for (const DECODER_VALUE& value : m_aValues) {
+      if (value.nOption != n) continue;
+      for (const auto& given : m_aOptions) {
+        if (given.first != strName && NamesOption(option, given.first)) {
+          strError = "decoder " + m_strId + ": " + given.first + " and " + strName + " are the same option; give one";
+          return false;
+        }
+      }
     }
     m_aValues.push_back({n, lValue});
     return true;
@@ -240,7 +252,8 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   SIG_ASSERT(m_pDescriptor != nullptr, "DECODE");
   strNote.clear();
   m_astrForeign.clear();
-  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, strError, m_pnPerMille, m_pbCancel};
+  m_strWarning.clear();
+  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel};
   return m_pDescriptor->pfnRun(*this, run);
 }
 
@@ -264,6 +277,7 @@ bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aReques
     if (!request.Run(changes, aDecoded[d].aAnnotations, strNote, strError)) return false;
     aDecoded[d].pDescriptor = request.m_pDescriptor;
     aDecoded[d].astrTexts = request.m_astrForeign;
+    aDecoded[d].strWarning = request.m_strWarning;
     if (!strNote.empty()) astrNotes.push_back(strNote);
   }
   NameDecoded(aDecoded, astrIds);

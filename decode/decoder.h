@@ -53,6 +53,7 @@ class CDecoderRequest {
   std::vector<DECODER_VALUE> m_aValues;  // our decoder's options, in the order given
   std::vector<std::pair<std::string, std::string>> m_aOptions;  // every option=value, as given
   std::vector<std::string> m_astrForeign;  // libsigrokdecode's annotations' "class\ttext", set by Run
+  std::string m_strWarning;  // a doubt about Run's result (a rate guessed), set by Run
   std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells the progress, or null
   const std::atomic<bool>* m_pbCancel = nullptr;  // set: Run stops (a failure); or null
 

@@ -1,13 +1,15 @@
 #include "decode/descriptor.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 bool ReadWholeNumber(const std::string& str, long& lValue)
 {
-  if (str.empty()) return false;
+  if (str.empty() || str[0] == '-' || str[0] == '+' || str[0] == ' ') return false;
   char* pEnd = nullptr;
-  lValue = std::strtol(str.c_str(), &pEnd, 10);
-  return *pEnd == '\0' && str[0] != '-' && str[0] != '+' && str[0] != ' ';
+  errno = 0;
+  lValue = std::strtol(str.c_str(), &pEnd, 0);
+  return *pEnd == '\0' && errno != ERANGE;
 }
 
 bool ReadOptionValue(const DECODER_OPTION& option, const std::string& strValue, long& lValue)

@@ -64,6 +64,7 @@ struct DECODE_RUN {
   ANNOTATIONS& aOut;                   // in the order of their starts
   std::vector<std::string>& astrTexts;  // "class\ttext" of annotations whose text is kept beside
   std::string& strNote;                // what the decoder found out (a rate); empty else
+  std::string& strWarning;             // a doubt about the result and what to give instead; empty else
   std::string& strError;               // one line when it cannot run
   std::atomic<int>* pnPerMille;        // progress, or null
   const std::atomic<bool>* pbCancel;   // set: stop (a failure), or null
@@ -71,6 +72,8 @@ struct DECODE_RUN {
 
 // The fixed text of an annotation: as -a writes it, or (bShort) as a band's box shows it.
 typedef void (*PFN_ANNOTATION_TEXT)(const ANNOTATION& ann, bool bShort, std::string& strText);
+// Checks the options of a request read whole: false with one line when they contradict each other.
+typedef bool (*PFN_DECODER_CHECK)(const CDecoderRequest& request, std::string& strError);
 // The factory: makes the decoder the request asks for (its lines resolved) and
 // runs it over run.changes; false when it cannot run or was stopped.
 typedef bool (*PFN_DECODER_RUN)(const CDecoderRequest& request, DECODE_RUN& run);
@@ -82,9 +85,12 @@ struct DECODER_DESCRIPTOR {
   std::span<const ANNOTATION_KIND> aClasses;
   PFN_ANNOTATION_TEXT pfnText;                // null: the text is kept beside (DECODE_RUN::astrTexts)
   PFN_DECODER_RUN pfnRun;
+  PFN_DECODER_CHECK pfnCheck = nullptr;       // null: any mix of its options goes
 };
 
-// strtol over the whole text, base 10; false when anything else is there or it is signed.
+// A number as the command line reads them (strtol, base 0: 0x hexadecimal, a
+// leading 0 octal, else decimal) over the whole text; false when anything else
+// is there, it is signed or it does not fit.
 bool ReadWholeNumber(const std::string& str, long& lValue);
 // The option's value for the text: one of its words or a number in its range.
 bool ReadOptionValue(const DECODER_OPTION& option, const std::string& strValue, long& lValue);

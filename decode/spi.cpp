@@ -23,6 +23,26 @@ const ANNOTATION_KIND s_aClasses[] = {{"mosi", AR_FRAME, 0}, {"miso", AR_FRAME, 
 
 void SpiText(const ANNOTATION& ann, bool, std::string& strText) { AppendHex(ann.dwValue, ann.bBits, strText); }
 
+// mode sets cpol and cpha: given beside it, they must agree with it.
+bool CheckSpi(const CDecoderRequest& request, std::string& strError)
+{
+  const DECODER_VALUE* pMode = nullptr;
+  for (const DECODER_VALUE& value : request.m_aValues)
+    if (std::strcmp(s_aOptions[value.nOption].pszName, "mode") == 0) pMode = &value;
+  if (pMode == nullptr) return true;
+  for (const DECODER_VALUE& value : request.m_aValues) {
+    const char* pszName = s_aOptions[value.nOption].pszName;
+    const long lWanted = std::strcmp(pszName, "cpol") == 0 ? (pMode->lValue >> 1) & 1
+                         : std::strcmp(pszName, "cpha") == 0 ? pMode->lValue & 1
+                                                             : value.lValue;
+    if (value.lValue == lWanted) continue;
+    strError = "decoder spi: mode=" + std::to_string(pMode->lValue) + " and " + pszName + "=" + std::to_string(value.lValue) +
+               " disagree; give mode, or cpol and cpha";
+    return false;
+  }
+  return true;
+}
+
 bool RunSpi(const CDecoderRequest& request, DECODE_RUN& run)
 {
   SPI_SETTINGS settings;
@@ -30,18 +50,10 @@ bool RunSpi(const CDecoderRequest& request, DECODE_RUN& run)
   settings.nMosi = request.LineBit("mosi");
   settings.nMiso = request.LineBit("miso");
   settings.nCs = request.LineBit("cs");
-  // mode, cpol and cpha set the clock's phases in the order given.
-  for (const DECODER_VALUE& value : request.m_aValues) {
-    const char* pszName = s_aOptions[value.nOption].pszName;
-    if (std::strcmp(pszName, "mode") == 0) {
-      settings.bCpol = (value.lValue & 2) != 0;
-      settings.bCpha = (value.lValue & 1) != 0;
-    } else if (std::strcmp(pszName, "cpol") == 0) {
-      settings.bCpol = value.lValue != 0;
-    } else if (std::strcmp(pszName, "cpha") == 0) {
-      settings.bCpha = value.lValue != 0;
-    }
-  }
+  // mode, or cpol and cpha (CheckSpi: they agree).
+  const long lMode = request.Value("mode");
+  settings.bCpol = (lMode & 2) != 0 || request.Value("cpol") != 0;
+  settings.bCpha = (lMode & 1) != 0 || request.Value("cpha") != 0;
   settings.bCsActiveHigh = request.Value("cs_polarity") != 0;
   settings.nWordSize = static_cast<int>(request.Value("wordsize"));
   settings.bMsbFirst = request.Value("bit_order") != 0;
@@ -59,7 +71,7 @@ DWORD Reversed(DWORD dwValue, int nBits)
 
 }  // namespace
 
-const DECODER_DESCRIPTOR g_descSpi = {"spi", s_aLines, s_aOptions, s_aClasses, SpiText, RunSpi};
+const DECODER_DESCRIPTOR g_descSpi = {"spi", s_aLines, s_aOptions, s_aClasses, SpiText, RunSpi, CheckSpi};
 
 CSpiDecoder::CSpiDecoder(const SPI_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
 {

@@ -82,16 +82,24 @@ bool RunUart(const CDecoderRequest& request, DECODE_RUN& run)
   settings.nStopHalves = static_cast<int>(request.Value("stop_bits"));
   settings.bMsbFirst = request.Value("bit_order") != 0;
   settings.bInvert = request.Value("invert") != 0;
+  // Each bit must span two ticks at least.
+  const auto bFits = [&run](double dBaud) { return dBaud * 2 <= static_cast<double>(run.changes.m_w64Frequency); };
+  if (settings.dBaud != 0 && !bFits(settings.dBaud)) {
+    run.strError = "decoder uart: baudrate=" + std::to_string(request.Value("baudrate")) +
+                   " is above half the capture's tick rate; give at most " + std::to_string(run.changes.m_w64Frequency / 2);
+    return false;
+  }
   if (settings.dBaud == 0) {
     bool bStandard = false;
     settings.dBaud = FindUartBaud(run.changes, settings.nLine, &bStandard);
-    if (settings.dBaud == 0) {
+    if (settings.dBaud == 0 || !bFits(settings.dBaud)) {
       run.strError = "decoder uart: the baud rate of line " + line.strLine +
                      " cannot be found (it changes too seldom); give baudrate=<rate>";
       return false;
     }
-    run.strNote = "decoder uart: " + std::to_string(static_cast<long>(settings.dBaud)) + " baud found on line " +
-                  line.strLine + (bStandard ? "" : " (no standard rate within 2%)");
+    const std::string strRate = std::to_string(static_cast<long>(settings.dBaud)) + " baud";
+    run.strNote = "decoder uart: " + strRate + " found on line " + line.strLine + (bStandard ? "" : " (no standard rate within 2%)");
+    if (!bStandard) run.strWarning = strRate + " guessed (no standard rate within 2%): give baudrate=<rate>";
   }
   CUartDecoder decoder(settings, run.changes.m_w64Frequency, run.aOut);
   if (!FeedInChunks(decoder, run)) return false;
@@ -218,7 +226,13 @@ void CUartDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
     } else if (m_bState == S_FRAME) {
       m_bRose = true;
     } else if (m_bState == S_BREAK) {
-      m_aOut.push_back({m_w64FrameStart, c.Tick(), 0, AC_UART_BREAK, 0, 0});
+      // Low for longer than a whole frame with its stop bits: a break; else
+      // the frame read, with its framing error.
+      if (c.Tick() > FrameEnd()) {
+        m_aOut.push_back({m_w64FrameStart, c.Tick(), 0, AC_UART_BREAK, 0, 0});
+      } else {
+        PutFrame(false);
+      }
       m_bState = S_IDLE;
     }
   }
@@ -227,7 +241,8 @@ void CUartDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
 void CUartDecoder::Finish(std::uint64_t w64EndTick)
 {
   while (m_bState == S_FRAME && m_w64NextPoint <= w64EndTick) ReadPoint(m_bLevel);
-  if (m_bState == S_BREAK) m_aOut.push_back({m_w64FrameStart, w64EndTick, 0, AC_UART_BREAK, 0, 0});
+  // A break reaches the end; a frame cut off there is dropped.
+  if (m_bState == S_BREAK && w64EndTick > FrameEnd()) m_aOut.push_back({m_w64FrameStart, w64EndTick, 0, AC_UART_BREAK, 0, 0});
   m_bState = S_IDLE;
 }
 
@@ -256,17 +271,28 @@ void CUartDecoder::ReadPoint(bool bLevel)
   m_w64NextPoint = BitTick(m_nPoint + 0.5);
 }
 
+std::uint64_t CUartDecoder::FrameEnd() const
+{
+  const int nParityBits = m_settings.bParity != UP_NONE ? 1 : 0;
+  return BitTick(1 + m_settings.nDataBits + nParityBits + m_settings.nStopHalves / 2.0);
+}
+
 void CUartDecoder::EndFrame(bool bStopHigh)
 {
   m_bState = S_IDLE;
-  const int nDataBits = m_settings.nDataBits;
-  const bool bParity = m_settings.bParity != UP_NONE;
   if (!bStopHigh && !m_bRose) {
-    // Low from the start edge through the stop bit: a break, which lasts
-    // until the line rises again.
+    // Low from the start edge through the stop bit: a break if it stays low
+    // past the frame's end, which the line's rise tells.
     m_bState = S_BREAK;
     return;
   }
+  PutFrame(bStopHigh);
+}
+
+void CUartDecoder::PutFrame(bool bStopHigh)
+{
+  const int nDataBits = m_settings.nDataBits;
+  const bool bParity = m_settings.bParity != UP_NONE;
   DWORD dwValue = m_dwData;
   if (m_settings.bMsbFirst) {
     dwValue = 0;

@@ -48,11 +48,16 @@ class CUartDecoder {
   CUartDecoder(const UART_SETTINGS& settings, std::uint64_t w64Frequency, ANNOTATIONS& aOut);
   // The next changes, in time order after the ones fed before.
   void Feed(const CHANGE* pChanges, std::size_t nChanges);
-  // The capture ends at w64EndTick: a frame cut off there is dropped, a break reaches it.
+  // The capture ends at w64EndTick: a frame cut off there is dropped, a break
+  // (the line low for longer than a whole frame) reaches it.
   void Finish(std::uint64_t w64EndTick);
 
  private:
-  enum STATE : BYTE { S_IDLE, S_FRAME, S_BREAK };
+  enum STATE : BYTE {
+    S_IDLE,
+    S_FRAME,  // reading a frame's bits
+    S_BREAK,  // low from the start edge through the stop bit: waiting for the rise
+  };
 
   UART_SETTINGS m_settings;
   ANNOTATIONS& m_aOut;        // where the annotations go
@@ -71,6 +76,10 @@ class CUartDecoder {
   std::uint64_t BitTick(double dBits) const;
   void ReadPoint(bool bLevel);
   void EndFrame(bool bStopHigh);
+  // The frame's annotations, read so far; bStopHigh: else a framing error.
+  void PutFrame(bool bStopHigh);
+  // Tick where the frame's stop bits end.
+  std::uint64_t FrameEnd() const;
 };
 
 // The whole list at once.

@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     FUZZ_REQUIRE(a[i].w64Start <= changes.EndTick() + changes.EndTick() / 2 + 1, "an annotation starts within the capture");
   }
   aDecoded[0].pDescriptor = request.m_pDescriptor;
+  aDecoded[0].strWarning = request.m_strWarning;
   NameDecoded(aDecoded, {request.m_strId});
   std::string strAll;
   AnnotationsText(aDecoded, changes.m_w64Frequency, strAll);
@@ -73,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     FUZZ_REQUIRE(nTabs == 4 || nTabs == 5, "a line has five fields, a UART character a sixth");
     nPos = nEnd + 1;
   }
-  FUZZ_REQUIRE(nLines == a.size(), "one line per annotation");
+  FUZZ_REQUIRE(nLines == a.size() + (request.m_strWarning.empty() ? 0 : 1), "one line per annotation and one for a doubt");
   return 0;
 }

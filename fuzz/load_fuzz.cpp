@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   }
   FUZZ_REQUIRE(static_cast<std::size_t>(pcf->getMaxNameLen()) == nLongest, "the longest name is known");
 
+  // A dump whose lines all stand still is shown so, but a capture file keeps
+  // the lines that change: such a capture is no round trip's.
+  if (pcf->m_bLinesStill) return 0;
   std::vector<BYTE> abSaved;
   pcf->saveBuffer(abSaved);
   // The header and the samples of a .DAT are kept exactly as they were read

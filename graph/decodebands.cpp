@@ -169,6 +169,7 @@ bool CGraph::TakeDecoded()
   m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
   m_aDecoded.back().aAnnotations.swap(pRun->Annotations());
   m_aDecoded.back().astrTexts = pRun->Request().m_astrForeign;
+  m_aDecoded.back().strWarning = pRun->Request().m_strWarning;
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   UpdateBottomMargin();
   const std::string strDone = pRun->Note().empty()
@@ -271,6 +272,15 @@ void CGraph::DrawDecoderBands()
         setcolor(WHITE);
         outtextxy((x1 + x2 - nWidth) / 2 + 1, (yBoxTop + yBoxBottom - nTextHeight) / 2 + 1, strText.c_str());
       }
+    }
+    // A doubt about the frames (a rate guessed) stays in sight over them, at the band's start.
+    if (!decoded.strWarning.empty()) {
+      const int nRoom = (m_nMaxX - m_nNamesWidth - 4) / textwidth("W");
+      const std::string strWarning = decoded.strWarning.substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
+      setfillstyle(SOLID_FILL, BLACK);
+      bar(m_nNamesWidth + 1, yTop + 1, m_nNamesWidth + 3 + textwidth(strWarning.c_str()), yBottom);
+      setcolor(LIGHTRED);
+      outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strWarning.c_str());
     }
   }
 }

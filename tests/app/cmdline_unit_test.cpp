@@ -274,6 +274,8 @@ TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
       {OptionCount, "0", 4, "-n needs a count from 1 to"},
       {OptionCount, "12x", 2, "extra input for -n"},
       {OptionShare, "101", 4, "-r needs a share from 0 to 100 percent"},
+      {OptionShare, "%", 4, "-r needs a share from 0 to 100 percent"},  // no number is no share of 0
+      {OptionShare, "10%x", 2, "extra input for -r"},
       {OptionDuration, "5", 2, "wrong parameter for -l"},
       {OptionDuration, "0s", 4, "-l needs a duration from 1us to a year"},
       {OptionTrigger, "0=x", 2, "wrong state 'x' for -t"},
@@ -281,6 +283,9 @@ TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
       {OptionTrigger, "16=1", 4, "no line 16 for -t"},
       {OptionTrigger, "NOPE=1", 4, "no line NOPE for -t"},
       {OptionTrigger, "0=1,0=r", 4, "line 0 has two terms in -t"},
+      {OptionTableUnit, "", 1, "no parameter for -u"},
+      {OptionTableUnit, "fs", 2, "wrong parameter for -u"},
+      {OptionTableUnit, "NS", 2, "wrong parameter for -u"},
   };
   for (const auto& c : aCases) {
     EXPECT_EXIT(c.pfnOption(c.pszText), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszText;

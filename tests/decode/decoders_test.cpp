@@ -214,6 +214,43 @@ TEST(UartErrors, FramingParityAndBreakAreMarked)
   }
 }
 
+// A line low from a start edge: for no longer than a whole frame with its
+// stop bits (9.6 and exactly 10 bits of 8N1, 11 of 8E1) a 00 byte with its
+// framing error; longer, a break until it rises.
+TEST(UartErrors, BreakOnlyPastAWholeFrame)
+{
+  struct CASE {
+    double dLowBits;
+    bool bParity;
+    bool bBreak;
+  };
+  const double dBitTicks = 1000;
+  for (const CASE c : {CASE{9.6, false, false}, CASE{10.0, false, false}, CASE{10.2, false, true}, CASE{25, false, true},
+                       CASE{11.0, true, false}, CASE{11.3, true, true}}) {
+    CWaves waves(9600 * 1000, 1);
+    const std::uint64_t w64Low = static_cast<std::uint64_t>(std::llround(c.dLowBits * dBitTicks));
+    waves.Set(5000, 0, false);
+    waves.Set(5000 + w64Low, 0, true);
+    const std::uint64_t t = waves.Uart(0, 5000 + w64Low + 3000, dBitTicks, 0x44, 8, false, c.bParity ? 1 : 0, false, 2, false);
+    UART_SETTINGS settings;
+    settings.nLine = 0;
+    settings.dBaud = 9600;
+    settings.bParity = c.bParity ? UP_EVEN : UP_NONE;
+    ANNOTATIONS a;
+    DecodeUart(settings, waves.Changes(t + 100), a);
+    std::vector<std::string> astrExpected{"break break"};
+    if (!c.bBreak) astrExpected = {"start start", "data 00", "error framing error"};
+    if (!c.bBreak && c.bParity) astrExpected = {"start start", "data 00", "parity 0", "error framing error"};
+    astrExpected.insert(astrExpected.end(), {"start start", "data 44\tD"});
+    if (c.bParity) astrExpected.push_back("parity 0");
+    astrExpected.push_back("stop stop");
+    EXPECT_EQ(Texts(g_descUart, a), astrExpected) << c.dLowBits << " bits low";
+    if (c.bBreak) {
+      EXPECT_EQ(a[0].w64End, 5000 + w64Low);
+    }
+  }
+}
+
 // A frame cut off by the end of the capture is dropped; a pulse shorter than
 // half a bit is no start bit.
 TEST(UartErrors, CutFramesAndGlitchesGiveNothing)
@@ -358,6 +395,35 @@ TEST(I2cTransactions, StartsAddressesDataAcksAndStops)
                                       "stop stop",
                                       "start start", "address 11 W", "nack NACK", "stop stop"}));
   for (std::size_t i = 1; i < aAnnotations.size(); ++i) EXPECT_LE(aAnnotations[i - 1].w64Start, aAnnotations[i].w64Start);
+}
+
+// A receiver that holds the clock low before its ACK: each ACK lasts from its
+// clock's rise to its fall, the stretch counted nowhere, and the last NACK
+// ends before the STOP.
+TEST(I2cTransactions, AckEndsAtItsClocksFallAfterStretching)
+{
+  CWaves waves(1000000, 0x3);  // 1 tick a microsecond
+  const std::uint64_t q = 5;
+  std::uint64_t t = waves.I2cStart(0, 1, 100, q);
+  const std::uint64_t w64AddressAck = t + 8 * 4 * q + q + 300;
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false, 300);
+  const std::uint64_t w64DataAck = t + 8 * 4 * q + q + 40;
+  t = waves.I2cByte(0, 1, t, q, 0x53, true, 40);
+  const std::uint64_t w64Stop = t + 2 * q;
+  t = waves.I2cStop(0, 1, t, q);
+  I2C_SETTINGS settings;
+  settings.nScl = 0;
+  settings.nSda = 1;
+  ANNOTATIONS a;
+  DecodeI2c(settings, waves.Changes(t + 100), a);
+  ASSERT_EQ(Texts(g_descI2c, a), (std::vector<std::string>{"start start", "address 50 W", "ack ACK", "data 53", "nack NACK",
+                                                           "stop stop"}));
+  EXPECT_EQ(a[2].w64Start, w64AddressAck);
+  EXPECT_EQ(a[2].w64End, w64AddressAck + 2 * q);
+  EXPECT_EQ(a[4].w64Start, w64DataAck);
+  EXPECT_EQ(a[4].w64End, w64DataAck + 2 * q);
+  EXPECT_LE(a[4].w64End, a[5].w64Start);
+  EXPECT_EQ(a[5].w64Start, w64Stop);
 }
 
 // Clocks and data before the first START are no transaction.

@@ -68,6 +68,23 @@ CCaptureFile* NewLongUartCapture(int nFrames)
   return NewCapture(a, ONE_MHZ);
 }
 
+// D0 a UART line sending 0xF0 back to back: the rate found from it (2000
+// baud) is no standard one.
+CCaptureFile* NewGuessedRateCapture()
+{
+  std::vector<SampleSpec> a;
+  std::uint64_t t = BASE;
+  a.push_back({0x8001, t});
+  for (int n = 0; n < 20; ++n) {
+    t += BIT;
+    a.push_back({0x8000, t});
+    a.push_back({0x8001, t + 5 * BIT});
+    t += 9 * BIT;
+  }
+  a.push_back({0x8001, t + 2 * BIT});
+  return NewCapture(a, ONE_MHZ);
+}
+
 int CountInRows(int yTop, int yBottom, int nColour)
 {
   int n = 0;
@@ -214,6 +231,18 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   std::string strClass, strText;
   DecodedText(decoded, decoded.aAnnotations[0], strClass, strText);
   EXPECT_FALSE(strClass.empty());
+}
+
+// A rate that matches no standard one is told in the band, over its frames, with what to give instead.
+TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
+{
+  Graph().Attach(NewGuessedRateCapture());
+  Graph().Redraw();
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0")));
+  EXPECT_EQ(Graph().GetDecoded()[0].strWarning, "2000 baud guessed (no standard rate within 2%): give baudrate=<rate>");
+  Graph().Redraw();
+  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
+  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 17), "2000 baud guessed");
 }
 
 }  // namespace
