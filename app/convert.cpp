@@ -19,7 +19,7 @@ constexpr int EXIT_FILE_FAILED = 2;  // the capture file cannot be read or its e
 
 // Reads the file as -e reads it and writes it with pfnWrite beside it, under
 // its stem plus pszExt. Returns the exit code.
-int ConvertOnly(const char* pszFilename, const char* pszExt,
+int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, const char* pszExt,
                 bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
@@ -35,6 +35,7 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   {
     CLoadProgress lpRead;
     pFile->m_pLoadProgress = &lpRead;
+    pFile->m_selection = selection;
     const CPhaseProgress progress(std::string("Reading ") + aszName, &lpRead);
     bLoaded = pFile->load(aszName, &strReason);
     pFile->m_pLoadProgress = nullptr;
@@ -73,6 +74,12 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
 
 }  // namespace
 
-int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
+int ExportOnly(const char* pszFilename, const DUMP_SELECTION& selection)
+{
+  return ConvertOnly(pszFilename, selection, ".ASC", &CCaptureFile::exportAscii);
+}
 
-int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
+int ExportVcdOnly(const char* pszFilename, const DUMP_SELECTION& selection)
+{
+  return ConvertOnly(pszFilename, selection, ".VCD", &CCaptureFile::exportVcd);
+}

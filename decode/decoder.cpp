@@ -371,7 +371,6 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   return DecodeForeign(m_strId, aChannels, m_aOptions, changes, aOut, m_astrForeign, strError, m_pnPerMille, m_pbCancel);
 }
 
-std::vector<CDecoderRequest> g_aDecoderRequests;
 
 bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aRequests, std::vector<DECODED>& aDecoded,
                    std::vector<std::string>& astrNotes, std::string& strError)

@@ -165,7 +165,7 @@ TEST_F(WorkerJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
   const std::vector<int> anTraces = TraceArea();
   s_bShown = false;
   {
-    CWorkerJob job("SLOW.DAT", StoppedLoader);
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), StoppedLoader);
     EXPECT_FALSE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown) << "the progress was shown";
@@ -184,7 +184,7 @@ TEST_F(WorkerJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
   ASSERT_TRUE(pcf->save("STANDARD.DAT"));
   s_bShown = false;
   {
-    CWorkerJob job("SLOW.DAT", SlowLoader);
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), SlowLoader);
     EXPECT_TRUE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown);
