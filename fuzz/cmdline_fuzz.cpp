@@ -6,7 +6,9 @@
 // -b base), the simulator's log of writes telling; and every refusal says
 // why (on the error stream, the usage on standard output) and ends with an
 // exit code of the usage table: 1, 2, 4 or 5 (-P's decoder option strings
-// included); --help and --version end with 0.
+// included); --help and --version end with 0; and every input starts from
+// the same state: read again right after itself, it does the same, and it
+// leaves no memory behind.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +132,46 @@ void ResetSettings()
   for (int j = 0; j < LINE_COUNT; ++j) std::snprintf(g_aszLineNames[j], sizeof g_aszLineNames[j], "D%d", j);
 }
 
+// What reading one command line did.
+struct OUTCOME {
+  int nExit = COMMAND_LINE_ACCEPTED;  // the refusal's exit code, or COMMAND_LINE_ACCEPTED
+  std::string strErr, strOut;         // what it wrote
+  std::vector<PORT_WRITE> aWrites;    // the ports it wrote
+
+  friend bool operator==(const OUTCOME&, const OUTCOME&) = default;
+};
+
+// Reads the command line apszArgv (null at its end) as the program starts
+// with it, on a fresh simulated PC, and puts the globals back afterwards.
+OUTCOME ReadCommandLine(std::vector<char*>& apszArgv)
+{
+  PcInstallSimulator();
+  ResetSettings();
+  OUTCOME outcome;
+  {
+    CCaughtStream csErr(stderr);
+    CCaughtStream csOut(stdout);
+    char aszFilename[FILENAME_SIZE];
+    RUN_SETTINGS settings;
+    g_bReading = true;
+    try {
+      outcome.nExit =
+          SigtraceReadCommandLine(static_cast<int>(apszArgv.size() - 1), apszArgv.data(), aszFilename, settings);
+      g_bReading = false;
+      FUZZ_REQUIRE(outcome.nExit == COMMAND_LINE_ACCEPTED || outcome.nExit > 0, "a refusal returns an exit code");
+    } catch (const OPTION_EXIT& end) {
+      g_bReading = false;
+      outcome.nExit = end.nCode;
+    }
+    outcome.strErr = csErr.Text();
+    outcome.strOut = csOut.Text();
+  }
+  outcome.aWrites = SimPc().PortWrites();
+  SimPc().Reset();
+  ResetSettings();
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
@@ -147,30 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   for (std::string& str : astrWords) apszArgv.push_back(str.data());
   apszArgv.push_back(nullptr);
 
-  PcInstallSimulator();
-  ResetSettings();
-  int nExit = COMMAND_LINE_ACCEPTED;
-  std::string strErr, strOut;
-  {
-    CCaughtStream csErr(stderr);
-    CCaughtStream csOut(stdout);
-    char aszFilename[FILENAME_SIZE];
-    RUN_SETTINGS settings;
-    g_bReading = true;
-    try {
-      nExit = SigtraceReadCommandLine(static_cast<int>(apszArgv.size() - 1), apszArgv.data(), aszFilename, settings);
-      g_bReading = false;
-      FUZZ_REQUIRE(nExit == COMMAND_LINE_ACCEPTED || nExit > 0, "a refusal returns an exit code");
-    } catch (const OPTION_EXIT& end) {
-      g_bReading = false;
-      nExit = end.nCode;
-    }
-    strErr = csErr.Text();
-    strOut = csOut.Text();
-  }
+  const OUTCOME outcome = ReadCommandLine(apszArgv);
+  // What came before leaves nothing behind: read again, it does the same.
+  FUZZ_REQUIRE(ReadCommandLine(apszArgv) == outcome, "a command line read again gives the same result");
+  const int nExit = outcome.nExit;
+  const std::string& strErr = outcome.strErr;
+  const std::string& strOut = outcome.strOut;
 
   const std::set<long> setNamed = NamedPorts(astrWords);
-  for (const PORT_WRITE& w : SimPc().PortWrites())
+  for (const PORT_WRITE& w : outcome.aWrites)
     FUZZ_REQUIRE(setNamed.count(w.wPort) == 1, "only ports the options name are written");
   // --help and --version end with 0 once their text is out.
   if (nExit == 0) {
@@ -191,7 +218,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     FUZZ_REQUIRE(bWhy,
                  "a refusal says why");
   }
-  SimPc().Reset();
-  ResetSettings();
   return 0;
 }
