@@ -14,7 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/runmodes.h"
 #include "capture/settings.h"
+#include "decode/owndecoders.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
 
@@ -144,11 +146,13 @@ bool OptionOutput(const char* pszText)
   }
   const char* pEnd = nullptr;
   const WORD wAddress = ReadWordValue(pszText, &pEnd);
+  // A number nobody typed ("-o2," or "-o,1") would write a port all the same.
   bool bWellFormed = false;
   BYTE bValue = 0;
-  if (*pEnd == ',') {
-    bValue = ReadByteValue(pEnd + 1, &pEnd);
-    bWellFormed = *pEnd == '\0';
+  if (pEnd != pszText && *pEnd == ',') {
+    const char* pValue = pEnd + 1;
+    bValue = ReadByteValue(pValue, &pEnd);
+    bWellFormed = pEnd != pValue && *pEnd == '\0';
   }
   if (!bWellFormed) {
     Fail("wrong parameter for -o", EXIT_MALFORMED);
@@ -235,11 +239,13 @@ bool OptionShare(const char* pszText, RECORD_SETTINGS& settings)
   }
   const char* pEnd = nullptr;
   const long lValue = ReadNumber(pszText, &pEnd);
+  // "-r%" gives no share: 0 would be taken without a word.
+  const bool bNoNumber = pEnd == pszText;
   if (*pEnd == '%') ++pEnd;
   if (*pEnd != '\0') {
     Fail("extra input for -r", EXIT_MALFORMED);
   }
-  if (lValue < 0 || lValue > 100) {
+  if (bNoNumber || lValue < 0 || lValue > 100) {
     Fail("-r needs a share from 0 to 100 percent", EXIT_REFUSED);
   }
   settings.nPreTriggerPercent = static_cast<int>(lValue);
@@ -341,12 +347,41 @@ bool OptionSelect(const char* pszText, DUMP_SELECTION& selection)
   return false;
 }
 
+bool OptionConvertTo(const char* pszText, std::string& strConvertTo)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -O", EXIT_NO_PARAMETER);
+  }
+  strConvertTo = pszText;
+  return false;
+}
+
+bool OptionTableUnit(const char* pszText, int& nExponent)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -u", EXIT_NO_PARAMETER);
+  }
+  struct UNIT {
+    const char* pszName;
+    int nExponent;
+  };
+  static const UNIT s_aUnits[] = {{"ps", -12}, {"ns", -9}, {"us", -6}, {"ms", -3}};
+  for (const UNIT& unit : s_aUnits) {
+    if (std::strcmp(pszText, unit.pszName) == 0) {
+      nExponent = unit.nExponent;
+      return false;
+    }
+  }
+  Fail("wrong parameter for -u (ps, ns, us or ms)", EXIT_MALFORMED);
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
     const char* pszOption;  // option column; empty on continuation lines
     const char* pszText;
   };
+  static const std::string s_strDecoders = std::string("decode lines: ") + OwnDecoderNames() + ", with sigrok's options.";
   static const USAGE_LINE s_aLines[] = {
       {"-?", "this help screen"},
       {"-e", "just export the given file into ASCII."},
@@ -369,11 +404,14 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -t0=r,9=1 or -d7=TOP -tTOP=f"},
       {"-r<percent>", "share of -n kept from before the trigger (10)."},
       {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
-      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
+      {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
+      {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
+      {"-u<unit>", "times of the ASCII export in ps, ns, us (as without) or ms."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 
@@ -405,10 +443,17 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n");
+                "\t--version         show the program's version.\n"
+                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  if (std::strcmp(pszArg, "--list-decoders") == 0) {
+    // One id a line, for scripts and the shell's completion.
+    std::string strIds;
+    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
+    EndWithText(strIds);
   }
   return true;
 }

@@ -38,9 +38,12 @@ bool OptionTrigger(const char* pszText, RECORD_SETTINGS& settings);   // -t<cond
 bool OptionShare(const char* pszText, RECORD_SETTINGS& settings);     // -r<percent>
 bool OptionDuration(const char* pszText, RECORD_SETTINGS& settings);  // -l<duration>
 bool OptionSelect(const char* pszText, DUMP_SELECTION& selection);    // -s<name>,<name>...
+bool OptionConvertTo(const char* pszText, std::string& strConvertTo);  // -O<name>
+bool OptionTableUnit(const char* pszText, int& nExponent);             // -u<unit>
 
 void WriteUsage(std::ostream& os);
 
-// --help (the usage, exit code 0) and --version (exit code 0); true, as for an
-// unknown option letter, for any other word that begins with "--".
+// --help (the usage), --version and --list-decoders, each ending the program
+// with exit code 0; true, as for an unknown option letter, for any other word
+// that begins with "--".
 bool OptionLong(const char* pszArg);

@@ -37,7 +37,7 @@ int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const 
     CMessageLine() << pszFilename << ": " << strNote;
   // The -P decoders' bands, as the window shows them.
   for (const CDecoderRequest& request : aRequests) {
-    if (!cgGraph.AddDecoder(request.m_strText.c_str())) {
+    if (!cgGraph.AddDecoder(request)) {
       CMessageLine() << cgGraph.GetFailure();
       return EXIT_FILE_FAILED;
     }

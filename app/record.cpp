@@ -284,7 +284,10 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
   CStreamFile stream;
   if (!CanWrite(aszName, strMessage) || !stream.Open(aszName, *pFile, strMessage)) {
     SamplerReleasePort();
-    CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
+    if (stream.RecordedElsewhere())
+      CMessageLine() << strMessage;
+    else
+      CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
   CRecording rec(*pFile, &stream, settings);

@@ -3,8 +3,10 @@
 // walked, never changed afterwards.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "capture/capturefile.h"
 #include "capture/settings.h"
 #include "decode/decoder.h"
 #include "platform/types.h"
@@ -18,6 +20,8 @@ struct RUN_SETTINGS {
   BYTE bPictureOnly = 0;   // -p: draw the file into a PNG picture and end
   BYTE bRecordOnly = 0;    // -c: record into the file without a window and end
   BYTE bAnnotateOnly = 0;  // -a: write the -P decoders' annotations of the file and end
+  std::string strConvertTo;      // -O<name>: convert the file into <name> and end; empty: not chosen
+  int nTableUnitExponent = TABLE_UNIT_EXPONENT;  // -u<unit>: the text table's times in 10^this s
   RECORD_SETTINGS record;  // -n, -t, -r, -l: a recording's (Collect's and -c's)
   DUMP_SELECTION selection;  // -s: the variables of the dumps that are read
   std::vector<CDecoderRequest> aDecoderRequests;  // -P, in command-line order

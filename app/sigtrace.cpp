@@ -75,6 +75,10 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
     case 'a':
       settings.bAnnotateOnly = 1;
       return false;
+    case 'O':
+      return OptionConvertTo(pszText, settings.strConvertTo);
+    case 'u':
+      return OptionTableUnit(pszText, settings.nTableUnitExponent);
     case '-':
       return OptionLong(pszArg);
     default:
@@ -129,7 +133,8 @@ static bool TwoRunModesChosen(const RUN_SETTINGS& settings)
                               {settings.bExportVcd, "-v"},
                               {settings.bPictureOnly, "-p"},
                               {settings.bRecordOnly, "-c"},
-                              {settings.bAnnotateOnly, "-a"}};
+                              {settings.bAnnotateOnly, "-a"},
+                              {static_cast<BYTE>(!settings.strConvertTo.empty()), "-O"}};
   const char* pszFirst = nullptr;
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
@@ -151,6 +156,7 @@ static const char* NameNeededBy(const RUN_SETTINGS& settings)
   if (settings.bPictureOnly) return "-p needs the name of the capture file to draw";
   if (settings.bRecordOnly) return "-c needs the name of the file to record into";
   if (settings.bAnnotateOnly) return "-a needs the name of the capture file to decode";
+  if (!settings.strConvertTo.empty()) return "-O needs the name of the file to convert";
   return nullptr;
 }
 
@@ -178,7 +184,8 @@ int SigtraceMain(int argc, char** argv)
   if (const int nExit = SigtraceReadCommandLine(argc, argv, aszFilename, settings); nExit != COMMAND_LINE_ACCEPTED) {
     return nExit;
   }
-  const bool bRecordingFollows = !g_bExportOnly && !settings.bExportVcd && !settings.bPictureOnly && !settings.bAnnotateOnly;
+  const bool bRecordingFollows = !g_bExportOnly && !settings.bExportVcd && !settings.bPictureOnly &&
+                                 !settings.bAnnotateOnly && settings.strConvertTo.empty();
   if (bRecordingFollows) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
@@ -188,10 +195,13 @@ int SigtraceMain(int argc, char** argv)
   // No file and no window is opened with more privilege than the ports need.
   PortDropPrivileges(bRecordingFollows);
   if (g_bExportOnly) {
-    return ExportOnly(aszFilename, settings.selection);
+    return ExportOnly(aszFilename, settings.selection, settings.nTableUnitExponent);
   }
   if (settings.bExportVcd) {
     return ExportVcdOnly(aszFilename, settings.selection);
+  }
+  if (!settings.strConvertTo.empty()) {
+    return ConvertToOnly(aszFilename, settings.selection, settings.nTableUnitExponent, settings.strConvertTo.c_str());
   }
   if (settings.bPictureOnly) {
     return PictureOnly(aszFilename, settings.selection, settings.aDecoderRequests);

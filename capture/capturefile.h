@@ -41,6 +41,9 @@ struct RECORDING_REPORT {
 };
 inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval between reads is counted
 
+// The text export's unit: 10^this s, microseconds.
+inline constexpr int TABLE_UNIT_EXPONENT = -6;
+
 class CCaptureFile {
  public:
   // Names its lines from the working table g_aszCaptureNames, reset from the defaults.
@@ -88,7 +91,8 @@ class CCaptureFile {
   // Records from the parallel port until a key is pressed or the capture is
   // full; settings (kept by the caller meanwhile): -n, -t, -r and -l.
   void record(const RECORD_SETTINGS& settings = RECORD_SETTINGS());
-  // Reads a capture file, or a value change dump (told by its content), into
+  // Reads a capture file, a value change dump or a session file of
+  // libsigrok's (told by their content), into
   // this fresh object; false (and a short reason) when the header or samples
   // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
@@ -111,10 +115,20 @@ class CCaptureFile {
   void saveLargeBuffer(std::vector<BYTE>& abData) const;
   // Writes the tab-separated table of change times; false on failure.
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // The same with the times in units of 10^nUnitExponent s: -12 (ps), -9
+  // (ns), -6 (us, as exportAscii), -3 (ms). Refused where a time in that
+  // unit would not fit 64 bits.
+  bool exportAsciiIn(const char* pFilename, int nUnitExponent, std::string* pstrReason = nullptr) const;
+  // Changes that fall into the unit of 10^nUnitExponent s of the change
+  // before them: in a table of that unit they share its time.
+  std::int64_t countChangesSharingUnit(int nUnitExponent) const;
   // The text exportAscii writes, into strText; the frequency must not be 0.
-  void exportAsciiText(std::string& strText) const;
+  void exportAsciiText(std::string& strText, int nUnitExponent = TABLE_UNIT_EXPONENT) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // Writes libsigrok's session file of the shown lines: one sample per
+  // counter tick, the frequency as its sample rate; false on failure.
+  bool exportSr(const char* pFilename, std::string* pstrReason = nullptr) const;
 
   // Filled by record() and load(); used by the sampler and by tests that build
   // captures directly.
@@ -134,6 +148,9 @@ class CCaptureFile {
   // What load left out of a value change dump or changed in it, one short
   // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.
   std::vector<std::string> m_astrNotes;
+  // True when the shown lines never change: a dump whose one-bit variables
+  // all stand still, shown so by the window and -p; set by load.
+  bool m_bLinesStill = false;
 
  private:
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0

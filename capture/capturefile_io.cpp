@@ -21,7 +21,9 @@
 #include "capture/largefile.h"
 #include "capture/sidebyside.h"
 #include "platform/replacefile.h"
+#include "capture/srfile.h"
 #include "capture/vcd.h"
+#include "capture/zipfile.h"
 
 namespace {
 
@@ -86,6 +88,15 @@ class CInputFile {
     } while (ch != EOF && std::isspace(ch));
     std::rewind(m_pFile);
     return ch == '$';
+  }
+  // True when the file begins as a zip archive (a session file) does.
+  // Reading starts over from the beginning afterwards.
+  bool IsZip()
+  {
+    BYTE abStart[4] = {};
+    const bool bRead = std::fread(abStart, 1, 4, m_pFile) == 4;
+    std::rewind(m_pFile);
+    return bRead && LooksLikeZip(abStart, 4);
   }
   // Bytes from the reading position to the end of the file.
   std::uint64_t Remaining()
@@ -529,6 +540,7 @@ bool CCaptureFile::loadInParts(const char* pFilename, int nParts, std::string* p
     return false;
   }
   if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
+  if (file.IsZip()) return CaptureFromSrFile(pFilename, *this, pstrReason);
   return LoadFrom(*this, file, nParts, pstrReason);
 }
 
@@ -536,6 +548,7 @@ bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::strin
 {
   if (pbData != nullptr && LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes))
     return CaptureFromVcd(reinterpret_cast<const char*>(pbData), nBytes, *this, pstrReason);
+  if (pbData != nullptr && LooksLikeZip(pbData, nBytes)) return CaptureFromSrBuffer(pbData, nBytes, *this, pstrReason);
   CInputBytes input(pbData, nBytes);
   return LoadFrom(*this, input, 0, pstrReason);
 }

@@ -7,6 +7,18 @@
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
+#include "decode/descriptor.h"
+
+// The classes of its annotations (ANNOTATION::bClass).
+enum UART_CLASS : BYTE {
+  AC_UART_START,
+  AC_UART_DATA,
+  AC_UART_PARITY,
+  AC_UART_STOP,
+  AC_UART_FRAMING_ERROR,
+  AC_UART_PARITY_ERROR,
+  AC_UART_BREAK,
+};
 
 enum UART_PARITY : BYTE { UP_NONE, UP_EVEN, UP_ODD, UP_MARK, UP_SPACE };
 
@@ -36,11 +48,16 @@ class CUartDecoder {
   CUartDecoder(const UART_SETTINGS& settings, std::uint64_t w64Frequency, ANNOTATIONS& aOut);
   // The next changes, in time order after the ones fed before.
   void Feed(const CHANGE* pChanges, std::size_t nChanges);
-  // The capture ends at w64EndTick: a frame cut off there is dropped, a break reaches it.
+  // The capture ends at w64EndTick: a frame cut off there is dropped, a break
+  // (the line low for longer than a whole frame) reaches it.
   void Finish(std::uint64_t w64EndTick);
 
  private:
-  enum STATE : BYTE { S_IDLE, S_FRAME, S_BREAK };
+  enum STATE : BYTE {
+    S_IDLE,
+    S_FRAME,  // reading a frame's bits
+    S_BREAK,  // low from the start edge through the stop bit: waiting for the rise
+  };
 
   UART_SETTINGS m_settings;
   ANNOTATIONS& m_aOut;        // where the annotations go
@@ -59,7 +76,14 @@ class CUartDecoder {
   std::uint64_t BitTick(double dBits) const;
   void ReadPoint(bool bLevel);
   void EndFrame(bool bStopHigh);
+  // The frame's annotations, read so far; bStopHigh: else a framing error.
+  void PutFrame(bool bStopHigh);
+  // Tick where the frame's stop bits end.
+  std::uint64_t FrameEnd() const;
 };
 
 // The whole list at once.
 void DecodeUart(const UART_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut);
+
+// -P uart: rx or tx, baudrate, data_bits, parity, stop_bits, bit_order, invert.
+extern const DECODER_DESCRIPTOR g_descUart;

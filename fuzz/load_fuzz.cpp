@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/vcd.h"
+#include "capture/zipfile.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -57,12 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   }
   FUZZ_REQUIRE(static_cast<std::size_t>(pcf->getMaxNameLen()) == nLongest, "the longest name is known");
 
+  // A dump whose lines all stand still is shown so, but a capture file keeps
+  // the lines that change: such a capture is no round trip's.
+  if (pcf->m_bLinesStill) return 0;
   std::vector<BYTE> abSaved;
   pcf->saveBuffer(abSaved);
   // The header and the samples of a .DAT are kept exactly as they were read
   // (a dump is told by its content and read into a capture; the large
-  // capture file has a target of its own).
-  const bool bDat = !LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes) && pcf->fitsDat() &&
+  // capture file has a target of its own, and so is a session file).
+  const bool bDat = !LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes) && !LooksLikeZip(pbData, nBytes) && pcf->fitsDat() &&
                     (nBytes < 4 || std::memcmp(pbData, "ST\0\0", 4) != 0);
   const std::size_t nKept = 8 + 8 * static_cast<std::size_t>(pcf->getNoOfInfoLines());
   FUZZ_REQUIRE(abSaved.size() >= nKept, "the samples are all written");

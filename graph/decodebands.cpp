@@ -27,23 +27,17 @@ constexpr int MIN_TRACE_PITCH = 8;  // pixels a line's band keeps at least when 
 
 // The annotations a band draws: the frames and the conditions between them,
 // not the start, stop and parity bits or the ACKs around them.
-bool IsFrame(BYTE bClass)
-{
-  switch (bClass) {
-    case AC_UART_START:
-    case AC_UART_STOP:
-    case AC_UART_PARITY:
-    case AC_I2C_ACK: return false;
-    default: return true;
-  }
-}
+bool IsFrame(const DECODED& decoded, const ANNOTATION& ann) { return DecodedKind(decoded, ann).bRole != AR_PART; }
 
 // The drawn colour of a frame.
-int FrameColour(BYTE bClass)
+int FrameColour(const DECODED& decoded, const ANNOTATION& ann)
 {
-  if (AnnotationIsError(bClass) || bClass == AC_I2C_NACK) return LIGHTRED;
-  if (bClass == AC_I2C_START || bClass == AC_I2C_REPEATED_START || bClass == AC_I2C_STOP) return GREEN;
-  return LIGHTCYAN;
+  switch (DecodedKind(decoded, ann).bRole) {
+    case AR_ERROR:
+    case AR_REFUSAL: return LIGHTRED;
+    case AR_CONDITION: return GREEN;
+    default: return LIGHTCYAN;
+  }
 }
 
 // The first annotation that may reach w64From: the starts are in order, and
@@ -70,15 +64,22 @@ void CGraph::AskDecoder()
   }
   char szDecoder[DECODER_INPUT_LEN + 1] = {};
   if (!Prompt(PROMPT_DECODE, szDecoder, DECODER_INPUT_LEN)) return;
+  CDecoderRequest request;
+  std::string strError;
+  if (!request.Parse(szDecoder, strError)) {
+    m_strFailure = strError;
+    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    return;
+  }
   // The window goes on answering keys while the band decodes.
-  if (!StartDecoder(szDecoder)) return;
+  if (!StartDecoder(request)) return;
   RedrawKeepingRuler();
   ShowMessage(JobText(m_aDecoding.back().pJob->Doing(), m_aDecoding.back().pJob->GetName(), -1).c_str(), nullptr);
 }
 
-bool CGraph::AddDecoder(const char* pszDecoder)
+bool CGraph::AddDecoder(const CDecoderRequest& request)
 {
-  if (!StartDecoder(pszDecoder)) return false;
+  if (!StartDecoder(request)) return false;
   // This one waits for every band still decoding, its progress on the
   // message line, until they are done or Esc stops them.
   for (DECODING& decoding : m_aDecoding) {
@@ -95,10 +96,9 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   return bAdded;
 }
 
-bool CGraph::StartDecoder(const char* pszDecoder)
+bool CGraph::StartDecoder(CDecoderRequest request)
 {
   SIG_ASSERT(m_pcfFile, "GRAPHIC");
-  CDecoderRequest request;
   std::string strError;
   const char* apszNames[LINE_COUNT];
   for (int b = 0; b < LINE_COUNT; ++b) apszNames[b] = g_aszCaptureNames[b];
@@ -106,7 +106,7 @@ bool CGraph::StartDecoder(const char* pszDecoder)
   for (int j = 0; j < m_pcfFile->getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | m_pcfFile->getLineMask(j));
   const int nLinesLeft = m_nMaxY - m_nMenuHeight - m_nBottomMargin - DECODER_BAND_HEIGHT;
   m_strFailure.clear();
-  if (!request.Parse(pszDecoder, strError) || !request.ResolveLines(apszNames, wShown, strError)) {
+  if (!request.ResolveLines(apszNames, wShown, strError)) {
     m_strFailure = strError;
     ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
     return false;
@@ -136,7 +136,7 @@ void CGraph::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
   if (m_pcfFile == nullptr) return;
   std::string strFailures;
   for (const CDecoderRequest& request : aRequests)
-    if (!StartDecoder(request.m_strText.c_str())) strFailures += (strFailures.empty() ? "" : "; ") + m_strFailure;
+    if (!StartDecoder(request)) strFailures += (strFailures.empty() ? "" : "; ") + m_strFailure;
   if (strFailures.empty()) return;
   m_strFailure = strFailures;
   if (!m_aDecoding.empty()) m_strStartFailures = strFailures;
@@ -166,8 +166,10 @@ bool CGraph::TakeDecoded()
   }
   m_astrDecoderIds.push_back(pRun->Request().m_strId);
   m_aDecoded.emplace_back();
+  m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
   m_aDecoded.back().aAnnotations.swap(pRun->Annotations());
   m_aDecoded.back().astrTexts = pRun->Request().m_astrForeign;
+  m_aDecoded.back().strWarning = pRun->Request().m_strWarning;
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   UpdateBottomMargin();
   const std::string strDone = pRun->Note().empty()
@@ -238,23 +240,24 @@ void CGraph::DrawDecoderBands()
       const std::string strName = m_aDecoded[d].strName.substr(0, static_cast<std::size_t>(m_nNamesWidth / textwidth("W")));
       outtextxy(2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strName.c_str());
     }
-    const ANNOTATIONS& a = m_aDecoded[d].aAnnotations;
+    const DECODED& decoded = m_aDecoded[d];
+    const ANNOTATIONS& a = decoded.aAnnotations;
     // MOSI above MISO where a band shows both.
     bool bBoth = false;
     for (std::size_t i = 0; i + 1 < a.size() && i < 4; ++i)
-      bBoth = bBoth || (a[i].bClass == AC_SPI_MOSI && a[i + 1].bClass == AC_SPI_MISO);
+      bBoth = bBoth || (DecodedKind(decoded, a[i]).bRow == 0 && DecodedKind(decoded, a[i + 1]).bRow == 1);
     int axLast[2] = {-1, -1};  // the last column drawn in each row, so a crowd costs one box a column
     for (std::size_t i = FirstReaching(a, w64Min); i < a.size() && a[i].w64Start <= w64Max; ++i) {
       const ANNOTATION& ann = a[i];
-      if (!IsFrame(ann.bClass) || ann.w64End < w64Min) continue;
-      const int nRow = bBoth && ann.bClass == AC_SPI_MISO ? 1 : 0;
+      if (!IsFrame(decoded, ann) || ann.w64End < w64Min) continue;
+      const int nRow = bBoth ? DecodedKind(decoded, ann).bRow : 0;
       const int yBoxTop = bBoth ? yTop + 2 + nRow * (DECODER_BAND_HEIGHT - 3) / 2 : yTop + 3;
       const int yBoxBottom = bBoth ? yBoxTop + (DECODER_BAND_HEIGHT - 3) / 2 - 1 : yBottom - 2;
       const int x1 = ann.w64Start <= w64Min ? m_nNamesWidth : TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64Start));
       const int x2 = ann.w64End >= w64Max ? m_nMaxX : TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64End));
       if (x2 <= axLast[nRow]) continue;
       axLast[nRow] = x2;
-      setcolor(FrameColour(ann.bClass));
+      setcolor(FrameColour(decoded, ann));
       if (x2 - x1 < 2) {
         line(x1, yBoxTop, x1, yBoxBottom);
         continue;
@@ -263,12 +266,21 @@ void CGraph::DrawDecoderBands()
       line(x1, yBoxBottom, x2, yBoxBottom);
       line(x1, yBoxTop, x1, yBoxBottom);
       line(x2, yBoxTop, x2, yBoxBottom);
-      DecodedText(m_aDecoded[d], ann, strClass, strText, true);
+      DecodedText(decoded, ann, strClass, strText, true);
       const int nWidth = textwidth(strText.c_str());
       if (nWidth + 4 <= x2 - x1 && nTextHeight <= yBoxBottom - yBoxTop) {
         setcolor(WHITE);
         outtextxy((x1 + x2 - nWidth) / 2 + 1, (yBoxTop + yBoxBottom - nTextHeight) / 2 + 1, strText.c_str());
       }
+    }
+    // A doubt about the frames (a rate guessed) stays in sight over them, at the band's start.
+    if (!decoded.strWarning.empty()) {
+      const int nRoom = (m_nMaxX - m_nNamesWidth - 4) / textwidth("W");
+      const std::string strWarning = decoded.strWarning.substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
+      setfillstyle(SOLID_FILL, BLACK);
+      bar(m_nNamesWidth + 1, yTop + 1, m_nNamesWidth + 3 + textwidth(strWarning.c_str()), yBottom);
+      setcolor(LIGHTRED);
+      outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strWarning.c_str());
     }
   }
 }
@@ -285,7 +297,7 @@ std::string CGraph::FrameReadout(short x) const
   for (const DECODED& decoded : m_aDecoded) {
     const ANNOTATIONS& a = decoded.aAnnotations;
     for (std::size_t i = FirstReaching(a, w64From); i < a.size() && a[i].w64Start <= w64To; ++i) {
-      if (!IsFrame(a[i].bClass) || a[i].w64End < w64From) continue;
+      if (!IsFrame(decoded, a[i]) || a[i].w64End < w64From) continue;
       DecodedText(decoded, a[i], strClass, strText);
       std::replace(strText.begin(), strText.end(), '\t', ' ');
       strReadout += " " + decoded.strName + ": " + strText;
@@ -297,14 +309,15 @@ std::string CGraph::FrameReadout(short x) const
 
 void CGraph::MoveRulerToFrame(short nDecoder, bool bNext)
 {
-  const ANNOTATIONS& a = m_aDecoded[static_cast<std::size_t>(nDecoder)].aAnnotations;
+  const DECODED& decoded = m_aDecoded[static_cast<std::size_t>(nDecoder)];
+  const ANNOTATIONS& a = decoded.aAnnotations;
   const short x = m_pRuler->GetX();
   const std::uint64_t w64From = (ColumnStartTime(static_cast<short>(x + (bNext ? 1 : 0))) - m_ttOrigin).AsNative();
   std::size_t n = static_cast<std::size_t>(
       std::lower_bound(a.begin(), a.end(), w64From, [](const ANNOTATION& ann, std::uint64_t w64) { return ann.w64Start < w64; }) -
       a.begin());
   if (bNext) {
-    while (n < a.size() && !IsFrame(a[n].bClass)) ++n;
+    while (n < a.size() && !IsFrame(decoded, a[n])) ++n;
   } else {
     do {
       if (n == 0) {
@@ -312,7 +325,7 @@ void CGraph::MoveRulerToFrame(short nDecoder, bool bNext)
         break;
       }
       --n;
-    } while (!IsFrame(a[n].bClass));
+    } while (!IsFrame(decoded, a[n]));
   }
   if (n >= a.size()) {
     Beep();

@@ -13,6 +13,7 @@
 #include "capture/capturefile.h"
 #include "capture/recording.h"
 #include "capture/sampler.h"
+#include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "capture/workerjob.h"
 #include "gfx/codepage.h"
@@ -68,6 +69,10 @@ bool AsciiWriter(CCaptureFile& cf, const std::string& strName, std::string& strR
 bool VcdWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
 {
   return cf.exportVcd(strName.c_str(), &strReason);
+}
+bool SrWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
+{
+  return cf.exportSr(strName.c_str(), &strReason);
 }
 
 }  // namespace
@@ -200,12 +205,15 @@ void CGraph::ExportFile(const char* pFilename)
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  // A name ending in ".VCD" asks for a value change dump, one in ".ANN" for
-  // the decoders' annotations, any other the table.
+  // A name ending in ".VCD" asks for a value change dump, one in ".sr" for
+  // libsigrok's session file, one in ".ANN" for the decoders' annotations,
+  // any other the table.
   const std::size_t nLen = std::strlen(pFilename);
   const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
   const bool bExported = bAnnotations ? WriteAnnotations(pFilename, strReason)
-                                      : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename) ? VcdWriter : AsciiWriter,
+                                      : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename)  ? VcdWriter
+                                                   : HasSrExtension(pFilename) ? SrWriter
+                                                                               : AsciiWriter,
                                                    strReason);
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;

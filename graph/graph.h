@@ -255,16 +255,16 @@ class CGraph {
   // lines, shown only once a decoder is added.
   // View, Decode: asks for a decoder option string and adds its band.
   void AskDecoder();
-  // Decodes the attached capture with the decoder option string off the
+  // Decodes the attached capture with the parsed request off the
   // window's thread, with its progress on the first message line (Esc stops
   // it); true when its band was added, else the reason is on that line
   // and in GetFailure.
-  bool AddDecoder(const char* pszDecoder);
-  // Starts decoding the attached capture with the decoder option string off
-  // the window's thread, and returns at once: the band shows the progress
+  bool AddDecoder(const CDecoderRequest& request);
+  // Starts decoding the attached capture with the parsed request (its lines
+  // found in it here) off the window's thread, and returns at once: the band shows the progress
   // in its place until the command loop takes the frames (NextCommand);
   // false, with the reason told, when it cannot start.
-  bool StartDecoder(const char* pszDecoder);
+  bool StartDecoder(CDecoderRequest request);
   // The decoders of -P on the start file: each band decodes off the
   // window's thread and fills in while the window answers; the failures of
   // those that cannot start stay on the first message line until the last

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +17,11 @@ namespace vcd {
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 
 // What a variable is, as far as lines are concerned.
-enum VAR_KIND { KIND_BIT, KIND_VECTOR, KIND_INTEGER, KIND_REAL, KIND_STRING, KIND_EVENT, KIND_PARAMETER, KIND_COUNT };
+enum VAR_KIND {
+  KIND_BIT, KIND_VECTOR, KIND_INTEGER, KIND_REAL, KIND_STRING, KIND_EVENT, KIND_PARAMETER, KIND_EMPTY, KIND_COUNT
+};
+// A timescale's factor above this is taken for a damaged header.
+constexpr std::uint64_t MAX_TIMESCALE_FACTOR = 1000000000;
 
 struct VCD_DECL {
   VAR_KIND eKind = KIND_BIT;
@@ -113,12 +118,18 @@ class CVcdHeader {
   std::vector<VCD_DECL> m_aDecls;   // every variable, in declaration order
   std::vector<CANDIDATE> m_aCands;  // the possible lines, in declaration order
   VCD_CODES m_codes;
-  int m_nUnitExponent = -9;         // one dump time unit is 10^this s: 1 ns unless it says otherwise
+  bool m_bStillLines = false;       // no candidate changes: the lines chosen stand still
+  std::size_t m_nAnalogChannels = 0;  // sigrok's analog channels among the changes, set by the reader
+  // One dump time unit is m_w64UnitFactor x 10^m_nUnitExponent s, 1 ns unless
+  // $timescale says otherwise; the factor has no power of ten in it.
+  std::uint64_t m_w64UnitFactor = 1;
+  int m_nUnitExponent = -9;
 
  private:
   VCD_REPORT& m_report;
   CSelection m_selection;                 // -s
   std::vector<std::string> m_astrScopes;  // scopes open while the header is read
+  bool m_bVectorBits = false;             // no one-bit variable: the vectors' bits are the candidates
 
   bool ReadVariable(CVcdWords& words);
 };

@@ -262,25 +262,30 @@ TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
   std::strcpy(g_aszLineNames[7], "D7");
 
   const struct {
-    bool (*pfnOption)(const char*, RECORD_SETTINGS&);
-    const char* pszText;
+    const char* pszWord;  // the option as typed
     int nExit;
     const char* pszMessage;
   } aCases[] = {
-      {OptionCount, "", 1, "no parameter for -n"},
-      {OptionCount, "0", 4, "-n needs a count from 1 to"},
-      {OptionCount, "12x", 2, "extra input for -n"},
-      {OptionShare, "101", 4, "-r needs a share from 0 to 100 percent"},
-      {OptionDuration, "5", 2, "wrong parameter for -l"},
-      {OptionDuration, "0s", 4, "-l needs a duration from 1us to a year"},
-      {OptionTrigger, "0=x", 2, "wrong state 'x' for -t"},
-      {OptionTrigger, "0", 2, "wrong term '0' for -t"},
-      {OptionTrigger, "16=1", 4, "no line 16 for -t"},
-      {OptionTrigger, "NOPE=1", 4, "no line NOPE for -t"},
-      {OptionTrigger, "0=1,0=r", 4, "line 0 has two terms in -t"},
+      {"-n", 1, "no parameter for -n"},
+      {"-n0", 4, "-n needs a count from 1 to"},
+      {"-n12x", 2, "extra input for -n"},
+      {"-r101", 4, "-r needs a share from 0 to 100 percent"},
+      {"-r%", 4, "-r needs a share from 0 to 100 percent"},  // no number is no share of 0
+      {"-r10%x", 2, "extra input for -r"},
+      {"-l5", 2, "wrong parameter for -l"},
+      {"-l0s", 4, "-l needs a duration from 1us to a year"},
+      {"-t0=x", 2, "wrong state 'x' for -t"},
+      {"-t0", 2, "wrong term '0' for -t"},
+      {"-t16=1", 4, "no line 16 for -t"},
+      {"-tNOPE=1", 4, "no line NOPE for -t"},
+      {"-t0=1,0=r", 4, "line 0 has two terms in -t"},
+      {"-u", 1, "no parameter for -u"},
+      {"-ufs", 2, "wrong parameter for -u"},
+      {"-uNS", 2, "wrong parameter for -u"},
   };
   for (const auto& c : aCases) {
-    EXPECT_EXIT(c.pfnOption(c.pszText, settings), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszText;
+    RUN_SETTINGS run;
+    EXPECT_EXIT(HandleOption(c.pszWord, run), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszWord;
   }
 }
 

@@ -251,10 +251,10 @@ TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
                              "#0 b0 ! b0 \" r0 # r1e-3 $ sHello % 1& b1010 ' 0(\n#5 b101 ! b11 \" r2.5 # 1& 1( b1x ) sWorld %\n";
   const CASE aCases[] = {
       {strAll, "skipped 2 vectors, 1 integer, 2 reals, 1 string, 1 event, 1 parameter", true},
-      {Header({"wire 4 bus", "wire 8 data"}) + "#0 b0 ! b0 \"\n", "no one-bit variable, 2 vectors: -s<name> takes a vector's bits", false},
-      {Header({"wire 4 bus"}), "no one-bit variable, 1 vector: -s<name> takes its bits", false},
       {Header({"real 1 v", "string 1 s"}) + "#0 r1 ! sx \"\n", "no one-bit variable, 1 real, 1 string", false},
-      {Header({"wire 32 wide"}), "no one-bit variable, 1 vector", false},
+      {Header({"integer 16 n"}) + "#0 b0 !\n#1 b1 !\n", "no one-bit variable, 1 integer: -s<name> takes its bits", false},
+      {Header({"integer 8 n", "integer 8 k"}), "no one-bit variable, 2 integers: -s<name> takes a vector's bits", false},
+      {Header({"integer 32 n"}), "no one-bit variable, 1 integer", false},
       {"$enddefinitions $end\n", "no one-bit variable", false},
   };
   for (const CASE& c : aCases) {
@@ -265,6 +265,68 @@ TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
   const READ r = Read(strAll);
   EXPECT_EQ(r.astrNames, std::vector<std::string>{"a"});
   EXPECT_EQ(r.aSamples, (std::vector<std::pair<std::uint64_t, std::string>>{{0, "0"}, {5, "1"}}));
+}
+
+// What other writers put in their dumps that a waveform viewer reads or
+// skips: each read, told where the capture differs from the dump.
+TEST_F(VcdImportTest, QuirksOfOtherWritersAreReadOrSkippedAndTold)
+{
+  using SAMPLES = std::vector<std::pair<std::uint64_t, std::string>>;
+  struct CASE {
+    const char* pszWhat;
+    std::string strVcd;
+    std::uint64_t w64Frequency;
+    std::vector<std::string> astrNames;
+    std::vector<std::string> astrNotes;
+    SAMPLES aSamples;
+  };
+  const char* const pszOneWire = "$timescale 1ns $end\n$scope module dut $end\n$var wire 1 ! a $end\n"
+                                 "$var wire 1 \" b $end\n$upscope $end\n";
+  const CASE aCases[] = {
+      {"GHDL's and NVC's strings, a zero-width wire",
+       "$timescale\n  1 fs\n$end\n$scope module tb $end\n$var string 0 ! state $end\n$var wire 0 \" empty $end\n"
+       "$var reg 1 # clk $end\n$upscope $end\n$enddefinitions $end\n#0\nsidle !\n0#\n#5000000\nsbusy !\n1#\n"
+       "#10000000\n0#\n",
+       1000000000000000u, {"clk"}, {"skipped 1 string, 1 zero-width variable"},
+       SAMPLES{{0, "0"}, {5000000, "1"}, {10000000, "0"}}},
+      {"Icarus's dump of vectors alone", Fixture("icarus_vectors.vcd"), 1000000000000u,
+       {"count[0]", "count[1]", "count[2]", "data[0]", "data[7]"},
+       {"no one-bit variable: the lines are bits of count, data; -s<name> chooses others"},
+       SAMPLES{{0, "00000"}, {10000, "10011"}, {20000, "01000"}, {30000, "11011"}, {40000, "00100"},
+               {50000, "10111"}, {60000, "01100"}, {65000, "01100"}}},
+      {"Migen's fractional times", std::string(pszOneWire) + "$enddefinitions $end\n#0\n0!\n0\"\n#2.5\n1!\n#5.0\n0!\n1\"\n#7.4\n1!\n",
+       1000000000u, {"a", "b"}, {"2 fractional times rounded to 1 ns"},
+       SAMPLES{{0, "00"}, {3, "10"}, {5, "01"}, {7, "11"}}},
+      {"a timescale of 244 ns", "$timescale 244ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#1 1!\n#3 0!\n",
+       1000000000u, {"a"}, {}, SAMPLES{{0, "0"}, {244, "1"}, {732, "0"}}},
+      {"a timescale of 250 ns: 10 ns ticks", "$timescale 250 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#1 1!\n#3 0!\n",
+       100000000u, {"a"}, {}, SAMPLES{{0, "0"}, {25, "1"}, {75, "0"}}},
+      {"an old Migen's #0 before $enddefinitions", std::string(pszOneWire) + "#0\n0!\n0\"\n$enddefinitions $end\n#1\n1!\n#2\n1\"\n",
+       1000000000u, {"a", "b"}, {}, SAMPLES{{0, "00"}, {1, "10"}, {2, "11"}}},
+      {"a time that goes back", std::string(pszOneWire) + "$enddefinitions $end\n#0\n0!\n0\"\n#4\n1!\n#1\n1\"\n#6\n0!\n",
+       1000000000u, {"a", "b"},
+       {"1 time goes back (first '#1' after #4 at line 12): their changes are kept in the file's order at the later time"},
+       SAMPLES{{0, "00"}, {4, "11"}, {6, "01"}}},
+      {"Icarus's one-bit variables that never change: flat lines", Fixture("icarus_still.vcd"), 1000000000000u,
+       {"one", "zero", "en"}, {}, SAMPLES{{0, "101"}, {50000, "101"}}},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(c.strVcd);
+    ASSERT_TRUE(r.bRead) << c.pszWhat << ": " << r.strReason;
+    EXPECT_EQ(r.w64Frequency, c.w64Frequency) << c.pszWhat;
+    EXPECT_EQ(r.astrNames, c.astrNames) << c.pszWhat;
+    EXPECT_EQ(r.astrNotes, c.astrNotes) << c.pszWhat;
+    EXPECT_EQ(r.aSamples, c.aSamples) << c.pszWhat;
+  }
+  // Lines that stand still are shown, and the capture says so: -e and -v
+  // keep refusing it, and a dump with lines that change is as before.
+  auto pcf = std::make_unique<CCaptureFile>();
+  const std::string strStill = Fixture("icarus_still.vcd");
+  ASSERT_TRUE(CaptureFromVcd(strStill.data(), strStill.size(), *pcf));
+  EXPECT_TRUE(pcf->m_bLinesStill);
+  const std::string strVectors = Fixture("icarus_vectors.vcd");
+  ASSERT_TRUE(CaptureFromVcd(strVectors.data(), strVectors.size(), *pcf));
+  EXPECT_FALSE(pcf->m_bLinesStill);
 }
 
 TEST_F(VcdImportTest, NamesThatWouldMeetKeepJustEnoughOfScopeOrEnd)
@@ -415,11 +477,13 @@ TEST_F(VcdImportTest, RefusalsQuoteWhatTheyRejectAndItsLine)
       {strHeader + "#0\nb !\n", "malformed value 'b' at line 7"},
       {strHeader + "#1x\n", "malformed time '#1x' at line 6"},
       {strHeader + "#99999999999999999999\n", "time '#99999999999999999999' is too large at line 6"},
-      {strHeader + "#10 1!\n#5 0!\n", "time '#5' goes back from #10 at line 7"},
       {"$var wire 1 ! $end\n", "malformed $var 'wire 1 !' at line 1"},
-      {"$var wire 0 ! a $end\n", "malformed $var 'wire 0 ! a' at line 1"},
       {"$var wire one ! a $end\n", "malformed $var 'wire one ! a' at line 1"},
-      {"$timescale 3 ns $end\n", "malformed $timescale '3ns' at line 1"},
+      {"$timescale 0 ns $end\n", "malformed $timescale '0ns' at line 1"},
+      {"$timescale 3 ms ns $end\n", "malformed $timescale '3msns' at line 1"},
+      // Damaged values: a vector's digits run into the next value, a value with no code
+      {strHeader + "#0\nb0b00 !\n", "malformed value 'b0b00' at line 7"},
+      {strHeader + "#0\n1\n#5\n", "malformed value '1' at line 7"},
       {"$timescale 1 ns $end\nstray words\n", "unexpected 'stray' in the header at line 2"},
       // A file cut off
       {"$timescale 1 ns $end\n$var wire 1 ! cl", "truncated file: $var at line 2 has no $end"},
@@ -564,6 +628,11 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
       {"values before the first time", Header({"wire 1 a", "wire 1 b"}) + "1! 0\"\n#5 0!\n#6 1\"\n#7 1! 0\"\n", ""},
       {"no time at all", Header({"wire 1 a"}) + "1!\n", ""},
       {"no change at all", Header({"wire 1 a"}), ""},
+      {"fractional times in the middle", strDump.substr(0, nHalf) + "#999999999.5\n1!\n" + strDump.substr(nHalf), ""},
+      {"sigrok's analog values in the middle", strDump.substr(0, nHalf) + "A0: -10.0000 V DC\n" + strDump.substr(nHalf), ""},
+      {"vectors alone", Fixture("icarus_vectors.vcd"), ""},
+      {"lines that stand still", Fixture("icarus_still.vcd"), ""},
+      {"a timescale of 244 ns", "$timescale 244 ns $end\n" + strDump, ""},
   };
   for (const CASE& c : aCases) {
     const WHOLE_READ rOne = ReadWhole(c.strVcd, 1, c.pszSelect);
@@ -583,7 +652,10 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
   const WHOLE_READ r = ReadWhole(aCases[0].strVcd, 1, "");
   EXPECT_TRUE(r.bRead) << r.strReason;
   EXPECT_GT(r.aSamples.size(), 1000u);
-  EXPECT_EQ(ReadWhole(aCases[18].strVcd, 1, "").strReason.substr(0, 12), "time '#0' go");
+  const std::vector<std::string> astrBack = ReadWhole(aCases[18].strVcd, 1, "").astrNotes;
+  EXPECT_NE(std::find_if(astrBack.begin(), astrBack.end(),
+                         [](const std::string& str) { return str.rfind("1 time goes back (first '#0' after", 0) == 0; }),
+            astrBack.end());
 }
 
 TEST_F(VcdImportTest, PartsJoinWhereATimeGoesOnAcrossTheStartOfOne)

@@ -234,3 +234,28 @@ TEST_F(VcdPeerTest, TheLinesTakenFromAWideDumpChangeAsSigrokReadsThem)
     EXPECT_EQ(ChangesOf(*pcf), ChangesSigrokReads(strPath, NamesOf(*pcf), 1)) << c.pszSelect;
   }
 }
+
+// sigrok's demo device with an analog channel writes its values as lines of
+// their own ("A0: -10.0000 V DC") among the changes: skipped and counted, the
+// logic channels read as sigrok reads them.
+TEST_F(VcdPeerTest, SigrokAnalogValuesAreSkippedAndTheLogicChannelsRead)
+{
+  REQUIRE_PEER("sigrok-cli");
+  const peers::PEER_RESULT r =
+      RunPeer("sigrok-cli -d demo --samples 400 -C D0,D1,A0 -O vcd -o " + Quoted(Path("ANALOG.VCD")) + " 2>&1");
+  ASSERT_EQ(r.nExit, 0) << r.strOut;
+  ASSERT_NE(ReadAll(Path("ANALOG.VCD")).find("\nA0: "), std::string::npos) << "the shape this test is about";
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(pcf->load(Path("ANALOG.VCD").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(pcf->m_astrNotes, std::vector<std::string>{"skipped 1 analog channel"});
+  EXPECT_EQ(NamesOf(*pcf), (std::vector<std::string>{"D0", "D1"}));
+  // sigrok's reader warns of those lines on its output: it judges the dump
+  // without them.
+  std::istringstream in(ReadAll(Path("ANALOG.VCD")));
+  std::string strLogic;
+  for (std::string strLine; std::getline(in, strLine);)
+    if (strLine.rfind("A0:", 0) != 0) strLogic += strLine + "\n";
+  WriteAll(Path("LOGIC.VCD"), strLogic);
+  EXPECT_EQ(ChangesOf(*pcf), ChangesSigrokReads(Path("LOGIC.VCD"), NamesOf(*pcf), 1000));
+}

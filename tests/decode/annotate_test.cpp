@@ -10,8 +10,11 @@
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
+#include "tests/decode/waves.h"
 #include "tests/support/child_process.h"
 
+using dectest::CaptureOf;
+using dectest::CWaves;
 using testsupport::CTempDir;
 using testsupport::RunSigtraceSim;
 
@@ -74,6 +77,30 @@ TEST(DemoDecodes, TwoDecodersMergeInTimeOrder)
     strLast = strStart;
     nPos = nEnd + 1;
   }
+}
+
+// A line sending only 0xF0 back to back: the rate found matches no standard
+// one, and -a says so in its first line as well as on the error stream.
+TEST(GuessedRate, ToldFirstInTheOutputWithTheOptionToGive)
+{
+  CTempDir dir;
+  CWaves waves(9600000, 1);
+  const double dBit = 1000;  // 9600 baud
+  std::uint64_t t = 1000;
+  for (int n = 0; n < 30; ++n) t = waves.Uart(0, t, dBit, 0xF0, 8, false, 0, false, 2, false);
+  const auto pcf = CaptureOf(waves.Changes(t + 1000), {"TXD"});
+  const std::string strCapture = (dir.Path() / "guess.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  const auto r = RunSigtraceSim({"-a", "-Puart:rx=TXD", strCapture}, dir.Path());
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "decoder uart: 1920 baud found on line TXD (no standard rate within 2%)\n");
+  EXPECT_EQ(r.strOut.substr(0, r.strOut.find('\n') + 1),
+            "0.000000000\t0.000000000\tuart\twarning\t1920 baud guessed (no standard rate within 2%): give baudrate=<rate>\n");
+  // The rate given: no doubt.
+  const auto rGiven = RunSigtraceSim({"-a", "-Puart:rx=TXD:baudrate=9600", strCapture}, dir.Path());
+  EXPECT_EQ(rGiven.strOut.find("warning"), std::string::npos);
+  EXPECT_EQ(rGiven.strErr, "");
 }
 
 struct BAD_CASE {
@@ -142,6 +169,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "decoder i2c: scl and sda are the same line 1"},
         BAD_CASE{"no_rate_to_find", {"-a", "-Puart:rx=CS", "DEMO"},
                  "decoder uart: the baud rate of line CS cannot be found (it changes too seldom); give baudrate=<rate>"},
+        BAD_CASE{"baud_overflows", {"-a", "-Puart:rx=1:baudrate=99999999999999999999", "DEMO"},
+                 "decoder uart: baudrate=99999999999999999999 is not valid; give a rate in bits per second, e.g. 9600, "
+                 "or auto"},
+        BAD_CASE{"baud_above_half_the_ticks", {"-a", "-Puart:rx=1:baudrate=0x3B9ACA00", "DEMO"},
+                 "decoder uart: baudrate=1000000000 is above half the capture's tick rate; give at most 75200000"},
+        BAD_CASE{"octal_number", {"-a", "-Puart:rx=1:data_bits=08", "DEMO"},
+                 "decoder uart: data_bits=08 is not valid; give 5, 6, 7, 8 or 9"},
+        BAD_CASE{"octal_line", {"-a", "-Puart:rx=010", "DEMO"},
+                 "decoder uart: the baud rate of line 010 cannot be found (it changes too seldom); give baudrate=<rate>"},
+        BAD_CASE{"spi_mode_and_cpol", {"-a", "-Pspi:clk=0:mosi=1:mode=1:cpol=1", "DEMO"},
+                 "decoder spi: mode=1 and cpol=1 disagree; give mode, or cpol and cpha"},
+        BAD_CASE{"option_under_two_names", {"-a", "-Puart:rx=1:invert=no:invert_rx=yes", "DEMO"},
+                 "decoder uart: invert and invert_rx are the same option; give one"},
         BAD_CASE{"a_without_decoder", {"-a", "DEMO"}, "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600"},
         BAD_CASE{"a_without_file", {"-a", "-Puart:rx=1"}, "-a needs the name of the capture file to decode", 1}),
     [](const ::testing::TestParamInfo<BAD_CASE>& info) { return std::string(info.param.pszName); });

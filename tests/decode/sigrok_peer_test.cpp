@@ -30,10 +30,13 @@ constexpr double SAMPLE_S = DOWNSAMPLE * 1e-9;
 // One sample of sigrok's, and the nanosecond to which the dump rounds each
 // time and the one to which -a writes it.
 constexpr double TOLERANCE_S = SAMPLE_S + 2e-9;
-// sigrok ends an SPI word and an I2C ACK one bit after its last edge, the bit
-// as long as its last two edges apart, all three times taken at the sample
-// before them: that end may lie up to two samples early.
+// sigrok ends an SPI word and an I2C byte one bit after its last edge, the bit as long as its
+// last two edges apart, all three times taken at the sample before them: that
+// end may lie up to two samples early.
 constexpr double EXTRAPOLATED_TOLERANCE_S = 2 * SAMPLE_S + 2e-9;
+// sigrok's I2C ACK ends that way too, ours where its clock falls: two of the
+// generated quarters after its rise.
+constexpr double I2C_ACK_HIGH_S = 400.0 / FREQUENCY;
 
 struct FOUND {
   double dStart;         // seconds
@@ -155,18 +158,19 @@ CChangeList SpiWaves(bool bCpol, bool bCpha)
   return waves.Changes(t + 2000);
 }
 
-CChangeList I2cWaves()
+// w64Stretch: ticks the receiver holds the clock low before each ACK.
+CChangeList I2cWaves(std::uint64_t w64Stretch)
 {
   CWaves waves(FREQUENCY, 0x3);
-  const std::uint64_t q = 200;
+  const std::uint64_t q = 200;  // I2C_ACK_HIGH_S is two of them
   std::uint64_t t = 1000;
   t = waves.I2cStart(0, 1, t, q);
-  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false);
-  t = waves.I2cByte(0, 1, t, q, 0x53, false);
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false, w64Stretch);
+  t = waves.I2cByte(0, 1, t, q, 0x53, false, w64Stretch);
   t = waves.I2cStart(0, 1, t, q);
-  t = waves.I2cByte(0, 1, t, q, (0x50 << 1) | 1, false);
-  t = waves.I2cByte(0, 1, t, q, 0xA7, false);
-  t = waves.I2cByte(0, 1, t, q, 0x01, true);
+  t = waves.I2cByte(0, 1, t, q, (0x50 << 1) | 1, false, w64Stretch);
+  t = waves.I2cByte(0, 1, t, q, 0xA7, false, w64Stretch);
+  t = waves.I2cByte(0, 1, t, q, 0x01, true, w64Stretch);
   t = waves.I2cStop(0, 1, t, q);
   return waves.Changes(t + 2000);
 }
@@ -197,7 +201,12 @@ TEST_P(SigrokAgrees, SameAnnotationsWithinOneSample)
   for (std::size_t i = 0; i < aOurs.size(); ++i) {
     EXPECT_EQ(aOurs[i].strText, aTheirs[i].strText) << i;
     EXPECT_NEAR(aOurs[i].dStart, aTheirs[i].dStart, TOLERANCE_S) << i << " " << aOurs[i].strText;
-    const bool bExtrapolated = c.strOurs.rfind("spi", 0) == 0 || aOurs[i].strText == "ACK" || aOurs[i].strText == "NACK";
+    if (aOurs[i].strText == "ACK" || aOurs[i].strText == "NACK") {
+      EXPECT_NEAR(aOurs[i].dEnd, aOurs[i].dStart + I2C_ACK_HIGH_S, 2e-9) << i << " " << aOurs[i].strText;
+      continue;
+    }
+    const bool bExtrapolated = c.strOurs.rfind("spi", 0) == 0 || aOurs[i].strText.rfind("Data", 0) == 0 ||
+                               aOurs[i].strText.rfind("Address", 0) == 0;
     EXPECT_NEAR(aOurs[i].dEnd, aTheirs[i].dEnd, bExtrapolated ? EXTRAPOLATED_TOLERANCE_S : TOLERANCE_S)
         << i << " " << aOurs[i].strText;
   }
@@ -215,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         PEER_CASE{"spi_mode3", "spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=1:cpha=1",
                   "-P spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=1:cpha=1 -A spi=mosi-data:miso-data",
                   [] { return SpiWaves(true, true); }},
-        PEER_CASE{"i2c", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data", I2cWaves}),
+        PEER_CASE{"i2c", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data", [] { return I2cWaves(0); }},
+        PEER_CASE{"i2c_stretched", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data",
+                  [] { return I2cWaves(45000); }}),
     [](const ::testing::TestParamInfo<PEER_CASE>& info) { return std::string(info.param.pszName); });
 
 }  // namespace
