@@ -323,6 +323,9 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   if (pFilename == nullptr) return Refuse("no file name");
   // Neither the constructor nor load lets a frequency of 0 through.
   if (m_w64Frequency == 0) return Refuse("frequency is 0");
+  // Rows of times that went back would read as the counter's wrap.
+  const std::int64_t iBack = getFirstTimeBack();
+  if (iBack >= 0) return Refuse(timeBackText(iBack).c_str());
 
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
