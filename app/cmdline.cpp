@@ -356,6 +356,25 @@ bool OptionConvertTo(const char* pszText)
   return false;
 }
 
+bool OptionTableUnit(const char* pszText)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -u", EXIT_NO_PARAMETER);
+  }
+  struct UNIT {
+    const char* pszName;
+    int nExponent;
+  };
+  static const UNIT s_aUnits[] = {{"ps", -12}, {"ns", -9}, {"us", -6}, {"ms", -3}};
+  for (const UNIT& unit : s_aUnits) {
+    if (std::strcmp(pszText, unit.pszName) == 0) {
+      g_nTableUnitExponent = unit.nExponent;
+      return false;
+    }
+  }
+  Fail("wrong parameter for -u (ps, ns, us or ms)", EXIT_MALFORMED);
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -392,6 +411,7 @@ void WriteUsage(std::ostream& os)
       {"", "* matches any text; for example: -sCLK,top.*"},
       {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
       {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
+      {"-u<unit>", "times of the ASCII export in ps, ns, us (as without) or ms."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

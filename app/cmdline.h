@@ -31,6 +31,7 @@ bool OptionShare(const char* pszText);      // -r<percent>
 bool OptionDuration(const char* pszText);   // -l<duration>
 bool OptionSelect(const char* pszText);     // -s<name>,<name>...
 bool OptionConvertTo(const char* pszText);  // -O<name>
+bool OptionTableUnit(const char* pszText);  // -u<unit>
 
 void WriteUsage(std::ostream& os);
 

@@ -12,6 +12,7 @@
 
 #include "app/filenames.h"
 #include "app/phaseprogress.h"
+#include "app/runmodes.h"
 #include "capture/capturefile.h"
 #include "capture/srfile.h"
 #include "capture/vcd.h"
@@ -30,6 +31,34 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the capture file cannot be read or its export written
 
 typedef bool (CCaptureFile::*PFN_WRITE)(const char*, std::string*) const;
+
+// A table whose unit holds more than one change tells how many share one and
+// the finer unit that parts them.
+void NoteSharedUnits(const CCaptureFile& cf, const char* pszName)
+{
+  struct UNIT {
+    int nExponent;
+    const char* pszOne;
+    const char* pszFiner;  // -u's parameter for the next finer unit, null for none
+  };
+  static const UNIT s_aUnits[] = {
+      {-12, "picosecond", nullptr}, {-9, "nanosecond", "ps"}, {-6, "microsecond", "ns"}, {-3, "millisecond", "us"}};
+  for (const UNIT& unit : s_aUnits) {
+    if (unit.nExponent != g_nTableUnitExponent) continue;
+    const std::int64_t nShared = cf.countChangesSharingUnit(unit.nExponent);
+    if (nShared == 0) return;
+    CMessageLine line;
+    line << pszName << ": " << nShared << (nShared == 1 ? " change falls" : " changes fall") << " into the "
+         << unit.pszOne << " of the change before";
+    if (unit.pszFiner != nullptr) line << ": -u" << unit.pszFiner << " writes them apart";
+  }
+}
+
+// The table in the unit -u chose.
+bool WriteTable(const CCaptureFile& cf, const char* pszName, std::string* pstrReason)
+{
+  return cf.exportAsciiIn(pszName, g_nTableUnitExponent, pstrReason);
+}
 
 // Reads the file as -e reads it and writes it with pfnWrite beside it, under
 // its stem plus pszExt, or under pszOutput when that is not null. Returns the
@@ -80,13 +109,15 @@ int ConvertOnly(const char* pszFilename, const char* pszExt, PFN_WRITE pfnWrite,
     CLoadProgress lpWrite;
     pFile->m_pLoadProgress = &lpWrite;
     const CPhaseProgress progress(std::string("Writing ") + aszName, &lpWrite);
-    bWritten = ((*pFile).*pfnWrite)(aszName, &strReason);
+    bWritten = pfnWrite == &CCaptureFile::exportAscii ? WriteTable(*pFile, aszName, &strReason)
+                                                       : ((*pFile).*pfnWrite)(aszName, &strReason);
     pFile->m_pLoadProgress = nullptr;
   }
   if (!bWritten) {
     CMessageLine() << "Cannot write " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
+  if (pfnWrite == &CCaptureFile::exportAscii) NoteSharedUnits(*pFile, strInput.c_str());
   return EXIT_OK;
 }
 

@@ -7,3 +7,4 @@ BYTE g_bPictureOnly = 0;
 BYTE g_bRecordOnly = 0;
 BYTE g_bAnnotateOnly = 0;
 std::string g_strConvertTo;
+int g_nTableUnitExponent = -6;

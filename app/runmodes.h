@@ -12,3 +12,4 @@ extern BYTE g_bPictureOnly;  // -p: draw the file into a PNG picture and end
 extern BYTE g_bRecordOnly;   // -c: record into the file without a window and end
 extern BYTE g_bAnnotateOnly; // -a: write the -P decoders' annotations of the file and end
 extern std::string g_strConvertTo;  // -O<name>: convert the file into <name> and end; empty: not chosen
+extern int g_nTableUnitExponent;    // -u<unit>: the text table's times in 10^this s; -6 (us) unless -u says

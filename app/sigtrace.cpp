@@ -77,6 +77,8 @@ bool HandleOption(const char* pszArg)
       return false;
     case 'O':
       return OptionConvertTo(pszText);
+    case 'u':
+      return OptionTableUnit(pszText);
     case '-':
       return OptionLong(pszArg);
     default:

@@ -41,6 +41,9 @@ struct RECORDING_REPORT {
 };
 inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval between reads is counted
 
+// The text export's unit: 10^this s, microseconds.
+inline constexpr int TABLE_UNIT_EXPONENT = -6;
+
 class CCaptureFile {
  public:
   // Names its lines from the working table g_aszCaptureNames, reset from the defaults.
@@ -117,8 +120,15 @@ class CCaptureFile {
   static std::string timeBackText(std::int64_t iSample);
   // Writes the tab-separated table of change times; false on failure.
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // The same with the times in units of 10^nUnitExponent s: -12 (ps), -9
+  // (ns), -6 (us, as exportAscii), -3 (ms). Refused where a time in that
+  // unit would not fit 64 bits.
+  bool exportAsciiIn(const char* pFilename, int nUnitExponent, std::string* pstrReason = nullptr) const;
+  // Changes that fall into the unit of 10^nUnitExponent s of the change
+  // before them: in a table of that unit they share its time.
+  std::int64_t countChangesSharingUnit(int nUnitExponent) const;
   // The text exportAscii writes, into strText; the frequency must not be 0.
-  void exportAsciiText(std::string& strText) const;
+  void exportAsciiText(std::string& strText, int nUnitExponent = TABLE_UNIT_EXPONENT) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
   // Writes libsigrok's session file of the shown lines: one sample per

@@ -54,6 +54,7 @@ const char* const USAGE_OUTPUT =
     "\t                  * matches any text; for example: -sCLK,top.*\n"
     "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
     "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
+    "\t-u<unit>          times of the ASCII export in ps, ns, us (as without) or ms.\n"
     "\n";
 
 struct USAGE_CASE {

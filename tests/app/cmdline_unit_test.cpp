@@ -283,6 +283,9 @@ TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
       {OptionTrigger, "16=1", 4, "no line 16 for -t"},
       {OptionTrigger, "NOPE=1", 4, "no line NOPE for -t"},
       {OptionTrigger, "0=1,0=r", 4, "line 0 has two terms in -t"},
+      {OptionTableUnit, "", 1, "no parameter for -u"},
+      {OptionTableUnit, "fs", 2, "wrong parameter for -u"},
+      {OptionTableUnit, "NS", 2, "wrong parameter for -u"},
   };
   for (const auto& c : aCases) {
     EXPECT_EXIT(c.pfnOption(c.pszText), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszText;
