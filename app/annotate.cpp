@@ -56,6 +56,12 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     CMessageLine() << "Cannot read " << aszName << ": " << strReason;
     return EXIT_DECODE_FAILED;
   }
+  // Annotations' times are the capture's, as every writer of times refuses them.
+  const std::int64_t iBack = pFile->getFirstTimeBack();
+  if (iBack >= 0) {
+    CMessageLine() << "Cannot decode " << aszName << ": " << CCaptureFile::timeBackText(iBack);
+    return EXIT_DECODE_FAILED;
+  }
   std::vector<DECODED> aDecoded;
   std::vector<std::string> astrNotes;
   if (!DecodeCapture(*pFile, aRequests, aDecoded, astrNotes, strReason)) {

@@ -372,8 +372,8 @@ bool CCaptureFile::exportSr(const char* pFilename, std::string* pstrReason) cons
   if (u64Units > SR_MAX_UNITS)
     return Fail(pstrReason, std::to_string(u64Units) + " samples at " + SampleRateText(m_w64Frequency) +
                                 " are too many for a session file (at most " + std::to_string(SR_MAX_UNITS) + ")");
-  for (std::int64_t i = 1; i < m_nSamples; ++i)
-    if (getTime(m_aSamples[i]) < getTime(m_aSamples[i - 1])) return Fail(pstrReason, "its times go back at sample " + std::to_string(i));
+  const std::int64_t iBack = getFirstTimeBack();
+  if (iBack >= 0) return Fail(pstrReason, timeBackText(iBack));
 
   // The shown lines are channels 1.. in their order, packed: readers of
   // libsigrok's take a session's channels in order, and so do not all follow
