@@ -11,8 +11,6 @@
 #include "platform/pc.h"
 #include "platform/sysassert.h"
 
-std::string g_strDevice;
-
 namespace {
 
 const DEVICE_MODULE* g_pModule = nullptr;  // loaded once

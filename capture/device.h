@@ -15,9 +15,6 @@
 #include "capture/device_module.h"
 #include "capture/recording.h"
 
-// -D's text after the letter ("demo:samplerate=1M"); empty: record from the port.
-extern std::string g_strDevice;
-
 // The module, loaded on first use; null with what to install when it
 // cannot be loaded.
 const DEVICE_MODULE* DeviceModule(std::string& strReason);

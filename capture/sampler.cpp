@@ -82,11 +82,6 @@ void DeviceIdle(void*)
 // RunRecording with -D: the device SamplerCanRecord opened.
 void RunFromDevice(CCaptureFile& cf, CRecording& rec)
 {
-  if (g_pDevice == nullptr) {
-    std::string strIgnored;
-    static_cast<void>(SamplerCanRecord(strIgnored));
-  }
-  SIG_ASSERT(g_pDevice != nullptr, "FILE");
   g_pRecording = &rec;
   g_pRecordingCapture = &cf;
   g_tpProgress = std::chrono::steady_clock::now();
@@ -106,7 +101,7 @@ void RunFromDevice(CCaptureFile& cf, CRecording& rec)
 
 void RunRecording(CCaptureFile& cf, CRecording& rec)
 {
-  if (!g_strDevice.empty()) {
+  if (g_pDevice != nullptr) {
     RunFromDevice(cf, rec);
     return;
   }
@@ -150,7 +145,8 @@ void SetRecordingProgress(PFN_RECORDING_PROGRESS pfnProgress, void* pContext)
   g_pProgressContext = pContext;
 }
 
-std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten)
+std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten,
+                                  const std::string& strTriggerText)
 {
   SIG_ASSERT(w64Frequency != 0, "FILE");
   const std::uint64_t w64Stored = ring.w64Stored.load(std::memory_order_relaxed);
@@ -172,7 +168,7 @@ std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64F
     if (nTrigger >= 0) {
       os << ", triggered";
     } else {
-      os << ", waiting for trigger " << g_szTriggerText;
+      os << ", waiting for trigger " << strTriggerText;
     }
   }
   return os.str();
@@ -245,22 +241,25 @@ std::string WrapEndText(std::uint64_t w64Frequency)
 
 WORD SamplerPortBase() { return g_wPortBase != 0 ? g_wPortBase : BiosReadWord(BIOS_LPT1_BASE); }
 
+bool SamplerCanRecord(std::string& strMessage, const RECORD_SETTINGS& settings)
+{
+  if (settings.strDevice.empty()) return SamplerCanRecord(strMessage);
+  // The device is opened now and kept open for the recording: a refused
+  // open is told before anything is given up.
+  SamplerReleasePort();
+  auto pDevice = std::make_unique<CDevice>();
+  if (!pDevice->Open(settings.strDevice, strMessage)) {
+    strMessage = "Cannot record from -D" + settings.strDevice + ": " + strMessage;
+    return false;
+  }
+  g_deviceLines = ChooseDeviceLines(pDevice->Info(), settings.strChannels);
+  g_pDevice = std::move(pDevice);
+  strMessage.clear();
+  return true;
+}
+
 bool SamplerCanRecord(std::string& strMessage)
 {
-  if (!g_strDevice.empty()) {
-    // The device is opened now and kept open for the recording: a refused
-    // open is told before anything is given up.
-    if (g_pDevice != nullptr) return true;
-    auto pDevice = std::make_unique<CDevice>();
-    if (!pDevice->Open(g_strDevice, strMessage)) {
-      strMessage = "Cannot record from -D" + g_strDevice + ": " + strMessage;
-      return false;
-    }
-    g_deviceLines = ChooseDeviceLines(pDevice->Info(), g_strSelect);
-    g_pDevice = std::move(pDevice);
-    strMessage.clear();
-    return true;
-  }
   const WORD wBase = SamplerPortBase();
   if (wBase == 0) {
     // Port 0 is the DMA controller: never read it as a printer port.
@@ -278,7 +277,7 @@ bool SamplerCanRecord(std::string& strMessage)
 
 void SamplerPrepareCapture(CCaptureFile& cf)
 {
-  if (g_strDevice.empty() || g_pDevice == nullptr) {
+  if (g_pDevice == nullptr) {
     // Without -f the counter's own frequency, which the machine knows.
     cf.m_w64Frequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
     return;
@@ -290,7 +289,7 @@ void SamplerPrepareCapture(CCaptureFile& cf)
     if (std::string(g_aszLineNames[b]) == "D" + std::to_string(b)) cf.setBitName(b, g_deviceLines.astrName[b].c_str());
 }
 
-std::string SamplerDeviceNote() { return g_strDevice.empty() ? std::string() : g_deviceLines.strNote; }
+std::string SamplerDeviceNote() { return g_pDevice == nullptr ? std::string() : g_deviceLines.strNote; }
 
 void SamplerReleasePort()
 {
@@ -303,7 +302,6 @@ void SamplerReleasePort()
 
 bool SamplerRequestAccess(std::string& strReason)
 {
-  if (!g_strDevice.empty()) return true;  // a device needs no port
   const WORD wBase = SamplerPortBase();
   if (wBase == 0) {
     strReason = NO_PORT_MESSAGE;
@@ -312,17 +310,17 @@ bool SamplerRequestAccess(std::string& strReason)
   return PortRequestAccess(wBase, LPT_CONTROL + 1, strReason);
 }
 
-void CCaptureFile::record()
+void CCaptureFile::record(const RECORD_SETTINGS& settings)
 {
   SamplerPrepareCapture(*this);
   m_nSamples = 0;
   m_nTriggerSample = -1;
-  CRecording rec(*this, nullptr);
+  CRecording rec(*this, nullptr, settings);
   std::string strReason;
   // Collect asks RecordingRoomRefusal before: the room is there.
   const bool bPrepared = rec.Prepare(strReason);
   SIG_ASSERT(bPrepared, "FILE");
   RunRecording(*this, rec);
   // A device may end before it delivered anything; the port always gives its first word.
-  SIG_ASSERT(m_nSamples >= (g_strDevice.empty() ? 1 : 0) && m_nSamples <= g_nRecordSamples, "FILE");
+  SIG_ASSERT(m_nSamples >= (settings.strDevice.empty() ? 1 : 0) && m_nSamples <= settings.nSamples, "FILE");
 }

@@ -22,24 +22,11 @@ class DeviceTest : public CaptureTest {
   void SetUp() override
   {
     CaptureTest::SetUp();
-    m_nSavedSamples = g_nRecordSamples;
-    m_nSavedShare = g_nPreTriggerPercent;
-    m_savedTrigger = g_trigger;
-    m_w64SavedMicros = g_w64DurationMicros;
     std::string strReason;
     if (DeviceModule(strReason) == nullptr) {
       if (peers::InCi()) FAIL() << strReason;
       GTEST_SKIP() << strReason;
     }
-  }
-  void TearDown() override
-  {
-    g_nRecordSamples = m_nSavedSamples;
-    g_nPreTriggerPercent = m_nSavedShare;
-    g_trigger = m_savedTrigger;
-    g_w64DurationMicros = m_w64SavedMicros;
-    g_strSelect.clear();
-    CaptureTest::TearDown();
   }
   // Records from the demo device of the spec into a fresh capture.
   std::unique_ptr<CCaptureFile> Record(const std::string& strSpec, DEVICE_REPORT& report)
@@ -50,9 +37,9 @@ class DeviceTest : public CaptureTest {
     if (!strReason.empty()) return nullptr;
     auto pcf = std::make_unique<CCaptureFile>();
     pcf->m_w64Frequency = device.Info().u64SampleRate;
-    const DEVICE_LINES lines = ChooseDeviceLines(device.Info(), g_strSelect);
+    const DEVICE_LINES lines = ChooseDeviceLines(device.Info(), m_settings.strChannels);
     for (int b = 0; b < lines.nLines; ++b) pcf->setBitName(b, lines.astrName[b].c_str());
-    CRecording rec(*pcf, nullptr);
+    CRecording rec(*pcf, nullptr, m_settings);
     EXPECT_TRUE(rec.Prepare(strReason)) << strReason;
     RunDeviceRecording(device, lines, *pcf, rec, report);
     return pcf;
@@ -71,11 +58,7 @@ class DeviceTest : public CaptureTest {
     return pcf;
   }
 
- private:
-  std::int64_t m_nSavedSamples = 0;
-  int m_nSavedShare = 0;
-  TRIGGER_TERMS m_savedTrigger;
-  std::uint64_t m_w64SavedMicros = 0;
+  RECORD_SETTINGS m_settings;  // -n, -t, -r, -l of the recordings
 };
 
 // The device's limit ends the recording: every change of it is kept, at the
@@ -83,7 +66,7 @@ class DeviceTest : public CaptureTest {
 TEST_F(DeviceTest, PatternsHoldTheChangesSigrokRecords)
 {
   REQUIRE_PEER("sigrok-cli");
-  g_nRecordSamples = 1000000;
+  m_settings.nSamples = 1000000;
   for (const char* pszPattern : {"walking-one", "incremental", "sigrok"}) {
     SCOPED_TRACE(pszPattern);
     DEVICE_REPORT report;
@@ -104,7 +87,7 @@ TEST_F(DeviceTest, PatternsHoldTheChangesSigrokRecords)
 // stop sample of -l stands at the duration's end.
 TEST_F(DeviceTest, CountAndDurationEndIt)
 {
-  g_nRecordSamples = 500;
+  m_settings.nSamples = 500;
   DEVICE_REPORT report;
   auto pcf = Record("demo:analog_channels=0:pattern=incremental", report);
   ASSERT_NE(pcf, nullptr);
@@ -112,8 +95,8 @@ TEST_F(DeviceTest, CountAndDurationEndIt)
   EXPECT_EQ(pcf->getLastTime().AsNative(), 499u);  // incremental changes D0 at every sample
   EXPECT_FALSE(report.bDeviceEnded);
 
-  g_nRecordSamples = 1000000;
-  g_w64DurationMicros = 10000;  // 2000 samples at 200 kHz
+  m_settings.nSamples = 1000000;
+  m_settings.w64DurationMicros = 10000;  // 2000 samples at 200 kHz
   pcf = Record("demo:analog_channels=0:pattern=walking-one", report);
   ASSERT_NE(pcf, nullptr);
   EXPECT_EQ(pcf->getLastTime().AsNative(), 2000u);
@@ -126,10 +109,10 @@ TEST_F(DeviceTest, CountAndDurationEndIt)
 // samples in, the nine before it 246..254.
 TEST_F(DeviceTest, TriggerAndShareOnThePattern)
 {
-  g_nRecordSamples = 100;
-  g_nPreTriggerPercent = 10;
-  g_trigger = TRIGGER_TERMS{};
-  g_trigger.wLevelMask = g_trigger.wLevelValue = 0x00FF;
+  m_settings.nSamples = 100;
+  m_settings.nPreTriggerPercent = 10;
+  m_settings.trigger = TRIGGER_TERMS{};
+  m_settings.trigger.wLevelMask = m_settings.trigger.wLevelValue = 0x00FF;
   DEVICE_REPORT report;
   const auto pcf = Record("demo:analog_channels=0:pattern=incremental", report);
   ASSERT_NE(pcf, nullptr);
@@ -145,7 +128,7 @@ TEST_F(DeviceTest, TriggerAndShareOnThePattern)
 // More than 16 channels: the first 16, or those -s names.
 TEST_F(DeviceTest, ManyChannelsFirstSixteenOrChosen)
 {
-  g_nRecordSamples = 1000000;
+  m_settings.nSamples = 1000000;
   DEVICE_REPORT report;
   CDevice device;
   std::string strReason;
