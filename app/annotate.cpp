@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cmdline.h"
 #include "app/filenames.h"
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
@@ -22,21 +23,21 @@ constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decode
 
 }  // namespace
 
-bool OptionDecoder(const char* pszText)
+bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
 {
   CDecoderRequest request;
   std::string strError;
   if (!request.Parse(pszText, strError)) {
     CMessageLine() << strError;
-    std::exit(EXIT_DECODE_FAILED);
+    OptionExit(EXIT_DECODE_FAILED);
   }
-  g_aDecoderRequests.push_back(request);
+  aRequests.push_back(request);
   return false;
 }
 
-int AnnotateOnly(const char* pszFilename)
+int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::vector<CDecoderRequest>& aRequests)
 {
-  if (g_aDecoderRequests.empty()) {
+  if (aRequests.empty()) {
     CMessageLine() << "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600";
     return EXIT_DECODE_FAILED;
   }
@@ -50,6 +51,7 @@ int AnnotateOnly(const char* pszFilename)
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT(pFile, "SIGTRACE");
   std::string strReason;
+  pFile->m_selection = selection;
   if (!pFile->load(aszName, &strReason)) {
     CMessageLine() << "Cannot read " << aszName << ": " << strReason;
     return EXIT_DECODE_FAILED;
@@ -62,7 +64,7 @@ int AnnotateOnly(const char* pszFilename)
   }
   std::vector<DECODED> aDecoded;
   std::vector<std::string> astrNotes;
-  if (!DecodeCapture(*pFile, g_aDecoderRequests, aDecoded, astrNotes, strReason)) {
+  if (!DecodeCapture(*pFile, aRequests, aDecoded, astrNotes, strReason)) {
     CMessageLine() << strReason;
     return EXIT_DECODE_FAILED;
   }

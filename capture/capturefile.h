@@ -88,8 +88,9 @@ class CCaptureFile {
   // 0) already known: a loader found it while the samples were fresh in the
   // processor's cache.
   void analyse(WORD wChangeMask);
-  // Records from the parallel port until a key is pressed or the capture is full.
-  void record();
+  // Records from the parallel port until a key is pressed or the capture is
+  // full; settings (kept by the caller meanwhile): -n, -t, -r and -l.
+  void record(const RECORD_SETTINGS& settings = RECORD_SETTINGS());
   // Reads a capture file, a value change dump or a session file of
   // libsigrok's (told by their content), into
   // this fresh object; false (and a short reason) when the header or samples
@@ -147,6 +148,9 @@ class CCaptureFile {
   // are asked to stop; null: nowhere. Set by the caller before, who may
   // watch from another thread.
   CLoadProgress* m_pLoadProgress = nullptr;
+  // Which of a value change dump's variables load makes lines (-s); set by
+  // the caller before load, none chosen (the first 16 that change) else.
+  DUMP_SELECTION m_selection;
   // What load left out of a value change dump or changed in it, one short
   // sentence each ("skipped 3 vectors, 1 real"); for a capture file the
   // sample at which its times go back, if they do.

@@ -250,12 +250,13 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
 
   // -s chooses by name; else the first 16.
   std::vector<std::pair<int, std::string>> aChosen;
-  if (!g_strSelect.empty()) {
+  const std::string& strSelect = cf.m_selection.strTerms;
+  if (!strSelect.empty()) {
     std::vector<std::string> astrPatterns;
-    for (std::size_t nStart = 0; nStart <= g_strSelect.size();) {
-      std::size_t nComma = g_strSelect.find(',', nStart);
-      if (nComma == std::string::npos) nComma = g_strSelect.size();
-      if (nComma > nStart) astrPatterns.push_back(g_strSelect.substr(nStart, nComma - nStart));
+    for (std::size_t nStart = 0; nStart <= strSelect.size();) {
+      std::size_t nComma = strSelect.find(',', nStart);
+      if (nComma == std::string::npos) nComma = strSelect.size();
+      if (nComma > nStart) astrPatterns.push_back(strSelect.substr(nStart, nComma - nStart));
       nStart = nComma + 1;
     }
     for (const auto& probe : aProbes)
