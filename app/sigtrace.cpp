@@ -75,6 +75,8 @@ bool HandleOption(const char* pszArg)
     case 'a':
       g_bAnnotateOnly = 1;
       return false;
+    case 'A':
+      return OptionClasses(pszText);
     case 'O':
       return OptionConvertTo(pszText);
     case '-':
@@ -98,6 +100,8 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
   bool bRefused = false;
   for (int i = 1; i < argc; ++i) {
     const char* pszArg = argv[i];
+    // sigrok-cli's "-P list", in two words.
+    if (std::strcmp(pszArg, "-P") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "list") == 0) pszArg = "-Plist";
     if (IsOptionWord(pszArg)) {
       if (HandleOption(pszArg)) {
         // The exit code stays that of every refused argument; the word says which.

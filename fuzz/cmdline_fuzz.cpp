@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/annotate.h"
 #include "app/filenames.h"
 #include "app/runmodes.h"
 #include "app/sigtrace.h"
@@ -120,7 +121,7 @@ std::set<long> NamedPorts(const std::vector<std::string>& astrWords)
 void ResetSettings()
 {
   g_bExportOnly = g_bExportVcd = g_bPictureOnly = g_bRecordOnly = g_bAnnotateOnly = 0;
-  g_aDecoderRequests.clear();
+  ForgetDecoderOptions();
   g_dwFrequency = 0;
   g_wPortBase = 0;
   for (int j = 0; j < LINE_COUNT; ++j) std::snprintf(g_aszLineNames[j], sizeof g_aszLineNames[j], "D%d", j);
