@@ -31,7 +31,7 @@ constexpr int EXIT_NO_PORT = 5;       // the process may not access the port of 
 [[noreturn]] void Fail(const char* pszMessage, int nExitCode)
 {
   CMessageLine() << pszMessage;
-  std::exit(nExitCode);
+  OptionExit(nExitCode);
 }
 
 // The number syntax of ReadNumber without its 32-bit limit: -f must see
@@ -84,7 +84,7 @@ static DWORD ReadLimitedValue(const char* pszText, const char** ppEnd, DWORD dwL
   const DWORD dwValue = static_cast<DWORD>(ReadNumber(pszText, ppEnd));
   if (dwValue > dwLimit) {
     CMessageLine() << "Value " << hex8 << dwValue << "is too big for a " << pszType << ", aborting...";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   return dwValue;
 }
@@ -112,13 +112,13 @@ bool OptionName(const char* pszText)
   const std::string strName = Cp437NameFromUtf8(pszName);
   if (strName.size() > MAX_NAME_LEN) {
     CMessageLine() << "string '" << pszName << "' is too long (max. 40 chars)";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   // A byte can name 256 lines, the table holds 16.
   if (bLine >= LINE_COUNT) {
     CMessageLine() << "line number " << std::dec << static_cast<unsigned>(bLine) << " is out of range (0.."
                    << std::dec << LINE_COUNT - 1 << ") for -d";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   CMessageLine() << "processing data " << std::dec << static_cast<unsigned>(bLine) << " = " << pszName;
   std::strcpy(g_aszLineNames[bLine], strName.c_str());
@@ -146,11 +146,13 @@ bool OptionOutput(const char* pszText)
   }
   const char* pEnd = nullptr;
   const WORD wAddress = ReadWordValue(pszText, &pEnd);
+  // A number nobody typed ("-o2," or "-o,1") would write a port all the same.
   bool bWellFormed = false;
   BYTE bValue = 0;
-  if (*pEnd == ',') {
-    bValue = ReadByteValue(pEnd + 1, &pEnd);
-    bWellFormed = *pEnd == '\0';
+  if (pEnd != pszText && *pEnd == ',') {
+    const char* pValue = pEnd + 1;
+    bValue = ReadByteValue(pValue, &pEnd);
+    bWellFormed = pEnd != pValue && *pEnd == '\0';
   }
   if (!bWellFormed) {
     Fail("wrong parameter for -o", EXIT_MALFORMED);
@@ -165,7 +167,7 @@ bool OptionOutput(const char* pszText)
       // The port asked for, also past 0xFFFF: the wrapped number is another port.
       CMessageLine() << "cannot write port " << hex4 << unsigned{wBase} + wAddress << ": "
                      << (wBase == 0 ? "no parallel port (none found and no -b given)" : "it lies beyond the last port");
-      std::exit(EXIT_NO_PORT);
+      OptionExit(EXIT_NO_PORT);
     }
     wPort = static_cast<WORD>(wBase + wAddress);
   }
@@ -174,7 +176,7 @@ bool OptionOutput(const char* pszText)
   std::string strReason;
   if (!PortRequestAccess(wPort, 1, strReason) || !PortClaim(wPort, 1, strReason)) {
     CMessageLine() << "cannot write port " << hex4 << wPort << ": " << strReason;
-    std::exit(EXIT_NO_PORT);
+    OptionExit(EXIT_NO_PORT);
   }
   PortOutByte(wPort, bValue);
   PortRelease(wPort, 1);
@@ -193,7 +195,7 @@ bool OptionFrequency(const char* pszText)
   // truncated and make every time of every later capture wrong.
   if (llValue < 0 || llValue > static_cast<long long>(UINT32_MAX) / llFactor) {
     CMessageLine() << "frequency " << std::string(pszText, pEnd) << " does not fit in 32 bits";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   llValue *= llFactor;
   // 0 would stand for "not set" and leave the counter's own frequency in
@@ -209,7 +211,7 @@ bool OptionFrequency(const char* pszText)
   return false;
 }
 
-bool OptionCount(const char* pszText)
+bool OptionCount(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -n", EXIT_NO_PARAMETER);
@@ -224,31 +226,33 @@ bool OptionCount(const char* pszText)
   constexpr long long COUNT_MAX = 1LL << 56;
   if (llValue < 1 || llValue > COUNT_MAX / llFactor) {
     CMessageLine() << "-n needs a count from 1 to " << std::dec << COUNT_MAX << " samples, not " << pszText;
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
-  g_nRecordSamples = llValue * llFactor;
+  settings.nSamples = llValue * llFactor;
   return false;
 }
 
-bool OptionShare(const char* pszText)
+bool OptionShare(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -r", EXIT_NO_PARAMETER);
   }
   const char* pEnd = nullptr;
   const long lValue = ReadNumber(pszText, &pEnd);
+  // "-r%" gives no share: 0 would be taken without a word.
+  const bool bNoNumber = pEnd == pszText;
   if (*pEnd == '%') ++pEnd;
   if (*pEnd != '\0') {
     Fail("extra input for -r", EXIT_MALFORMED);
   }
-  if (lValue < 0 || lValue > 100) {
+  if (bNoNumber || lValue < 0 || lValue > 100) {
     Fail("-r needs a share from 0 to 100 percent", EXIT_REFUSED);
   }
-  g_nPreTriggerPercent = static_cast<int>(lValue);
+  settings.nPreTriggerPercent = static_cast<int>(lValue);
   return false;
 }
 
-bool OptionDuration(const char* pszText)
+bool OptionDuration(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -l", EXIT_NO_PARAMETER);
@@ -273,11 +277,11 @@ bool OptionDuration(const char* pszText)
   if (dMicros < 1 || dMicros > 365.0 * 24 * 3600e6) {
     Fail("-l needs a duration from 1us to a year", EXIT_REFUSED);
   }
-  g_w64DurationMicros = static_cast<std::uint64_t>(dMicros + 0.5);
+  settings.w64DurationMicros = static_cast<std::uint64_t>(dMicros + 0.5);
   return false;
 }
 
-bool OptionTrigger(const char* pszText)
+bool OptionTrigger(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -t", EXIT_NO_PARAMETER);
@@ -295,7 +299,7 @@ bool OptionTrigger(const char* pszText)
     const std::size_t nEquals = strTerm.rfind('=');
     if (nEquals == std::string::npos || nEquals == 0 || nEquals + 2 != strTerm.size()) {
       CMessageLine() << "wrong term '" << strTerm << "' for -t (LINE=STATE, states 0 1 r f e)";
-      std::exit(EXIT_MALFORMED);
+      OptionExit(EXIT_MALFORMED);
     }
     const std::string strLine = strTerm.substr(0, nEquals);
     int nLine = -1;
@@ -308,12 +312,12 @@ bool OptionTrigger(const char* pszText)
       if (strName == g_aszLineNames[b]) nLine = b;
     if (nLine < 0) {
       CMessageLine() << "no line " << strLine << " for -t (a number 0 to 15, or a name given with -d before)";
-      std::exit(EXIT_REFUSED);
+      OptionExit(EXIT_REFUSED);
     }
     const WORD wBit = static_cast<WORD>(1u << nLine);
     if (wGiven & wBit) {
       CMessageLine() << "line " << strLine << " has two terms in -t";
-      std::exit(EXIT_REFUSED);
+      OptionExit(EXIT_REFUSED);
     }
     wGiven = static_cast<WORD>(wGiven | wBit);
     switch (strTerm[nEquals + 1]) {
@@ -324,32 +328,51 @@ bool OptionTrigger(const char* pszText)
       case 'e': trigger.wEither = static_cast<WORD>(trigger.wEither | wBit); break;
       default:
         CMessageLine() << "wrong state '" << strTerm[nEquals + 1] << "' for -t (0, 1, r rising, f falling, e either edge)";
-        std::exit(EXIT_MALFORMED);
+        OptionExit(EXIT_MALFORMED);
     }
   }
-  g_trigger = trigger;
-  std::snprintf(g_szTriggerText, sizeof g_szTriggerText, "%s", pszText);
+  settings.trigger = trigger;
+  settings.strTriggerText = pszText;
   return false;
 }
 
-bool OptionSelect(const char* pszText)
+bool OptionSelect(const char* pszText, DUMP_SELECTION& selection)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -s", EXIT_NO_PARAMETER);
   }
   // Every -s adds its names: a long choice may be given in pieces.
-  if (!g_strSelect.empty()) g_strSelect += ',';
-  g_strSelect += pszText;
+  if (!selection.strTerms.empty()) selection.strTerms += ',';
+  selection.strTerms += pszText;
   return false;
 }
 
-bool OptionConvertTo(const char* pszText)
+bool OptionConvertTo(const char* pszText, std::string& strConvertTo)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -O", EXIT_NO_PARAMETER);
   }
-  g_strConvertTo = pszText;
+  strConvertTo = pszText;
   return false;
+}
+
+bool OptionTableUnit(const char* pszText, int& nExponent)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -u", EXIT_NO_PARAMETER);
+  }
+  struct UNIT {
+    const char* pszName;
+    int nExponent;
+  };
+  static const UNIT s_aUnits[] = {{"ps", -12}, {"ns", -9}, {"us", -6}, {"ms", -3}};
+  for (const UNIT& unit : s_aUnits) {
+    if (std::strcmp(pszText, unit.pszName) == 0) {
+      nExponent = unit.nExponent;
+      return false;
+    }
+  }
+  Fail("wrong parameter for -u (ps, ns, us or ms)", EXIT_MALFORMED);
 }
 
 void WriteUsage(std::ostream& os)
@@ -390,6 +413,7 @@ void WriteUsage(std::ostream& os)
       {"", "* matches any text; for example: -sCLK,top.*"},
       {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
       {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
+      {"-u<unit>", "times of the ASCII export in ps, ns, us (as without) or ms."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 
@@ -409,9 +433,9 @@ void WriteUsage(std::ostream& os)
   std::fwrite(strText.data(), 1, strText.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     CMessageLine() << "cannot write to standard output: " << std::strerror(errno);
-    std::exit(1);
+    OptionExit(1);
   }
-  std::exit(0);
+  OptionExit(0);
 }
 
 bool OptionLong(const char* pszArg)

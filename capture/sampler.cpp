@@ -95,7 +95,8 @@ void SetRecordingProgress(PFN_RECORDING_PROGRESS pfnProgress, void* pContext)
   g_pProgressContext = pContext;
 }
 
-std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten)
+std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten,
+                                  const std::string& strTriggerText)
 {
   SIG_ASSERT(w64Frequency != 0, "FILE");
   const std::uint64_t w64Stored = ring.w64Stored.load(std::memory_order_relaxed);
@@ -117,7 +118,7 @@ std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64F
     if (nTrigger >= 0) {
       os << ", triggered";
     } else {
-      os << ", waiting for trigger " << g_szTriggerText;
+      os << ", waiting for trigger " << strTriggerText;
     }
   }
   return os.str();
@@ -219,17 +220,17 @@ bool SamplerRequestAccess(std::string& strReason)
   return PortRequestAccess(wBase, LPT_CONTROL + 1, strReason);
 }
 
-void CCaptureFile::record()
+void CCaptureFile::record(const RECORD_SETTINGS& settings)
 {
   // Without -f the counter's own frequency, which the machine knows.
   m_w64Frequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
   m_nSamples = 0;
   m_nTriggerSample = -1;
-  CRecording rec(*this, nullptr);
+  CRecording rec(*this, nullptr, settings);
   std::string strReason;
   // Collect asks RecordingRoomRefusal before: the room is there.
   const bool bPrepared = rec.Prepare(strReason);
   SIG_ASSERT(bPrepared, "FILE");
   RunRecording(*this, rec);
-  SIG_ASSERT(m_nSamples >= 1 && m_nSamples <= g_nRecordSamples, "FILE");
+  SIG_ASSERT(m_nSamples >= 1 && m_nSamples <= settings.nSamples, "FILE");
 }

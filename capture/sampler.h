@@ -37,8 +37,9 @@ void SetRecordingProgress(PFN_RECORDING_PROGRESS pfnProgress, void* pContext);
 inline constexpr std::chrono::milliseconds RECORDING_PROGRESS_INTERVAL(250);
 // What a recording's progress line says: "12345 samples, 1\" 234ms, 98765
 // bytes written, 10.0M reads/s, waiting for trigger 0=r" (no bytes when
-// nBytesWritten < 0; the trigger's state only with one).
-std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten);
+// nBytesWritten < 0; the trigger's state, strTriggerText naming it, only with one).
+std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten,
+                                  const std::string& strTriggerText);
 // The ring of the recording under way, null when none runs: progress
 // displays on the main thread read its counters.
 const RECORDING_RING* RecordingUnderWay();

@@ -56,6 +56,7 @@ const char* const USAGE_OUTPUT =
     "\t                  * matches any text; for example: -sCLK,top.*\n"
     "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
     "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
+    "\t-u<unit>          times of the ASCII export in ps, ns, us (as without) or ms.\n"
     "\n";
 
 struct USAGE_CASE {
@@ -197,8 +198,6 @@ TEST(CommandLineTest, OptionO)
   RunOptionCases({
       {{"-b0x378", "-o2,0xcb", "-x"}, nullptr, "setting base address to 0378\nsetting port 037a to cb\n" + UNKNOWN_X, 1,
        "out 037a cb\n"},
-      {{"-o2,", "-x"}, nullptr, "setting port 037a to 00\n" + UNKNOWN_X, 1, "out 037a 00\n"},
-      {{"-o,5", "-x"}, nullptr, "setting port 0378 to 05\n" + UNKNOWN_X, 1, "out 0378 05\n"},
       {{"-o0x3bc,1", "-x"}, nullptr, "setting port 03bc to 01\n" + UNKNOWN_X, 1, "out 03bc 01\n"},
       {{"-o4,1", "-x"}, nullptr, "setting port 0004 to 01\n" + UNKNOWN_X, 1, "out 0004 01\n"},  // above 3: absolute
       {{"-o1,2", "-o0,0x55", "-x"}, "0x3bc", "setting port 03bd to 02\nsetting port 03bc to 55\n" + UNKNOWN_X, 1,
@@ -224,6 +223,13 @@ TEST(CommandLineTest, OptionO)
       {{"-o2"}, nullptr, "wrong parameter for -o\n", 2, ""},
       {{"-o2,1x"}, nullptr, "wrong parameter for -o\n", 2, ""},
       {{"-o2;1"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      // An empty number writes no port: neither the value nor the address is taken as 0.
+      {{"-o2,"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o,5"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o,"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o2, "}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o2,-"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o0,0", "-x"}, nullptr, "setting port 0378 to 00\n" + UNKNOWN_X, 1, "out 0378 00\n"},  // 0 typed is 0
       {{"-o"}, nullptr, "no parameter for -o\n", 1, ""},
       {{"-o2,1", "-o2"}, nullptr, "setting port 037a to 01\nwrong parameter for -o\n", 2, "out 037a 01\n"},
   });

@@ -131,8 +131,18 @@ TEST(VcdExportTest, APicosecondDumpKeepsItsPicoseconds)
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n0\"\n$end\n#1500\n1!\n#1501\n1\"\n#2500000\n0!\n#2600000\n");
   r = RunSigtraceSim({"-e", "ps.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.strErr, "ps.vcd: 1 change falls into the microsecond of the change before: -uns writes them apart\n");
   EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n0\t0\r\n2\t\r\n");
+  // -u writes the table in a finer unit; where that parts every change, nothing is said.
+  r = RunSigtraceSim({"-uns", "-e", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "ps.vcd: 1 change falls into the nanosecond of the change before: -ups writes them apart\n");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n1\t1\r\n2500\t\r\n");
+  r = RunSigtraceSim({"-ups", "-e", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n1500\t1501\r\n2500000\t\r\n");
+  r = RunSigtraceSim({"-ums", "-e", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n0\t0\r\n0\t\r\n");
 }
 
 // Another tool's dump with more than lines can show, a vector and a span
@@ -162,7 +172,8 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   std::ofstream(dir.Path() / "wide.vcd") << strWide;
   const RUN_RESULT r = RunSigtraceSim({"-e", "-ss1*", "-stop.s3,bus", "wide.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns for a span of 28147.497 s: no change merged\n");
+  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns for a span of 28147.497 s: no change merged\n"
+                      "wide.vcd: 1 change falls into the microsecond of the change before: -uns writes them apart\n");
   EXPECT_EQ(ReadWholeFile(dir.Path() / "wide.ASC"),
             "bus[0]\tbus[1]\ts1\ts3\ts10\ts11\ts12\ts13\ts14\ts15\ts16\ts17\r\n"
             "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"

@@ -23,20 +23,17 @@ namespace {
 
 class SrFileTest : public CaptureTest {
  protected:
-  void TearDown() override
-  {
-    g_strSelect.clear();
-    CaptureTest::TearDown();
-  }
   // Runs sigrok-cli with the arguments; the test fails when it does.
   void Sigrok(const std::string& strArgs)
   {
     const peers::PEER_RESULT r = RunPeer("sigrok-cli " + strArgs + " 2>&1");
     ASSERT_EQ(r.nExit, 0) << strArgs << ": " << r.strOut;
   }
-  std::unique_ptr<CCaptureFile> Load(const std::string& strPath)
+  // pszSelect: as -s gives it.
+  std::unique_ptr<CCaptureFile> Load(const std::string& strPath, const char* pszSelect = "")
   {
     auto pcf = std::make_unique<CCaptureFile>();
+    pcf->m_selection.strTerms = pszSelect;
     std::string strReason;
     EXPECT_TRUE(pcf->load(strPath.c_str(), &strReason)) << strPath << ": " << strReason;
     return pcf;
@@ -228,8 +225,7 @@ TEST_F(SrFileTest, ManyChannelsFirstSixteenOrChosen)
   ASSERT_EQ(r.nExit, 0);
   ExpectCsvChanges(*pcf, r.strOut);
 
-  g_strSelect = "D2,D2*";  // D2, D20..D23
-  const auto pcfChosen = Load(strSr);
+  const auto pcfChosen = Load(strSr, "D2,D2*");  // D2, D20..D23
   EXPECT_TRUE(pcfChosen->m_astrNotes.empty());
   r = RunPeer("sigrok-cli -i " + Quoted(strSr) + " --channels D2,D20,D21,D22,D23 -O csv");
   ASSERT_EQ(r.nExit, 0);

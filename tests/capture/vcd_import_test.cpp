@@ -22,18 +22,6 @@ std::string Fixture(const char* pszName)
   return ReadAll(std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/" + pszName);
 }
 
-// -s for one test, put back afterwards.
-class CSelectFor {
- public:
-  explicit CSelectFor(const char* pszList) : m_strSaved(g_strSelect) { g_strSelect = pszList; }
-  ~CSelectFor() { g_strSelect = m_strSaved; }
-  CSelectFor(const CSelectFor&) = delete;
-  CSelectFor& operator=(const CSelectFor&) = delete;
-
- private:
-  std::string m_strSaved;
-};
-
 struct READ {
   bool bRead = false;
   std::string strReason;
@@ -45,8 +33,8 @@ struct READ {
 
 READ Read(const std::string& strVcd, const char* pszSelect = "")
 {
-  const CSelectFor select(pszSelect);
   auto pcf = std::make_unique<CCaptureFile>();
+  pcf->m_selection.strTerms = pszSelect;
   READ r;
   r.bRead = CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf, &r.strReason);
   r.w64Frequency = pcf->getFrequency();
@@ -541,8 +529,8 @@ WHOLE_READ WholeReadOf(const CCaptureFile& cf, bool bRead, const std::string& st
 
 WHOLE_READ ReadWhole(const std::string& strVcd, int nParts, const char* pszSelect)
 {
-  const CSelectFor select(pszSelect);
   auto pcf = std::make_unique<CCaptureFile>();
+  pcf->m_selection.strTerms = pszSelect;
   std::string strReason;
   const bool bRead = CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcf, nParts, &strReason);
   return WholeReadOf(*pcf, bRead, strReason);
