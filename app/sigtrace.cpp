@@ -62,8 +62,12 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
       return OptionShare(pszText, settings.record);
     case 'l':
       return OptionDuration(pszText, settings.record);
-    case 's':
-      return OptionSelect(pszText, settings.selection);
+    case 's': {
+      const bool bRefused = OptionSelect(pszText, settings.selection);
+      // The same names choose a device's channels.
+      settings.record.strChannels = settings.selection.strTerms;
+      return bRefused;
+    }
     case 'v':
       settings.bExportVcd = 1;
       return false;
@@ -79,6 +83,8 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
       return OptionClasses(pszText, settings.aClassChoices);
     case 'O':
       return OptionConvertTo(pszText, settings.strConvertTo);
+    case 'D':
+      return OptionDevice(pszText, settings.record);
     case 'u':
       return OptionTableUnit(pszText, settings.nTableUnitExponent);
     case '-':

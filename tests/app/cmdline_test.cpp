@@ -54,6 +54,8 @@ const char* const USAGE_OUTPUT =
     "\t-A<decoder>=...   -a shows only these classes, e.g. -Auart=data:error\n"
     "\t-s<name>,...      show these variables of a value change dump.\n"
     "\t                  * matches any text; for example: -sCLK,top.*\n"
+    "\t-D<driver>:...    record from a device of libsigrok's; -D? lists them,\n"
+    "\t                  -Ddemo:help its options; e.g. -Dfx2lafw:samplerate=12M\n"
     "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
     "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
     "\t-u<unit>          times of the ASCII export in ps, ns, us (as without) or ms.\n"
