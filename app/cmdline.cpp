@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/runmodes.h"
+#include "capture/device.h"
 #include "capture/settings.h"
 #include "decode/owndecoders.h"
 #include "gfx/codepage.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr int EXIT_NO_PARAMETER = 1;  // option without its parameter; usage shown
 constexpr int EXIT_MALFORMED = 2;     // characters the option does not take
 constexpr int EXIT_REFUSED = 4;       // a value out of its range
-constexpr int EXIT_NO_PORT = 5;       // the process may not access the port of -o
+constexpr int EXIT_NO_PORT = 5;       // the process may not access the port of -o; -D? or -D...:help cannot list
 
 [[noreturn]] void Fail(const char* pszMessage, int nExitCode)
 {
@@ -406,9 +407,13 @@ void WriteUsage(std::ostream& os)
       {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
       {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
+      {"", "-P list: the decoders there are; -Puart:help: one's options"},
       {"-a", "just write the -P decoders' annotations to stdout."},
+      {"-A<decoder>=...", "-a shows only these classes, e.g. -Auart=data:error"},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
+      {"-D<driver>:...", "record from a device of libsigrok's; -D? lists them,"},
+      {"", "-Ddemo:help its options; e.g. -Dfx2lafw:samplerate=12M"},
       {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
       {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
       {"-u<unit>", "times of the ASCII export in ps, ns, us (as without) or ms."},
@@ -434,6 +439,27 @@ void WriteUsage(std::ostream& os)
     OptionExit(1);
   }
   OptionExit(0);
+}
+
+bool OptionDevice(const char* pszText, RECORD_SETTINGS& settings)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -D", EXIT_NO_PARAMETER);
+  }
+  const std::string strText = pszText;
+  const std::size_t nHelp = strText.size() >= 5 ? strText.size() - 5 : std::string::npos;
+  const bool bList = strText == "?";
+  const bool bHelp = nHelp != std::string::npos && nHelp > 0 && strText.compare(nHelp, 5, ":help") == 0;
+  if (bList || bHelp) {
+    std::ostringstream os;
+    std::string strReason;
+    if (!(bList ? DeviceListing(os, strReason) : DeviceHelp(strText.substr(0, nHelp), os, strReason))) {
+      Fail(strReason.c_str(), EXIT_NO_PORT);
+    }
+    EndWithText(os.str());
+  }
+  settings.strDevice = strText;
+  return false;
 }
 
 bool OptionLong(const char* pszArg)

@@ -244,7 +244,7 @@ std::string RecordingSummary(const CCaptureFile& cf, std::int64_t nSamples, WORD
     bFirst = false;
   }
   os << "; " << Utf8FromCp437(GapReportText(cf.m_report, cf.getFrequency()).c_str());
-  if (cf.m_report.w64Reads != 0) os << "; " << Utf8FromCp437(ReadRateText(cf.m_report, cf.getFrequency()).c_str());
+  if (cf.m_report.w64Reads != 0 || cf.m_report.bFromDevice) os << "; " << Utf8FromCp437(ReadRateText(cf.m_report, cf.getFrequency()).c_str());
   return os.str();
 }
 
@@ -265,7 +265,7 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
   }
 
   std::string strMessage;
-  if (!SamplerCanRecord(strMessage)) {
+  if (!SamplerCanRecord(strMessage, settings)) {
     CMessageLine() << strMessage;
     return EXIT_NO_PORT;
   }
@@ -277,8 +277,8 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
   }
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT(pFile, "SIGTRACE");
-  // Without -f the counter's own frequency, which the machine knows.
-  pFile->m_w64Frequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
+  SamplerPrepareCapture(*pFile);
+  if (const std::string strNote = SamplerDeviceNote(); !strNote.empty()) CMessageLine() << strNote;
   // The file takes the recording as it comes: found writable now, not after
   // an hour of recording.
   CStreamFile stream;

@@ -38,6 +38,12 @@ struct RECORDING_REPORT {
   std::uint64_t w64Reads = 0;       // port reads of the loop
   std::uint64_t w64ShortestGap = 0; // shortest interval between two consecutive reads, counter ticks
   std::uint64_t w64ReadTicks = 0;   // from the recording's start to its last read, counter ticks
+  // A recording from a device of libsigrok's (-D): its samples, not reads.
+  bool bFromDevice = false;
+  std::uint64_t w64DeviceSamples = 0;  // samples the device delivered
+  double dDeviceSeconds = 0;           // from the start to the end of the delivery, wall clock
+  bool bDeviceEnded = false;           // the device ended the acquisition by itself
+  std::string strDeviceError = {};     // what libsigrok reported going wrong (lost samples, a device gone); empty: nothing
 };
 inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval between reads is counted
 

@@ -384,6 +384,13 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
                            std::to_string(LARGE_VERSION)).c_str());
     return false;
   }
+  // A capture format no writer of ours writes may mean anything.
+  const WORD wCaptureFormat = GetWord(abHeader + 40);
+  if (wCaptureFormat != LARGE_CAPTURE_FORMAT) {
+    SetReason(pstrReason, ("a large capture file of capture format " + std::to_string(wCaptureFormat) +
+                           ", this program reads " + std::to_string(LARGE_CAPTURE_FORMAT)).c_str());
+    return false;
+  }
   if (wDataOffset < LARGE_HEADER_BYTES) {
     SetReason(pstrReason, "malformed header");
     return false;
@@ -418,7 +425,7 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
   int nChanges = -1;
   if (!ReadSamples(cf, input, nSamples, nParts, &nChanges, pstrReason)) return false;
 
-  cf.m_wFormat = GetWord(abHeader + 40);
+  cf.m_wFormat = wCaptureFormat;
   cf.m_w64Frequency = w64Frequency;
   cf.m_nSamples = nSamples;
   cf.m_nTriggerSample = w64Trigger == LARGE_NONE ? -1 : static_cast<std::int64_t>(w64Trigger);
@@ -633,8 +640,7 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
   }
 }
 
-void LargeCaptureHeader(BYTE* pbHeader, WORD wFormat, std::uint64_t w64Frequency, std::int64_t nSamples,
-                        std::int64_t nTrigger)
+void LargeCaptureHeader(BYTE* pbHeader, std::uint64_t w64Frequency, std::int64_t nSamples, std::int64_t nTrigger)
 {
   std::memset(pbHeader, 0, LARGE_HEADER_BYTES);
   std::memcpy(pbHeader, LARGE_MARK, sizeof LARGE_MARK);
@@ -644,7 +650,7 @@ void LargeCaptureHeader(BYTE* pbHeader, WORD wFormat, std::uint64_t w64Frequency
   PutQword(pbHeader + 16, w64Frequency);
   PutQword(pbHeader + LARGE_COUNT_OFFSET, nSamples < 0 ? LARGE_NONE : static_cast<std::uint64_t>(nSamples));
   PutQword(pbHeader + LARGE_TRIGGER_OFFSET, nTrigger < 0 ? LARGE_NONE : static_cast<std::uint64_t>(nTrigger));
-  PutWord(pbHeader + 40, wFormat);
+  PutWord(pbHeader + 40, LARGE_CAPTURE_FORMAT);
   for (int b = 0; b < LINE_COUNT; ++b)
     std::memcpy(pbHeader + LARGE_FIELDS_BYTES + MAX_NAME_LEN * b, g_aszCaptureNames[b],
                 strnlen(g_aszCaptureNames[b], MAX_NAME_LEN));
@@ -668,7 +674,7 @@ void PutLargeNames(BYTE* pbHeader, const CCaptureFile& cf)
 void CCaptureFile::saveLargeBuffer(std::vector<BYTE>& abData) const
 {
   abData.assign(LARGE_HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples), 0);
-  LargeCaptureHeader(abData.data(), m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
+  LargeCaptureHeader(abData.data(), m_w64Frequency, m_nSamples, m_nTriggerSample);
   PutLargeNames(abData.data(), *this);
   BytesFromSamples(abData.data() + LARGE_HEADER_BYTES, m_aSamples, m_nSamples);
 }
@@ -694,7 +700,7 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
   if (bLarge) {
     // The samples go out as they are, without a copy of them all.
     BYTE abHeader[LARGE_HEADER_BYTES];
-    LargeCaptureHeader(abHeader, m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
+    LargeCaptureHeader(abHeader, m_w64Frequency, m_nSamples, m_nTriggerSample);
     PutLargeNames(abHeader, *this);
     file.Write(abHeader, sizeof abHeader);
     if constexpr (std::endian::native == std::endian::little) {

@@ -20,7 +20,18 @@ WORD SamplerPortBase();
 // ..."); the caller then keeps what it shows. record() releases the claim; a
 // caller that then does not record calls SamplerReleasePort.
 bool SamplerCanRecord(std::string& strMessage);
+// The same for the source settings choose: with -D (settings.strDevice) the
+// device is found and opened now, and kept for the recording (or until
+// SamplerReleasePort); false with the reason when it cannot be.
+bool SamplerCanRecord(std::string& strMessage, const RECORD_SETTINGS& settings);
 void SamplerReleasePort();
+// A fresh capture made ready for the recording: its counter's frequency
+// (-f, else the machine's; with the device SamplerCanRecord opened, its
+// sample rate) and then the device's channel names for the lines -d does
+// not name.
+void SamplerPrepareCapture(CCaptureFile& cf);
+// With a device, what was left out of its channels (more than 16); else empty.
+std::string SamplerDeviceNote();
 // Asks for access to the three registers of SamplerPortBase(), once the
 // command line is read and before privileges are dropped. false with the
 // reason when there is no port or no access (recording then shows that).

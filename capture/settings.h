@@ -49,6 +49,8 @@ struct RECORD_SETTINGS {
   TRIGGER_TERMS trigger;                // -t: the trigger's condition; none armed: no trigger
   std::string strTriggerText;           // -t as typed, for "waiting for trigger ..."
   std::uint64_t w64DurationMicros = 0;  // -l: a recording's duration in microseconds; 0: no limit
+  std::string strDevice;    // -D: the libsigrok device to record from ("demo:samplerate=1M"); empty: the port
+  std::string strChannels;  // -s as given: the device's channels to record, by name; empty: its first 16
 };
 
 // -s: which of a value change dump's variables become lines, handed to

@@ -228,7 +228,7 @@ void CGraph::Collect()
   // Every reason a recording cannot start is found here, before the shown
   // capture is given up: a refused Collect loses nothing.
   std::string strMessage;
-  if (!SamplerCanRecord(strMessage)) {
+  if (!SamplerCanRecord(strMessage, settings)) {
     m_strFailure = strMessage;
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
