@@ -8,6 +8,7 @@
 
 #include "capture/capturefile.h"
 #include "capture/settings.h"
+#include "decode/classchoice.h"
 #include "decode/decoder.h"
 #include "platform/types.h"
 
@@ -25,4 +26,5 @@ struct RUN_SETTINGS {
   RECORD_SETTINGS record;  // -n, -t, -r, -l: a recording's (Collect's and -c's)
   DUMP_SELECTION selection;  // -s: the variables of the dumps that are read
   std::vector<CDecoderRequest> aDecoderRequests;  // -P, in command-line order
+  std::vector<CLASS_CHOICE> aClassChoices;        // -A, in command-line order
 };

@@ -79,6 +79,8 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
     case 'a':
       settings.bAnnotateOnly = 1;
       return false;
+    case 'A':
+      return OptionClasses(pszText, settings.aClassChoices);
     case 'O':
       return OptionConvertTo(pszText, settings.strConvertTo);
     case 'D':
@@ -106,6 +108,8 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename, RUN_SETTINGS& se
   bool bRefused = false;
   for (int i = 1; i < argc; ++i) {
     const char* pszArg = argv[i];
+    // sigrok-cli's "-P list", in two words.
+    if (std::strcmp(pszArg, "-P") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "list") == 0) pszArg = "-Plist";
     if (IsOptionWord(pszArg)) {
       if (HandleOption(pszArg, settings)) {
         // The exit code stays that of every refused argument; the word says which.
@@ -213,7 +217,7 @@ int SigtraceMain(int argc, char** argv)
     return PictureOnly(aszFilename, settings.selection, settings.aDecoderRequests);
   }
   if (settings.bAnnotateOnly) {
-    return AnnotateOnly(aszFilename, settings.selection, settings.aDecoderRequests);
+    return AnnotateOnly(aszFilename, settings.selection, settings.aDecoderRequests, settings.aClassChoices);
   }
   if (settings.bRecordOnly) {
     return RecordOnly(aszFilename, settings.record);
