@@ -41,6 +41,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the recording's file cannot be written
 constexpr int EXIT_TOO_MANY = 4;     // -n (with a trigger's ring) cannot be held in memory
 constexpr int EXIT_NO_PORT = 5;      // the port cannot be read
+constexpr int EXIT_NO_TRIGGER = 6;   // saved, but the trigger of -t never held: what was seen before it
 
 // How often the samples so far are shown.
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL(250);
@@ -327,7 +328,7 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
 
   const std::string strSummary = (bInputAtEnd ? "stopped at once: standard input is at its end; " : "") +
                                  RecordingSummary(*pFile, rec.Samples(), rec.LastTime() - rec.FirstTime(), rec.ChangeMask()) +
-                                 (rec.Triggered() ? "; trigger at sample " + std::to_string(rec.TriggerSample()) : std::string());
+                                 (settings.trigger.IsArmed() ? "; " + TriggerOutcomeText(settings, rec.TriggerSample()) : "");
   // A failed write ended the recording: what reached the file is a capture.
   if (stream.Failed()) {
     std::string strIgnored;
@@ -352,5 +353,5 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
     return EXIT_FILE_FAILED;
   }
   CMessageLine(stdout) << strSummary << "; " << nInFile << " samples written to " << aszName;
-  return EXIT_OK;
+  return settings.trigger.IsArmed() && !rec.Triggered() ? EXIT_NO_TRIGGER : EXIT_OK;
 }

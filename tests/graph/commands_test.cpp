@@ -586,6 +586,21 @@ TEST_F(CommandTest, CollectStoppedByAKeyDoesNotCallTheCaptureFull)
   EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
 }
 
+// A trigger that never held: the recording before it is kept, and line 1 says so.
+TEST_F(CommandTest, CollectWhoseTriggerNeverHeldSaysSo)
+{
+  SimPc().UseGenerator("clock", 30);  // line 0 only: line 7 never rises
+  RECORD_SETTINGS settings;
+  settings.trigger.wRising = 0x0080;
+  settings.strTriggerText = "7=r";
+  Graph().UseRecordSettings(settings);
+  SimPc().QueueKeyAfterPolls(' ', 3000);
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getTriggerSample(), -1);
+  EXPECT_EQ(MessageLine1(), "trigger 7=r not reached");
+}
+
 TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)
 {
   struct CASE {
