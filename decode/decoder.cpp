@@ -286,7 +286,7 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   strNote.clear();
   m_astrForeign.clear();
   m_strWarning.clear();
-  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel};
+  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel, m_pfnTell};
   return m_pDescriptor->pfnRun(*this, run);
 }
 

@@ -68,6 +68,7 @@ struct DECODE_RUN {
   std::string& strError;               // one line when it cannot run
   std::atomic<int>* pnPerMille;        // progress, or null
   const std::atomic<bool>* pbCancel;   // set: stop (a failure), or null
+  void (*pfnTell)(const std::string& strLine) = nullptr;  // says at once what a long run will take; or null
 };
 
 // The fixed text of an annotation: as -a writes it, or (bShort) as a band's box shows it.
