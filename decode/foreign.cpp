@@ -36,6 +36,7 @@ namespace {
 const FOREIGN_MODULE* g_pModule = nullptr;  // loaded by ForeignModule, kept to the end
 
 struct FOREIGN_CONTEXT {
+  DECODE_RUN* pRun;  // drained before each chunk
   CSampleExpander* pExpander;
   ANNOTATIONS* pOut;
   std::vector<std::string>* pastrTexts;
@@ -46,6 +47,7 @@ struct FOREIGN_CONTEXT {
 bool NextChunk(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
 {
   auto* p = static_cast<FOREIGN_CONTEXT*>(pContext);
+  DrainRun(*p->pRun);
   if (p->pnPerMille != nullptr) p->pnPerMille->store(p->pExpander->Progress(), std::memory_order_relaxed);
   if (p->pbCancel != nullptr && p->pbCancel->load(std::memory_order_relaxed)) return false;
   return p->pExpander->Next(ppSamples, pnSamples);
@@ -284,7 +286,7 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
                 (u64SampleRate != 0 ? std::string("samplerate= gives") : "its lines' shortest interval, " + SpanText(sampling.u64Shortest, std::max<std::uint64_t>(1, changes.m_w64Frequency))));
   }
   CSampleExpander expander(changes, anBits, sampling);
-  FOREIGN_CONTEXT context{&expander, &run.aOut, &run.astrTexts, run.pnPerMille, run.pbCancel};
+  FOREIGN_CONTEXT context{&run, &expander, &run.aOut, &run.astrTexts, run.pnPerMille, run.pbCancel};
   FOREIGN_DECODE decode{};
   decode.pszId = strId.c_str();
   decode.pOptions = aForeignOptions.data();

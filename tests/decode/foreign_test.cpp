@@ -3,6 +3,8 @@
 // with the message that says what to install.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 
@@ -157,6 +159,42 @@ TEST(ForeignDecoder, ListHelpAndClassChoice)
   ASSERT_EQ(rChosen.nExit, 0) << rChosen.strErr;
   EXPECT_EQ(rChosen.strOut.find("duty-cycle"), std::string::npos);
   EXPECT_NE(rChosen.strOut.find("\tpwm\tperiod\t"), std::string::npos);
+}
+
+// A sparse capture over 40 000 s whose 2 us pulses need 4 * 10^11 samples:
+// -a says so before it sends them, writes the annotations as they are found,
+// and SIGINT stops it with those found until then written.
+TEST(ForeignDecoder, LargeDecodeIsToldAndStopsOnSigintKeepingWhatWasFound)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  CWaves waves(100000000, 0);
+  std::uint64_t t = 1000;
+  for (int k = 0; k < 20; ++k, t += 10000) {  // a 10 kHz PWM at first
+    waves.Set(t, 0, true);
+    waves.Set(t + 200, 0, false);
+  }
+  for (int k = 1; k <= 10; ++k) {
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u, 0, true);
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u + 200, 0, false);
+  }
+  const auto pcf = dectest::CaptureOf(waves.Changes(4000000001000u), {"DATA"});
+  const std::string strCapture = (dir.Path() / "sparse.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", "-Ppwm:data=DATA", strCapture}, dir.Path());
+  opt.bErrorsIntoOutput = true;
+  testsupport::CChildProcess child(opt);
+  ASSERT_TRUE(child.WaitForOutput("decoder pwm: 400000000101 samples to send at 10000000 Hz, the rate that resolves its "
+                                  "lines' shortest interval, 2 us\n"))
+      << child.Out();
+  ASSERT_TRUE(child.WaitForOutput("\tpwm\tperiod\t")) << child.Out();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 2);
+  const std::string strOut = child.Out();
+  EXPECT_NE(strOut.find("decoder pwm: stopped at "), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("%; the annotations found until then are written\n"), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("0.000110000\t0.000210000\tpwm\tperiod\t100"), std::string::npos) << strOut;
 }
 
 struct FOREIGN_BAD {
