@@ -1,6 +1,7 @@
 #include "capture/vcd/header.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -182,11 +183,9 @@ CSelection::CSelection(const std::string& strList)
 
 bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
 {
-  std::string strScopes;
-  for (const std::string& str : decl.astrScopes) strScopes += str + ".";
   bool bChosen = false;
   for (PATTERN& pattern : m_aPatterns) {
-    if (Matches(pattern.strText, strName) || Matches(pattern.strText, strScopes + strName)) {
+    if (Names(pattern.strText, decl, strName)) {
       pattern.bUsed = true;
       bChosen = true;
     }
@@ -194,17 +193,94 @@ bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
   return bChosen;
 }
 
-bool CSelection::AnyUsed() const
+bool CSelection::Names(const std::string& strPattern, const VCD_DECL& decl, const std::string& strName)
 {
-  return std::any_of(m_aPatterns.begin(), m_aPatterns.end(), [](const PATTERN& p) { return p.bUsed; });
+  // The name alone, and with its scopes from the innermost out: "state",
+  // "fast.state", "top.fast.state", as the lines' names show them.
+  if (Matches(strPattern, strName)) return true;
+  std::string strScoped = strName;
+  for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+    strScoped = decl.astrScopes[k] + "." + strScoped;
+    if (Matches(strPattern, strScoped)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> CSelection::Unused() const
 {
   std::vector<std::string> astr;
   for (const PATTERN& pattern : m_aPatterns)
-    if (!pattern.bUsed) astr.push_back(Quote(pattern.strText));
+    if (!pattern.bUsed) astr.push_back(pattern.strText);
   return astr;
+}
+
+namespace {
+
+// Edits (a character put in, left out or changed) from one text to the
+// other, letters compared without their case.
+std::size_t EditDistance(const std::string& strFrom, const std::string& strTo)
+{
+  std::vector<std::size_t> anRow(strTo.size() + 1);
+  for (std::size_t j = 0; j <= strTo.size(); ++j) anRow[j] = j;
+  for (std::size_t i = 1; i <= strFrom.size(); ++i) {
+    std::size_t nDiagonal = anRow[0];
+    anRow[0] = i;
+    for (std::size_t j = 1; j <= strTo.size(); ++j) {
+      const std::size_t nAbove = anRow[j];
+      const bool bSame = std::tolower(static_cast<unsigned char>(strFrom[i - 1])) ==
+                         std::tolower(static_cast<unsigned char>(strTo[j - 1]));
+      anRow[j] = std::min({anRow[j] + 1, anRow[j - 1] + 1, nDiagonal + (bSame ? 0 : 1)});
+      nDiagonal = nAbove;
+    }
+  }
+  return anRow[strTo.size()];
+}
+
+// What a variable of a kind that cannot be a line is, for "-s: 'x' is ...".
+const char* KindText(const VCD_DECL& decl)
+{
+  switch (decl.eKind) {
+    case KIND_VECTOR: return "a vector wider than 16 bits";
+    case KIND_INTEGER: return decl.nBits > MAX_SPLIT_BITS ? "an integer wider than 16 bits" : "an integer";
+    case KIND_REAL: return "a real";
+    case KIND_STRING: return "a string";
+    case KIND_EVENT: return "an event";
+    case KIND_PARAMETER: return "a parameter";
+    default: return "a variable of no bits";
+  }
+}
+
+}  // namespace
+
+std::string CVcdHeader::UnusedTermText(const std::string& strPattern) const
+{
+  for (const VCD_DECL& decl : m_aDecls)
+    if (CSelection::Names(strPattern, decl, decl.strBase + decl.strSelect) || CSelection::Names(strPattern, decl, decl.strBase))
+      return "-s: " + Quote(strPattern) + " is " + KindText(decl) + ", which cannot be a line";
+  // The closest names, each in the form (with or without its scopes) that
+  // comes closest; '*' counts for nothing.
+  std::string strTerm;
+  for (char ch : strPattern)
+    if (ch != '*') strTerm += ch;
+  std::vector<std::pair<std::size_t, std::string>> aClosest;
+  for (const VCD_DECL& decl : m_aDecls) {
+    std::string strName = decl.strBase + decl.strSelect;
+    std::pair<std::size_t, std::string> best(EditDistance(strTerm, strName), strName);
+    for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+      strName = decl.astrScopes[k] + "." + strName;
+      const std::size_t nDistance = EditDistance(strTerm, strName);
+      if (nDistance < best.first) best = std::make_pair(nDistance, strName);  // the shorter form when as close
+    }
+    if (std::none_of(aClosest.begin(), aClosest.end(), [&best](const auto& p) { return p.second == best.second; }))
+      aClosest.push_back(best);
+  }
+  std::stable_sort(aClosest.begin(), aClosest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string strText = "-s: no variable is named " + Quote(strPattern);
+  // Up to three, none much farther than the closest.
+  constexpr std::size_t CLOSEST_SHOWN = 3;
+  for (std::size_t n = 0; n < aClosest.size() && n < CLOSEST_SHOWN && aClosest[n].first <= aClosest[0].first + 1; ++n)
+    strText += (n == 0 ? "; the closest: " : ", ") + Quote(aClosest[n].second);
+  return strText;
 }
 
 bool CVcdHeader::ReadVariable(CVcdWords& words)
@@ -254,7 +330,7 @@ bool CVcdHeader::ReadVariable(CVcdWords& words)
 
 // An identifier code declared again is the same signal seen elsewhere: its
 // first declaration counts.
-void CVcdHeader::AddCandidates()
+bool CVcdHeader::AddCandidates()
 {
   const bool bSelect = !m_selection.Empty();
   for (std::size_t d = 0; d < m_aDecls.size(); ++d) {
@@ -306,14 +382,13 @@ void CVcdHeader::AddCandidates()
       m_codes.anUseOfCode[decl.strId[0] - '!'] = static_cast<int>(m_codes.aUses.size());
     m_codes.aUses.push_back(use);
   }
-  // -s meant for another dump: this one is read as without it.
-  if (bSelect && !m_selection.AnyUsed()) {
-    m_report.astrNotes.push_back("-s names no variable of this dump: it is read without -s");
-    m_selection = CSelection(std::string());
-    m_aCands.clear();
-    m_codes.Clear();
-    AddCandidates();
-    return;
+  // A term that chooses nothing is a mistake (a typo, a name of another
+  // dump): reading the dump without it would give other lines than asked for.
+  const std::vector<std::string> astrUnused = m_selection.Unused();
+  if (!astrUnused.empty()) {
+    std::string strWhy;
+    for (const std::string& strPattern : astrUnused) strWhy += (strWhy.empty() ? "" : "; ") + UnusedTermText(strPattern);
+    return m_report.Fail(strWhy);
   }
   // Without a one-bit variable, the vectors' bits are the candidates, as
   // -s would split them.
@@ -321,8 +396,9 @@ void CVcdHeader::AddCandidates()
       std::any_of(m_aDecls.begin(), m_aDecls.end(), [](const VCD_DECL& d) { return d.eKind == KIND_VECTOR; })) {
     m_bVectorBits = true;
     m_codes.Clear();
-    AddCandidates();
+    return AddCandidates();
   }
+  return true;
 }
 
 bool CVcdHeader::Read(CVcdWords& words)
@@ -394,7 +470,6 @@ bool CVcdHeader::ChooseLines(bool bAssigned)
   if (m_nAnalogChannels > 0)
     strSkipped += (strSkipped.empty() ? "" : ", ") + Plural(m_nAnalogChannels, "analog channel", "analog channels");
 
-  for (const std::string& strPattern : m_selection.Unused()) m_report.astrNotes.push_back("-s: no variable is named " + strPattern);
   if (NamedCount() == 0) {
     std::string strWhy = m_selection.Empty() ? "no one-bit variable" : "-s chooses no variable that can be a line";
     if (!strSkipped.empty()) strWhy += ", " + strSkipped;

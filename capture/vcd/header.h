@@ -85,10 +85,12 @@ class CSelection {
  public:
   explicit CSelection(const std::string& strList);
   bool Empty() const { return m_aPatterns.empty(); }
-  // True when a pattern is one of the names (each with and without its scopes).
+  // True when a pattern is one of the names (each alone and with its scopes
+  // from the innermost out), which marks the pattern used.
   bool Chooses(const VCD_DECL& decl, const std::string& strName);
-  bool AnyUsed() const;
-  // The patterns that named nothing, quoted.
+  // True when strPattern is strName of decl, alone or with its scopes.
+  static bool Names(const std::string& strPattern, const VCD_DECL& decl, const std::string& strName);
+  // The patterns that named nothing.
   std::vector<std::string> Unused() const;
 
  private:
@@ -107,8 +109,9 @@ class CVcdHeader {
   // Reads up to $enddefinitions; the words are then at the first change.
   bool Read(CVcdWords& words);
   // The candidates: every one-bit variable, or with -s the chosen ones and
-  // the bits of the chosen vectors of up to 16 bits.
-  void AddCandidates();
+  // the bits of the chosen vectors of up to 16 bits. False, the reason in
+  // the report, when a term of -s chooses none.
+  bool AddCandidates();
   // Candidates with a name: those that can be lines.
   std::size_t NamedCount() const;
   // The lines: up to 16 candidates that change, in declaration order (already
@@ -132,6 +135,9 @@ class CVcdHeader {
   bool m_bVectorBits = false;             // no one-bit variable: the vectors' bits are the candidates
 
   bool ReadVariable(CVcdWords& words);
+  // Why the -s term strPattern chose nothing: the variable it names cannot
+  // be a line, or no variable has that name, and which come closest.
+  std::string UnusedTermText(const std::string& strPattern) const;
 };
 
 }  // namespace vcd

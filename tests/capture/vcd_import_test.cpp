@@ -218,13 +218,9 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
       {"in1*", {"in1", "in10", "in11", "in12", "in13", "in14", "in15", "in16", "in17"}, {"skipped 1 vector"}},
       {"TOP.in2,*.in4", {"in2", "in4"}, {"skipped 1 vector"}},  // with the scopes
       {"in18,in19,in0", {"in0"}, {"skipped 1 vector"}},         // chosen, but they never change
-      {"in0,nothing,in*x", {"in0"}, {"skipped 1 vector", "-s: no variable is named 'nothing'", "-s: no variable is named 'in*x'"}},
       {"data[7],data[0],in5", {"in5", "data[0]"}, {}},  // data[7] never changes
       {"*", Numbered("in", 0, 15),
        {"21 chosen lines change; at most 16 can be shown; 5 left out"}},  // 18 wires and data's bits 0 to 2
-      {"other,names", Numbered("in", 0, 15),
-       {"skipped 1 vector", "-s names no variable of this dump: it is read without -s",
-        "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out"}},
   };
   for (const CASE& c : aCases) {
     const READ r = Read(Fixture("verilator_wide.vcd"), c.pszSelect);
@@ -237,6 +233,48 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
   const READ rBits = Read(Fixture("verilator_wide.vcd"), "data[0],data[1]");
   EXPECT_EQ(rBits.aSamples, (std::vector<std::pair<std::uint64_t, std::string>>{
                                 {0, "00"}, {1000, "10"}, {2000, "01"}, {3000, "11"}, {4000, "00"}, {5000, "10"}, {6000, "10"}}));
+}
+
+// A term of -s that chooses nothing (a typo, a name of another dump) refuses
+// the dump rather than giving other lines than asked for: it names the
+// closest variables, or says why the variable it names cannot be a line.
+TEST_F(VcdImportTest, ASelectionTermThatChoosesNothingRefusesTheDumpAndSaysWhy)
+{
+  const std::string strAll = Header({"wire 8 bus", "integer 32 n", "real 1 volts", "string 1 text", "event 1 ev",
+                                     "parameter 4 P", "wire 1 clock", "wire 40 wide", "wire 1 reset"}) +
+                             "#0 b0 ! b0 \" r0 # sHello $ 1% b1010 & 0' b0 ( 0)\n#5 b101 ! 1' 1)\n";
+  const struct {
+    const char* pszSelect;
+    const char* pszReason;
+  } aCases[] = {
+      {"clock,wide", "-s: 'wide' is a vector wider than 16 bits, which cannot be a line"},
+      {"n", "-s: 'n' is an integer wider than 16 bits, which cannot be a line"},
+      {"volts", "-s: 'volts' is a real, which cannot be a line"},
+      {"m.text", "-s: 'm.text' is a string, which cannot be a line"},
+      {"ev", "-s: 'ev' is an event, which cannot be a line"},
+      {"P", "-s: 'P' is a parameter, which cannot be a line"},
+      {"clokc", "-s: no variable is named 'clokc'; the closest: 'clock'"},
+      {"clock,RST*", "-s: no variable is named 'RST*'; the closest: 'reset', 'bus', 'n'"},
+      {"x,y", "-s: no variable is named 'x'; the closest: 'n', 'P', 'ev'; -s: no variable is named 'y'; the "
+              "closest: 'n', 'P', 'ev'"},
+  };
+  for (const auto& c : aCases) {
+    const READ r = Read(strAll, c.pszSelect);
+    EXPECT_FALSE(r.bRead) << c.pszSelect;
+    EXPECT_EQ(r.strReason, c.pszReason) << c.pszSelect;
+  }
+  // What is chosen is read, the names as the lines show them among them.
+  const std::string strNested =
+      "$scope module top $end\n$scope module fast $end\n$var wire 1 ! state $end\n$upscope $end\n"
+      "$scope module slow $end\n$var wire 1 \" state $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+      "#0 0! 0\"\n#1 1! 1\"\n#2\n";
+  EXPECT_EQ(Read(strNested).astrNames, (std::vector<std::string>{"fast.state", "slow.state"}));
+  for (const char* pszSelect : {"fast.state", "top.fast.state", "*.fast.*"}) {
+    const READ r = Read(strNested, pszSelect);
+    ASSERT_TRUE(r.bRead) << pszSelect << ": " << r.strReason;
+    EXPECT_EQ(r.astrNames, std::vector<std::string>{"state"}) << pszSelect;
+  }
+  EXPECT_EQ(Read(strAll, "clock,reset").astrNames, (std::vector<std::string>{"clock", "reset"}));
 }
 
 TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
