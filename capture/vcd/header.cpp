@@ -358,6 +358,8 @@ bool CVcdHeader::Read(CVcdWords& words)
       // changes begin there, and the $enddefinitions among them is skipped.
       words.Reset(markWord);
       return true;
+    } else if (sv[0] == '\0') {
+      return m_report.FailNul(words.Line());
     } else {
       return m_report.FailAtLine("unexpected " + Quote(sv) + " in the header", words.Line());
     }
