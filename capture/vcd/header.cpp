@@ -175,18 +175,36 @@ CSelection::CSelection(const std::string& strList)
   while (nStart <= strList.size()) {
     std::size_t nComma = strList.find(',', nStart);
     if (nComma == std::string::npos) nComma = strList.size();
-    if (nComma > nStart) m_aPatterns.push_back({strList.substr(nStart, nComma - nStart), false});
+    if (nComma > nStart) {
+      const std::string strText = strList.substr(nStart, nComma - nStart);
+      if (strText.find('*') == std::string::npos) {
+        m_mapExact[strText].push_back(m_aPatterns.size());
+      } else {
+        m_anWild.push_back(m_aPatterns.size());
+      }
+      m_aPatterns.push_back({strText, false});
+    }
     nStart = nComma + 1;
   }
 }
 
-bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
+bool CSelection::ChoosesExactly(const std::string& strText)
 {
-  std::string strScopes;
-  for (const std::string& str : decl.astrScopes) strScopes += str + ".";
-  bool bChosen = false;
-  for (PATTERN& pattern : m_aPatterns) {
-    if (Matches(pattern.strText, strName) || Matches(pattern.strText, strScopes + strName)) {
+  const auto it = m_mapExact.find(strText);
+  if (it == m_mapExact.end()) return false;
+  for (std::size_t n : it->second) m_aPatterns[n].bUsed = true;
+  return true;
+}
+
+bool CSelection::Chooses(std::string_view svScopes, const std::string& strName)
+{
+  if (m_aPatterns.empty()) return false;
+  m_strPath.assign(svScopes).append(strName);
+  bool bChosen = ChoosesExactly(strName);
+  bChosen = ChoosesExactly(m_strPath) || bChosen;
+  for (std::size_t n : m_anWild) {
+    PATTERN& pattern = m_aPatterns[n];
+    if (Matches(pattern.strText, strName) || Matches(pattern.strText, m_strPath)) {
       pattern.bUsed = true;
       bChosen = true;
     }
@@ -262,13 +280,17 @@ void CVcdHeader::AddCandidates()
     if (m_codes.mapUseOfId.count(decl.strId) != 0) continue;
     ID_USE use;
     use.nDecl = d;
+    // The path's scopes once a variable, for every name -s matches of it.
+    std::string strScopes;
+    if (bSelect)
+      for (const std::string& str : decl.astrScopes) strScopes.append(str).append(1, '.');
     // -s splits vectors and integers of up to 16 bits; without a one-bit
     // variable, the low 16 bits of every vector are taken.
     const bool bSplittable = m_bVectorBits ? decl.eKind == KIND_VECTOR
                                            : (decl.eKind == KIND_VECTOR || decl.eKind == KIND_INTEGER) &&
                                                  decl.nBits <= MAX_SPLIT_BITS;
-    if (decl.eKind == KIND_BIT && (!bSelect || m_selection.Chooses(decl, decl.strBase + decl.strSelect) ||
-                                   m_selection.Chooses(decl, decl.strBase))) {
+    if (decl.eKind == KIND_BIT && (!bSelect || m_selection.Chooses(strScopes, decl.strBase + decl.strSelect) ||
+                                   m_selection.Chooses(strScopes, decl.strBase))) {
       use.nFirst = static_cast<int>(m_aCands.size());
       use.nBits = 1;
       CANDIDATE cand;
@@ -276,11 +298,12 @@ void CVcdHeader::AddCandidates()
       cand.strName = decl.strBase + decl.strSelect;
       m_aCands.push_back(cand);
     } else if (bSplittable && (bSelect || m_bVectorBits)) {
-      const bool bWhole = m_bVectorBits || m_selection.Chooses(decl, decl.strBase + decl.strSelect) ||
-                          m_selection.Chooses(decl, decl.strBase);
+      const bool bWhole = m_bVectorBits || m_selection.Chooses(strScopes, decl.strBase + decl.strSelect) ||
+                          m_selection.Chooses(strScopes, decl.strBase);
       for (unsigned k = 0; k < std::min(decl.nBits, MAX_SPLIT_BITS); ++k) {
         const std::string strBit = decl.strBase + "[" + std::to_string(decl.nLowBit + decl.nBitStep * static_cast<int>(k)) + "]";
-        if (!m_selection.Chooses(decl, strBit) && !bWhole) continue;
+        // Chooses first: a pattern that names the bit is used even where the whole is chosen.
+        if (!m_selection.Chooses(strScopes, strBit) && !bWhole) continue;
         if (use.nFirst < 0) {
           use.nFirst = static_cast<int>(m_aCands.size());
           use.bVector = true;

@@ -81,12 +81,15 @@ struct VCD_CODES {
 };
 
 // The -s patterns, split at commas; each remembers whether it named anything.
+// Names without a '*' are found through a hash, so that thousands of them
+// cost no more a variable than a few.
 class CSelection {
  public:
   explicit CSelection(const std::string& strList);
   bool Empty() const { return m_aPatterns.empty(); }
-  // True when a pattern is one of the names (each with and without its scopes).
-  bool Chooses(const VCD_DECL& decl, const std::string& strName);
+  // True when a pattern is the name or its path: svScopes, the variable's
+  // scopes each followed by a '.', then the name.
+  bool Chooses(std::string_view svScopes, const std::string& strName);
   bool AnyUsed() const;
   // The patterns that named nothing, quoted.
   std::vector<std::string> Unused() const;
@@ -97,6 +100,11 @@ class CSelection {
     bool bUsed;
   };
   std::vector<PATTERN> m_aPatterns;
+  std::unordered_map<std::string, std::vector<std::size_t>> m_mapExact;  // text -> the patterns without '*'
+  std::vector<std::size_t> m_anWild;  // the patterns with a '*'
+  std::string m_strPath;              // the path being matched, kept for its memory
+
+  bool ChoosesExactly(const std::string& strText);
 };
 
 // The header as read, and the lines chosen from it.

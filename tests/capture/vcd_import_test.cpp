@@ -341,6 +341,35 @@ TEST_F(VcdImportTest, QuirksOfOtherWritersAreReadOrSkippedAndTold)
   EXPECT_FALSE(pcf->m_bLinesStill);
 }
 
+// Thousands of -s names, as a script gives them: each found by its name or
+// its path, patterns besides, a name given twice used twice, and those that
+// name nothing told.
+TEST_F(VcdImportTest, ThousandsOfSelectNamesChooseTheirLines)
+{
+  std::string strVcd = "$timescale 1 ns $end\n$scope module top $end\n$scope module sub $end\n";
+  constexpr int VARS = 3000;
+  for (int k = 0; k < VARS; ++k) strVcd += "$var wire 1 v" + std::to_string(k) + " w" + std::to_string(k) + " $end\n";
+  strVcd += "$upscope $end\n$upscope $end\n$enddefinitions $end\n#0\n";
+  for (int k = 0; k < VARS; ++k) strVcd += "0v" + std::to_string(k) + "\n";
+  strVcd += "#1\n";
+  for (int k = 0; k < VARS; ++k) strVcd += "1v" + std::to_string(k) + "\n";
+  strVcd += "#2\n";
+  // 2000 names of no variable, then the ones that are.
+  std::string strSelect;
+  for (int k = 0; k < 2000; ++k) strSelect += "x" + std::to_string(k) + ",";
+  strSelect += "w2999,top.sub.w7,w7,w1000,sub.w3,top.sub.w12*,w5";
+  const READ r = Read(strVcd, strSelect.c_str());
+  ASSERT_TRUE(r.bRead) << r.strReason;
+  // In declaration order the first 16 of w5, w7, w12, w120..w129, w1000,
+  // w1200..w1299 and w2999; "sub.w3" is neither a name nor a whole path.
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"w5", "w7", "w12", "w120", "w121", "w122", "w123", "w124", "w125",
+                                                   "w126", "w127", "w128", "w129", "w1000", "w1200", "w1201"}));
+  ASSERT_EQ(r.astrNotes.size(), 2002u);
+  EXPECT_EQ(r.astrNotes[0], "-s: no variable is named 'x0'");
+  EXPECT_EQ(r.astrNotes[2000], "-s: no variable is named 'sub.w3'");
+  EXPECT_EQ(r.astrNotes[2001], "115 chosen lines change; at most 16 can be shown; 99 left out");
+}
+
 TEST_F(VcdImportTest, NamesThatWouldMeetKeepJustEnoughOfScopeOrEnd)
 {
   const std::string strLong = std::string(41, 'n');
