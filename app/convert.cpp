@@ -34,7 +34,7 @@ typedef bool (CCaptureFile::*PFN_WRITE)(const char*, std::string*) const;
 
 // A table whose unit holds more than one change tells how many share one and
 // the finer unit that parts them.
-void NoteSharedUnits(const CCaptureFile& cf, const char* pszName)
+void NoteSharedUnits(const CCaptureFile& cf, const char* pszName, int nTableUnitExponent)
 {
   struct UNIT {
     int nExponent;
@@ -44,7 +44,7 @@ void NoteSharedUnits(const CCaptureFile& cf, const char* pszName)
   static const UNIT s_aUnits[] = {
       {-12, "picosecond", nullptr}, {-9, "nanosecond", "ps"}, {-6, "microsecond", "ns"}, {-3, "millisecond", "us"}};
   for (const UNIT& unit : s_aUnits) {
-    if (unit.nExponent != g_nTableUnitExponent) continue;
+    if (unit.nExponent != nTableUnitExponent) continue;
     const std::int64_t nShared = cf.countChangesSharingUnit(unit.nExponent);
     if (nShared == 0) return;
     CMessageLine line;
@@ -54,16 +54,18 @@ void NoteSharedUnits(const CCaptureFile& cf, const char* pszName)
   }
 }
 
-// The table in the unit -u chose.
-bool WriteTable(const CCaptureFile& cf, const char* pszName, std::string* pstrReason)
+// The table in the unit -u chose, 10^nTableUnitExponent s.
+bool WriteTable(const CCaptureFile& cf, const char* pszName, int nTableUnitExponent, std::string* pstrReason)
 {
-  return cf.exportAsciiIn(pszName, g_nTableUnitExponent, pstrReason);
+  return cf.exportAsciiIn(pszName, nTableUnitExponent, pstrReason);
 }
 
 // Reads the file as -e reads it and writes it with pfnWrite beside it, under
-// its stem plus pszExt, or under pszOutput when that is not null. Returns the
-// exit code.
-int ConvertOnly(const char* pszFilename, const char* pszExt, PFN_WRITE pfnWrite, const char* pszOutput = nullptr)
+// its stem plus pszExt, or under pszOutput when that is not null; a dump's
+// lines chosen by selection, a table's times in 10^nTableUnitExponent s.
+// Returns the exit code.
+int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent, const char* pszExt,
+                PFN_WRITE pfnWrite, const char* pszOutput = nullptr)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
 
@@ -78,6 +80,7 @@ int ConvertOnly(const char* pszFilename, const char* pszExt, PFN_WRITE pfnWrite,
   {
     CLoadProgress lpRead;
     pFile->m_pLoadProgress = &lpRead;
+    pFile->m_selection = selection;
     const CPhaseProgress progress(std::string("Reading ") + aszName, &lpRead);
     bLoaded = pFile->load(aszName, &strReason);
     pFile->m_pLoadProgress = nullptr;
@@ -109,7 +112,7 @@ int ConvertOnly(const char* pszFilename, const char* pszExt, PFN_WRITE pfnWrite,
     CLoadProgress lpWrite;
     pFile->m_pLoadProgress = &lpWrite;
     const CPhaseProgress progress(std::string("Writing ") + aszName, &lpWrite);
-    bWritten = pfnWrite == &CCaptureFile::exportAscii ? WriteTable(*pFile, aszName, &strReason)
+    bWritten = pfnWrite == &CCaptureFile::exportAscii ? WriteTable(*pFile, aszName, nTableUnitExponent, &strReason)
                                                        : ((*pFile).*pfnWrite)(aszName, &strReason);
     pFile->m_pLoadProgress = nullptr;
   }
@@ -117,22 +120,29 @@ int ConvertOnly(const char* pszFilename, const char* pszExt, PFN_WRITE pfnWrite,
     CMessageLine() << "Cannot write " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
-  if (pfnWrite == &CCaptureFile::exportAscii) NoteSharedUnits(*pFile, strInput.c_str());
+  if (pfnWrite == &CCaptureFile::exportAscii) NoteSharedUnits(*pFile, strInput.c_str(), nTableUnitExponent);
   return EXIT_OK;
 }
 
 }  // namespace
 
-int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
+int ExportOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent)
+{
+  return ConvertOnly(pszFilename, selection, nTableUnitExponent, ".ASC", &CCaptureFile::exportAscii);
+}
 
-int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
+int ExportVcdOnly(const char* pszFilename, const DUMP_SELECTION& selection)
+{
+  return ConvertOnly(pszFilename, selection, TABLE_UNIT_EXPONENT, ".VCD", &CCaptureFile::exportVcd);
+}
 
-int ConvertToOnly(const char* pszFilename, const char* pszOutput)
+int ConvertToOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent,
+                  const char* pszOutput)
 {
   if (!FileNameFits(pszOutput, "write")) return EXIT_FILE_FAILED;
   const PFN_WRITE pfnWrite = HasSrExtension(pszOutput)    ? &CCaptureFile::exportSr
                              : HasVcdExtension(pszOutput) ? &CCaptureFile::exportVcd
                              : HasCaptureExtension(pszOutput) ? &CCaptureFile::save
                                                               : &CCaptureFile::exportAscii;
-  return ConvertOnly(pszFilename, nullptr, pfnWrite, pszOutput);
+  return ConvertOnly(pszFilename, selection, nTableUnitExponent, nullptr, pfnWrite, pszOutput);
 }

@@ -388,6 +388,9 @@ bool CCaptureFile::exportAsciiIn(const char* pFilename, int nUnitExponent, std::
   if (pFilename == nullptr) return Refuse("no file name");
   // Neither the constructor nor load lets a frequency of 0 through.
   if (m_w64Frequency == 0) return Refuse("frequency is 0");
+  // Rows of times that went back would read as the counter's wrap.
+  const std::int64_t iBack = getFirstTimeBack();
+  if (iBack >= 0) return Refuse(timeBackText(iBack).c_str());
 
   const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
   // A slow counter's 48 bits of ticks can be more picoseconds than 64 bits hold.

@@ -250,12 +250,13 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
 
   // -s chooses by name; else the first 16.
   std::vector<std::pair<int, std::string>> aChosen;
-  if (!g_strSelect.empty()) {
+  const std::string& strSelect = cf.m_selection.strTerms;
+  if (!strSelect.empty()) {
     std::vector<std::string> astrPatterns;
-    for (std::size_t nStart = 0; nStart <= g_strSelect.size();) {
-      std::size_t nComma = g_strSelect.find(',', nStart);
-      if (nComma == std::string::npos) nComma = g_strSelect.size();
-      if (nComma > nStart) astrPatterns.push_back(g_strSelect.substr(nStart, nComma - nStart));
+    for (std::size_t nStart = 0; nStart <= strSelect.size();) {
+      std::size_t nComma = strSelect.find(',', nStart);
+      if (nComma == std::string::npos) nComma = strSelect.size();
+      if (nComma > nStart) astrPatterns.push_back(strSelect.substr(nStart, nComma - nStart));
       nStart = nComma + 1;
     }
     for (const auto& probe : aProbes)
@@ -371,8 +372,8 @@ bool CCaptureFile::exportSr(const char* pFilename, std::string* pstrReason) cons
   if (u64Units > SR_MAX_UNITS)
     return Fail(pstrReason, std::to_string(u64Units) + " samples at " + SampleRateText(m_w64Frequency) +
                                 " are too many for a session file (at most " + std::to_string(SR_MAX_UNITS) + ")");
-  for (std::int64_t i = 1; i < m_nSamples; ++i)
-    if (getTime(m_aSamples[i]) < getTime(m_aSamples[i - 1])) return Fail(pstrReason, "its times go back at sample " + std::to_string(i));
+  const std::int64_t iBack = getFirstTimeBack();
+  if (iBack >= 0) return Fail(pstrReason, timeBackText(iBack));
 
   // The shown lines are channels 1.. in their order, packed: readers of
   // libsigrok's take a session's channels in order, and so do not all follow

@@ -18,7 +18,7 @@ class CCaptureFile;
 bool HasSrExtension(const char* pszName);
 
 // Reads the session file pszName into the fresh capture cf: its first 16
-// enabled logic channels (or those -s chooses by name, g_strSelect) become
+// enabled logic channels (or those -s chooses by name, cf.m_selection) become
 // lines; each channel keeps its bit where all chosen ones are among the
 // first 16, else they are lines 0.. in channel order. Every unit at which a
 // line changes is a sample with its unit's number as time; a last sample at

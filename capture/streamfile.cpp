@@ -65,7 +65,7 @@ bool CStreamFile::Open(const char* pszName, const CCaptureFile& cf, std::string&
 {
   m_bElsewhere = false;
   BYTE abHeader[LARGE_HEADER_BYTES];
-  LargeCaptureHeader(abHeader, cf.getFormat(), cf.getFrequency(), -1, -1);
+  LargeCaptureHeader(abHeader, cf.getFrequency(), -1, -1);
   // A recording holds an exclusive flock() on its file, taken before the
   // file has its name. The file now at the name is locked too while it is
   // replaced, so that no other recording can take the name in between; a

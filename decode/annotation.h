@@ -16,6 +16,7 @@ struct ANNOTATION {
   BYTE bClass;             // index in its decoder's classes (DECODER_DESCRIPTOR::aClasses)
   BYTE bBits;              // width of dwValue in bits (data and addresses)
   BYTE bRead;              // I2C address: 1 for a read, 0 for a write
+  BYTE bStyle = 0;         // how the text shows dwValue: its decoder's format option (0: the default)
 };
 
 // Upper-case hex, as many digits as nBits need (at least one).

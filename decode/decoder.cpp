@@ -257,7 +257,6 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   return m_pDescriptor->pfnRun(*this, run);
 }
 
-std::vector<CDecoderRequest> g_aDecoderRequests;
 
 bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aRequests, std::vector<DECODED>& aDecoded,
                    std::vector<std::string>& astrNotes, std::string& strError)

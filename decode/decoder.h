@@ -65,8 +65,6 @@ class CDecoderRequest {
 struct DECODED;
 class CCaptureFile;
 
-// The decoders of -P, in command-line order (filled while the command line is walked).
-extern std::vector<CDecoderRequest> g_aDecoderRequests;
 
 // Finds the requests' lines in the capture (names as the capture has them
 // now) and runs them all on its change list: one DECODED each, named by

@@ -9,6 +9,10 @@
 namespace {
 
 const DECODER_LINE_ROLE s_aLines[] = {{"scl", LN_REQUIRED}, {"sda", LN_REQUIRED}};
+const OPTION_WORD s_aAddressFormats[] = {{"shifted", 0}, {"unshifted", 1}};
+const DECODER_OPTION s_aOptions[] = {
+    {"address_format", "", "shifted", "shifted or unshifted", 1, 0, s_aAddressFormats},
+};
 const ANNOTATION_KIND s_aClasses[] = {
     {"start", AR_CONDITION, 0}, {"repeated-start", AR_CONDITION, 0}, {"address", AR_FRAME, 0}, {"data", AR_FRAME, 0},
     {"ack", AR_PART, 0},        {"nack", AR_REFUSAL, 0},             {"stop", AR_CONDITION, 0},
@@ -19,7 +23,11 @@ void I2cText(const ANNOTATION& ann, bool, std::string& strText)
   switch (ann.bClass) {
     case AC_I2C_DATA: AppendHex(ann.dwValue, ann.bBits, strText); break;
     case AC_I2C_ADDRESS:
-      AppendHex(ann.dwValue, ann.bBits, strText);
+      if (ann.bStyle != 0 && ann.bBits == 7) {
+        AppendHex((ann.dwValue << 1) | ann.bRead, 8, strText);
+      } else {
+        AppendHex(ann.dwValue, ann.bBits, strText);
+      }
       strText += ann.bRead ? " R" : " W";
       break;
     case AC_I2C_START: strText = "start"; break;
@@ -36,6 +44,7 @@ bool RunI2c(const CDecoderRequest& request, DECODE_RUN& run)
   I2C_SETTINGS settings;
   settings.nScl = request.LineBit("scl");
   settings.nSda = request.LineBit("sda");
+  settings.bUnshifted = request.Value("address_format") != 0;
   CI2cDecoder decoder(settings, run.aOut);
   if (!FeedInChunks(decoder, run)) return false;
   decoder.Finish(run.changes.EndTick());
@@ -45,7 +54,7 @@ bool RunI2c(const CDecoderRequest& request, DECODE_RUN& run)
 
 }  // namespace
 
-const DECODER_DESCRIPTOR g_descI2c = {"i2c", s_aLines, {}, s_aClasses, I2cText, RunI2c};
+const DECODER_DESCRIPTOR g_descI2c = {"i2c", s_aLines, s_aOptions, s_aClasses, I2cText, RunI2c};
 
 CI2cDecoder::CI2cDecoder(const I2C_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
 {
@@ -147,7 +156,7 @@ void CI2cDecoder::Byte(std::uint64_t w64End)
       m_aOut.push_back({m_w64ByteStart, w64End, dwAddress, AC_I2C_ADDRESS, 10, 1});
       return;
     }
-    m_aOut.push_back({m_w64ByteStart, w64End, dwByte >> 1, AC_I2C_ADDRESS, 7, bRead});
+    m_aOut.push_back({m_w64ByteStart, w64End, dwByte >> 1, AC_I2C_ADDRESS, 7, bRead, m_settings.bUnshifted ? BYTE{1} : BYTE{0}});
     return;
   }
   if (m_nByte == 1 && m_bTenBitWrite) {

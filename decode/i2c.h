@@ -23,6 +23,7 @@ enum I2C_CLASS : BYTE {
 struct I2C_SETTINGS {
   int nScl = -1;  // bit numbers of the two lines
   int nSda = -1;
+  bool bUnshifted = false;  // a 7-bit address shown with its R/W bit, as the byte sent (address_format=unshifted)
 };
 
 class CI2cDecoder {

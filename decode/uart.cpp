@@ -26,9 +26,12 @@ constexpr std::size_t INTERVALS_WANTED = 8192;
 
 const OPTION_WORD s_aAuto[] = {{"auto", 0}};
 // sigrok's words for mark and space besides ours.
-const OPTION_WORD s_aParity[] = {{"none", UP_NONE}, {"even", UP_EVEN}, {"odd", UP_ODD}, {"mark", UP_MARK},
-                                 {"space", UP_SPACE}, {"one", UP_MARK}, {"zero", UP_SPACE}};
-const OPTION_WORD s_aStopHalves[] = {{"1", 2}, {"1.0", 2}, {"1.5", 3}, {"2", 4}, {"2.0", 4}};
+const OPTION_WORD s_aParity[] = {{"none", UP_NONE}, {"even", UP_EVEN},   {"odd", UP_ODD},     {"mark", UP_MARK},
+                                 {"space", UP_SPACE}, {"ignore", UP_IGNORE}, {"one", UP_MARK}, {"zero", UP_SPACE}};
+const OPTION_WORD s_aStopHalves[] = {{"0", 0},   {"0.0", 0}, {"0.5", 1}, {"1", 2},
+                                     {"1.0", 2}, {"1.5", 3}, {"2", 4},   {"2.0", 4}};
+// hex is sigrok's default: ours, with the character beside.
+const OPTION_WORD s_aFormats[] = {{"hex", UF_HEX_ASCII}, {"ascii", UF_ASCII}, {"dec", UF_DEC}, {"oct", UF_OCT}, {"bin", UF_BIN}};
 const OPTION_WORD s_aBitOrder[] = {{"lsb-first", 0}, {"msb-first", 1}};
 const OPTION_WORD s_aYesNo[] = {{"yes", 1}, {"no", 0}, {"1", 1}, {"0", 0}};
 
@@ -36,15 +39,56 @@ const DECODER_LINE_ROLE s_aLines[] = {{"rx", LN_ONE}, {"tx", LN_ONE}};
 const DECODER_OPTION s_aOptions[] = {
     {"baudrate", "", "auto", "a rate in bits per second, e.g. 9600, or auto", 1, LONG_MAX, s_aAuto},
     {"data_bits", "", "8", "5, 6, 7, 8 or 9", 5, 9, {}},
-    {"parity", "", "none", "none, even, odd, mark or space", 1, 0, s_aParity},
-    {"stop_bits", "", "1", "1, 1.5 or 2", 1, 0, s_aStopHalves},
+    {"parity", "", "none", "none, even, odd, mark, space or ignore (sigrok's one and zero too)", 1, 0, s_aParity},
+    {"stop_bits", "", "1", "0, 0.5, 1, 1.5 or 2", 1, 0, s_aStopHalves},
     {"bit_order", "", "lsb-first", "lsb-first or msb-first", 1, 0, s_aBitOrder},
     {"invert", "invert_rx invert_tx", "no", "yes or no", 1, 0, s_aYesNo},
+    {"format", "", "hex", "hex, ascii, dec, oct or bin", 1, 0, s_aFormats},
 };
 const ANNOTATION_KIND s_aClasses[] = {
     {"start", AR_PART, 0}, {"data", AR_FRAME, 0},  {"parity", AR_PART, 0}, {"stop", AR_PART, 0},
     {"error", AR_ERROR, 0}, {"error", AR_ERROR, 0}, {"break", AR_ERROR, 0},
 };
+
+// Digits of dwValue in base nBase (8 or 2), nDigits at least.
+void AppendDigits(DWORD dwValue, unsigned nBase, int nDigits, std::string& strText)
+{
+  std::string str;
+  for (; dwValue != 0 || static_cast<int>(str.size()) < nDigits; dwValue /= nBase)
+    str.insert(str.begin(), static_cast<char>('0' + dwValue % nBase));
+  strText += str;
+}
+
+void DataText(const ANNOTATION& ann, bool bShort, std::string& strText)
+{
+  const bool bPrintable = IsPrintable(ann.dwValue);
+  switch (ann.bStyle) {
+    case UF_ASCII:
+      if (bPrintable) {
+        strText.assign(1, static_cast<char>(ann.dwValue));
+        return;
+      }
+      strText += '[';
+      AppendHex(ann.dwValue, ann.bBits <= 8 ? 8 : 12, strText);
+      strText += ']';
+      return;
+    case UF_DEC: strText += std::to_string(ann.dwValue); return;
+    case UF_HEX: AppendHex(ann.dwValue, ann.bBits, strText); return;
+    case UF_OCT: AppendDigits(ann.dwValue, 8, (ann.bBits + 2) / 3, strText); return;
+    case UF_BIN: AppendDigits(ann.dwValue, 2, ann.bBits, strText); return;
+    default: break;
+  }
+  // The band shows a printable character as it is.
+  if (bShort && bPrintable) {
+    strText.assign(1, static_cast<char>(ann.dwValue));
+    return;
+  }
+  AppendHex(ann.dwValue, ann.bBits, strText);
+  if (bPrintable) {
+    strText += '\t';
+    strText += static_cast<char>(ann.dwValue);
+  }
+}
 
 void UartText(const ANNOTATION& ann, bool bShort, std::string& strText)
 {
@@ -55,18 +99,7 @@ void UartText(const ANNOTATION& ann, bool bShort, std::string& strText)
     case AC_UART_FRAMING_ERROR: strText = "framing error"; break;
     case AC_UART_PARITY_ERROR: strText = "parity error"; break;
     case AC_UART_BREAK: strText = "break"; break;
-    case AC_UART_DATA:
-      // The band shows a printable character as it is.
-      if (bShort && IsPrintable(ann.dwValue)) {
-        strText.assign(1, static_cast<char>(ann.dwValue));
-        break;
-      }
-      AppendHex(ann.dwValue, ann.bBits, strText);
-      if (IsPrintable(ann.dwValue)) {
-        strText += '\t';
-        strText += static_cast<char>(ann.dwValue);
-      }
-      break;
+    case AC_UART_DATA: DataText(ann, bShort, strText); break;
     default: SIG_ASSERT(false, "DECODE");
   }
 }
@@ -82,6 +115,7 @@ bool RunUart(const CDecoderRequest& request, DECODE_RUN& run)
   settings.nStopHalves = static_cast<int>(request.Value("stop_bits"));
   settings.bMsbFirst = request.Value("bit_order") != 0;
   settings.bInvert = request.Value("invert") != 0;
+  settings.bFormat = static_cast<BYTE>(request.Value("format"));
   // Each bit must span two ticks at least.
   const auto bFits = [&run](double dBaud) { return dBaud * 2 <= static_cast<double>(run.changes.m_w64Frequency); };
   if (settings.dBaud != 0 && !bFits(settings.dBaud)) {
@@ -268,7 +302,15 @@ void CUartDecoder::ReadPoint(bool bLevel)
     return;
   }
   ++m_nPoint;
-  m_w64NextPoint = BitTick(m_nPoint + 0.5);
+  const int nStopPoint = 1 + nDataBits + (bParity ? 1 : 0);
+  if (m_nPoint < nStopPoint) {
+    m_w64NextPoint = BitTick(m_nPoint + 0.5);
+  } else if (m_settings.nStopHalves == 0) {
+    EndFrame(true);  // no stop bit to read
+  } else {
+    // The middle of the first stop bit, or of half a one.
+    m_w64NextPoint = BitTick(m_nPoint + (m_settings.nStopHalves == 1 ? 0.25 : 0.5));
+  }
 }
 
 std::uint64_t CUartDecoder::FrameEnd() const
@@ -301,7 +343,7 @@ void CUartDecoder::PutFrame(bool bStopHigh)
   }
   const BYTE bBits = static_cast<BYTE>(nDataBits);
   m_aOut.push_back({m_w64FrameStart, BitTick(1), 0, AC_UART_START, 0, 0});
-  m_aOut.push_back({BitTick(1), BitTick(1 + nDataBits), dwValue, AC_UART_DATA, bBits, 0});
+  m_aOut.push_back({BitTick(1), BitTick(1 + nDataBits), dwValue, AC_UART_DATA, bBits, 0, m_settings.bFormat});
   double dStop = 1 + nDataBits;
   if (bParity) {
     const std::uint64_t w64Start = BitTick(dStop);
@@ -319,6 +361,7 @@ void CUartDecoder::PutFrame(bool bStopHigh)
     if (!bGood) m_aOut.push_back({w64Start, w64End, 0, AC_UART_PARITY_ERROR, 0, 0});
     dStop += 1;
   }
+  if (m_settings.nStopHalves == 0) return;
   m_aOut.push_back({BitTick(dStop), BitTick(dStop + m_settings.nStopHalves / 2.0), 0,
                     static_cast<BYTE>(bStopHigh ? AC_UART_STOP : AC_UART_FRAMING_ERROR), 0, 0});
 }

@@ -20,14 +20,32 @@ enum UART_CLASS : BYTE {
   AC_UART_BREAK,
 };
 
-enum UART_PARITY : BYTE { UP_NONE, UP_EVEN, UP_ODD, UP_MARK, UP_SPACE };
+enum UART_PARITY : BYTE {
+  UP_NONE,
+  UP_EVEN,
+  UP_ODD,
+  UP_MARK,
+  UP_SPACE,
+  UP_IGNORE,  // a parity bit is there, never checked
+};
+
+// How the text shows a data value (format=, sigrok's words).
+enum UART_FORMAT : BYTE {
+  UF_HEX_ASCII,  // hex, a TAB and the character when printable: 53<TAB>S
+  UF_ASCII,      // the character when printable, else [0D]
+  UF_DEC,
+  UF_HEX,        // hex alone
+  UF_OCT,
+  UF_BIN,
+};
 
 struct UART_SETTINGS {
   int nLine = -1;          // bit number of the line decoded
   double dBaud = 0;        // bits per second; 0 = find it (FindUartBaud)
   int nDataBits = 8;       // 5..9
   BYTE bParity = UP_NONE;  // UART_PARITY
-  int nStopHalves = 2;     // stop bits in half bits: 2, 3 or 4
+  int nStopHalves = 2;     // stop bits in half bits: 0 (none), 1, 2, 3 or 4
+  BYTE bFormat = UF_HEX_ASCII;  // UART_FORMAT of the data's text
   bool bInvert = false;    // the line idles low
   bool bMsbFirst = false;  // data bits arrive most significant first
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/largefile.h"
 #include "capture/vcd.h"
 #include "capture/zipfile.h"
 #include "fuzz/fuzz_support.h"
@@ -79,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   auto pcfAgain = std::make_unique<CCaptureFile>();
   std::string strReason;
   FUZZ_REQUIRE(pcfAgain->loadBuffer(abSaved.data(), abSaved.size(), &strReason), "a saved capture loads");
-  FUZZ_REQUIRE(CAPTURE_STATE(*pcfAgain) == csFirst, "a capture saved and loaded again is the same");
+  // A .DAT's format word stays with a .DAT: a large capture file holds format 1.
+  CAPTURE_STATE csExpected = csFirst;
+  if (!pcf->fitsDat()) csExpected.wFormat = LARGE_CAPTURE_FORMAT;
+  FUZZ_REQUIRE(CAPTURE_STATE(*pcfAgain) == csExpected, "a capture saved and loaded again is the same");
   std::vector<BYTE> abSavedAgain;
   pcfAgain->saveBuffer(abSavedAgain);
   FUZZ_REQUIRE(abSavedAgain == abSaved, "saving the reloaded capture writes the same bytes");

@@ -171,6 +171,11 @@ class CGraph {
   void Collect();
   // The message of the last file command that failed; empty after a success.
   const std::string& GetFailure() const { return m_strFailure; }
+  // What the command line chose for Collect (-n, -t, -r, -l) and for the
+  // dumps File, Open reads (-s), kept by the caller while the graph uses
+  // them; the defaults until then.
+  void UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
+  void UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
 
   // --- Time window (view.cpp)
   short TimeToColumn(WORD48 ttTime) const;
@@ -380,6 +385,8 @@ class CGraph {
   CRuler* m_pZoomEnd = nullptr;    // the second zoom edge while shown
   CZoomStack m_zsHistory;          // windows saved by zoom in
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
+  const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
   // Samples in the window, see SetColumnDrawingFrom: the columns are the
   // faster drawing from a few samples on already (measured), so always.
@@ -421,4 +428,8 @@ bool FindFreePictureName(std::string& strName, std::string& strReason);
 // The interactive run: opens pszFilename (when not empty) exactly as given,
 // runs the command loop until Exit. Returns 0, or 2 when the file could not be
 // opened (the reason then goes to the error stream once graphics has closed).
-int RunInteractive(const char* pszFilename);
+// What the command line chose: record for File, Collect, selection for the
+// dumps the window opens, aDecoderRequests (-P) for the start file's bands.
+int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record = RECORD_SETTINGS(),
+                   const DUMP_SELECTION& selection = DUMP_SELECTION(),
+                   const std::vector<CDecoderRequest>& aDecoderRequests = std::vector<CDecoderRequest>());

@@ -44,17 +44,20 @@ sources=()
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
   [ -s "$f" ] && sources+=("$f")
 done
+# mmdebstrap writes a tarball for a name ending in .tar, else a folder.
+fresh="$cache/bookworm.new.tar"
 if [ ! -f "$tarball" ] || [ -n "$(find "$tarball" -mtime +7)" ]; then
+  rm -rf "$tarball" "$fresh"
   mkdir -p "$cache"
   if ! command -v mmdebstrap > /dev/null ||
-     ! mmdebstrap --quiet --variant=apt --include=man-db bookworm "$tarball.new" "${sources[@]}" > "$cache/mmdebstrap.log" 2>&1; then
-    rm -f "$tarball.new"
+     ! mmdebstrap --quiet --variant=apt --include=man-db bookworm "$fresh" "${sources[@]}" > "$cache/mmdebstrap.log" 2>&1; then
+    rm -rf "$fresh"
     echo "package-test: no Debian 12 root could be made (no package source reachable? see $cache/mmdebstrap.log):" \
          "the install test is skipped"
     finish
     exit
   fi
-  mv "$tarball.new" "$tarball"
+  mv "$fresh" "$tarball"
 fi
 
 root=$(realpath -m build/package/root)
@@ -98,9 +101,9 @@ check "sigtrace --version" root_says "sigtrace $version" sigtrace --version
 check "sigtrace-sim --version" root_says "sigtrace $version" sigtrace-sim --version
 in_root sh -c 'mkdir -p /tmp/w && cp /usr/share/sigtrace/demo.dat /tmp/w/'
 check "sigtrace -e on a copy of the installed demo" \
-  root_says "CLOCK	TXD	RXD	BURST	CS" sh -c 'cd /tmp/w && sigtrace -e demo.dat && head -1 demo.ASC | tr -d "\r"'
+  root_says "CLOCK	TXD	RXD	BURST	CS" sh -c 'cd /tmp/w && sigtrace -e demo.dat 2> /dev/null && head -1 demo.ASC | tr -d "\r"'
 check "sigtrace -p draws the demo" \
-  root_says "PNG" sh -c 'cd /tmp/w && sigtrace -p demo.dat && head -c 4 demo.PNG | tail -c 3'
+  root_says "PNG" sh -c 'cd /tmp/w && sigtrace -p demo.dat 2> /dev/null && head -c 4 demo.PNG | tail -c 3'
 check "man -w sigtrace" root_says "/usr/share/man/man1/sigtrace.1.gz" man -w sigtrace
 check "man -w sigtrace-sim" root_says "/usr/share/man/man1/sigtrace-sim.1.gz" man -w sigtrace-sim
 check "the completion offers --version" root_says "--version" \

@@ -47,6 +47,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 packages+=(sigrok-cli gtkwave)
 # libsigrokdecode's decoders run in the module sigtrace-srd.so (decoder ids not ours).
 packages+=(libsigrokdecode-dev)
+# libsigrok's logic analyzers are recorded through the module sigtrace-sr.so (-D).
+packages+=(libsigrok-dev)
 # mandoc and groff judge the manual pages in the tests.
 packages+=(mandoc groff-base)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).

@@ -1,6 +1,7 @@
 #include "capture/vcd/header.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -196,15 +197,23 @@ bool CSelection::ChoosesExactly(const std::string& strText)
   return true;
 }
 
-bool CSelection::Chooses(std::string_view svScopes, const std::string& strName)
+bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
 {
   if (m_aPatterns.empty()) return false;
-  m_strPath.assign(svScopes).append(strName);
-  bool bChosen = ChoosesExactly(strName);
-  bChosen = ChoosesExactly(m_strPath) || bChosen;
+  // Each form of the name (alone, then with its scopes from the innermost
+  // out) looked up once, whatever the number of names.
+  bool bChosen = false;
+  if (!m_mapExact.empty()) {
+    m_strForm = strName;
+    bChosen = ChoosesExactly(m_strForm);
+    for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+      m_strForm.insert(0, 1, '.').insert(0, decl.astrScopes[k]);
+      bChosen = ChoosesExactly(m_strForm) || bChosen;
+    }
+  }
   for (std::size_t n : m_anWild) {
     PATTERN& pattern = m_aPatterns[n];
-    if (Matches(pattern.strText, strName) || Matches(pattern.strText, m_strPath)) {
+    if (Names(pattern.strText, decl, strName)) {
       pattern.bUsed = true;
       bChosen = true;
     }
@@ -212,17 +221,94 @@ bool CSelection::Chooses(std::string_view svScopes, const std::string& strName)
   return bChosen;
 }
 
-bool CSelection::AnyUsed() const
+bool CSelection::Names(const std::string& strPattern, const VCD_DECL& decl, const std::string& strName)
 {
-  return std::any_of(m_aPatterns.begin(), m_aPatterns.end(), [](const PATTERN& p) { return p.bUsed; });
+  // The name alone, and with its scopes from the innermost out: "state",
+  // "fast.state", "top.fast.state", as the lines' names show them.
+  if (Matches(strPattern, strName)) return true;
+  std::string strScoped = strName;
+  for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+    strScoped = decl.astrScopes[k] + "." + strScoped;
+    if (Matches(strPattern, strScoped)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> CSelection::Unused() const
 {
   std::vector<std::string> astr;
   for (const PATTERN& pattern : m_aPatterns)
-    if (!pattern.bUsed) astr.push_back(Quote(pattern.strText));
+    if (!pattern.bUsed) astr.push_back(pattern.strText);
   return astr;
+}
+
+namespace {
+
+// Edits (a character put in, left out or changed) from one text to the
+// other, letters compared without their case.
+std::size_t EditDistance(const std::string& strFrom, const std::string& strTo)
+{
+  std::vector<std::size_t> anRow(strTo.size() + 1);
+  for (std::size_t j = 0; j <= strTo.size(); ++j) anRow[j] = j;
+  for (std::size_t i = 1; i <= strFrom.size(); ++i) {
+    std::size_t nDiagonal = anRow[0];
+    anRow[0] = i;
+    for (std::size_t j = 1; j <= strTo.size(); ++j) {
+      const std::size_t nAbove = anRow[j];
+      const bool bSame = std::tolower(static_cast<unsigned char>(strFrom[i - 1])) ==
+                         std::tolower(static_cast<unsigned char>(strTo[j - 1]));
+      anRow[j] = std::min({anRow[j] + 1, anRow[j - 1] + 1, nDiagonal + (bSame ? 0 : 1)});
+      nDiagonal = nAbove;
+    }
+  }
+  return anRow[strTo.size()];
+}
+
+// What a variable of a kind that cannot be a line is, for "-s: 'x' is ...".
+const char* KindText(const VCD_DECL& decl)
+{
+  switch (decl.eKind) {
+    case KIND_VECTOR: return "a vector wider than 16 bits";
+    case KIND_INTEGER: return decl.nBits > MAX_SPLIT_BITS ? "an integer wider than 16 bits" : "an integer";
+    case KIND_REAL: return "a real";
+    case KIND_STRING: return "a string";
+    case KIND_EVENT: return "an event";
+    case KIND_PARAMETER: return "a parameter";
+    default: return "a variable of no bits";
+  }
+}
+
+}  // namespace
+
+std::string CVcdHeader::UnusedTermText(const std::string& strPattern) const
+{
+  for (const VCD_DECL& decl : m_aDecls)
+    if (CSelection::Names(strPattern, decl, decl.strBase + decl.strSelect) || CSelection::Names(strPattern, decl, decl.strBase))
+      return "-s: " + Quote(strPattern) + " is " + KindText(decl) + ", which cannot be a line";
+  // The closest names, each in the form (with or without its scopes) that
+  // comes closest; '*' counts for nothing.
+  std::string strTerm;
+  for (char ch : strPattern)
+    if (ch != '*') strTerm += ch;
+  std::vector<std::pair<std::size_t, std::string>> aClosest;
+  for (const VCD_DECL& decl : m_aDecls) {
+    std::string strName = decl.strBase + decl.strSelect;
+    std::pair<std::size_t, std::string> best(EditDistance(strTerm, strName), strName);
+    for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+      strName = decl.astrScopes[k] + "." + strName;
+      const std::size_t nDistance = EditDistance(strTerm, strName);
+      if (nDistance < best.first) best = std::make_pair(nDistance, strName);  // the shorter form when as close
+    }
+    if (std::none_of(aClosest.begin(), aClosest.end(), [&best](const auto& p) { return p.second == best.second; }))
+      aClosest.push_back(best);
+  }
+  std::stable_sort(aClosest.begin(), aClosest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string strText = "-s: no variable is named " + Quote(strPattern);
+  // Up to three, none much farther than the closest.
+  constexpr std::size_t CLOSEST_SHOWN = 3;
+  for (std::size_t n = 0; n < aClosest.size() && n < CLOSEST_SHOWN && aClosest[n].first <= aClosest[0].first + 1; ++n)
+    strText += (n == 0 ? "; the closest: " : ", ") + Quote(aClosest[n].second);
+  return strText;
 }
 
 bool CVcdHeader::ReadVariable(CVcdWords& words)
@@ -272,7 +358,7 @@ bool CVcdHeader::ReadVariable(CVcdWords& words)
 
 // An identifier code declared again is the same signal seen elsewhere: its
 // first declaration counts.
-void CVcdHeader::AddCandidates()
+bool CVcdHeader::AddCandidates()
 {
   const bool bSelect = !m_selection.Empty();
   for (std::size_t d = 0; d < m_aDecls.size(); ++d) {
@@ -280,17 +366,13 @@ void CVcdHeader::AddCandidates()
     if (m_codes.mapUseOfId.count(decl.strId) != 0) continue;
     ID_USE use;
     use.nDecl = d;
-    // The path's scopes once a variable, for every name -s matches of it.
-    std::string strScopes;
-    if (bSelect)
-      for (const std::string& str : decl.astrScopes) strScopes.append(str).append(1, '.');
     // -s splits vectors and integers of up to 16 bits; without a one-bit
     // variable, the low 16 bits of every vector are taken.
     const bool bSplittable = m_bVectorBits ? decl.eKind == KIND_VECTOR
                                            : (decl.eKind == KIND_VECTOR || decl.eKind == KIND_INTEGER) &&
                                                  decl.nBits <= MAX_SPLIT_BITS;
-    if (decl.eKind == KIND_BIT && (!bSelect || m_selection.Chooses(strScopes, decl.strBase + decl.strSelect) ||
-                                   m_selection.Chooses(strScopes, decl.strBase))) {
+    if (decl.eKind == KIND_BIT && (!bSelect || m_selection.Chooses(decl, decl.strBase + decl.strSelect) ||
+                                   m_selection.Chooses(decl, decl.strBase))) {
       use.nFirst = static_cast<int>(m_aCands.size());
       use.nBits = 1;
       CANDIDATE cand;
@@ -298,12 +380,11 @@ void CVcdHeader::AddCandidates()
       cand.strName = decl.strBase + decl.strSelect;
       m_aCands.push_back(cand);
     } else if (bSplittable && (bSelect || m_bVectorBits)) {
-      const bool bWhole = m_bVectorBits || m_selection.Chooses(strScopes, decl.strBase + decl.strSelect) ||
-                          m_selection.Chooses(strScopes, decl.strBase);
+      const bool bWhole = m_bVectorBits || m_selection.Chooses(decl, decl.strBase + decl.strSelect) ||
+                          m_selection.Chooses(decl, decl.strBase);
       for (unsigned k = 0; k < std::min(decl.nBits, MAX_SPLIT_BITS); ++k) {
         const std::string strBit = decl.strBase + "[" + std::to_string(decl.nLowBit + decl.nBitStep * static_cast<int>(k)) + "]";
-        // Chooses first: a pattern that names the bit is used even where the whole is chosen.
-        if (!m_selection.Chooses(strScopes, strBit) && !bWhole) continue;
+        if (!m_selection.Chooses(decl, strBit) && !bWhole) continue;
         if (use.nFirst < 0) {
           use.nFirst = static_cast<int>(m_aCands.size());
           use.bVector = true;
@@ -329,14 +410,13 @@ void CVcdHeader::AddCandidates()
       m_codes.anUseOfCode[decl.strId[0] - '!'] = static_cast<int>(m_codes.aUses.size());
     m_codes.aUses.push_back(use);
   }
-  // -s meant for another dump: this one is read as without it.
-  if (bSelect && !m_selection.AnyUsed()) {
-    m_report.astrNotes.push_back("-s names no variable of this dump: it is read without -s");
-    m_selection = CSelection(std::string());
-    m_aCands.clear();
-    m_codes.Clear();
-    AddCandidates();
-    return;
+  // A term that chooses nothing is a mistake (a typo, a name of another
+  // dump): reading the dump without it would give other lines than asked for.
+  const std::vector<std::string> astrUnused = m_selection.Unused();
+  if (!astrUnused.empty()) {
+    std::string strWhy;
+    for (const std::string& strPattern : astrUnused) strWhy += (strWhy.empty() ? "" : "; ") + UnusedTermText(strPattern);
+    return m_report.Fail(strWhy);
   }
   // Without a one-bit variable, the vectors' bits are the candidates, as
   // -s would split them.
@@ -344,8 +424,9 @@ void CVcdHeader::AddCandidates()
       std::any_of(m_aDecls.begin(), m_aDecls.end(), [](const VCD_DECL& d) { return d.eKind == KIND_VECTOR; })) {
     m_bVectorBits = true;
     m_codes.Clear();
-    AddCandidates();
+    return AddCandidates();
   }
+  return true;
 }
 
 bool CVcdHeader::Read(CVcdWords& words)
@@ -381,8 +462,6 @@ bool CVcdHeader::Read(CVcdWords& words)
       // changes begin there, and the $enddefinitions among them is skipped.
       words.Reset(markWord);
       return true;
-    } else if (sv[0] == '\0') {
-      return m_report.FailNul(words.Line());
     } else {
       return m_report.FailAtLine("unexpected " + Quote(sv) + " in the header", words.Line());
     }
@@ -419,7 +498,6 @@ bool CVcdHeader::ChooseLines(bool bAssigned)
   if (m_nAnalogChannels > 0)
     strSkipped += (strSkipped.empty() ? "" : ", ") + Plural(m_nAnalogChannels, "analog channel", "analog channels");
 
-  for (const std::string& strPattern : m_selection.Unused()) m_report.astrNotes.push_back("-s: no variable is named " + strPattern);
   if (NamedCount() == 0) {
     std::string strWhy = m_selection.Empty() ? "no one-bit variable" : "-s chooses no variable that can be a line";
     if (!strSkipped.empty()) strWhy += ", " + strSkipped;

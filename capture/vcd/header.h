@@ -87,11 +87,12 @@ class CSelection {
  public:
   explicit CSelection(const std::string& strList);
   bool Empty() const { return m_aPatterns.empty(); }
-  // True when a pattern is the name or its path: svScopes, the variable's
-  // scopes each followed by a '.', then the name.
-  bool Chooses(std::string_view svScopes, const std::string& strName);
-  bool AnyUsed() const;
-  // The patterns that named nothing, quoted.
+  // True when a pattern is one of the names (each alone and with its scopes
+  // from the innermost out), which marks the pattern used.
+  bool Chooses(const VCD_DECL& decl, const std::string& strName);
+  // True when strPattern is strName of decl, alone or with its scopes.
+  static bool Names(const std::string& strPattern, const VCD_DECL& decl, const std::string& strName);
+  // The patterns that named nothing.
   std::vector<std::string> Unused() const;
 
  private:
@@ -102,7 +103,7 @@ class CSelection {
   std::vector<PATTERN> m_aPatterns;
   std::unordered_map<std::string, std::vector<std::size_t>> m_mapExact;  // text -> the patterns without '*'
   std::vector<std::size_t> m_anWild;  // the patterns with a '*'
-  std::string m_strPath;              // the path being matched, kept for its memory
+  std::string m_strForm;              // the name being matched with some of its scopes, kept for its memory
 
   bool ChoosesExactly(const std::string& strText);
 };
@@ -115,8 +116,9 @@ class CVcdHeader {
   // Reads up to $enddefinitions; the words are then at the first change.
   bool Read(CVcdWords& words);
   // The candidates: every one-bit variable, or with -s the chosen ones and
-  // the bits of the chosen vectors of up to 16 bits.
-  void AddCandidates();
+  // the bits of the chosen vectors of up to 16 bits. False, the reason in
+  // the report, when a term of -s chooses none.
+  bool AddCandidates();
   // Candidates with a name: those that can be lines.
   std::size_t NamedCount() const;
   // The lines: up to 16 candidates that change, in declaration order (already
@@ -140,6 +142,9 @@ class CVcdHeader {
   bool m_bVectorBits = false;             // no one-bit variable: the vectors' bits are the candidates
 
   bool ReadVariable(CVcdWords& words);
+  // Why the -s term strPattern chose nothing: the variable it names cannot
+  // be a line, or no variable has that name, and which come closest.
+  std::string UnusedTermText(const std::string& strPattern) const;
 };
 
 }  // namespace vcd

@@ -270,7 +270,7 @@ bool CVcdReader::Read()
 {
   if (!m_header.Read(m_words)) return false;
   m_markChanges = m_words.Mark();
-  m_header.AddCandidates();
+  if (!m_header.AddCandidates()) return false;
   // Most dumps have lines for all their candidates and a span that the
   // finest tick holds: their samples are built in the first pass already.
   SetTick(FinestTick());

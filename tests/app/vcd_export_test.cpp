@@ -214,6 +214,9 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
        "Cannot read readme.md: not a capture file or value change dump\n"},
       {{"-v", "sigrok.vcd"}, "sigrok.vcd", "META samplerate: 1 MHz\n$enddefinitions $end\n",
        "Cannot read sigrok.vcd: not a capture file or value change dump\n"},
+      // A typo in -s: no table of other lines than asked for.
+      {{"-e", "-sclk,clokc", "TYPO.vcd"}, "TYPO.vcd", "$var wire 1 ! clk $end\n$enddefinitions $end\n#0 1!\n#5 0!\n",
+       "Cannot read TYPO.vcd: -s: no variable is named 'clokc'; the closest: 'clk'\n"},
       // Our dump would replace the other tool's.
       {{"-v", "SAME.VCD"}, "SAME.VCD", THEIR_VCD, "Cannot write SAME.VCD: it is the file being read\n"},
   };

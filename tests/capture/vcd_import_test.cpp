@@ -22,18 +22,6 @@ std::string Fixture(const char* pszName)
   return ReadAll(std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/" + pszName);
 }
 
-// -s for one test, put back afterwards.
-class CSelectFor {
- public:
-  explicit CSelectFor(const char* pszList) : m_strSaved(g_strSelect) { g_strSelect = pszList; }
-  ~CSelectFor() { g_strSelect = m_strSaved; }
-  CSelectFor(const CSelectFor&) = delete;
-  CSelectFor& operator=(const CSelectFor&) = delete;
-
- private:
-  std::string m_strSaved;
-};
-
 struct READ {
   bool bRead = false;
   std::string strReason;
@@ -45,8 +33,8 @@ struct READ {
 
 READ Read(const std::string& strVcd, const char* pszSelect = "")
 {
-  const CSelectFor select(pszSelect);
   auto pcf = std::make_unique<CCaptureFile>();
+  pcf->m_selection.strTerms = pszSelect;
   READ r;
   r.bRead = CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf, &r.strReason);
   r.w64Frequency = pcf->getFrequency();
@@ -230,13 +218,9 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
       {"in1*", {"in1", "in10", "in11", "in12", "in13", "in14", "in15", "in16", "in17"}, {"skipped 1 vector"}},
       {"TOP.in2,*.in4", {"in2", "in4"}, {"skipped 1 vector"}},  // with the scopes
       {"in18,in19,in0", {"in0"}, {"skipped 1 vector"}},         // chosen, but they never change
-      {"in0,nothing,in*x", {"in0"}, {"skipped 1 vector", "-s: no variable is named 'nothing'", "-s: no variable is named 'in*x'"}},
       {"data[7],data[0],in5", {"in5", "data[0]"}, {}},  // data[7] never changes
       {"*", Numbered("in", 0, 15),
        {"21 chosen lines change; at most 16 can be shown; 5 left out"}},  // 18 wires and data's bits 0 to 2
-      {"other,names", Numbered("in", 0, 15),
-       {"skipped 1 vector", "-s names no variable of this dump: it is read without -s",
-        "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out"}},
   };
   for (const CASE& c : aCases) {
     const READ r = Read(Fixture("verilator_wide.vcd"), c.pszSelect);
@@ -249,6 +233,48 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
   const READ rBits = Read(Fixture("verilator_wide.vcd"), "data[0],data[1]");
   EXPECT_EQ(rBits.aSamples, (std::vector<std::pair<std::uint64_t, std::string>>{
                                 {0, "00"}, {1000, "10"}, {2000, "01"}, {3000, "11"}, {4000, "00"}, {5000, "10"}, {6000, "10"}}));
+}
+
+// A term of -s that chooses nothing (a typo, a name of another dump) refuses
+// the dump rather than giving other lines than asked for: it names the
+// closest variables, or says why the variable it names cannot be a line.
+TEST_F(VcdImportTest, ASelectionTermThatChoosesNothingRefusesTheDumpAndSaysWhy)
+{
+  const std::string strAll = Header({"wire 8 bus", "integer 32 n", "real 1 volts", "string 1 text", "event 1 ev",
+                                     "parameter 4 P", "wire 1 clock", "wire 40 wide", "wire 1 reset"}) +
+                             "#0 b0 ! b0 \" r0 # sHello $ 1% b1010 & 0' b0 ( 0)\n#5 b101 ! 1' 1)\n";
+  const struct {
+    const char* pszSelect;
+    const char* pszReason;
+  } aCases[] = {
+      {"clock,wide", "-s: 'wide' is a vector wider than 16 bits, which cannot be a line"},
+      {"n", "-s: 'n' is an integer wider than 16 bits, which cannot be a line"},
+      {"volts", "-s: 'volts' is a real, which cannot be a line"},
+      {"m.text", "-s: 'm.text' is a string, which cannot be a line"},
+      {"ev", "-s: 'ev' is an event, which cannot be a line"},
+      {"P", "-s: 'P' is a parameter, which cannot be a line"},
+      {"clokc", "-s: no variable is named 'clokc'; the closest: 'clock'"},
+      {"clock,RST*", "-s: no variable is named 'RST*'; the closest: 'reset', 'bus', 'n'"},
+      {"x,y", "-s: no variable is named 'x'; the closest: 'n', 'P', 'ev'; -s: no variable is named 'y'; the "
+              "closest: 'n', 'P', 'ev'"},
+  };
+  for (const auto& c : aCases) {
+    const READ r = Read(strAll, c.pszSelect);
+    EXPECT_FALSE(r.bRead) << c.pszSelect;
+    EXPECT_EQ(r.strReason, c.pszReason) << c.pszSelect;
+  }
+  // What is chosen is read, the names as the lines show them among them.
+  const std::string strNested =
+      "$scope module top $end\n$scope module fast $end\n$var wire 1 ! state $end\n$upscope $end\n"
+      "$scope module slow $end\n$var wire 1 \" state $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+      "#0 0! 0\"\n#1 1! 1\"\n#2\n";
+  EXPECT_EQ(Read(strNested).astrNames, (std::vector<std::string>{"fast.state", "slow.state"}));
+  for (const char* pszSelect : {"fast.state", "top.fast.state", "*.fast.*"}) {
+    const READ r = Read(strNested, pszSelect);
+    ASSERT_TRUE(r.bRead) << pszSelect << ": " << r.strReason;
+    EXPECT_EQ(r.astrNames, std::vector<std::string>{"state"}) << pszSelect;
+  }
+  EXPECT_EQ(Read(strAll, "clock,reset").astrNames, (std::vector<std::string>{"clock", "reset"}));
 }
 
 TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
@@ -342,8 +368,7 @@ TEST_F(VcdImportTest, QuirksOfOtherWritersAreReadOrSkippedAndTold)
 }
 
 // Thousands of -s names, as a script gives them: each found by its name or
-// its path, patterns besides, a name given twice used twice, and those that
-// name nothing told.
+// a path, patterns besides, a name given twice.
 TEST_F(VcdImportTest, ThousandsOfSelectNamesChooseTheirLines)
 {
   std::string strVcd = "$timescale 1 ns $end\n$scope module top $end\n$scope module sub $end\n";
@@ -354,20 +379,22 @@ TEST_F(VcdImportTest, ThousandsOfSelectNamesChooseTheirLines)
   strVcd += "#1\n";
   for (int k = 0; k < VARS; ++k) strVcd += "1v" + std::to_string(k) + "\n";
   strVcd += "#2\n";
-  // 2000 names of no variable, then the ones that are.
+  // Every third by its name, then paths, a pattern and a name twice.
   std::string strSelect;
-  for (int k = 0; k < 2000; ++k) strSelect += "x" + std::to_string(k) + ",";
-  strSelect += "w2999,top.sub.w7,w7,w1000,sub.w3,top.sub.w12*,w5";
+  for (int k = 0; k < VARS; k += 3) strSelect += "w" + std::to_string(k) + ",";
+  strSelect += "top.sub.w7,sub.w8,top.sub.w12*,w5,w5";
   const READ r = Read(strVcd, strSelect.c_str());
   ASSERT_TRUE(r.bRead) << r.strReason;
-  // In declaration order the first 16 of w5, w7, w12, w120..w129, w1000,
-  // w1200..w1299 and w2999; "sub.w3" is neither a name nor a whole path.
-  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"w5", "w7", "w12", "w120", "w121", "w122", "w123", "w124", "w125",
-                                                   "w126", "w127", "w128", "w129", "w1000", "w1200", "w1201"}));
-  ASSERT_EQ(r.astrNotes.size(), 2002u);
-  EXPECT_EQ(r.astrNotes[0], "-s: no variable is named 'x0'");
-  EXPECT_EQ(r.astrNotes[2000], "-s: no variable is named 'sub.w3'");
-  EXPECT_EQ(r.astrNotes[2001], "115 chosen lines change; at most 16 can be shown; 99 left out");
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"w0", "w3", "w5", "w6", "w7", "w8", "w9", "w12", "w15", "w18",
+                                                   "w21", "w24", "w27", "w30", "w33", "w36"}));
+  const auto Chosen = [](int k) {
+    const std::string str = std::to_string(k);
+    return k % 3 == 0 || k == 5 || k == 7 || k == 8 || str.rfind("12", 0) == 0;
+  };
+  int nChosen = 0;
+  for (int k = 0; k < VARS; ++k) nChosen += Chosen(k) ? 1 : 0;
+  EXPECT_EQ(r.astrNotes, std::vector<std::string>{std::to_string(nChosen) + " chosen lines change; at most 16 can be shown; " +
+                                                  std::to_string(nChosen - 16) + " left out"});
 }
 
 TEST_F(VcdImportTest, NamesThatWouldMeetKeepJustEnoughOfScopeOrEnd)
@@ -570,8 +597,8 @@ WHOLE_READ WholeReadOf(const CCaptureFile& cf, bool bRead, const std::string& st
 
 WHOLE_READ ReadWhole(const std::string& strVcd, int nParts, const char* pszSelect)
 {
-  const CSelectFor select(pszSelect);
   auto pcf = std::make_unique<CCaptureFile>();
+  pcf->m_selection.strTerms = pszSelect;
   std::string strReason;
   const bool bRead = CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcf, nParts, &strReason);
   return WholeReadOf(*pcf, bRead, strReason);

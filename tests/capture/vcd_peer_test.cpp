@@ -221,20 +221,18 @@ TEST_F(VcdPeerTest, TheLinesTakenFromAWideDumpChangeAsSigrokReadsThem)
 {
   REQUIRE_PEER("sigrok-cli");
   const std::string strPath = std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/analyzer_wide.vcd";
-  const std::string strSaved = g_strSelect;
   struct CASE {
     const char* pszSelect;
     std::size_t nLines;
   };
   for (const CASE& c : {CASE{"", 16}, CASE{"CH1*,CH3", 10}, CASE{"analyzer.CH17,CH0", 2}}) {
-    g_strSelect = c.pszSelect;
     auto pcf = std::make_unique<CCaptureFile>();
+    pcf->m_selection.strTerms = c.pszSelect;
     std::string strReason;
     ASSERT_TRUE(pcf->load(strPath.c_str(), &strReason)) << strReason;
     EXPECT_EQ(static_cast<std::size_t>(pcf->getNoOfLines()), c.nLines) << c.pszSelect;
     EXPECT_EQ(ChangesOf(*pcf), ChangesSigrokReads(strPath, NamesOf(*pcf), 1)) << c.pszSelect;
   }
-  g_strSelect = strSaved;
 }
 
 // sigrok's demo device with an analog channel writes its values as lines of

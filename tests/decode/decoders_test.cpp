@@ -251,6 +251,39 @@ TEST(UartErrors, BreakOnlyPastAWholeFrame)
   }
 }
 
+// sigrok's words: parity=ignore reads the parity bit and never complains;
+// stop_bits=0 ends a frame with its last data or parity bit, so that the next
+// start bit may follow at once.
+TEST(UartSigrokValues, IgnoredParityAndNoStopBits)
+{
+  const double dBitTicks = 1000;
+  CWaves waves(9600 * 1000, 1);
+  // 0x41 with a parity bit of 1 (odd parity), 0x43 with 1 (even): one of them wrong for any check.
+  std::uint64_t t = waves.Uart(0, 5000, dBitTicks, 0x41, 8, false, 1, true, 2, false);
+  t = waves.Uart(0, t, dBitTicks, 0x43, 8, false, 1, true, 2, false);
+  CDecoderRequest request;
+  std::string strError, strNote;
+  ASSERT_TRUE(request.Parse("uart:rx=0:baudrate=9600:parity=ignore", strError)) << strError;
+  const char* apszNames[16] = {};
+  for (const char*& psz : apszNames) psz = "";
+  ASSERT_TRUE(request.ResolveLines(apszNames, 1, strError)) << strError;
+  ANNOTATIONS a;
+  ASSERT_TRUE(request.Run(waves.Changes(t + 3000), a, strNote, strError)) << strError;
+  EXPECT_EQ(Texts(g_descUart, a), (std::vector<std::string>{"start start", "data 41\tA", "parity 1", "stop stop", "start start",
+                                                            "data 43\tC", "parity 1", "stop stop"}));
+  // No stop bits: 7 data bits, the next start bit right after the last.
+  CWaves wavesTight(9600 * 1000, 1);
+  t = wavesTight.Uart(0, 5000, dBitTicks, 0x41, 7, false, 0, false, 0, false);
+  t = wavesTight.Uart(0, t, dBitTicks, 0x01, 7, false, 0, false, 0, false);
+  wavesTight.Set(t, 0, true);
+  CDecoderRequest tight;
+  ASSERT_TRUE(tight.Parse("uart:rx=0:baudrate=9600:data_bits=7:stop_bits=0", strError)) << strError;
+  ASSERT_TRUE(tight.ResolveLines(apszNames, 1, strError)) << strError;
+  a.clear();
+  ASSERT_TRUE(tight.Run(wavesTight.Changes(t + 3000), a, strNote, strError)) << strError;
+  EXPECT_EQ(Texts(g_descUart, a), (std::vector<std::string>{"start start", "data 41\tA", "start start", "data 01"}));
+}
+
 // A frame cut off by the end of the capture is dropped; a pulse shorter than
 // half a bit is no start bit.
 TEST(UartErrors, CutFramesAndGlitchesGiveNothing)

@@ -104,6 +104,7 @@ std::vector<FOUND> OurAnnotations(const std::string& strOut)
     if (astrCells[2] == "uart") {
       if (strClass != "data") continue;
       strText = strText.substr(0, strText.find('\t'));
+      if (strText.empty()) strText = "\t";  // format=ascii's TAB, which sigrok-cli's line shows as it is
     } else if (astrCells[2] == "i2c") {
       if (strClass == "start") strText = "Start";
       if (strClass == "repeated-start") strText = "Start repeat";
@@ -218,6 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
         PEER_CASE{"uart_8n1", "uart:rx=L0:baudrate=115200", "-P uart:rx=L0:baudrate=115200 -A uart=rx-data", UartWaves},
         PEER_CASE{"uart_7e2", "uart:rx=L1:baudrate=115200:data_bits=7:parity=even:stop_bits=2",
                   "-P uart:rx=L1:baudrate=115200:data_bits=7:parity=even:stop_bits=2.0 -A uart=rx-data", UartWaves},
+        PEER_CASE{"uart_ascii", "uart:rx=L0:baudrate=115200:format=ascii",
+                  "-P uart:rx=L0:baudrate=115200:format=ascii -A uart=rx-data", UartWaves},
+        PEER_CASE{"uart_oct", "uart:rx=L0:baudrate=115200:format=oct", "-P uart:rx=L0:baudrate=115200:format=oct -A uart=rx-data",
+                  UartWaves},
+        PEER_CASE{"uart_bin_7ignore", "uart:rx=L1:baudrate=115200:data_bits=7:parity=ignore:stop_bits=2:format=bin",
+                  "-P uart:rx=L1:baudrate=115200:data_bits=7:parity=ignore:stop_bits=2.0:format=bin -A uart=rx-data",
+                  UartWaves},
+        PEER_CASE{"uart_dec_half_stop", "uart:rx=L0:baudrate=115200:stop_bits=0.5:format=dec",
+                  "-P uart:rx=L0:baudrate=115200:stop_bits=0.5:format=dec -A uart=rx-data", UartWaves},
         PEER_CASE{"spi_mode0", "spi:clk=L0:mosi=L1:miso=L2:cs=L3:mode=0",
                   "-P spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=0:cpha=0 -A spi=mosi-data:miso-data",
                   [] { return SpiWaves(false, false); }},
@@ -225,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "-P spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=1:cpha=1 -A spi=mosi-data:miso-data",
                   [] { return SpiWaves(true, true); }},
         PEER_CASE{"i2c", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data", [] { return I2cWaves(0); }},
+        PEER_CASE{"i2c_unshifted", "i2c:scl=L0:sda=L1:address_format=unshifted",
+                  "-P i2c:scl=L0:sda=L1:address_format=unshifted -A i2c=addr-data", [] { return I2cWaves(0); }},
         PEER_CASE{"i2c_stretched", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data",
                   [] { return I2cWaves(45000); }}),
     [](const ::testing::TestParamInfo<PEER_CASE>& info) { return std::string(info.param.pszName); });

@@ -112,7 +112,7 @@ class CompletionTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    for (const char* pszFile : {"a.DAT", "b.ldat", "c.vcd", "d.txt", "e f.VCD"}) std::ofstream(m_dir.Path() / pszFile);
+    for (const char* pszFile : {"a.DAT", "b.ldat", "c.vcd", "d.txt", "e f.VCD", "g.sr", "h.srx"}) std::ofstream(m_dir.Path() / pszFile);
     fs::create_directory(m_dir.Path() / "sub");
   }
 
@@ -151,8 +151,8 @@ TEST_F(CompletionTest, OffersTheDecodersOfTheProgramForP)
 
 TEST_F(CompletionTest, OffersTheFilesTheModeReads)
 {
-  // Captures and dumps to open or convert; -c writes a capture file.
-  EXPECT_EQ(Complete({"sigtrace", ""}), "a.DAT\nb.ldat\nc.vcd\ne f.VCD\nsub\n");
+  // Captures, dumps and sessions to open or convert; -c writes a capture file.
+  EXPECT_EQ(Complete({"sigtrace", ""}), "a.DAT\nb.ldat\nc.vcd\ne f.VCD\ng.sr\nsub\n");
   EXPECT_EQ(Complete({"sigtrace", "-e", "e"}), "e f.VCD\n");
   EXPECT_EQ(Complete({"sigtrace", "-c", ""}), "a.DAT\nb.ldat\nsub\n");
 }

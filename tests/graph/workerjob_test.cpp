@@ -168,7 +168,7 @@ TEST_F(WorkerJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
   const std::vector<int> anTraces = TraceArea();
   s_bShown = false;
   {
-    CWorkerJob job("SLOW.DAT", StoppedLoader);
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), StoppedLoader);
     EXPECT_FALSE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown) << "the progress was shown";
@@ -187,7 +187,7 @@ TEST_F(WorkerJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
   ASSERT_TRUE(pcf->save("STANDARD.DAT"));
   s_bShown = false;
   {
-    CWorkerJob job("SLOW.DAT", SlowLoader);
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), SlowLoader);
     EXPECT_TRUE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown);
@@ -211,7 +211,7 @@ TEST_F(WorkerJobTest, AnInputAtItsEndDoesNotStopALoad)
   s_bShown = false;
   bool bLoaded;
   {
-    CWorkerJob job("SLOW.DAT", SlowLoader);
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), SlowLoader);
     bLoaded = Graph().OpenLoaded(job);
   }
   dup2(fdInput, STDIN_FILENO);
