@@ -121,7 +121,7 @@ bool CGraph::StartDecoder(CDecoderRequest request)
   auto pRun = std::make_unique<CDecodeRun>(request);
   const CCaptureFile& cf = *m_pcfFile;
   CDecodeRun& run = *pRun;
-  auto pJob = std::make_unique<CWorkerJob>("Decoding", request.m_strId, [&cf, &run](CLoadProgress& lpProgress, std::string& strReason) {
+  auto pJob = std::make_unique<CWorkerJob>("Decoding", request.ShownId(), [&cf, &run](CLoadProgress& lpProgress, std::string& strReason) {
     const bool bDone = run.Run(cf, lpProgress);
     strReason = run.Error();
     return bDone;
@@ -164,7 +164,7 @@ bool CGraph::TakeDecoded()
     Tell(m_strFailure);
     return true;
   }
-  m_astrDecoderIds.push_back(pRun->Request().m_strId);
+  m_astrDecoderIds.push_back(pRun->Request().ShownId());
   m_aDecoded.emplace_back();
   m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
   m_aDecoded.back().aAnnotations.swap(pRun->Annotations());

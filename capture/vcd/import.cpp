@@ -20,6 +20,7 @@
 #include "capture/vcd.h"
 #include "capture/vcd/reader.h"
 #include "capture/vcd/words.h"
+#include "platform/readfile.h"
 
 bool LooksLikeVcd(const char* pData, std::size_t nBytes)
 {
@@ -66,8 +67,9 @@ bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstr
   };
   if (pszName == nullptr) return Refuse("no file name");
   // The dump is read where the kernel keeps it, whatever its size: no copy.
-  const int fd = open(pszName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Refuse(std::strerror(errno));
+  std::string strOpen;
+  const int fd = OpenRegularFile(pszName, strOpen);
+  if (fd < 0) return Refuse(strOpen.c_str());
   // A simulator run again cuts its dump short while it is read: a lease
   // holds such a writer back until the reading is done (the lease taken
   // before the size is looked at); where none can be had, or the kernel lets
