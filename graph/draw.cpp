@@ -7,6 +7,7 @@
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
+#include "platform/textescape.h"
 
 void CGraph::Redraw()
 {
@@ -177,12 +178,13 @@ void CGraph::ShowMessageLine1(const char* pszText)
 {
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, m_nMaxY);
-  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nMessageHeight + 2, pszText);
+  // A file name or a dump's note may hold control characters: shown as \xNN.
+  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nMessageHeight + 2, WindowText(pszText).c_str());
 }
 
 void CGraph::ShowMessageLine2(const char* pszText)
 {
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nLineHeight + 1, m_nMaxX, m_nMaxY);
-  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nLineHeight + 2, pszText);
+  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nLineHeight + 2, WindowText(pszText).c_str());
 }

@@ -9,6 +9,7 @@
 #include "graph/graph.h"
 #include "timearith/duration.h"
 #include "timearith/nanos.h"
+#include "platform/textescape.h"
 
 namespace {
 
@@ -100,6 +101,6 @@ void CGraph::DrawTimeAxis()
 
 void CGraph::ShowTitle(const std::string& strFilename)
 {
-  const std::string strName = std::filesystem::path(strFilename).filename().string();
+  const std::string strName = TerminalText(std::filesystem::path(strFilename).filename().string());
   GfxSetTitle(strName.empty() ? "SIGTRACE" : ("SIGTRACE - " + strName).c_str());
 }
