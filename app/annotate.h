@@ -1,12 +1,26 @@
-// -P and -a: the decoders asked for on the command line, and the run mode
-// that writes their annotations to standard output.
+// -P, -A and -a: the decoders asked for on the command line, the classes to
+// show of them, and the run mode that writes their annotations to standard output.
 #pragma once
 
-// -P<decoder>:<option>=<value>:...; false on success. A malformed decoder
-// option string ends the program with one line and exit code 2.
-bool OptionDecoder(const char* pszText);
-// -a: decodes the file with the -P decoders and writes the annotations to
-// standard output (pszFilename not empty). Returns the exit code: 0, or 2
-// (one line on the error stream, nothing on standard output) when the file
-// cannot be read, no decoder was given, or a decoder cannot run on it.
-int AnnotateOnly(const char* pszFilename);
+#include <vector>
+
+#include "capture/settings.h"
+#include "decode/classchoice.h"
+#include "decode/decoder.h"
+
+// -P<decoder>:<option>=<value>:...: the request appended to aRequests; false
+// on success. A malformed decoder option string ends the program with one
+// line and exit code 2. -Plist and -P<decoder>:help write the decoders there
+// are, or one's lines and options, to standard output and end with 0.
+bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests);
+// -A<decoder>=<class>[:<class>...] (or -A<decoder>): the choice appended to
+// aChoices; false on success. A malformed one ends the program with one line
+// and exit code 2.
+bool OptionClasses(const char* pszText, std::vector<CLASS_CHOICE>& aChoices);
+// -a: decodes the file (a dump's lines chosen by selection) with the -P
+// decoders aRequests and writes the annotations to standard output, those
+// that aChoices show (pszFilename not empty). Returns the exit code: 0, or 2 (one line on the
+// error stream, nothing on standard output) when the file cannot be read, no
+// decoder was given, or a decoder cannot run on it.
+int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::vector<CDecoderRequest>& aRequests,
+                 const std::vector<CLASS_CHOICE>& aChoices);

@@ -14,7 +14,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/runmodes.h"
+#include "capture/device.h"
 #include "capture/settings.h"
+#include "decode/owndecoders.h"
 #include "gfx/codepage.h"
 #include "platform/pc.h"
 
@@ -24,12 +27,12 @@ namespace {
 constexpr int EXIT_NO_PARAMETER = 1;  // option without its parameter; usage shown
 constexpr int EXIT_MALFORMED = 2;     // characters the option does not take
 constexpr int EXIT_REFUSED = 4;       // a value out of its range
-constexpr int EXIT_NO_PORT = 5;       // the process may not access the port of -o
+constexpr int EXIT_NO_PORT = 5;       // the process may not access the port of -o; -D? or -D...:help cannot list
 
 [[noreturn]] void Fail(const char* pszMessage, int nExitCode)
 {
   CMessageLine() << pszMessage;
-  std::exit(nExitCode);
+  OptionExit(nExitCode);
 }
 
 // The number syntax of ReadNumber without its 32-bit limit: -f must see
@@ -82,7 +85,7 @@ static DWORD ReadLimitedValue(const char* pszText, const char** ppEnd, DWORD dwL
   const DWORD dwValue = static_cast<DWORD>(ReadNumber(pszText, ppEnd));
   if (dwValue > dwLimit) {
     CMessageLine() << "Value " << hex8 << dwValue << "is too big for a " << pszType << ", aborting...";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   return dwValue;
 }
@@ -110,13 +113,13 @@ bool OptionName(const char* pszText)
   const std::string strName = Cp437NameFromUtf8(pszName);
   if (strName.size() > MAX_NAME_LEN) {
     CMessageLine() << "string '" << pszName << "' is too long (max. 40 chars)";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   // A byte can name 256 lines, the table holds 16.
   if (bLine >= LINE_COUNT) {
     CMessageLine() << "line number " << std::dec << static_cast<unsigned>(bLine) << " is out of range (0.."
                    << std::dec << LINE_COUNT - 1 << ") for -d";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   CMessageLine() << "processing data " << std::dec << static_cast<unsigned>(bLine) << " = " << pszName;
   std::strcpy(g_aszLineNames[bLine], strName.c_str());
@@ -144,11 +147,13 @@ bool OptionOutput(const char* pszText)
   }
   const char* pEnd = nullptr;
   const WORD wAddress = ReadWordValue(pszText, &pEnd);
+  // A number nobody typed ("-o2," or "-o,1") would write a port all the same.
   bool bWellFormed = false;
   BYTE bValue = 0;
-  if (*pEnd == ',') {
-    bValue = ReadByteValue(pEnd + 1, &pEnd);
-    bWellFormed = *pEnd == '\0';
+  if (pEnd != pszText && *pEnd == ',') {
+    const char* pValue = pEnd + 1;
+    bValue = ReadByteValue(pValue, &pEnd);
+    bWellFormed = pEnd != pValue && *pEnd == '\0';
   }
   if (!bWellFormed) {
     Fail("wrong parameter for -o", EXIT_MALFORMED);
@@ -163,7 +168,7 @@ bool OptionOutput(const char* pszText)
       // The port asked for, also past 0xFFFF: the wrapped number is another port.
       CMessageLine() << "cannot write port " << hex4 << unsigned{wBase} + wAddress << ": "
                      << (wBase == 0 ? "no parallel port (none found and no -b given)" : "it lies beyond the last port");
-      std::exit(EXIT_NO_PORT);
+      OptionExit(EXIT_NO_PORT);
     }
     wPort = static_cast<WORD>(wBase + wAddress);
   }
@@ -172,7 +177,7 @@ bool OptionOutput(const char* pszText)
   std::string strReason;
   if (!PortRequestAccess(wPort, 1, strReason) || !PortClaim(wPort, 1, strReason)) {
     CMessageLine() << "cannot write port " << hex4 << wPort << ": " << strReason;
-    std::exit(EXIT_NO_PORT);
+    OptionExit(EXIT_NO_PORT);
   }
   PortOutByte(wPort, bValue);
   PortRelease(wPort, 1);
@@ -191,7 +196,7 @@ bool OptionFrequency(const char* pszText)
   // truncated and make every time of every later capture wrong.
   if (llValue < 0 || llValue > static_cast<long long>(UINT32_MAX) / llFactor) {
     CMessageLine() << "frequency " << std::string(pszText, pEnd) << " does not fit in 32 bits";
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
   llValue *= llFactor;
   // 0 would stand for "not set" and leave the counter's own frequency in
@@ -207,7 +212,7 @@ bool OptionFrequency(const char* pszText)
   return false;
 }
 
-bool OptionCount(const char* pszText)
+bool OptionCount(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -n", EXIT_NO_PARAMETER);
@@ -222,31 +227,33 @@ bool OptionCount(const char* pszText)
   constexpr long long COUNT_MAX = 1LL << 56;
   if (llValue < 1 || llValue > COUNT_MAX / llFactor) {
     CMessageLine() << "-n needs a count from 1 to " << std::dec << COUNT_MAX << " samples, not " << pszText;
-    std::exit(EXIT_REFUSED);
+    OptionExit(EXIT_REFUSED);
   }
-  g_nRecordSamples = llValue * llFactor;
+  settings.nSamples = llValue * llFactor;
   return false;
 }
 
-bool OptionShare(const char* pszText)
+bool OptionShare(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -r", EXIT_NO_PARAMETER);
   }
   const char* pEnd = nullptr;
   const long lValue = ReadNumber(pszText, &pEnd);
+  // "-r%" gives no share: 0 would be taken without a word.
+  const bool bNoNumber = pEnd == pszText;
   if (*pEnd == '%') ++pEnd;
   if (*pEnd != '\0') {
     Fail("extra input for -r", EXIT_MALFORMED);
   }
-  if (lValue < 0 || lValue > 100) {
+  if (bNoNumber || lValue < 0 || lValue > 100) {
     Fail("-r needs a share from 0 to 100 percent", EXIT_REFUSED);
   }
-  g_nPreTriggerPercent = static_cast<int>(lValue);
+  settings.nPreTriggerPercent = static_cast<int>(lValue);
   return false;
 }
 
-bool OptionDuration(const char* pszText)
+bool OptionDuration(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -l", EXIT_NO_PARAMETER);
@@ -271,11 +278,11 @@ bool OptionDuration(const char* pszText)
   if (dMicros < 1 || dMicros > 365.0 * 24 * 3600e6) {
     Fail("-l needs a duration from 1us to a year", EXIT_REFUSED);
   }
-  g_w64DurationMicros = static_cast<std::uint64_t>(dMicros + 0.5);
+  settings.w64DurationMicros = static_cast<std::uint64_t>(dMicros + 0.5);
   return false;
 }
 
-bool OptionTrigger(const char* pszText)
+bool OptionTrigger(const char* pszText, RECORD_SETTINGS& settings)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -t", EXIT_NO_PARAMETER);
@@ -293,7 +300,7 @@ bool OptionTrigger(const char* pszText)
     const std::size_t nEquals = strTerm.rfind('=');
     if (nEquals == std::string::npos || nEquals == 0 || nEquals + 2 != strTerm.size()) {
       CMessageLine() << "wrong term '" << strTerm << "' for -t (LINE=STATE, states 0 1 r f e)";
-      std::exit(EXIT_MALFORMED);
+      OptionExit(EXIT_MALFORMED);
     }
     const std::string strLine = strTerm.substr(0, nEquals);
     int nLine = -1;
@@ -306,12 +313,12 @@ bool OptionTrigger(const char* pszText)
       if (strName == g_aszLineNames[b]) nLine = b;
     if (nLine < 0) {
       CMessageLine() << "no line " << strLine << " for -t (a number 0 to 15, or a name given with -d before)";
-      std::exit(EXIT_REFUSED);
+      OptionExit(EXIT_REFUSED);
     }
     const WORD wBit = static_cast<WORD>(1u << nLine);
     if (wGiven & wBit) {
       CMessageLine() << "line " << strLine << " has two terms in -t";
-      std::exit(EXIT_REFUSED);
+      OptionExit(EXIT_REFUSED);
     }
     wGiven = static_cast<WORD>(wGiven | wBit);
     switch (strTerm[nEquals + 1]) {
@@ -322,23 +329,51 @@ bool OptionTrigger(const char* pszText)
       case 'e': trigger.wEither = static_cast<WORD>(trigger.wEither | wBit); break;
       default:
         CMessageLine() << "wrong state '" << strTerm[nEquals + 1] << "' for -t (0, 1, r rising, f falling, e either edge)";
-        std::exit(EXIT_MALFORMED);
+        OptionExit(EXIT_MALFORMED);
     }
   }
-  g_trigger = trigger;
-  std::snprintf(g_szTriggerText, sizeof g_szTriggerText, "%s", pszText);
+  settings.trigger = trigger;
+  settings.strTriggerText = pszText;
   return false;
 }
 
-bool OptionSelect(const char* pszText)
+bool OptionSelect(const char* pszText, DUMP_SELECTION& selection)
 {
   if (*pszText == '\0') {
     Fail("no parameter for -s", EXIT_NO_PARAMETER);
   }
   // Every -s adds its names: a long choice may be given in pieces.
-  if (!g_strSelect.empty()) g_strSelect += ',';
-  g_strSelect += pszText;
+  if (!selection.strTerms.empty()) selection.strTerms += ',';
+  selection.strTerms += pszText;
   return false;
+}
+
+bool OptionConvertTo(const char* pszText, std::string& strConvertTo)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -O", EXIT_NO_PARAMETER);
+  }
+  strConvertTo = pszText;
+  return false;
+}
+
+bool OptionTableUnit(const char* pszText, int& nExponent)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -u", EXIT_NO_PARAMETER);
+  }
+  struct UNIT {
+    const char* pszName;
+    int nExponent;
+  };
+  static const UNIT s_aUnits[] = {{"ps", -12}, {"ns", -9}, {"us", -6}, {"ms", -3}};
+  for (const UNIT& unit : s_aUnits) {
+    if (std::strcmp(pszText, unit.pszName) == 0) {
+      nExponent = unit.nExponent;
+      return false;
+    }
+  }
+  Fail("wrong parameter for -u (ps, ns, us or ms)", EXIT_MALFORMED);
 }
 
 void WriteUsage(std::ostream& os)
@@ -347,6 +382,7 @@ void WriteUsage(std::ostream& os)
     const char* pszOption;  // option column; empty on continuation lines
     const char* pszText;
   };
+  static const std::string s_strDecoders = std::string("decode lines: ") + OwnDecoderNames() + ", with sigrok's options.";
   static const USAGE_LINE s_aLines[] = {
       {"-?", "this help screen"},
       {"-e", "just export the given file into ASCII."},
@@ -369,11 +405,18 @@ void WriteUsage(std::ostream& os)
       {"", "for example: -t0=r,9=1 or -d7=TOP -tTOP=f"},
       {"-r<percent>", "share of -n kept from before the trigger (10)."},
       {"-l<duration>", "end a recording after 50ms, 2s, 1h (us, ms, s, m, h)."},
-      {"-P<decoder>:...", "decode lines: uart, spi, i2c, with sigrok's options."},
+      {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
+      {"", "-P list: the decoders there are; -Puart:help: one's options"},
       {"-a", "just write the -P decoders' annotations to stdout."},
+      {"-A<decoder>=...", "-a shows only these classes, e.g. -Auart=data:error"},
       {"-s<name>,...", "show these variables of a value change dump."},
       {"", "* matches any text; for example: -sCLK,top.*"},
+      {"-D<driver>:...", "record from a device of libsigrok's; -D? lists them,"},
+      {"", "-Ddemo:help its options; e.g. -Dfx2lafw:samplerate=12M"},
+      {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
+      {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
+      {"-u<unit>", "times of the ASCII export in ps, ns, us (as without) or ms."},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 
@@ -393,9 +436,30 @@ void WriteUsage(std::ostream& os)
   std::fwrite(strText.data(), 1, strText.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     CMessageLine() << "cannot write to standard output: " << std::strerror(errno);
-    std::exit(1);
+    OptionExit(1);
   }
-  std::exit(0);
+  OptionExit(0);
+}
+
+bool OptionDevice(const char* pszText, RECORD_SETTINGS& settings)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -D", EXIT_NO_PARAMETER);
+  }
+  const std::string strText = pszText;
+  const std::size_t nHelp = strText.size() >= 5 ? strText.size() - 5 : std::string::npos;
+  const bool bList = strText == "?";
+  const bool bHelp = nHelp != std::string::npos && nHelp > 0 && strText.compare(nHelp, 5, ":help") == 0;
+  if (bList || bHelp) {
+    std::ostringstream os;
+    std::string strReason;
+    if (!(bList ? DeviceListing(os, strReason) : DeviceHelp(strText.substr(0, nHelp), os, strReason))) {
+      Fail(strReason.c_str(), EXIT_NO_PORT);
+    }
+    EndWithText(os.str());
+  }
+  settings.strDevice = strText;
+  return false;
 }
 
 bool OptionLong(const char* pszArg)
@@ -405,10 +469,17 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n");
+                "\t--version         show the program's version.\n"
+                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
+  }
+  if (std::strcmp(pszArg, "--list-decoders") == 0) {
+    // One id a line, for scripts and the shell's completion.
+    std::string strIds;
+    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
+    EndWithText(strIds);
   }
   return true;
 }

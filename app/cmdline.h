@@ -4,7 +4,14 @@
 #include <ios>
 #include <ostream>
 
+#include "capture/settings.h"
 #include "platform/types.h"
+
+// Ends the program with nCode once an option has said why it cannot go on
+// (std::exit). Every end while the command line is read goes through it: the
+// command-line fuzz target puts its own in place (-Wl,--wrap=OptionExit),
+// which goes back to it with every object of the frames between destroyed.
+extern "C" [[noreturn]] void OptionExit(int nCode);
 
 // Stream manipulators: hexadecimal, zero fill, field width 2, 4 or 8 for the
 // next number. The stream keeps hex and the fill afterwards.
@@ -25,14 +32,19 @@ bool OptionName(const char* pszText);       // -d<no>=<name>
 bool OptionBase(const char* pszText);       // -b<base>
 bool OptionOutput(const char* pszText);     // -o<addr>,<value>
 bool OptionFrequency(const char* pszText);  // -f<freq>
-bool OptionCount(const char* pszText);      // -n<count>
-bool OptionTrigger(const char* pszText);    // -t<condition>
-bool OptionShare(const char* pszText);      // -r<percent>
-bool OptionDuration(const char* pszText);   // -l<duration>
-bool OptionSelect(const char* pszText);     // -s<name>,<name>...
+// The options of a recording and of a dump's lines fill the record given.
+bool OptionCount(const char* pszText, RECORD_SETTINGS& settings);     // -n<count>
+bool OptionTrigger(const char* pszText, RECORD_SETTINGS& settings);   // -t<condition>
+bool OptionShare(const char* pszText, RECORD_SETTINGS& settings);     // -r<percent>
+bool OptionDuration(const char* pszText, RECORD_SETTINGS& settings);  // -l<duration>
+bool OptionSelect(const char* pszText, DUMP_SELECTION& selection);    // -s<name>,<name>...
+bool OptionConvertTo(const char* pszText, std::string& strConvertTo);  // -O<name>
+bool OptionTableUnit(const char* pszText, int& nExponent);             // -u<unit>
+bool OptionDevice(const char* pszText, RECORD_SETTINGS& settings);     // -D<driver>:<option>=<value>..., -D?, -D<driver>:help
 
 void WriteUsage(std::ostream& os);
 
-// --help (the usage, exit code 0) and --version (exit code 0); true, as for an
-// unknown option letter, for any other word that begins with "--".
+// --help (the usage), --version and --list-decoders, each ending the program
+// with exit code 0; true, as for an unknown option letter, for any other word
+// that begins with "--".
 bool OptionLong(const char* pszArg);

@@ -1,26 +1,71 @@
-// -e and -v: the capture read as a file of the command line and written beside
-// it as a text table or a value change dump.
+// -e, -v and -O: the capture read as a file of the command line and written
+// beside it as a text table or a value change dump, or under the name -O gives.
 #include "app/convert.h"
 #include "app/messageline.h"
 
+#include <strings.h>
+
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "app/filenames.h"
 #include "app/phaseprogress.h"
+#include "app/runmodes.h"
 #include "capture/capturefile.h"
+#include "capture/srfile.h"
+#include "capture/vcd.h"
 #include "platform/sysassert.h"
 
 namespace {
 
+// A name ending in ".DAT" or ".LDAT" asks for a capture file.
+bool HasCaptureExtension(const char* pszName)
+{
+  const char* pszExt = FindExtension(pszName);
+  return pszExt != nullptr && (strcasecmp(pszExt, ".DAT") == 0 || strcasecmp(pszExt, LARGE_CAPTURE_EXTENSION) == 0);
+}
+
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the capture file cannot be read or its export written
 
+typedef bool (CCaptureFile::*PFN_WRITE)(const char*, std::string*) const;
+
+// A table whose unit holds more than one change tells how many share one and
+// the finer unit that parts them.
+void NoteSharedUnits(const CCaptureFile& cf, const char* pszName, int nTableUnitExponent)
+{
+  struct UNIT {
+    int nExponent;
+    const char* pszOne;
+    const char* pszFiner;  // -u's parameter for the next finer unit, null for none
+  };
+  static const UNIT s_aUnits[] = {
+      {-12, "picosecond", nullptr}, {-9, "nanosecond", "ps"}, {-6, "microsecond", "ns"}, {-3, "millisecond", "us"}};
+  for (const UNIT& unit : s_aUnits) {
+    if (unit.nExponent != nTableUnitExponent) continue;
+    const std::int64_t nShared = cf.countChangesSharingUnit(unit.nExponent);
+    if (nShared == 0) return;
+    CMessageLine line;
+    line << pszName << ": " << nShared << (nShared == 1 ? " change falls" : " changes fall") << " into the "
+         << unit.pszOne << " of the change before";
+    if (unit.pszFiner != nullptr) line << ": -u" << unit.pszFiner << " writes them apart";
+  }
+}
+
+// The table in the unit -u chose, 10^nTableUnitExponent s.
+bool WriteTable(const CCaptureFile& cf, const char* pszName, int nTableUnitExponent, std::string* pstrReason)
+{
+  return cf.exportAsciiIn(pszName, nTableUnitExponent, pstrReason);
+}
+
 // Reads the file as -e reads it and writes it with pfnWrite beside it, under
-// its stem plus pszExt. Returns the exit code.
-int ConvertOnly(const char* pszFilename, const char* pszExt,
-                bool (CCaptureFile::*pfnWrite)(const char*, std::string*) const)
+// its stem plus pszExt, or under pszOutput when that is not null; a dump's
+// lines chosen by selection, a table's times in 10^nTableUnitExponent s.
+// Returns the exit code.
+int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent, const char* pszExt,
+                PFN_WRITE pfnWrite, const char* pszOutput = nullptr)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
 
@@ -35,6 +80,7 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   {
     CLoadProgress lpRead;
     pFile->m_pLoadProgress = &lpRead;
+    pFile->m_selection = selection;
     const CPhaseProgress progress(std::string("Reading ") + aszName, &lpRead);
     bLoaded = pFile->load(aszName, &strReason);
     pFile->m_pLoadProgress = nullptr;
@@ -46,13 +92,18 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
   // What a value change dump left out or changed goes to the error stream.
   for (const std::string& strNote : pFile->m_astrNotes) CMessageLine() << aszName << ": " << strNote;
   // An empty table or dump would look like a conversion that worked; -p and
-  // File, Open refuse such a capture too.
-  if (pFile->getNoOfLines() == 0) {
+  // File, Open refuse such a capture too (but show a dump's lines that stand
+  // still).
+  if (pFile->getNoOfLines() == 0 || pFile->m_bLinesStill) {
     CMessageLine() << "Cannot read " << aszName << ": no line changes in it";
     return EXIT_FILE_FAILED;
   }
   const std::string strInput = aszName;
-  ChangeExtension(aszName, pszExt, true);
+  if (pszOutput != nullptr) {
+    std::snprintf(aszName, sizeof aszName, "%s", pszOutput);
+  } else {
+    ChangeExtension(aszName, pszExt, true);
+  }
   if (RefuseToReplaceInput(strInput.c_str(), aszName)) {
     return EXIT_FILE_FAILED;
   }
@@ -61,18 +112,37 @@ int ConvertOnly(const char* pszFilename, const char* pszExt,
     CLoadProgress lpWrite;
     pFile->m_pLoadProgress = &lpWrite;
     const CPhaseProgress progress(std::string("Writing ") + aszName, &lpWrite);
-    bWritten = ((*pFile).*pfnWrite)(aszName, &strReason);
+    bWritten = pfnWrite == &CCaptureFile::exportAscii ? WriteTable(*pFile, aszName, nTableUnitExponent, &strReason)
+                                                       : ((*pFile).*pfnWrite)(aszName, &strReason);
     pFile->m_pLoadProgress = nullptr;
   }
   if (!bWritten) {
     CMessageLine() << "Cannot write " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
+  if (pfnWrite == &CCaptureFile::exportAscii) NoteSharedUnits(*pFile, strInput.c_str(), nTableUnitExponent);
   return EXIT_OK;
 }
 
 }  // namespace
 
-int ExportOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".ASC", &CCaptureFile::exportAscii); }
+int ExportOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent)
+{
+  return ConvertOnly(pszFilename, selection, nTableUnitExponent, ".ASC", &CCaptureFile::exportAscii);
+}
 
-int ExportVcdOnly(const char* pszFilename) { return ConvertOnly(pszFilename, ".VCD", &CCaptureFile::exportVcd); }
+int ExportVcdOnly(const char* pszFilename, const DUMP_SELECTION& selection)
+{
+  return ConvertOnly(pszFilename, selection, TABLE_UNIT_EXPONENT, ".VCD", &CCaptureFile::exportVcd);
+}
+
+int ConvertToOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent,
+                  const char* pszOutput)
+{
+  if (!FileNameFits(pszOutput, "write")) return EXIT_FILE_FAILED;
+  const PFN_WRITE pfnWrite = HasSrExtension(pszOutput)    ? &CCaptureFile::exportSr
+                             : HasVcdExtension(pszOutput) ? &CCaptureFile::exportVcd
+                             : HasCaptureExtension(pszOutput) ? &CCaptureFile::save
+                                                              : &CCaptureFile::exportAscii;
+  return ConvertOnly(pszFilename, selection, nTableUnitExponent, nullptr, pfnWrite, pszOutput);
+}

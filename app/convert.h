@@ -1,9 +1,18 @@
 // -e and -v: a capture file (or value change dump) converted without a window.
 #pragma once
 
-// -e: reads the capture file (or value change dump) and writes its text
-// export. Returns the exit code: 0, or 2 when the file cannot be read or the
+#include "capture/capturefile.h"
+#include "capture/settings.h"
+
+// -e: reads the capture file (or value change dump, its lines chosen by
+// selection) and writes its text export, its times in 10^nTableUnitExponent
+// s (-u). Returns the exit code: 0, or 2 when the file cannot be read or the
 // export cannot be written.
-int ExportOnly(const char* pszFilename);
+int ExportOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent = TABLE_UNIT_EXPONENT);
 // -v: the same, writing the value change dump.
-int ExportVcdOnly(const char* pszFilename);
+int ExportVcdOnly(const char* pszFilename, const DUMP_SELECTION& selection);
+// -O<name>: the same, writing the file pszOutput in the format its name asks
+// for: a session file (.sr), a value change dump (.VCD), a capture file
+// (.DAT, .LDAT), else the text table.
+int ConvertToOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent,
+                  const char* pszOutput);

@@ -19,7 +19,7 @@ constexpr int EXIT_FILE_FAILED = 2;  // the capture cannot be opened or the pict
 
 }  // namespace
 
-int PictureOnly(const char* pszFilename)
+int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const std::vector<CDecoderRequest>& aRequests)
 {
   if (!FileNameFits(pszFilename, "open")) {
     return EXIT_FILE_FAILED;
@@ -27,6 +27,7 @@ int PictureOnly(const char* pszFilename)
   // Never a window: the picture is drawn where no display is needed.
   GfxUseHeadless();
   CGraph cgGraph;
+  cgGraph.UseSelection(selection);
   if (!cgGraph.OpenFile(pszFilename)) {
     CMessageLine() << cgGraph.GetFailure();
     return EXIT_FILE_FAILED;
@@ -35,8 +36,8 @@ int PictureOnly(const char* pszFilename)
   for (const std::string& strNote : cgGraph.GetCapture()->m_astrNotes)
     CMessageLine() << pszFilename << ": " << strNote;
   // The -P decoders' bands, as the window shows them.
-  for (const CDecoderRequest& request : g_aDecoderRequests) {
-    if (!cgGraph.AddDecoder(request.m_strText.c_str())) {
+  for (const CDecoderRequest& request : aRequests) {
+    if (!cgGraph.AddDecoder(request)) {
       CMessageLine() << cgGraph.GetFailure();
       return EXIT_FILE_FAILED;
     }

@@ -84,8 +84,9 @@ class CStopSignals {
 // The samples so far on the error stream, when that is a terminal.
 class CProgress {
  public:
-  CProgress(const char* pszFilename, DWORD dwFrequency, const CStreamFile& stream)
-      : m_strFilename(pszFilename), m_bShow(isatty(STDERR_FILENO)), m_dwFrequency(dwFrequency), m_stream(stream)
+  CProgress(const char* pszFilename, DWORD dwFrequency, const CStreamFile& stream, const std::string& strTriggerText)
+      : m_strFilename(pszFilename), m_bShow(isatty(STDERR_FILENO)), m_dwFrequency(dwFrequency), m_stream(stream),
+        m_strTriggerText(strTriggerText)
   {
   }
   CProgress(const CProgress&) = delete;
@@ -100,7 +101,8 @@ class CProgress {
     m_tpLast = tpNow;
     const RECORDING_RING* pRing = RecordingUnderWay();
     const std::string strFigures = pRing != nullptr ? RecordingProgressText(*pRing, m_dwFrequency,
-                                                                            static_cast<std::int64_t>(m_stream.BytesWritten()))
+                                                                            static_cast<std::int64_t>(m_stream.BytesWritten()),
+                                                                            m_strTriggerText)
                                                     : std::string("0 samples");
     const std::string strText = "Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
                                 "; any key stops";
@@ -122,6 +124,7 @@ class CProgress {
   std::chrono::steady_clock::time_point m_tpLast;  // when it was last shown
   DWORD m_dwFrequency;          // of the recording's counter
   const CStreamFile& m_stream;  // the file it streams into
+  const std::string& m_strTriggerText;  // -t as typed
 
   void Show(const std::string& strText)
   {
@@ -241,11 +244,11 @@ std::string RecordingSummary(const CCaptureFile& cf, std::int64_t nSamples, WORD
     bFirst = false;
   }
   os << "; " << Utf8FromCp437(GapReportText(cf.m_report, cf.getFrequency()).c_str());
-  if (cf.m_report.w64Reads != 0) os << "; " << Utf8FromCp437(ReadRateText(cf.m_report, cf.getFrequency()).c_str());
+  if (cf.m_report.w64Reads != 0 || cf.m_report.bFromDevice) os << "; " << Utf8FromCp437(ReadRateText(cf.m_report, cf.getFrequency()).c_str());
   return os.str();
 }
 
-int RecordOnly(const char* pszFilename)
+int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
 {
   char aszName[FILENAME_SIZE + EXTENSION_ROOM] = "";
   if (!FileNameFits(pszFilename, "write")) {
@@ -253,7 +256,7 @@ int RecordOnly(const char* pszFilename)
   }
   std::strcpy(aszName, pszFilename);
   // A recording that may outgrow a .DAT goes to a large capture file.
-  const bool bMayOutgrowDat = g_nRecordSamples > MAX_SAMPLES;
+  const bool bMayOutgrowDat = settings.nSamples > MAX_SAMPLES;
   ChangeExtension(aszName, bMayOutgrowDat ? LARGE_CAPTURE_EXTENSION : ".DAT", false);
   if (bMayOutgrowDat && NameEndsWith(aszName, ".DAT")) {
     CMessageLine() << "Cannot write " << aszName << ": -n above " << MAX_SAMPLES
@@ -262,11 +265,11 @@ int RecordOnly(const char* pszFilename)
   }
 
   std::string strMessage;
-  if (!SamplerCanRecord(strMessage)) {
+  if (!SamplerCanRecord(strMessage, settings)) {
     CMessageLine() << strMessage;
     return EXIT_NO_PORT;
   }
-  strMessage = RecordingRoomRefusal(false);
+  strMessage = RecordingRoomRefusal(settings, false);
   if (!strMessage.empty()) {
     SamplerReleasePort();
     CMessageLine() << "Cannot record: " << strMessage;
@@ -274,17 +277,20 @@ int RecordOnly(const char* pszFilename)
   }
   std::unique_ptr<CCaptureFile> pFile(new (std::nothrow) CCaptureFile);
   SIG_ASSERT(pFile, "SIGTRACE");
-  // Without -f the counter's own frequency, which the machine knows.
-  pFile->m_w64Frequency = g_dwFrequency != 0 ? g_dwFrequency : CounterFrequency();
+  SamplerPrepareCapture(*pFile);
+  if (const std::string strNote = SamplerDeviceNote(); !strNote.empty()) CMessageLine() << strNote;
   // The file takes the recording as it comes: found writable now, not after
   // an hour of recording.
   CStreamFile stream;
   if (!CanWrite(aszName, strMessage) || !stream.Open(aszName, *pFile, strMessage)) {
     SamplerReleasePort();
-    CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
+    if (stream.RecordedElsewhere())
+      CMessageLine() << strMessage;
+    else
+      CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
-  CRecording rec(*pFile, &stream);
+  CRecording rec(*pFile, &stream, settings);
   if (!rec.Prepare(strMessage)) {
     SamplerReleasePort();
     CMessageLine() << "Cannot record: " << strMessage;
@@ -300,7 +306,7 @@ int RecordOnly(const char* pszFilename)
   const CStopSignals signals;
   {
     const CRawTerminal raw(true);
-    CProgress progress(aszName, pFile->getFrequency(), stream);
+    CProgress progress(aszName, pFile->getFrequency(), stream, settings.strTriggerText);
     g_pProgress = &progress;
     g_pRawTerminal = &raw;
     g_pStream = &stream;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/settings.h"
 #include "timearith/word48.h"
 
 class CCaptureFile;
@@ -15,8 +16,8 @@ class CCaptureFile;
 // line to standard output. While it runs the samples so far are shown on the
 // error stream when that is a terminal. Returns the exit code: 0 saved, 2 the
 // file cannot be written, 5 the port cannot be read (the message on the error
-// stream).
-int RecordOnly(const char* pszFilename);
+// stream). settings: -n, -t, -r and -l.
+int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings);
 
 // The summary of a recording: samples, time span, the lines that changed by
 // name and the gap report (the longest gap between two reads of the port), with

@@ -28,7 +28,7 @@ constexpr int EXIT_USAGE = 1;
 
 }  // namespace
 
-bool HandleOption(const char* pszArg)
+bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
 {
   const char* pszText = pszArg[1] != '\0' ? pszArg + 2 : pszArg + 1;
   switch (pszArg[1]) {
@@ -38,14 +38,14 @@ bool HandleOption(const char* pszArg)
       std::ostringstream osUsage;
       WriteUsage(osUsage);
       CMessageLine(stdout) << osUsage.str();
-      std::exit(EXIT_USAGE);
+      OptionExit(EXIT_USAGE);
     }
     case 'b':
       return OptionBase(pszText);
     case 'd':
       return OptionName(pszText);
     case 'c':
-      g_bRecordOnly = 1;
+      settings.bRecordOnly = 1;
       return false;
     case 'e':
       g_bExportOnly = 1;
@@ -55,26 +55,38 @@ bool HandleOption(const char* pszArg)
     case 'o':
       return OptionOutput(pszText);
     case 'n':
-      return OptionCount(pszText);
+      return OptionCount(pszText, settings.record);
     case 't':
-      return OptionTrigger(pszText);
+      return OptionTrigger(pszText, settings.record);
     case 'r':
-      return OptionShare(pszText);
+      return OptionShare(pszText, settings.record);
     case 'l':
-      return OptionDuration(pszText);
-    case 's':
-      return OptionSelect(pszText);
+      return OptionDuration(pszText, settings.record);
+    case 's': {
+      const bool bRefused = OptionSelect(pszText, settings.selection);
+      // The same names choose a device's channels.
+      settings.record.strChannels = settings.selection.strTerms;
+      return bRefused;
+    }
     case 'v':
-      g_bExportVcd = 1;
+      settings.bExportVcd = 1;
       return false;
     case 'p':
-      g_bPictureOnly = 1;
+      settings.bPictureOnly = 1;
       return false;
     case 'P':
-      return OptionDecoder(pszText);
+      return OptionDecoder(pszText, settings.aDecoderRequests);
     case 'a':
-      g_bAnnotateOnly = 1;
+      settings.bAnnotateOnly = 1;
       return false;
+    case 'A':
+      return OptionClasses(pszText, settings.aClassChoices);
+    case 'O':
+      return OptionConvertTo(pszText, settings.strConvertTo);
+    case 'D':
+      return OptionDevice(pszText, settings.record);
+    case 'u':
+      return OptionTableUnit(pszText, settings.nTableUnitExponent);
     case '-':
       return OptionLong(pszArg);
     default:
@@ -90,14 +102,16 @@ static bool IsOptionWord(const char* pszArg)
   return pszArg[0] == '-' || (pszArg[0] == '/' && std::strchr(pszArg + 1, '/') == nullptr);
 }
 
-bool ParseCommandLine(int argc, char** argv, char* pszFilename)
+bool ParseCommandLine(int argc, char** argv, char* pszFilename, RUN_SETTINGS& settings)
 {
   pszFilename[0] = '\0';
   bool bRefused = false;
   for (int i = 1; i < argc; ++i) {
     const char* pszArg = argv[i];
+    // sigrok-cli's "-P list", in two words.
+    if (std::strcmp(pszArg, "-P") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "list") == 0) pszArg = "-Plist";
     if (IsOptionWord(pszArg)) {
-      if (HandleOption(pszArg)) {
+      if (HandleOption(pszArg, settings)) {
         // The exit code stays that of every refused argument; the word says which.
         CMessageLine() << "unknown option " << pszArg << "; -h shows the usage";
         bRefused = true;
@@ -119,14 +133,18 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename)
 
 // -e, -v, -p and -c each end the program after their one job: two cannot
 // both run. True, after saying which two, when they were asked for.
-static bool TwoRunModesChosen()
+static bool TwoRunModesChosen(const RUN_SETTINGS& settings)
 {
   struct RUN_MODE {
     BYTE bChosen;
     const char* pszOption;
   };
-  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"}, {g_bExportVcd, "-v"}, {g_bPictureOnly, "-p"}, {g_bRecordOnly, "-c"},
-                              {g_bAnnotateOnly, "-a"}};
+  const RUN_MODE aModes[] = {{g_bExportOnly, "-e"},
+                              {settings.bExportVcd, "-v"},
+                              {settings.bPictureOnly, "-p"},
+                              {settings.bRecordOnly, "-c"},
+                              {settings.bAnnotateOnly, "-a"},
+                              {static_cast<BYTE>(!settings.strConvertTo.empty()), "-O"}};
   const char* pszFirst = nullptr;
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
@@ -141,25 +159,26 @@ static bool TwoRunModesChosen()
 
 // What the chosen run mode says when it lacks its file name; null for the
 // interactive run, which starts with an empty graph.
-static const char* NameNeededBy()
+static const char* NameNeededBy(const RUN_SETTINGS& settings)
 {
   if (g_bExportOnly) return "-e needs the name of the file to export";
-  if (g_bExportVcd) return "-v needs the name of the file to export";
-  if (g_bPictureOnly) return "-p needs the name of the capture file to draw";
-  if (g_bRecordOnly) return "-c needs the name of the file to record into";
-  if (g_bAnnotateOnly) return "-a needs the name of the capture file to decode";
+  if (settings.bExportVcd) return "-v needs the name of the file to export";
+  if (settings.bPictureOnly) return "-p needs the name of the capture file to draw";
+  if (settings.bRecordOnly) return "-c needs the name of the file to record into";
+  if (settings.bAnnotateOnly) return "-a needs the name of the capture file to decode";
+  if (!settings.strConvertTo.empty()) return "-O needs the name of the file to convert";
   return nullptr;
 }
 
-int SigtraceReadCommandLine(int argc, char** argv, char* pszFilename)
+int SigtraceReadCommandLine(int argc, char** argv, char* pszFilename, RUN_SETTINGS& settings)
 {
-  if (ParseCommandLine(argc, argv, pszFilename)) {
+  if (ParseCommandLine(argc, argv, pszFilename, settings)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (TwoRunModesChosen()) {
+  if (TwoRunModesChosen(settings)) {
     return EXIT_REFUSED_ARGUMENT;
   }
-  if (const char* pszNeed = NameNeededBy(); pszNeed != nullptr && pszFilename[0] == '\0') {
+  if (const char* pszNeed = NameNeededBy(settings); pszNeed != nullptr && pszFilename[0] == '\0') {
     CMessageLine() << pszNeed;
     return EXIT_REFUSED_ARGUMENT;
   }
@@ -171,10 +190,12 @@ int SigtraceMain(int argc, char** argv)
   // First of all: an option may already write a port or end the program.
   ShutdownInstall();
   char aszFilename[FILENAME_SIZE];
-  if (const int nExit = SigtraceReadCommandLine(argc, argv, aszFilename); nExit != COMMAND_LINE_ACCEPTED) {
+  RUN_SETTINGS settings;
+  if (const int nExit = SigtraceReadCommandLine(argc, argv, aszFilename, settings); nExit != COMMAND_LINE_ACCEPTED) {
     return nExit;
   }
-  const bool bRecordingFollows = !g_bExportOnly && !g_bExportVcd && !g_bPictureOnly && !g_bAnnotateOnly;
+  const bool bRecordingFollows = !g_bExportOnly && !settings.bExportVcd && !settings.bPictureOnly &&
+                                 !settings.bAnnotateOnly && settings.strConvertTo.empty();
   if (bRecordingFollows) {
     // Ask for the recording port now, while the process may: a recording
     // reports a refusal later.
@@ -184,19 +205,22 @@ int SigtraceMain(int argc, char** argv)
   // No file and no window is opened with more privilege than the ports need.
   PortDropPrivileges(bRecordingFollows);
   if (g_bExportOnly) {
-    return ExportOnly(aszFilename);
+    return ExportOnly(aszFilename, settings.selection, settings.nTableUnitExponent);
   }
-  if (g_bExportVcd) {
-    return ExportVcdOnly(aszFilename);
+  if (settings.bExportVcd) {
+    return ExportVcdOnly(aszFilename, settings.selection);
   }
-  if (g_bPictureOnly) {
-    return PictureOnly(aszFilename);
+  if (!settings.strConvertTo.empty()) {
+    return ConvertToOnly(aszFilename, settings.selection, settings.nTableUnitExponent, settings.strConvertTo.c_str());
   }
-  if (g_bAnnotateOnly) {
-    return AnnotateOnly(aszFilename);
+  if (settings.bPictureOnly) {
+    return PictureOnly(aszFilename, settings.selection, settings.aDecoderRequests);
   }
-  if (g_bRecordOnly) {
-    return RecordOnly(aszFilename);
+  if (settings.bAnnotateOnly) {
+    return AnnotateOnly(aszFilename, settings.selection, settings.aDecoderRequests, settings.aClassChoices);
   }
-  return RunInteractive(aszFilename);
+  if (settings.bRecordOnly) {
+    return RecordOnly(aszFilename, settings.record);
+  }
+  return RunInteractive(aszFilename, settings.record, settings.selection, settings.aDecoderRequests);
 }

@@ -91,27 +91,14 @@ void BM_PlainVolatileLoad(benchmark::State& state)
 }
 BENCHMARK(BM_PlainVolatileLoad)->Unit(benchmark::kMillisecond);
 
-// The settings of a recording for one benchmark, put back afterwards.
-class CRecordingSettings {
- public:
-  CRecordingSettings(std::int64_t nSamples, const TRIGGER_TERMS& trigger)
-      : m_nSamples(g_nRecordSamples), m_trigger(g_trigger)
-  {
-    g_nRecordSamples = nSamples;
-    g_trigger = trigger;
-  }
-  ~CRecordingSettings()
-  {
-    g_nRecordSamples = m_nSamples;
-    g_trigger = m_trigger;
-  }
-  CRecordingSettings(const CRecordingSettings&) = delete;
-  CRecordingSettings& operator=(const CRecordingSettings&) = delete;
-
- private:
-  std::int64_t m_nSamples;
-  TRIGGER_TERMS m_trigger;
-};
+// The settings of a recording for one benchmark.
+RECORD_SETTINGS RecordingSettings(std::int64_t nSamples, const TRIGGER_TERMS& trigger)
+{
+  RECORD_SETTINGS settings;
+  settings.nSamples = nSamples;
+  settings.trigger = trigger;
+  return settings;
+}
 
 // A trigger that the benchmark's word never meets: line 8 rising.
 TRIGGER_TERMS NeverTrigger()
@@ -129,7 +116,7 @@ template <class TPort>
 void BM_SamplerSpin(benchmark::State& state)
 {
   const bool bLarge = state.range(0) != 0;
-  const CRecordingSettings settings(bLarge ? 10000000 : MAX_SAMPLES, bLarge ? NeverTrigger() : TRIGGER_TERMS{});
+  const RECORD_SETTINGS settings = RecordingSettings(bLarge ? 10000000 : MAX_SAMPLES, bLarge ? NeverTrigger() : TRIGGER_TERMS{});
   auto pcf = std::make_unique<CCaptureFile>();
   volatile WORD wWord = 0x8000;
   TPort port{{&wWord}};
@@ -138,7 +125,7 @@ void BM_SamplerSpin(benchmark::State& state)
     state.PauseTiming();
     PcInstallSimulator();  // empty keyboard buffer
     port.m_nKeyAfter = bLarge ? PASSES_PER_RECORDING : 0;
-    auto pRec = std::make_unique<CRecording>(*pcf, nullptr);
+    auto pRec = std::make_unique<CRecording>(*pcf, nullptr, settings);
     std::string strReason;
     if (!pRec->Prepare(strReason)) {
       state.SkipWithError(strReason.c_str());
@@ -215,7 +202,8 @@ void BM_SamplerSpinSimulatedPc(benchmark::State& state)
     PcInstallSimulator();
     SimPc().UseGenerator("clock", READS_PER_CHANGE / 10 * SIM_TICKS_PER_POLL);
     SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
-    CRecording rec(*pcf, nullptr);
+    const RECORD_SETTINGS settings;
+    CRecording rec(*pcf, nullptr, settings);
     std::string strReason;
     if (!rec.Prepare(strReason)) {
       state.SkipWithError(strReason.c_str());

@@ -38,8 +38,17 @@ struct RECORDING_REPORT {
   std::uint64_t w64Reads = 0;       // port reads of the loop
   std::uint64_t w64ShortestGap = 0; // shortest interval between two consecutive reads, counter ticks
   std::uint64_t w64ReadTicks = 0;   // from the recording's start to its last read, counter ticks
+  // A recording from a device of libsigrok's (-D): its samples, not reads.
+  bool bFromDevice = false;
+  std::uint64_t w64DeviceSamples = 0;  // samples the device delivered
+  double dDeviceSeconds = 0;           // from the start to the end of the delivery, wall clock
+  bool bDeviceEnded = false;           // the device ended the acquisition by itself
+  std::string strDeviceError = {};     // what libsigrok reported going wrong (lost samples, a device gone); empty: nothing
 };
 inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval between reads is counted
+
+// The text export's unit: 10^this s, microseconds.
+inline constexpr int TABLE_UNIT_EXPONENT = -6;
 
 class CCaptureFile {
  public:
@@ -85,9 +94,11 @@ class CCaptureFile {
   // 0) already known: a loader found it while the samples were fresh in the
   // processor's cache.
   void analyse(WORD wChangeMask);
-  // Records from the parallel port until a key is pressed or the capture is full.
-  void record();
-  // Reads a capture file, or a value change dump (told by its content), into
+  // Records from the parallel port until a key is pressed or the capture is
+  // full; settings (kept by the caller meanwhile): -n, -t, -r and -l.
+  void record(const RECORD_SETTINGS& settings = RECORD_SETTINGS());
+  // Reads a capture file, a value change dump or a session file of
+  // libsigrok's (told by their content), into
   // this fresh object; false (and a short reason) when the header or samples
   // are incomplete or the file cannot be held.
   bool load(const char* pFilename, std::string* pstrReason = nullptr);
@@ -108,12 +119,28 @@ class CCaptureFile {
   void saveBuffer(std::vector<BYTE>& abData) const;
   // The bytes of the large capture file, into abData.
   void saveLargeBuffer(std::vector<BYTE>& abData) const;
+  // The first sample whose time after sample 0 (modulo 2^48, so that the
+  // counter's wrap is none) is before the one before it; -1 when the times
+  // never go back. Every writer of times refuses such a capture with
+  // timeBackText(), since no table, dump or session shows it truly.
+  std::int64_t getFirstTimeBack() const;
+  static std::string timeBackText(std::int64_t iSample);
   // Writes the tab-separated table of change times; false on failure.
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // The same with the times in units of 10^nUnitExponent s: -12 (ps), -9
+  // (ns), -6 (us, as exportAscii), -3 (ms). Refused where a time in that
+  // unit would not fit 64 bits.
+  bool exportAsciiIn(const char* pFilename, int nUnitExponent, std::string* pstrReason = nullptr) const;
+  // Changes that fall into the unit of 10^nUnitExponent s of the change
+  // before them: in a table of that unit they share its time.
+  std::int64_t countChangesSharingUnit(int nUnitExponent) const;
   // The text exportAscii writes, into strText; the frequency must not be 0.
-  void exportAsciiText(std::string& strText) const;
+  void exportAsciiText(std::string& strText, int nUnitExponent = TABLE_UNIT_EXPONENT) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // Writes libsigrok's session file of the shown lines: one sample per
+  // counter tick, the frequency as its sample rate; false on failure.
+  bool exportSr(const char* pFilename, std::string* pstrReason = nullptr) const;
 
   // Filled by record() and load(); used by the sampler and by tests that build
   // captures directly.
@@ -127,9 +154,16 @@ class CCaptureFile {
   // are asked to stop; null: nowhere. Set by the caller before, who may
   // watch from another thread.
   CLoadProgress* m_pLoadProgress = nullptr;
+  // Which of a value change dump's variables load makes lines (-s); set by
+  // the caller before load, none chosen (the first 16 that change) else.
+  DUMP_SELECTION m_selection;
   // What load left out of a value change dump or changed in it, one short
-  // sentence each ("skipped 3 vectors, 1 real"); empty for a capture file.
+  // sentence each ("skipped 3 vectors, 1 real"); for a capture file the
+  // sample at which its times go back, if they do.
   std::vector<std::string> m_astrNotes;
+  // True when the shown lines never change: a dump whose one-bit variables
+  // all stand still, shown so by the window and -p; set by load.
+  bool m_bLinesStill = false;
 
  private:
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0

@@ -21,7 +21,9 @@
 #include "capture/largefile.h"
 #include "capture/sidebyside.h"
 #include "platform/replacefile.h"
+#include "capture/srfile.h"
 #include "capture/vcd.h"
+#include "capture/zipfile.h"
 
 namespace {
 
@@ -86,6 +88,15 @@ class CInputFile {
     } while (ch != EOF && std::isspace(ch));
     std::rewind(m_pFile);
     return ch == '$';
+  }
+  // True when the file begins as a zip archive (a session file) does.
+  // Reading starts over from the beginning afterwards.
+  bool IsZip()
+  {
+    BYTE abStart[4] = {};
+    const bool bRead = std::fread(abStart, 1, 4, m_pFile) == 4;
+    std::rewind(m_pFile);
+    return bRead && LooksLikeZip(abStart, 4);
   }
   // Bytes from the reading position to the end of the file.
   std::uint64_t Remaining()
@@ -373,6 +384,13 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
                            std::to_string(LARGE_VERSION)).c_str());
     return false;
   }
+  // A capture format no writer of ours writes may mean anything.
+  const WORD wCaptureFormat = GetWord(abHeader + 40);
+  if (wCaptureFormat != LARGE_CAPTURE_FORMAT) {
+    SetReason(pstrReason, ("a large capture file of capture format " + std::to_string(wCaptureFormat) +
+                           ", this program reads " + std::to_string(LARGE_CAPTURE_FORMAT)).c_str());
+    return false;
+  }
   if (wDataOffset < LARGE_HEADER_BYTES) {
     SetReason(pstrReason, "malformed header");
     return false;
@@ -407,7 +425,7 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
   int nChanges = -1;
   if (!ReadSamples(cf, input, nSamples, nParts, &nChanges, pstrReason)) return false;
 
-  cf.m_wFormat = GetWord(abHeader + 40);
+  cf.m_wFormat = wCaptureFormat;
   cf.m_w64Frequency = w64Frequency;
   cf.m_nSamples = nSamples;
   cf.m_nTriggerSample = w64Trigger == LARGE_NONE ? -1 : static_cast<std::int64_t>(w64Trigger);
@@ -513,7 +531,61 @@ std::string MisleadingName(const CCaptureFile& cf, const char* pszName, bool bLa
   return std::string();
 }
 
+// What a loaded capture file is told with: where its times go back.
+bool NoteTimesBack(CCaptureFile& cf)
+{
+  const std::int64_t iBack = cf.getFirstTimeBack();
+  if (iBack >= 0) cf.m_astrNotes.push_back(CCaptureFile::timeBackText(iBack) + ": the exports refuse it");
+  return true;
+}
+
 }  // namespace
+
+std::int64_t CCaptureFile::getFirstTimeBack() const
+{
+  if (m_nSamples < 2) return -1;
+  const SAMPLE* aSamples = m_aSamples;
+  const std::uint64_t w64First = getTime(aSamples[0]).AsNative();
+  // The first sample in [iFrom, iTo) whose time after sample 0 is before
+  // the one of the sample before it, else -1. Times after sample 0 are
+  // below 2^48: compared as signed, whole blocks at a time.
+  const auto FirstBack = [&](std::int64_t iFrom, std::int64_t iTo) {
+    constexpr std::int64_t BLOCK = 4096;
+    for (std::int64_t iBlock = iFrom; iBlock < iTo; iBlock += BLOCK) {
+      const std::int64_t iEnd = std::min(iBlock + BLOCK, iTo);
+      bool bBack = false;
+      for (std::int64_t i = iBlock; i < iEnd; ++i) {
+        const auto llAfter = static_cast<std::int64_t>((getTime(aSamples[i]).AsNative() - w64First) & WORD48::MASK);
+        const auto llBefore = static_cast<std::int64_t>((getTime(aSamples[i - 1]).AsNative() - w64First) & WORD48::MASK);
+        bBack |= llAfter < llBefore;
+      }
+      if (!bBack) continue;
+      for (std::int64_t i = iBlock; i < iEnd; ++i)
+        if (((getTime(aSamples[i]).AsNative() - w64First) & WORD48::MASK) <
+            ((getTime(aSamples[i - 1]).AsNative() - w64First) & WORD48::MASK))
+          return i;
+    }
+    return std::int64_t{-1};
+  };
+  // A large capture's samples are gone through side by side, as its load reads them.
+  constexpr std::int64_t PART_SAMPLES = std::int64_t{1} << 20;
+  const auto nParts = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(m_nSamples / PART_SAMPLES, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+  std::vector<std::int64_t> aiBack(nParts);
+  RunSideBySide(0, nParts, [&](std::size_t k) {
+    const std::int64_t iFrom = 1 + (m_nSamples - 1) * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(nParts);
+    const std::int64_t iTo = 1 + (m_nSamples - 1) * static_cast<std::int64_t>(k + 1) / static_cast<std::int64_t>(nParts);
+    aiBack[k] = FirstBack(iFrom, iTo);
+  });
+  for (std::int64_t iBack : aiBack)
+    if (iBack >= 0) return iBack;
+  return -1;
+}
+
+std::string CCaptureFile::timeBackText(std::int64_t iSample)
+{
+  return "sample " + std::to_string(iSample) + "'s time is before the one before it";
+}
 
 bool CCaptureFile::load(const char* pFilename, std::string* pstrReason) { return loadInParts(pFilename, 0, pstrReason); }
 
@@ -529,15 +601,17 @@ bool CCaptureFile::loadInParts(const char* pFilename, int nParts, std::string* p
     return false;
   }
   if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
-  return LoadFrom(*this, file, nParts, pstrReason);
+  if (file.IsZip()) return CaptureFromSrFile(pFilename, *this, pstrReason);
+  return LoadFrom(*this, file, nParts, pstrReason) && NoteTimesBack(*this);
 }
 
 bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason)
 {
   if (pbData != nullptr && LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes))
     return CaptureFromVcd(reinterpret_cast<const char*>(pbData), nBytes, *this, pstrReason);
+  if (pbData != nullptr && LooksLikeZip(pbData, nBytes)) return CaptureFromSrBuffer(pbData, nBytes, *this, pstrReason);
   CInputBytes input(pbData, nBytes);
-  return LoadFrom(*this, input, 0, pstrReason);
+  return LoadFrom(*this, input, 0, pstrReason) && NoteTimesBack(*this);
 }
 
 void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
@@ -566,8 +640,7 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
   }
 }
 
-void LargeCaptureHeader(BYTE* pbHeader, WORD wFormat, std::uint64_t w64Frequency, std::int64_t nSamples,
-                        std::int64_t nTrigger)
+void LargeCaptureHeader(BYTE* pbHeader, std::uint64_t w64Frequency, std::int64_t nSamples, std::int64_t nTrigger)
 {
   std::memset(pbHeader, 0, LARGE_HEADER_BYTES);
   std::memcpy(pbHeader, LARGE_MARK, sizeof LARGE_MARK);
@@ -577,7 +650,7 @@ void LargeCaptureHeader(BYTE* pbHeader, WORD wFormat, std::uint64_t w64Frequency
   PutQword(pbHeader + 16, w64Frequency);
   PutQword(pbHeader + LARGE_COUNT_OFFSET, nSamples < 0 ? LARGE_NONE : static_cast<std::uint64_t>(nSamples));
   PutQword(pbHeader + LARGE_TRIGGER_OFFSET, nTrigger < 0 ? LARGE_NONE : static_cast<std::uint64_t>(nTrigger));
-  PutWord(pbHeader + 40, wFormat);
+  PutWord(pbHeader + 40, LARGE_CAPTURE_FORMAT);
   for (int b = 0; b < LINE_COUNT; ++b)
     std::memcpy(pbHeader + LARGE_FIELDS_BYTES + MAX_NAME_LEN * b, g_aszCaptureNames[b],
                 strnlen(g_aszCaptureNames[b], MAX_NAME_LEN));
@@ -601,7 +674,7 @@ void PutLargeNames(BYTE* pbHeader, const CCaptureFile& cf)
 void CCaptureFile::saveLargeBuffer(std::vector<BYTE>& abData) const
 {
   abData.assign(LARGE_HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples), 0);
-  LargeCaptureHeader(abData.data(), m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
+  LargeCaptureHeader(abData.data(), m_w64Frequency, m_nSamples, m_nTriggerSample);
   PutLargeNames(abData.data(), *this);
   BytesFromSamples(abData.data() + LARGE_HEADER_BYTES, m_aSamples, m_nSamples);
 }
@@ -627,7 +700,7 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
   if (bLarge) {
     // The samples go out as they are, without a copy of them all.
     BYTE abHeader[LARGE_HEADER_BYTES];
-    LargeCaptureHeader(abHeader, m_wFormat, m_w64Frequency, m_nSamples, m_nTriggerSample);
+    LargeCaptureHeader(abHeader, m_w64Frequency, m_nSamples, m_nTriggerSample);
     PutLargeNames(abHeader, *this);
     file.Write(abHeader, sizeof abHeader);
     if constexpr (std::endian::native == std::endian::little) {

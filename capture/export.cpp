@@ -1,5 +1,6 @@
-// The text export: a tab-separated table of change times in microseconds from
-// sample 0, one column per shown line, CR LF line ends.
+// The text export: a tab-separated table of change times in microseconds (or
+// the unit -u asks for) from sample 0, one column per shown line, CR LF line
+// ends.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -31,7 +32,7 @@ static_assert(sizeof TABS == LINE_COUNT + 1, "a TAB per line");
 // text. One per run of rows: the table, or one of its parts.
 class CRows {
  public:
-  explicit CRows(const CCaptureFile& cf)
+  CRows(const CCaptureFile& cf, std::uint64_t w64UnitsPerSecond)
       : m_aSamples(cf.m_aSamples),
         m_nSamples(cf.m_nSamples),
         m_nLines(cf.getNoOfLines()),
@@ -40,7 +41,8 @@ class CRows {
         // Two tenths of a second: 2 * f / 10 rounded down is f / 5, free of
         // overflow; at 2^48 * 5 Hz and more it is beyond every tick difference.
         m_w64Window(cf.m_w64Frequency / 5),
-        m_micros(m_w64Frequency)
+        m_micros(m_w64Frequency),
+        m_w64UnitsPerSecond(w64UnitsPerSecond)
   {
     for (int j = 0; j < m_nLines; ++j) {
       const WORD wMask = cf.getLineMask(j);
@@ -122,6 +124,7 @@ class CRows {
   std::uint64_t m_w64First;      // ticks of sample 0
   std::uint64_t m_w64Window;     // ticks of the 0.2 s that a row spans at most
   CReciprocal m_micros;          // divides by the frequency
+  std::uint64_t m_w64UnitsPerSecond;  // of the table's times: 10^6 for microseconds
   WORD m_wShown = 0;             // bits of the shown lines
   int m_anColumn[LINE_COUNT] = {};  // column of the shown line of bit b
   // The texts of the row's samples with their TABs, and their lengths; a
@@ -140,13 +143,26 @@ class CRows {
   static WORD Lines(std::uint64_t w64Raw) { return static_cast<WORD>(w64Raw ^ 0x8000); }
 
   // floor(ticks * 10^6 / f), as MicrosFromTicks, without a division where
-  // the product fits 64 bits (for 1.8 * 10^13 ticks: 33 hours at 150 MHz).
+  // the product fits 64 bits (for 1.8 * 10^13 ticks: 33 hours at 150 MHz);
+  // in another unit the same with its units a second.
   std::uint64_t Micros(std::uint64_t w64Ticks) const
   {
     constexpr std::uint64_t TICKS_64BIT = ~std::uint64_t{0} / 1000000u;
-    if (w64Ticks <= TICKS_64BIT) return m_micros.Divide(w64Ticks * 1000000u);
-    return MicrosFromTicks(WORD48::FromNative(w64Ticks), m_w64Frequency).AsNative();
+    if (m_w64UnitsPerSecond == 1000000u) {
+      if (w64Ticks <= TICKS_64BIT) return m_micros.Divide(w64Ticks * 1000000u);
+      return MicrosFromTicks(WORD48::FromNative(w64Ticks), m_w64Frequency).AsNative();
+    }
+    return UnitsOf(w64Ticks, m_w64UnitsPerSecond, m_w64Frequency);
   }
+
+ public:
+  // floor(ticks * units a second / f); the caller knows that it fits 64 bits.
+  static std::uint64_t UnitsOf(std::uint64_t w64Ticks, std::uint64_t w64UnitsPerSecond, std::uint64_t w64Frequency)
+  {
+    return static_cast<std::uint64_t>(static_cast<UINT128>(w64Ticks) * w64UnitsPerSecond / w64Frequency);
+  }
+
+ private:
 
   // Each filled cell with its TAB, each run of empty ones as its TABs; the
   // last TAB becomes the line break, which Linux has no text mode for, so
@@ -186,8 +202,8 @@ constexpr std::int64_t PART_SAMPLES = 1 << 15;
 // ahead of the threads that make the parts.
 class CPartStarts {
  public:
-  CPartStarts(const CCaptureFile& cf, std::int64_t nParts)
-      : m_cf(cf), m_nParts(nParts), m_anStart(static_cast<std::size_t>(nParts), 0)
+  CPartStarts(const CCaptureFile& cf, std::int64_t nParts, std::uint64_t w64UnitsPerSecond)
+      : m_cf(cf), m_nParts(nParts), m_w64UnitsPerSecond(w64UnitsPerSecond), m_anStart(static_cast<std::size_t>(nParts), 0)
   {
     // Without a thread to spare (a limit of the user's) the walk is made first.
     try {
@@ -214,6 +230,7 @@ class CPartStarts {
  private:
   const CCaptureFile& m_cf;
   std::int64_t m_nParts;
+  std::uint64_t m_w64UnitsPerSecond;    // of the table's times
   std::vector<std::int64_t> m_anStart;  // first sample of each part; the first m_nKnown are set
   std::int64_t m_nKnown = 0;            // guarded by m_mx
   std::mutex m_mx;
@@ -222,7 +239,7 @@ class CPartStarts {
 
   void Scan()
   {
-    const CRows rows(m_cf);
+    const CRows rows(m_cf, m_w64UnitsPerSecond);
     std::int64_t nPart = 0;
     for (std::int64_t i = 1; nPart < m_nParts;) {
       // i is a row's first sample: it starts each part not yet started whose
@@ -248,14 +265,14 @@ class CPartStarts {
 // and handed out in order as fnPut(pData, nBytes); false when the capture's
 // progress asked to stop.
 template <class FN_PUT>
-bool PutRowsInParts(const CCaptureFile& cf, FN_PUT fnPut)
+bool PutRowsInParts(const CCaptureFile& cf, std::uint64_t w64UnitsPerSecond, FN_PUT fnPut)
 {
   const std::int64_t nParts = (cf.m_nSamples - 1 + PART_SAMPLES - 1) / PART_SAMPLES;
-  CPartStarts starts(cf, nParts);
+  CPartStarts starts(cf, nParts, w64UnitsPerSecond);
   return PutPartsInOrder(
       nParts,
-      [&cf, &starts](std::int64_t nPart, CPartText& text) {
-        CRows rows(cf);
+      [&cf, &starts, w64UnitsPerSecond](std::int64_t nPart, CPartText& text) {
+        CRows rows(cf, w64UnitsPerSecond);
         const std::int64_t iEnd = std::min(1 + (nPart + 1) * PART_SAMPLES, cf.m_nSamples);
         text.End(rows.PutRows(starts.Start(nPart), iEnd, text.Begin(), text));
         return true;
@@ -269,7 +286,7 @@ bool PutRowsInParts(const CCaptureFile& cf, FN_PUT fnPut)
 // copies from memory the cache holds. False when the capture's progress
 // asked to stop.
 template <class FN_PUT>
-bool PutTable(const CCaptureFile& cf, FN_PUT fnPut)
+bool PutTable(const CCaptureFile& cf, std::uint64_t w64UnitsPerSecond, FN_PUT fnPut)
 {
   constexpr std::size_t BLOCK_BYTES = 64 * 1024;
   static_assert(BLOCK_BYTES >= LINE_COUNT * (MAX_NAME_LEN + 2) + ROW_BYTES + ROW_SLACK, "the header and a row fit");
@@ -296,10 +313,10 @@ bool PutTable(const CCaptureFile& cf, FN_PUT fnPut)
 
   if (cf.m_nSamples >= PARALLEL_SAMPLES) {
     fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
-    return PutRowsInParts(cf, fnPut);
+    return PutRowsInParts(cf, w64UnitsPerSecond, fnPut);
   }
   if (cf.m_nSamples > 1) {
-    CRows rows(cf);
+    CRows rows(cf, w64UnitsPerSecond);
     for (std::int64_t i = 1; i < cf.m_nSamples;) {
       if (static_cast<std::size_t>(p - achBlock) + ROW_BYTES + ROW_SLACK > BLOCK_BYTES) {
         fnPut(achBlock, static_cast<std::size_t>(p - achBlock));
@@ -312,9 +329,57 @@ bool PutTable(const CCaptureFile& cf, FN_PUT fnPut)
   return true;
 }
 
+std::uint64_t UnitsPerSecond(int nUnitExponent)
+{
+  std::uint64_t w64 = 1;
+  for (int k = nUnitExponent; k < 0; ++k) w64 *= 10;
+  return w64;
+}
+
+// The latest time of the capture in ticks after sample 0.
+std::uint64_t LatestTicks(const CCaptureFile& cf)
+{
+  std::uint64_t w64Latest = 0;
+  const std::uint64_t w64First = CCaptureFile::getTime(cf.m_aSamples[0]).AsNative();
+  for (std::int64_t i = 0; i < cf.m_nSamples; ++i)
+    w64Latest = std::max(w64Latest, (CCaptureFile::getTime(cf.m_aSamples[i]).AsNative() - w64First) & WORD48::MASK);
+  return w64Latest;
+}
+
 }  // namespace
 
 bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) const
+{
+  return exportAsciiIn(pFilename, TABLE_UNIT_EXPONENT, pstrReason);
+}
+
+std::int64_t CCaptureFile::countChangesSharingUnit(int nUnitExponent) const
+{
+  if (m_nSamples < 2 || m_w64Frequency == 0) return 0;
+  const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
+  // A counter no faster than the unit gives every tick a unit of its own.
+  if (m_w64Frequency <= w64UnitsPerSecond) return 0;
+  WORD wShown = 0;
+  for (int j = 0; j < getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | getLineMask(j));
+  const std::uint64_t w64First = getTime(m_aSamples[0]).AsNative();
+  std::int64_t nShared = 0;
+  bool bChangeBefore = false;    // a sample changed a shown line
+  std::uint64_t w64Before = 0;   // the unit of the last that did
+  WORD wBefore = getLines(m_aSamples[0]);
+  for (std::int64_t i = 1; i < m_nSamples; ++i) {
+    const WORD wLines = getLines(m_aSamples[i]);
+    if (((wLines ^ wBefore) & wShown) == 0) continue;
+    wBefore = wLines;
+    const std::uint64_t w64Units = CRows::UnitsOf((getTime(m_aSamples[i]).AsNative() - w64First) & WORD48::MASK,
+                                                  w64UnitsPerSecond, m_w64Frequency);
+    if (bChangeBefore && w64Units == w64Before) ++nShared;
+    bChangeBefore = true;
+    w64Before = w64Units;
+  }
+  return nShared;
+}
+
+bool CCaptureFile::exportAsciiIn(const char* pFilename, int nUnitExponent, std::string* pstrReason) const
 {
   const auto Refuse = [pstrReason](const char* pszReason) {
     if (pstrReason != nullptr) *pstrReason = pszReason;
@@ -323,11 +388,19 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   if (pFilename == nullptr) return Refuse("no file name");
   // Neither the constructor nor load lets a frequency of 0 through.
   if (m_w64Frequency == 0) return Refuse("frequency is 0");
+  // Rows of times that went back would read as the counter's wrap.
+  const std::int64_t iBack = getFirstTimeBack();
+  if (iBack >= 0) return Refuse(timeBackText(iBack).c_str());
 
+  const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
+  // A slow counter's 48 bits of ticks can be more picoseconds than 64 bits hold.
+  if (nUnitExponent != TABLE_UNIT_EXPONENT && m_nSamples > 0 && static_cast<UINT128>(WORD48::MASK) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX &&
+      static_cast<UINT128>(LatestTicks(*this)) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX)
+    return Refuse("its times in that unit have more than 20 digits");
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
   // A stopped export leaves the old file: the destructor removes the temporary one.
-  if (!PutTable(*this, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); }))
+  if (!PutTable(*this, w64UnitsPerSecond, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); }))
     return Refuse(WRITE_STOPPED);
   LoadProgressAt(m_pLoadProgress, 1, 1);
   // The table can be made again from the capture, so no waiting for the disk.
@@ -335,9 +408,9 @@ bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) c
   return true;
 }
 
-void CCaptureFile::exportAsciiText(std::string& strText) const
+void CCaptureFile::exportAsciiText(std::string& strText, int nUnitExponent) const
 {
   SIG_ASSERT(m_w64Frequency != 0, "FILE");
   strText.clear();
-  PutTable(*this, [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
+  PutTable(*this, UnitsPerSecond(nUnitExponent), [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
 }

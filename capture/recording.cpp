@@ -21,21 +21,24 @@ std::uint64_t RingCapacity(std::int64_t nMaxSamples)
   return w64;
 }
 
-std::int64_t PreTriggerSamples()
+std::int64_t PreTriggerSamples(const RECORD_SETTINGS& settings)
 {
-  return static_cast<std::int64_t>(static_cast<UINT128>(g_nRecordSamples) * g_nPreTriggerPercent / 100);
+  return static_cast<std::int64_t>(static_cast<UINT128>(settings.nSamples) * settings.nPreTriggerPercent / 100);
 }
 
 }  // namespace
 
-std::string RecordingRoomRefusal(bool bIntoMemory)
+std::string RecordingRoomRefusal(const RECORD_SETTINGS& settings, bool bIntoMemory)
 {
   // While a trigger waits its ring keeps the last -n samples seen.
-  const std::int64_t nHeld = (bIntoMemory ? g_nRecordSamples : 0) + (g_trigger.IsArmed() ? g_nRecordSamples : 0);
+  const std::int64_t nHeld = (bIntoMemory ? settings.nSamples : 0) + (settings.trigger.IsArmed() ? settings.nSamples : 0);
   return SampleRoomRefusal(nHeld);
 }
 
-CRecording::CRecording(CCaptureFile& cf, CStreamFile* pStream) : m_cf(cf), m_pStream(pStream) {}
+CRecording::CRecording(CCaptureFile& cf, CStreamFile* pStream, const RECORD_SETTINGS& settings)
+    : m_cf(cf), m_pStream(pStream), m_settings(settings)
+{
+}
 
 CRecording::~CRecording()
 {
@@ -47,20 +50,20 @@ CRecording::~CRecording()
 
 bool CRecording::Prepare(std::string& strReason)
 {
-  SIG_ASSERT(g_nRecordSamples >= 1, "FILE");
-  const std::string strRefusal = RecordingRoomRefusal(m_pStream == nullptr);
+  SIG_ASSERT(m_settings.nSamples >= 1, "FILE");
+  const std::string strRefusal = RecordingRoomRefusal(m_settings, m_pStream == nullptr);
   if (!strRefusal.empty()) {
     strReason = strRefusal;
     return false;
   }
   // The capture holds them all; with a stream, the first MAX_SAMPLES (a .DAT).
-  const std::int64_t nInCapture = m_pStream == nullptr ? g_nRecordSamples : std::min<std::int64_t>(g_nRecordSamples, MAX_SAMPLES);
+  const std::int64_t nInCapture = m_pStream == nullptr ? m_settings.nSamples : std::min<std::int64_t>(m_settings.nSamples, MAX_SAMPLES);
   if (!m_cf.m_aSamples.reserve(nInCapture, &strReason)) return false;
-  if (g_trigger.IsArmed()) {
-    m_nPreRoom = g_nRecordSamples;
+  if (m_settings.trigger.IsArmed()) {
+    m_nPreRoom = m_settings.nSamples;
     if (!m_preRing.reserve(m_nPreRoom, &strReason)) return false;
   }
-  const std::uint64_t w64Capacity = RingCapacity(g_trigger.IsArmed() ? INT64_MAX : g_nRecordSamples);
+  const std::uint64_t w64Capacity = RingCapacity(m_settings.trigger.IsArmed() ? INT64_MAX : m_settings.nSamples);
   m_nRingBytes = sizeof(RECORDING_RING) + sizeof(SAMPLE) * w64Capacity;
   void* p = mmap(nullptr, m_nRingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (p == MAP_FAILED) {
@@ -70,12 +73,12 @@ bool CRecording::Prepare(std::string& strReason)
   }
   m_pRing = new (p) RECORDING_RING;
   m_pRing->w64Mask = w64Capacity - 1;
-  m_pRing->nMaxSamples = g_nRecordSamples;
+  m_pRing->nMaxSamples = m_settings.nSamples;
   // The trigger's own sample is one of the -n.
-  m_pRing->nPreSamples = std::min(PreTriggerSamples(), g_nRecordSamples - 1);
-  m_pRing->trigger = g_trigger;
-  m_pRing->w64DurationTicks = static_cast<std::uint64_t>(static_cast<UINT128>(g_w64DurationMicros) * m_cf.m_w64Frequency / 1000000);
-  if (g_w64DurationMicros != 0 && m_pRing->w64DurationTicks == 0) m_pRing->w64DurationTicks = 1;
+  m_pRing->nPreSamples = std::min(PreTriggerSamples(m_settings), m_settings.nSamples - 1);
+  m_pRing->trigger = m_settings.trigger;
+  m_pRing->w64DurationTicks = static_cast<std::uint64_t>(static_cast<UINT128>(m_settings.w64DurationMicros) * m_cf.m_w64Frequency / 1000000);
+  if (m_settings.w64DurationMicros != 0 && m_pRing->w64DurationTicks == 0) m_pRing->w64DurationTicks = 1;
   m_cf.m_nSamples = 0;
   m_cf.m_nTriggerSample = -1;
   return true;

@@ -44,13 +44,14 @@ inline SAMPLE* RingSamples(RECORDING_RING& ring) { return reinterpret_cast<SAMPL
 class CRecording {
  public:
   // cf: the fresh capture to fill (its frequency set); pStream: the file a
-  // -c streams into, or null.
-  CRecording(CCaptureFile& cf, CStreamFile* pStream);
+  // -c streams into, or null; settings: -n, -t, -r and -l, kept by the caller
+  // while the recording lives.
+  CRecording(CCaptureFile& cf, CStreamFile* pStream, const RECORD_SETTINGS& settings);
   ~CRecording();
   CRecording(const CRecording&) = delete;
   CRecording& operator=(const CRecording&) = delete;
 
-  // Makes the ring and the room for the settings (g_nRecordSamples and the
+  // Makes the ring and the room for the settings (the count and the
   // trigger's); false with the reason for the user when the machine cannot
   // hold them.
   bool Prepare(std::string& strReason);
@@ -78,6 +79,7 @@ class CRecording {
  private:
   CCaptureFile& m_cf;
   CStreamFile* m_pStream;
+  const RECORD_SETTINGS& m_settings;  // -n, -t, -r, -l; the constructor's
   RECORDING_RING* m_pRing = nullptr;  // the block of ring and samples
   std::size_t m_nRingBytes = 0;       // bytes of that block
   CSampleStore m_preRing;             // samples before the trigger, a ring of m_nPreRoom
@@ -93,7 +95,7 @@ class CRecording {
   void PutPreTrigger(std::uint64_t w64Trigger);
 };
 
-// Why a recording of g_nRecordSamples with the trigger's settings cannot be
+// Why a recording of settings.nSamples with the trigger's settings cannot be
 // held in memory (bIntoMemory: all of it, as Collect holds it; else only
 // the pre-trigger ring); empty when it can.
-std::string RecordingRoomRefusal(bool bIntoMemory);
+std::string RecordingRoomRefusal(const RECORD_SETTINGS& settings, bool bIntoMemory);

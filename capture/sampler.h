@@ -20,7 +20,18 @@ WORD SamplerPortBase();
 // ..."); the caller then keeps what it shows. record() releases the claim; a
 // caller that then does not record calls SamplerReleasePort.
 bool SamplerCanRecord(std::string& strMessage);
+// The same for the source settings choose: with -D (settings.strDevice) the
+// device is found and opened now, and kept for the recording (or until
+// SamplerReleasePort); false with the reason when it cannot be.
+bool SamplerCanRecord(std::string& strMessage, const RECORD_SETTINGS& settings);
 void SamplerReleasePort();
+// A fresh capture made ready for the recording: its counter's frequency
+// (-f, else the machine's; with the device SamplerCanRecord opened, its
+// sample rate) and then the device's channel names for the lines -d does
+// not name.
+void SamplerPrepareCapture(CCaptureFile& cf);
+// With a device, what was left out of its channels (more than 16); else empty.
+std::string SamplerDeviceNote();
 // Asks for access to the three registers of SamplerPortBase(), once the
 // command line is read and before privileges are dropped. false with the
 // reason when there is no port or no access (recording then shows that).
@@ -37,8 +48,9 @@ void SetRecordingProgress(PFN_RECORDING_PROGRESS pfnProgress, void* pContext);
 inline constexpr std::chrono::milliseconds RECORDING_PROGRESS_INTERVAL(250);
 // What a recording's progress line says: "12345 samples, 1\" 234ms, 98765
 // bytes written, 10.0M reads/s, waiting for trigger 0=r" (no bytes when
-// nBytesWritten < 0; the trigger's state only with one).
-std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten);
+// nBytesWritten < 0; the trigger's state, strTriggerText naming it, only with one).
+std::string RecordingProgressText(const RECORDING_RING& ring, std::uint64_t w64Frequency, std::int64_t nBytesWritten,
+                                  const std::string& strTriggerText);
 // The ring of the recording under way, null when none runs: progress
 // displays on the main thread read its counters.
 const RECORDING_RING* RecordingUnderWay();

@@ -1,6 +1,7 @@
-// Global settings filled by the command-line options (app/), read by the capture
-// and the graph below it. Set once while the command line is walked, never
-// changed afterwards.
+// The settings the command-line options fill (app/): the global ones of -f,
+// -b and -d, read by the capture and the graph below it, set once while the
+// command line is walked and never changed afterwards; and the records of the
+// other options, which the program's run owns and hands to what needs them.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +40,23 @@ struct TRIGGER_TERMS {
   }
 };
 
-extern std::int64_t g_nRecordSamples;    // -n: samples a recording may hold; MAX_SAMPLES unless set
-extern int g_nPreTriggerPercent;          // -r: share of -n kept from before the trigger, percent (10)
-extern TRIGGER_TERMS g_trigger;           // -t: the trigger's condition; none armed: no trigger
-extern char g_szTriggerText[128];         // -t as typed, for "waiting for trigger ..."
-extern std::uint64_t g_w64DurationMicros; // -l: a recording's duration in microseconds; 0: no limit
-// -s: the value change dump's variables to show, names and '*' patterns
-// separated by commas (every -s adds its list); empty = the first 16 that change.
-extern std::string g_strSelect;
+// What the command line chose for a recording (-n, -t, -r, -l), handed to
+// Collect and -c. The defaults record as File, Collect always did: up to
+// MAX_SAMPLES, no trigger, no time limit.
+struct RECORD_SETTINGS {
+  std::int64_t nSamples = MAX_SAMPLES;  // -n: samples a recording may hold
+  int nPreTriggerPercent = 10;          // -r: share of nSamples kept from before the trigger, percent
+  TRIGGER_TERMS trigger;                // -t: the trigger's condition; none armed: no trigger
+  std::string strTriggerText;           // -t as typed, for "waiting for trigger ..."
+  std::uint64_t w64DurationMicros = 0;  // -l: a recording's duration in microseconds; 0: no limit
+  std::string strDevice;    // -D: the libsigrok device to record from ("demo:samplerate=1M"); empty: the port
+  std::string strChannels;  // -s as given: the device's channels to record, by name; empty: its first 16
+};
+
+// -s: which of a value change dump's variables become lines, handed to
+// whatever reads a dump.
+struct DUMP_SELECTION {
+  // Names and '*' patterns separated by commas (every -s adds its list);
+  // empty: the first 16 that change.
+  std::string strTerms;
+};

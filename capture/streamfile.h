@@ -24,8 +24,13 @@ class CStreamFile {
 
   // Makes pszName the stream, replacing a file of that name: the header
   // with cf's format word and frequency and the names of the working copy.
-  // false with the reason; nothing then is replaced.
+  // false with the reason; nothing then is replaced. The file is this
+  // recording's from then on until the object goes: another Open of the
+  // same name, in any process, is refused with RecordedElsewhere().
   bool Open(const char* pszName, const CCaptureFile& cf, std::string& strReason);
+  // The last Open found its name taken by a recording that runs; its
+  // reason is "NAME is being recorded by process N".
+  bool RecordedElsewhere() const { return m_bElsewhere; }
   // Takes n samples; they reach the file with the next flush.
   void Append(const SAMPLE* aSamples, std::int64_t n);
   // Writes what waits when STREAM_FLUSH_INTERVAL has passed since the last
@@ -46,6 +51,8 @@ class CStreamFile {
 
  private:
   int m_fd = -1;                    // the stream, open for writing at its end; -1: closed
+  int m_fdClaim = -1;               // the same open file, holding its lock until the object goes; -1: none
+  bool m_bElsewhere = false;        // the last Open found the name another recording's
   int m_nErrno = 0;                 // errno of the first failed write, 0 while all went well
   std::vector<BYTE> m_abPending;    // sample bytes not written yet
   std::uint64_t m_w64Written = 0;   // sample bytes in the file (whole or not)

@@ -20,10 +20,10 @@ bool VcdFromCapture(const CCaptureFile& cf, const char* pszDate, std::string& st
                     std::string* pstrReason = nullptr);
 
 // Reads the dump pData[0..nBytes) into the fresh capture cf: up to 16 of its
-// one-bit variables that change (or those -s chooses, g_strSelect) become
-// lines 0.. in declaration order; the capture's tick is the dump's time unit
-// (1 ps: a 10^12 Hz capture) where 48 bits of it hold the span, 10 ms at the
-// coarsest. What was skipped, left out or merged
+// one-bit variables that change (or those -s chooses, cf.m_selection) become
+// lines 0.. in declaration order (without a one-bit variable, the bits of its
+// vectors); the capture's tick is the dump's time unit's power of ten (1 ps: a
+// 10^12 Hz capture) where 48 bits of it hold the span, 10 ms at the coarsest. What was skipped, left out or merged
 // goes to cf.m_astrNotes. False with a short reason when the dump is refused;
 // cf is then to be thrown away.
 bool CaptureFromVcd(const char* pData, std::size_t nBytes, CCaptureFile& cf, std::string* pstrReason = nullptr);

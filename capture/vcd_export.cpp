@@ -304,7 +304,7 @@ bool PutVcd(const CCaptureFile& cf, const char* pszDate, FN_PUT fnPut, std::stri
   const CDumpChanges changes(cf, unit);
   std::int64_t iBack = -1;  // the first sample whose time goes back
   const auto Refuse = [pstrReason](std::int64_t i) {
-    if (pstrReason != nullptr) *pstrReason = "sample " + std::to_string(i) + "'s time is before the one before it";
+    if (pstrReason != nullptr) *pstrReason = CCaptureFile::timeBackText(i);
     return false;
   };
   if (nSamples >= PARALLEL_SAMPLES) {

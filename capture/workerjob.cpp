@@ -27,10 +27,11 @@ CWorkerJob::WORK CaptureWork(CCaptureFile& cf, const std::string& strName, CWork
 
 }  // namespace
 
-CWorkerJob::CWorkerJob(const char* pszFilename, PFN_LOADER pfnLoader)
+CWorkerJob::CWorkerJob(const char* pszFilename, const DUMP_SELECTION& selection, PFN_LOADER pfnLoader)
     : m_strName(pszFilename != nullptr ? pszFilename : ""), m_pFile(new CCaptureFile(true)),
       m_fnWork(CaptureWork(*m_pFile, m_strName, pfnLoader))
 {
+  m_pFile->m_selection = selection;
   Start();
 }
 

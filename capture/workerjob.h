@@ -26,8 +26,9 @@ class CWorkerJob {
   // Any other work: true when it finished, else strReason says why not.
   typedef std::function<bool(CLoadProgress& lpProgress, std::string& strReason)> WORK;
 
-  // Starts loading pszFilename (taken exactly as given) into a fresh capture.
-  explicit CWorkerJob(const char* pszFilename, PFN_LOADER pfnLoader = nullptr);
+  // Starts loading pszFilename (taken exactly as given) into a fresh capture,
+  // a dump's variables chosen by selection (-s).
+  CWorkerJob(const char* pszFilename, const DUMP_SELECTION& selection, PFN_LOADER pfnLoader = nullptr);
   // Starts writing cf (the caller's, kept as it is until the job is done) to
   // pszFilename with pfnWriter (or the test's, SetTestWriter); pszDoing,
   // e.g. "Saving", names it on the message line.

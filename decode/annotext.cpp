@@ -28,9 +28,16 @@ void AppendSeconds(std::uint64_t w64Ticks, std::uint64_t w64Frequency, std::stri
   strText.append(p, achBuffer + sizeof achBuffer);
 }
 
+const ANNOTATION_KIND& DecodedKind(const DECODED& decoded, const ANNOTATION& ann)
+{
+  SIG_ASSERT(decoded.pDescriptor != nullptr && ann.bClass < decoded.pDescriptor->aClasses.size(), "DECODE");
+  return decoded.pDescriptor->aClasses[ann.bClass];
+}
+
 void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& strClass, std::string& strText, bool bShort)
 {
-  if (ann.bClass == AC_FOREIGN) {
+  SIG_ASSERT(decoded.pDescriptor != nullptr, "DECODE");
+  if (decoded.pDescriptor->pfnText == nullptr) {
     SIG_ASSERT(ann.dwValue < decoded.astrTexts.size(), "DECODE");
     const std::string& str = decoded.astrTexts[ann.dwValue];
     const std::size_t nTab = str.find('\t');
@@ -38,12 +45,9 @@ void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& str
     strText.assign(str, nTab + 1, std::string::npos);
     return;
   }
-  strClass = AnnotationClassName(ann.bClass);
-  if (bShort) {
-    AnnotationShortText(ann, strText);
-  } else {
-    AnnotationText(ann, strText);
-  }
+  strClass = DecodedKind(decoded, ann).pszName;
+  strText.clear();
+  decoded.pDescriptor->pfnText(ann, bShort, strText);
 }
 
 void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Frequency, std::string& strText)
@@ -51,6 +55,11 @@ void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Freq
   strText.clear();
   std::vector<std::size_t> anNext(aDecoded.size(), 0);
   std::string strAnnotation, strClass;
+  // A doubt about a decoder's result comes first, at the capture's start.
+  for (const DECODED& decoded : aDecoded) {
+    if (decoded.strWarning.empty()) continue;
+    strText += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
+  }
   for (;;) {
     // The earliest start among the decoders' next annotations; the first decoder on a tie.
     std::size_t nBest = aDecoded.size();

@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "decode/annotation.h"
+#include "decode/descriptor.h"
 
 struct DECODED {
   std::string strName;     // as the decoder column shows it: "uart", a second one "uart-2"
+  const DECODER_DESCRIPTOR* pDescriptor = nullptr;  // its decoder's: the classes and texts of its annotations
   ANNOTATIONS aAnnotations;  // in the order of their starts
   std::vector<std::string> astrTexts;  // "class\ttext" of libsigrokdecode's annotations, by their dwValue
+  std::string strWarning;  // a doubt about the result (a rate guessed): -a's first line of the decoder, told in its band
 };
 
+// The class of one of the decoder's annotations.
+const ANNOTATION_KIND& DecodedKind(const DECODED& decoded, const ANNOTATION& ann);
 // The class and text of one of the decoder's annotations, as -a writes them;
 // bShort: the text a band's box shows.
 void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& strClass, std::string& strText,

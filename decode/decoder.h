@@ -1,6 +1,7 @@
 // One decoder as -P and the window's Decode ask for it, in sigrok-cli's
-// words: "uart:rx=TXD:baudrate=9600". The text is read first, its lines are
-// found in the capture later, then the decoder runs on the change list.
+// words: "uart:rx=TXD:baudrate=9600". The text is read once into the
+// decoder's descriptor, its lines and its options' values; its lines are found
+// in the capture later, then its factory runs it on the change list.
 #pragma once
 
 #include <atomic>
@@ -10,65 +11,60 @@
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
-#include "decode/i2c.h"
-#include "decode/spi.h"
-#include "decode/uart.h"
-
-enum DECODER_KIND : BYTE { DK_UART, DK_SPI, DK_I2C, DK_FOREIGN };
+#include "decode/descriptor.h"
 
 struct DECODER_LINE {
   std::string strRole;  // "rx", "clk", "sda", ...
   std::string strLine;  // as given: a number or a line name
-  int* pnBit;           // where its bit number goes, in the settings below; null for libsigrokdecode's
   int nBit = -1;        // its bit number once resolved
+};
+
+// One of our decoder's options as given, read.
+struct DECODER_VALUE {
+  std::size_t nOption;  // index in its descriptor's aOptions
+  long lValue;          // as ReadOptionValue reads it
 };
 
 class CDecoderRequest {
  public:
-  CDecoderRequest() = default;
-  CDecoderRequest(const CDecoderRequest& other) { *this = other; }
-  CDecoderRequest& operator=(const CDecoderRequest& other);
-
   // Reads the decoder option string; false and one line saying what is wrong
-  // and what is valid. A decoder that is not ours is kept as DK_FOREIGN with
-  // its lines and options as given.
+  // and what is valid. A decoder that is not ours keeps its lines and
+  // options as given, for libsigrokdecode's descriptor.
   bool Parse(const char* pszText, std::string& strError);
   // Finds the lines by number (0..15) or by name (apszNames: the capture's
   // name of each bit); wShown: the lines that change, whose names the
   // message lists. False and one line when a line is not there.
   bool ResolveLines(const char* const apszNames[16], WORD wShown, std::string& strError);
-  // Runs one of ours over the whole list, the annotations in the order of
-  // their starts. A UART without a baud rate finds
-  // it first; strNote then says which rate. False and one line when it
-  // cannot be found.
+  // Runs the decoder over the whole list, the annotations in the order of
+  // their starts; strNote says what it found out (a UART's rate). False and
+  // one line when it cannot run.
   bool Run(const CChangeList& changes, ANNOTATIONS& aOut, std::string& strNote, std::string& strError);
 
-  std::string m_strText;   // the decoder option string as given
+  // Whether the decoder is one of ours (else libsigrokdecode's).
+  bool IsOurs() const { return m_pDescriptor->pszId[0] != '\0'; }
+  // The bit of the line given for the role, once resolved; -1 when none was given.
+  int LineBit(const char* pszRole) const;
+  // The value of one of our decoder's options: the last one given, else its default.
+  long Value(const char* pszOption) const;
+
+  const DECODER_DESCRIPTOR* m_pDescriptor = nullptr;  // set by Parse
   std::string m_strId;     // "uart", "spi", "i2c" or another decoder's id
-  BYTE m_bKind = DK_UART;  // DECODER_KIND
   std::vector<DECODER_LINE> m_aLines;  // the lines given, in the order given
+  std::vector<DECODER_VALUE> m_aValues;  // our decoder's options, in the order given
   std::vector<std::pair<std::string, std::string>> m_aOptions;  // every option=value, as given
-  UART_SETTINGS m_uart;
-  SPI_SETTINGS m_spi;
-  I2C_SETTINGS m_i2c;
   std::vector<std::string> m_astrForeign;  // libsigrokdecode's annotations' "class\ttext", set by Run
-  std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells libsigrokdecode's progress; not copied
-  const std::atomic<bool>* m_pbCancel = nullptr;  // set: Run stops libsigrokdecode's sending; not copied
+  std::string m_strWarning;  // a doubt about Run's result (a rate guessed), set by Run
+  std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells the progress, or null
+  const std::atomic<bool>* m_pbCancel = nullptr;  // set: Run stops (a failure); or null
 
  private:
   bool ParseOption(const std::string& strName, const std::string& strValue, std::string& strError);
-  int* LineTarget(const std::string& strRole);
-  void RepointLines();
+  bool CheckLines(std::string& strError) const;
 };
-
-// "uart, spi, i2c": the decoders of our own, for messages.
-const char* OwnDecoderNames();
 
 struct DECODED;
 class CCaptureFile;
 
-// The decoders of -P, in command-line order (filled while the command line is walked).
-extern std::vector<CDecoderRequest> g_aDecoderRequests;
 
 // Finds the requests' lines in the capture (names as the capture has them
 // now) and runs them all on its change list: one DECODED each, named by

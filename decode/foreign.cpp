@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "decode/decoder.h"
 #include "decode/uart.h"
 
 // gcc says so with __SANITIZE_ADDRESS__, clang (the fuzz targets') with __has_feature.
@@ -56,7 +57,19 @@ void TakeAnnotation(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, co
                       static_cast<DWORD>(p->pastrTexts->size() - 1), AC_FOREIGN, 0, 0});
 }
 
+const ANNOTATION_KIND s_aClasses[] = {{"foreign", AR_FRAME, 0}};
+
+bool RunForeign(const CDecoderRequest& request, DECODE_RUN& run)
+{
+  std::vector<std::pair<std::string, int>> aChannels;
+  for (const DECODER_LINE& line : request.m_aLines) aChannels.emplace_back(line.strRole, line.nBit);
+  return DecodeForeign(request.m_strId, aChannels, request.m_aOptions, run.changes, run.aOut, run.astrTexts, run.strError,
+                       run.pnPerMille, run.pbCancel);
+}
+
 }  // namespace
+
+const DECODER_DESCRIPTOR g_descForeign = {"", {}, {}, s_aClasses, nullptr, RunForeign};
 
 const FOREIGN_MODULE* ForeignModule(std::string& strReason)
 {

@@ -10,7 +10,14 @@
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
+#include "decode/descriptor.h"
 #include "decode/foreign_module.h"
+
+// The one class of their annotations: their own class and text are kept beside (DECODED::astrTexts).
+enum FOREIGN_CLASS : BYTE { AC_FOREIGN };
+
+// The decoders of libsigrokdecode: their lines and options are the decoder's own.
+extern const DECODER_DESCRIPTOR g_descForeign;
 
 // The module, loaded on first use (beside the program, else in
 // ../lib/sigtrace/ from there); null with the reason when it cannot be.

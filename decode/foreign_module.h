@@ -21,6 +21,8 @@ struct FOREIGN_CHANNEL {
 
 // The next samples to send: false at the end. *ppSamples stays valid until the next call.
 typedef bool (*PFN_FOREIGN_CHUNK)(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples);
+// One line of a description (no line feed).
+typedef void (*PFN_FOREIGN_LINE)(void* pContext, const char* pszLine);
 // One annotation, samples from nStart to nEnd, the class's id and the first text.
 typedef void (*PFN_FOREIGN_ANNOTATION)(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, const char* pszClass,
                                        const char* pszText);
@@ -48,9 +50,13 @@ struct FOREIGN_MODULE {
   bool (*pfnChannels)(const char* pszId, char* achList);
   // Runs one session, one at a time; false with the reason in achError.
   bool (*pfnDecode)(FOREIGN_DECODE* pDecode);
+  // Describes the decoder pszId (its lines, options with their defaults and
+  // values, annotation classes), or with null every decoder by id and name,
+  // a line at a time; false with the reason in achError when there is no such decoder.
+  bool (*pfnDescribe)(const char* pszId, void* pContext, PFN_FOREIGN_LINE pfnLine, char* achError);
 };
 
-inline constexpr int FOREIGN_MODULE_VERSION = 1;
+inline constexpr int FOREIGN_MODULE_VERSION = 2;
 typedef const FOREIGN_MODULE* (*PFN_FOREIGN_MODULE_ENTRY)();
 #define FOREIGN_MODULE_ENTRY "SigtraceForeignModule"
 #define FOREIGN_MODULE_FILE "sigtrace-srd.so"

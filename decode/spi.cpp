@@ -1,8 +1,65 @@
 #include "decode/spi.h"
 
+#include <cstring>
+
+#include "decode/decoder.h"
 #include "platform/sysassert.h"
 
 namespace {
+
+const OPTION_WORD s_aCsPolarity[] = {{"active-low", 0}, {"active-high", 1}};
+const OPTION_WORD s_aBitOrder[] = {{"msb-first", 1}, {"lsb-first", 0}};
+
+const DECODER_LINE_ROLE s_aLines[] = {{"clk", LN_REQUIRED}, {"mosi", LN_SOME}, {"miso", LN_SOME}, {"cs", LN_OPTIONAL}};
+const DECODER_OPTION s_aOptions[] = {
+    {"mode", "", "0", "0, 1, 2 or 3", 0, 3, {}},
+    {"cpol", "", "0", "0 or 1", 0, 1, {}},
+    {"cpha", "", "0", "0 or 1", 0, 1, {}},
+    {"cs_polarity", "", "active-low", "active-low or active-high", 1, 0, s_aCsPolarity},
+    {"wordsize", "", "8", "4 to 32", 4, 32, {}},
+    {"bit_order", "bitorder", "msb-first", "msb-first or lsb-first", 1, 0, s_aBitOrder},
+};
+const ANNOTATION_KIND s_aClasses[] = {{"mosi", AR_FRAME, 0}, {"miso", AR_FRAME, 1}};
+
+void SpiText(const ANNOTATION& ann, bool, std::string& strText) { AppendHex(ann.dwValue, ann.bBits, strText); }
+
+// mode sets cpol and cpha: given beside it, they must agree with it.
+bool CheckSpi(const CDecoderRequest& request, std::string& strError)
+{
+  const DECODER_VALUE* pMode = nullptr;
+  for (const DECODER_VALUE& value : request.m_aValues)
+    if (std::strcmp(s_aOptions[value.nOption].pszName, "mode") == 0) pMode = &value;
+  if (pMode == nullptr) return true;
+  for (const DECODER_VALUE& value : request.m_aValues) {
+    const char* pszName = s_aOptions[value.nOption].pszName;
+    const long lWanted = std::strcmp(pszName, "cpol") == 0 ? (pMode->lValue >> 1) & 1
+                         : std::strcmp(pszName, "cpha") == 0 ? pMode->lValue & 1
+                                                             : value.lValue;
+    if (value.lValue == lWanted) continue;
+    strError = "decoder spi: mode=" + std::to_string(pMode->lValue) + " and " + pszName + "=" + std::to_string(value.lValue) +
+               " disagree; give mode, or cpol and cpha";
+    return false;
+  }
+  return true;
+}
+
+bool RunSpi(const CDecoderRequest& request, DECODE_RUN& run)
+{
+  SPI_SETTINGS settings;
+  settings.nClk = request.LineBit("clk");
+  settings.nMosi = request.LineBit("mosi");
+  settings.nMiso = request.LineBit("miso");
+  settings.nCs = request.LineBit("cs");
+  // mode, or cpol and cpha (CheckSpi: they agree).
+  const long lMode = request.Value("mode");
+  settings.bCpol = (lMode & 2) != 0 || request.Value("cpol") != 0;
+  settings.bCpha = (lMode & 1) != 0 || request.Value("cpha") != 0;
+  settings.bCsActiveHigh = request.Value("cs_polarity") != 0;
+  settings.nWordSize = static_cast<int>(request.Value("wordsize"));
+  settings.bMsbFirst = request.Value("bit_order") != 0;
+  CSpiDecoder decoder(settings, run.aOut);
+  return FeedInChunks(decoder, run);
+}
 
 DWORD Reversed(DWORD dwValue, int nBits)
 {
@@ -13,6 +70,8 @@ DWORD Reversed(DWORD dwValue, int nBits)
 }
 
 }  // namespace
+
+const DECODER_DESCRIPTOR g_descSpi = {"spi", s_aLines, s_aOptions, s_aClasses, SpiText, RunSpi, CheckSpi};
 
 CSpiDecoder::CSpiDecoder(const SPI_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
 {

@@ -7,6 +7,10 @@
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
+#include "decode/descriptor.h"
+
+// The classes of its annotations (ANNOTATION::bClass).
+enum SPI_CLASS : BYTE { AC_SPI_MOSI, AC_SPI_MISO };
 
 struct SPI_SETTINGS {
   int nClk = -1;               // bit number of the clock line
@@ -41,3 +45,6 @@ class CSpiDecoder {
 };
 
 void DecodeSpi(const SPI_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut);
+
+// -P spi: clk, mosi and/or miso, cs; mode, cpol, cpha, cs_polarity, wordsize, bit_order.
+extern const DECODER_DESCRIPTOR g_descSpi;

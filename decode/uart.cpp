@@ -1,8 +1,11 @@
 #include "decode/uart.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "decode/decoder.h"
 
 #include "platform/sysassert.h"
 
@@ -21,7 +24,126 @@ constexpr double STABLE_SPREAD = 1.5;
 // Intervals looked at, from the first change on.
 constexpr std::size_t INTERVALS_WANTED = 8192;
 
+const OPTION_WORD s_aAuto[] = {{"auto", 0}};
+// sigrok's words for mark and space besides ours.
+const OPTION_WORD s_aParity[] = {{"none", UP_NONE}, {"even", UP_EVEN},   {"odd", UP_ODD},     {"mark", UP_MARK},
+                                 {"space", UP_SPACE}, {"ignore", UP_IGNORE}, {"one", UP_MARK}, {"zero", UP_SPACE}};
+const OPTION_WORD s_aStopHalves[] = {{"0", 0},   {"0.0", 0}, {"0.5", 1}, {"1", 2},
+                                     {"1.0", 2}, {"1.5", 3}, {"2", 4},   {"2.0", 4}};
+// hex is sigrok's default: ours, with the character beside.
+const OPTION_WORD s_aFormats[] = {{"hex", UF_HEX_ASCII}, {"ascii", UF_ASCII}, {"dec", UF_DEC}, {"oct", UF_OCT}, {"bin", UF_BIN}};
+const OPTION_WORD s_aBitOrder[] = {{"lsb-first", 0}, {"msb-first", 1}};
+const OPTION_WORD s_aYesNo[] = {{"yes", 1}, {"no", 0}, {"1", 1}, {"0", 0}};
+
+const DECODER_LINE_ROLE s_aLines[] = {{"rx", LN_ONE}, {"tx", LN_ONE}};
+const DECODER_OPTION s_aOptions[] = {
+    {"baudrate", "", "auto", "a rate in bits per second, e.g. 9600, or auto", 1, LONG_MAX, s_aAuto},
+    {"data_bits", "", "8", "5, 6, 7, 8 or 9", 5, 9, {}},
+    {"parity", "", "none", "none, even, odd, mark, space or ignore (sigrok's one and zero too)", 1, 0, s_aParity},
+    {"stop_bits", "", "1", "0, 0.5, 1, 1.5 or 2", 1, 0, s_aStopHalves},
+    {"bit_order", "", "lsb-first", "lsb-first or msb-first", 1, 0, s_aBitOrder},
+    {"invert", "invert_rx invert_tx", "no", "yes or no", 1, 0, s_aYesNo},
+    {"format", "", "hex", "hex, ascii, dec, oct or bin", 1, 0, s_aFormats},
+};
+const ANNOTATION_KIND s_aClasses[] = {
+    {"start", AR_PART, 0}, {"data", AR_FRAME, 0},  {"parity", AR_PART, 0}, {"stop", AR_PART, 0},
+    {"error", AR_ERROR, 0}, {"error", AR_ERROR, 0}, {"break", AR_ERROR, 0},
+};
+
+// Digits of dwValue in base nBase (8 or 2), nDigits at least.
+void AppendDigits(DWORD dwValue, unsigned nBase, int nDigits, std::string& strText)
+{
+  std::string str;
+  for (; dwValue != 0 || static_cast<int>(str.size()) < nDigits; dwValue /= nBase)
+    str.insert(str.begin(), static_cast<char>('0' + dwValue % nBase));
+  strText += str;
+}
+
+void DataText(const ANNOTATION& ann, bool bShort, std::string& strText)
+{
+  const bool bPrintable = IsPrintable(ann.dwValue);
+  switch (ann.bStyle) {
+    case UF_ASCII:
+      if (bPrintable) {
+        strText.assign(1, static_cast<char>(ann.dwValue));
+        return;
+      }
+      strText += '[';
+      AppendHex(ann.dwValue, ann.bBits <= 8 ? 8 : 12, strText);
+      strText += ']';
+      return;
+    case UF_DEC: strText += std::to_string(ann.dwValue); return;
+    case UF_HEX: AppendHex(ann.dwValue, ann.bBits, strText); return;
+    case UF_OCT: AppendDigits(ann.dwValue, 8, (ann.bBits + 2) / 3, strText); return;
+    case UF_BIN: AppendDigits(ann.dwValue, 2, ann.bBits, strText); return;
+    default: break;
+  }
+  // The band shows a printable character as it is.
+  if (bShort && bPrintable) {
+    strText.assign(1, static_cast<char>(ann.dwValue));
+    return;
+  }
+  AppendHex(ann.dwValue, ann.bBits, strText);
+  if (bPrintable) {
+    strText += '\t';
+    strText += static_cast<char>(ann.dwValue);
+  }
+}
+
+void UartText(const ANNOTATION& ann, bool bShort, std::string& strText)
+{
+  switch (ann.bClass) {
+    case AC_UART_START: strText = "start"; break;
+    case AC_UART_STOP: strText = "stop"; break;
+    case AC_UART_PARITY: strText.assign(1, ann.dwValue != 0 ? '1' : '0'); break;
+    case AC_UART_FRAMING_ERROR: strText = "framing error"; break;
+    case AC_UART_PARITY_ERROR: strText = "parity error"; break;
+    case AC_UART_BREAK: strText = "break"; break;
+    case AC_UART_DATA: DataText(ann, bShort, strText); break;
+    default: SIG_ASSERT(false, "DECODE");
+  }
+}
+
+bool RunUart(const CDecoderRequest& request, DECODE_RUN& run)
+{
+  UART_SETTINGS settings;
+  const DECODER_LINE& line = request.m_aLines[0];
+  settings.nLine = line.nBit;
+  settings.dBaud = static_cast<double>(request.Value("baudrate"));
+  settings.nDataBits = static_cast<int>(request.Value("data_bits"));
+  settings.bParity = static_cast<BYTE>(request.Value("parity"));
+  settings.nStopHalves = static_cast<int>(request.Value("stop_bits"));
+  settings.bMsbFirst = request.Value("bit_order") != 0;
+  settings.bInvert = request.Value("invert") != 0;
+  settings.bFormat = static_cast<BYTE>(request.Value("format"));
+  // Each bit must span two ticks at least.
+  const auto bFits = [&run](double dBaud) { return dBaud * 2 <= static_cast<double>(run.changes.m_w64Frequency); };
+  if (settings.dBaud != 0 && !bFits(settings.dBaud)) {
+    run.strError = "decoder uart: baudrate=" + std::to_string(request.Value("baudrate")) +
+                   " is above half the capture's tick rate; give at most " + std::to_string(run.changes.m_w64Frequency / 2);
+    return false;
+  }
+  if (settings.dBaud == 0) {
+    bool bStandard = false;
+    settings.dBaud = FindUartBaud(run.changes, settings.nLine, &bStandard);
+    if (settings.dBaud == 0 || !bFits(settings.dBaud)) {
+      run.strError = "decoder uart: the baud rate of line " + line.strLine +
+                     " cannot be found (it changes too seldom); give baudrate=<rate>";
+      return false;
+    }
+    const std::string strRate = std::to_string(static_cast<long>(settings.dBaud)) + " baud";
+    run.strNote = "decoder uart: " + strRate + " found on line " + line.strLine + (bStandard ? "" : " (no standard rate within 2%)");
+    if (!bStandard) run.strWarning = strRate + " guessed (no standard rate within 2%): give baudrate=<rate>";
+  }
+  CUartDecoder decoder(settings, run.changes.m_w64Frequency, run.aOut);
+  if (!FeedInChunks(decoder, run)) return false;
+  decoder.Finish(run.changes.EndTick());
+  return true;
+}
+
 }  // namespace
+
+const DECODER_DESCRIPTOR g_descUart = {"uart", s_aLines, s_aOptions, s_aClasses, UartText, RunUart};
 
 double ShortestStableInterval(const CChangeList& changes, WORD wMask)
 {
@@ -138,7 +260,13 @@ void CUartDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
     } else if (m_bState == S_FRAME) {
       m_bRose = true;
     } else if (m_bState == S_BREAK) {
-      m_aOut.push_back({m_w64FrameStart, c.Tick(), 0, AC_UART_BREAK, 0, 0});
+      // Low for longer than a whole frame with its stop bits: a break; else
+      // the frame read, with its framing error.
+      if (c.Tick() > FrameEnd()) {
+        m_aOut.push_back({m_w64FrameStart, c.Tick(), 0, AC_UART_BREAK, 0, 0});
+      } else {
+        PutFrame(false);
+      }
       m_bState = S_IDLE;
     }
   }
@@ -147,7 +275,8 @@ void CUartDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
 void CUartDecoder::Finish(std::uint64_t w64EndTick)
 {
   while (m_bState == S_FRAME && m_w64NextPoint <= w64EndTick) ReadPoint(m_bLevel);
-  if (m_bState == S_BREAK) m_aOut.push_back({m_w64FrameStart, w64EndTick, 0, AC_UART_BREAK, 0, 0});
+  // A break reaches the end; a frame cut off there is dropped.
+  if (m_bState == S_BREAK && w64EndTick > FrameEnd()) m_aOut.push_back({m_w64FrameStart, w64EndTick, 0, AC_UART_BREAK, 0, 0});
   m_bState = S_IDLE;
 }
 
@@ -173,20 +302,39 @@ void CUartDecoder::ReadPoint(bool bLevel)
     return;
   }
   ++m_nPoint;
-  m_w64NextPoint = BitTick(m_nPoint + 0.5);
+  const int nStopPoint = 1 + nDataBits + (bParity ? 1 : 0);
+  if (m_nPoint < nStopPoint) {
+    m_w64NextPoint = BitTick(m_nPoint + 0.5);
+  } else if (m_settings.nStopHalves == 0) {
+    EndFrame(true);  // no stop bit to read
+  } else {
+    // The middle of the first stop bit, or of half a one.
+    m_w64NextPoint = BitTick(m_nPoint + (m_settings.nStopHalves == 1 ? 0.25 : 0.5));
+  }
+}
+
+std::uint64_t CUartDecoder::FrameEnd() const
+{
+  const int nParityBits = m_settings.bParity != UP_NONE ? 1 : 0;
+  return BitTick(1 + m_settings.nDataBits + nParityBits + m_settings.nStopHalves / 2.0);
 }
 
 void CUartDecoder::EndFrame(bool bStopHigh)
 {
   m_bState = S_IDLE;
-  const int nDataBits = m_settings.nDataBits;
-  const bool bParity = m_settings.bParity != UP_NONE;
   if (!bStopHigh && !m_bRose) {
-    // Low from the start edge through the stop bit: a break, which lasts
-    // until the line rises again.
+    // Low from the start edge through the stop bit: a break if it stays low
+    // past the frame's end, which the line's rise tells.
     m_bState = S_BREAK;
     return;
   }
+  PutFrame(bStopHigh);
+}
+
+void CUartDecoder::PutFrame(bool bStopHigh)
+{
+  const int nDataBits = m_settings.nDataBits;
+  const bool bParity = m_settings.bParity != UP_NONE;
   DWORD dwValue = m_dwData;
   if (m_settings.bMsbFirst) {
     dwValue = 0;
@@ -195,7 +343,7 @@ void CUartDecoder::EndFrame(bool bStopHigh)
   }
   const BYTE bBits = static_cast<BYTE>(nDataBits);
   m_aOut.push_back({m_w64FrameStart, BitTick(1), 0, AC_UART_START, 0, 0});
-  m_aOut.push_back({BitTick(1), BitTick(1 + nDataBits), dwValue, AC_UART_DATA, bBits, 0});
+  m_aOut.push_back({BitTick(1), BitTick(1 + nDataBits), dwValue, AC_UART_DATA, bBits, 0, m_settings.bFormat});
   double dStop = 1 + nDataBits;
   if (bParity) {
     const std::uint64_t w64Start = BitTick(dStop);
@@ -213,6 +361,7 @@ void CUartDecoder::EndFrame(bool bStopHigh)
     if (!bGood) m_aOut.push_back({w64Start, w64End, 0, AC_UART_PARITY_ERROR, 0, 0});
     dStop += 1;
   }
+  if (m_settings.nStopHalves == 0) return;
   m_aOut.push_back({BitTick(dStop), BitTick(dStop + m_settings.nStopHalves / 2.0), 0,
                     static_cast<BYTE>(bStopHigh ? AC_UART_STOP : AC_UART_FRAMING_ERROR), 0, 0});
 }

@@ -7,15 +7,45 @@
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
+#include "decode/descriptor.h"
 
-enum UART_PARITY : BYTE { UP_NONE, UP_EVEN, UP_ODD, UP_MARK, UP_SPACE };
+// The classes of its annotations (ANNOTATION::bClass).
+enum UART_CLASS : BYTE {
+  AC_UART_START,
+  AC_UART_DATA,
+  AC_UART_PARITY,
+  AC_UART_STOP,
+  AC_UART_FRAMING_ERROR,
+  AC_UART_PARITY_ERROR,
+  AC_UART_BREAK,
+};
+
+enum UART_PARITY : BYTE {
+  UP_NONE,
+  UP_EVEN,
+  UP_ODD,
+  UP_MARK,
+  UP_SPACE,
+  UP_IGNORE,  // a parity bit is there, never checked
+};
+
+// How the text shows a data value (format=, sigrok's words).
+enum UART_FORMAT : BYTE {
+  UF_HEX_ASCII,  // hex, a TAB and the character when printable: 53<TAB>S
+  UF_ASCII,      // the character when printable, else [0D]
+  UF_DEC,
+  UF_HEX,        // hex alone
+  UF_OCT,
+  UF_BIN,
+};
 
 struct UART_SETTINGS {
   int nLine = -1;          // bit number of the line decoded
   double dBaud = 0;        // bits per second; 0 = find it (FindUartBaud)
   int nDataBits = 8;       // 5..9
   BYTE bParity = UP_NONE;  // UART_PARITY
-  int nStopHalves = 2;     // stop bits in half bits: 2, 3 or 4
+  int nStopHalves = 2;     // stop bits in half bits: 0 (none), 1, 2, 3 or 4
+  BYTE bFormat = UF_HEX_ASCII;  // UART_FORMAT of the data's text
   bool bInvert = false;    // the line idles low
   bool bMsbFirst = false;  // data bits arrive most significant first
 };
@@ -36,11 +66,16 @@ class CUartDecoder {
   CUartDecoder(const UART_SETTINGS& settings, std::uint64_t w64Frequency, ANNOTATIONS& aOut);
   // The next changes, in time order after the ones fed before.
   void Feed(const CHANGE* pChanges, std::size_t nChanges);
-  // The capture ends at w64EndTick: a frame cut off there is dropped, a break reaches it.
+  // The capture ends at w64EndTick: a frame cut off there is dropped, a break
+  // (the line low for longer than a whole frame) reaches it.
   void Finish(std::uint64_t w64EndTick);
 
  private:
-  enum STATE : BYTE { S_IDLE, S_FRAME, S_BREAK };
+  enum STATE : BYTE {
+    S_IDLE,
+    S_FRAME,  // reading a frame's bits
+    S_BREAK,  // low from the start edge through the stop bit: waiting for the rise
+  };
 
   UART_SETTINGS m_settings;
   ANNOTATIONS& m_aOut;        // where the annotations go
@@ -59,7 +94,14 @@ class CUartDecoder {
   std::uint64_t BitTick(double dBits) const;
   void ReadPoint(bool bLevel);
   void EndFrame(bool bStopHigh);
+  // The frame's annotations, read so far; bStopHigh: else a framing error.
+  void PutFrame(bool bStopHigh);
+  // Tick where the frame's stop bits end.
+  std::uint64_t FrameEnd() const;
 };
 
 // The whole list at once.
 void DecodeUart(const UART_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut);
+
+// -P uart: rx or tx, baudrate, data_bits, parity, stop_bits, bit_order, invert.
+extern const DECODER_DESCRIPTOR g_descUart;

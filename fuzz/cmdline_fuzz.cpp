@@ -6,9 +6,9 @@
 // -b base), the simulator's log of writes telling; and every refusal says
 // why (on the error stream, the usage on standard output) and ends with an
 // exit code of the usage table: 1, 2, 4 or 5 (-P's decoder option strings
-// included); --help and --version end with 0.
-#include <setjmp.h>
-
+// included); --help, --version and --list-decoders end with 0; and every
+// input starts from the same state: read again right after itself, it does
+// the same, and it leaves no memory behind.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,31 +24,36 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/sim/simpc.h"
 
-// The program ends on a refused option with exit(); linked with
-// -Wl,--wrap=exit, such an end returns here instead while a command line is
-// read (its code in g_nExitCode). Every other exit (the fuzzer's own) is one.
+// The program ends on a refused option with OptionExit; linked with
+// -Wl,--wrap=OptionExit, such an end comes back here as an exception while a
+// command line is read, which destroys what the frames it leaves hold: every
+// input leaves the memory as it found it, which the fuzzer's leak check and
+// the sanitizers' replay see. Linked with -Wl,--wrap=exit too: an exit()
+// while a command line is read would bypass that.
 extern "C" [[noreturn]] void __real_exit(int nCode);
-
-// exit() ends no object's life: what lives in the frames it leaves (a name
-// being checked, a decoder option string) is left behind by the jump back,
-// so leaks are not looked for here, by the fuzzer or in the replay.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
 constexpr std::size_t WORDS_MAX = 64;  // words of one command line
-jmp_buf g_jbExit;
-bool g_bCatchingExit = false;  // a command line is being read
-int g_nExitCode = 0;           // the code exit() was called with
+bool g_bReading = false;  // a command line is being read
+
+// An option's end of the program, thrown to LLVMFuzzerTestOneInput.
+struct OPTION_EXIT {
+  int nCode;
+};
 
 }  // namespace
 
+extern "C" [[noreturn]] void __wrap_OptionExit(int nCode)
+{
+  if (!g_bReading) __real_exit(nCode);
+  throw OPTION_EXIT{nCode};
+}
+
 extern "C" [[noreturn]] void __wrap_exit(int nCode)
 {
-  if (!g_bCatchingExit) __real_exit(nCode);
-  g_bCatchingExit = false;
-  g_nExitCode = nCode;
-  longjmp(g_jbExit, 1);
+  FUZZ_REQUIRE(!g_bReading, "the command line ends the program only through OptionExit");
+  __real_exit(nCode);
 }
 
 namespace {
@@ -117,13 +122,54 @@ std::set<long> NamedPorts(const std::vector<std::string>& astrWords)
   return setPorts;
 }
 
+// The globals the command line sets, as the program starts with them; every
+// other setting lives in the input's own RUN_SETTINGS.
 void ResetSettings()
 {
-  g_bExportOnly = g_bExportVcd = g_bPictureOnly = g_bRecordOnly = g_bAnnotateOnly = 0;
-  g_aDecoderRequests.clear();
+  g_bExportOnly = 0;
   g_dwFrequency = 0;
   g_wPortBase = 0;
   for (int j = 0; j < LINE_COUNT; ++j) std::snprintf(g_aszLineNames[j], sizeof g_aszLineNames[j], "D%d", j);
+}
+
+// What reading one command line did.
+struct OUTCOME {
+  int nExit = COMMAND_LINE_ACCEPTED;  // the refusal's exit code, or COMMAND_LINE_ACCEPTED
+  std::string strErr, strOut;         // what it wrote
+  std::vector<PORT_WRITE> aWrites;    // the ports it wrote
+
+  friend bool operator==(const OUTCOME&, const OUTCOME&) = default;
+};
+
+// Reads the command line apszArgv (null at its end) as the program starts
+// with it, on a fresh simulated PC, and puts the globals back afterwards.
+OUTCOME ReadCommandLine(std::vector<char*>& apszArgv)
+{
+  PcInstallSimulator();
+  ResetSettings();
+  OUTCOME outcome;
+  {
+    CCaughtStream csErr(stderr);
+    CCaughtStream csOut(stdout);
+    char aszFilename[FILENAME_SIZE];
+    RUN_SETTINGS settings;
+    g_bReading = true;
+    try {
+      outcome.nExit =
+          SigtraceReadCommandLine(static_cast<int>(apszArgv.size() - 1), apszArgv.data(), aszFilename, settings);
+      g_bReading = false;
+      FUZZ_REQUIRE(outcome.nExit == COMMAND_LINE_ACCEPTED || outcome.nExit > 0, "a refusal returns an exit code");
+    } catch (const OPTION_EXIT& end) {
+      g_bReading = false;
+      outcome.nExit = end.nCode;
+    }
+    outcome.strErr = csErr.Text();
+    outcome.strOut = csOut.Text();
+  }
+  outcome.aWrites = SimPc().PortWrites();
+  SimPc().Reset();
+  ResetSettings();
+  return outcome;
 }
 
 }  // namespace
@@ -143,33 +189,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   for (std::string& str : astrWords) apszArgv.push_back(str.data());
   apszArgv.push_back(nullptr);
 
-  PcInstallSimulator();
-  ResetSettings();
-  int nExit = COMMAND_LINE_ACCEPTED;
-  std::string strErr, strOut;
-  {
-    CCaughtStream csErr(stderr);
-    CCaughtStream csOut(stdout);
-    static char s_aszFilename[FILENAME_SIZE];  // static: its frame may be left by longjmp
-    g_bCatchingExit = true;
-    if (setjmp(g_jbExit) == 0) {
-      nExit = SigtraceReadCommandLine(static_cast<int>(apszArgv.size() - 1), apszArgv.data(), s_aszFilename);
-      g_bCatchingExit = false;
-      FUZZ_REQUIRE(nExit == COMMAND_LINE_ACCEPTED || nExit > 0, "a refusal returns an exit code");
-    } else {
-      nExit = g_nExitCode;
-    }
-    strErr = csErr.Text();
-    strOut = csOut.Text();
-  }
+  const OUTCOME outcome = ReadCommandLine(apszArgv);
+  // What came before leaves nothing behind: read again, it does the same.
+  FUZZ_REQUIRE(ReadCommandLine(apszArgv) == outcome, "a command line read again gives the same result");
+  const int nExit = outcome.nExit;
+  const std::string& strErr = outcome.strErr;
+  const std::string& strOut = outcome.strOut;
 
   const std::set<long> setNamed = NamedPorts(astrWords);
-  for (const PORT_WRITE& w : SimPc().PortWrites())
+  for (const PORT_WRITE& w : outcome.aWrites)
     FUZZ_REQUIRE(setNamed.count(w.wPort) == 1, "only ports the options name are written");
-  // --help and --version end with 0 once their text is out.
+  // --help, --version and --list-decoders end with 0 once their text is out.
   if (nExit == 0) {
-    FUZZ_REQUIRE(strOut.find("Usage: ") != std::string::npos || strOut.rfind("sigtrace ", 0) == 0,
-                 "only --help and --version end with 0 while the command line is read");
+    FUZZ_REQUIRE(strOut.find("Usage: ") != std::string::npos || strOut.rfind("sigtrace ", 0) == 0 ||
+                     strOut.rfind("uart\n", 0) == 0,
+                 "only --help, --version and --list-decoders end with 0 while the command line is read");
   } else if (nExit != COMMAND_LINE_ACCEPTED) {
     FUZZ_REQUIRE(nExit == 1 || nExit == 2 || nExit == 4 || nExit == 5, "a refusal's exit code is in the usage table");
     // One of its lines says why, not what an option did ("setting base
@@ -185,7 +219,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     FUZZ_REQUIRE(bWhy,
                  "a refusal says why");
   }
-  SimPc().Reset();
-  ResetSettings();
   return 0;
 }

@@ -17,16 +17,6 @@ namespace {
 
 constexpr std::size_t TEXT_MAX = 200;  // characters of the decoder option string looked at
 
-bool ClassBelongsTo(BYTE bClass, BYTE bKind)
-{
-  switch (bKind) {
-    case DK_UART: return bClass <= AC_UART_BREAK;
-    case DK_SPI: return bClass == AC_SPI_MOSI || bClass == AC_SPI_MISO;
-    case DK_I2C: return bClass >= AC_I2C_START && bClass <= AC_I2C_STOP;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     return 0;
   }
   // libsigrokdecode's module is not part of this program.
-  if (request.m_bKind == DK_FOREIGN) return 0;
+  if (!request.IsOurs()) return 0;
   const char* apszNames[16] = {"D0", "D1", "D2",  "D3",  "D4",  "D5",  "D6",  "D7",
                                "D8", "D9", "D10", "D11", "D12", "D13", "D14", "D15"};
   if (!request.ResolveLines(apszNames, 0xFFFF, strError)) {
@@ -67,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   for (std::size_t i = 0; i < a.size(); ++i) {
     FUZZ_REQUIRE(a[i].w64End >= a[i].w64Start, "an annotation ends at or after its start");
     FUZZ_REQUIRE(i == 0 || a[i - 1].w64Start <= a[i].w64Start, "annotations come in the order of their starts");
-    FUZZ_REQUIRE(ClassBelongsTo(a[i].bClass, request.m_bKind), "an annotation is of its decoder's classes");
+    FUZZ_REQUIRE(a[i].bClass < request.m_pDescriptor->aClasses.size(), "an annotation is of its decoder's classes");
     FUZZ_REQUIRE(a[i].w64Start <= changes.EndTick() + changes.EndTick() / 2 + 1, "an annotation starts within the capture");
   }
+  aDecoded[0].pDescriptor = request.m_pDescriptor;
+  aDecoded[0].strWarning = request.m_strWarning;
   NameDecoded(aDecoded, {request.m_strId});
   std::string strAll;
   AnnotationsText(aDecoded, changes.m_w64Frequency, strAll);
@@ -82,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     FUZZ_REQUIRE(nTabs == 4 || nTabs == 5, "a line has five fields, a UART character a sixth");
     nPos = nEnd + 1;
   }
-  FUZZ_REQUIRE(nLines == a.size(), "one line per annotation");
+  FUZZ_REQUIRE(nLines == a.size() + (request.m_strWarning.empty() ? 0 : 1), "one line per annotation and one for a doubt");
   return 0;
 }

@@ -35,7 +35,8 @@ void CheckTable(std::string_view svText, int nColumns)
 
 }  // namespace
 
-// The dump export: refused only for times that go back, and otherwise a dump
+// The dump export: refused only for times that go back (as every writer of
+// times refuses them), and otherwise a dump
 // of plain lines that the reader takes, with no more lines than are shown.
 void CheckDump(const CCaptureFile& cf)
 {
@@ -44,6 +45,8 @@ void CheckDump(const CCaptureFile& cf)
     const WORD48 ttFirst = cf.getFirstTime();
     bBackwards |= CCaptureFile::getTime(cf.getSample(i)) - ttFirst < CCaptureFile::getTime(cf.getSample(i - 1)) - ttFirst;
   }
+  // The one rule every writer of times refuses by.
+  FUZZ_REQUIRE((cf.getFirstTimeBack() >= 0) == bBackwards, "the writers' rule finds the times that go back");
   std::string strDump;
   std::string strReason;
   if (!VcdFromCapture(cf, FUZZ_VCD_DATE, strDump, &strReason)) {

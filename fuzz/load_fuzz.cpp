@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/largefile.h"
 #include "capture/vcd.h"
+#include "capture/zipfile.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -57,12 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   }
   FUZZ_REQUIRE(static_cast<std::size_t>(pcf->getMaxNameLen()) == nLongest, "the longest name is known");
 
+  // A dump whose lines all stand still is shown so, but a capture file keeps
+  // the lines that change: such a capture is no round trip's.
+  if (pcf->m_bLinesStill) return 0;
   std::vector<BYTE> abSaved;
   pcf->saveBuffer(abSaved);
   // The header and the samples of a .DAT are kept exactly as they were read
   // (a dump is told by its content and read into a capture; the large
-  // capture file has a target of its own).
-  const bool bDat = !LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes) && pcf->fitsDat() &&
+  // capture file has a target of its own, and so is a session file).
+  const bool bDat = !LooksLikeVcd(reinterpret_cast<const char*>(pbData), nBytes) && !LooksLikeZip(pbData, nBytes) && pcf->fitsDat() &&
                     (nBytes < 4 || std::memcmp(pbData, "ST\0\0", 4) != 0);
   const std::size_t nKept = 8 + 8 * static_cast<std::size_t>(pcf->getNoOfInfoLines());
   FUZZ_REQUIRE(abSaved.size() >= nKept, "the samples are all written");
@@ -75,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   auto pcfAgain = std::make_unique<CCaptureFile>();
   std::string strReason;
   FUZZ_REQUIRE(pcfAgain->loadBuffer(abSaved.data(), abSaved.size(), &strReason), "a saved capture loads");
-  FUZZ_REQUIRE(CAPTURE_STATE(*pcfAgain) == csFirst, "a capture saved and loaded again is the same");
+  // A .DAT's format word stays with a .DAT: a large capture file holds format 1.
+  CAPTURE_STATE csExpected = csFirst;
+  if (!pcf->fitsDat()) csExpected.wFormat = LARGE_CAPTURE_FORMAT;
+  FUZZ_REQUIRE(CAPTURE_STATE(*pcfAgain) == csExpected, "a capture saved and loaded again is the same");
   std::vector<BYTE> abSavedAgain;
   pcfAgain->saveBuffer(abSavedAgain);
   FUZZ_REQUIRE(abSavedAgain == abSaved, "saving the reloaded capture writes the same bytes");

@@ -82,15 +82,18 @@ short RulerCommand(const CRuler& ruler, short nEnter, short nEsc)
 
 }  // namespace
 
-int RunInteractive(const char* pszFilename)
+int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const DUMP_SELECTION& selection,
+                   const std::vector<CDecoderRequest>& aDecoderRequests)
 {
   std::string strFailure;
   bool bOpenFailed = false;
   {
     // The start file loads while the graphics start.
     std::unique_ptr<CWorkerJob> pLoad;
-    if (pszFilename != nullptr && pszFilename[0] != '\0') pLoad = std::make_unique<CWorkerJob>(pszFilename);
+    if (pszFilename != nullptr && pszFilename[0] != '\0') pLoad = std::make_unique<CWorkerJob>(pszFilename, selection);
     CGraph cgGraph;
+    cgGraph.UseRecordSettings(record);
+    cgGraph.UseSelection(selection);
     if (pLoad != nullptr && !cgGraph.OpenLoaded(*pLoad)) {
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
@@ -98,7 +101,7 @@ int RunInteractive(const char* pszFilename)
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
-      cgGraph.StartDecoders(g_aDecoderRequests);
+      cgGraph.StartDecoders(aDecoderRequests);
       cgGraph.RunCommands();
       cgGraph.Detach();
     }

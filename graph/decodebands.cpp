@@ -33,16 +33,23 @@ void CGraph::AskDecoder()
   }
   char szDecoder[DECODER_INPUT_LEN + 1] = {};
   if (!Prompt(PROMPT_DECODE, szDecoder, DECODER_INPUT_LEN)) return;
+  CDecoderRequest request;
+  std::string strError;
+  if (!request.Parse(szDecoder, strError)) {
+    m_strFailure = strError;
+    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    return;
+  }
   // The window goes on answering keys while the band decodes.
-  if (!StartDecoder(szDecoder)) return;
+  if (!StartDecoder(request)) return;
   RedrawKeepingRuler();
   CWorkerJob& job = m_bands.Decoding(static_cast<std::size_t>(m_bands.GetDecodingCount() - 1));
   ShowMessage(JobText(job.Doing(), job.GetName(), -1).c_str(), nullptr);
 }
 
-bool CGraph::AddDecoder(const char* pszDecoder)
+bool CGraph::AddDecoder(const CDecoderRequest& request)
 {
-  if (!StartDecoder(pszDecoder)) return false;
+  if (!StartDecoder(request)) return false;
   // This one waits for every band still decoding, its progress on the
   // message line, until they are done or Esc stops them.
   for (std::size_t d = 0; d < static_cast<std::size_t>(m_bands.GetDecodingCount()); ++d) {
@@ -58,10 +65,9 @@ bool CGraph::AddDecoder(const char* pszDecoder)
   return bAdded;
 }
 
-bool CGraph::StartDecoder(const char* pszDecoder)
+bool CGraph::StartDecoder(CDecoderRequest request)
 {
   SIG_ASSERT(m_pcfFile, "GRAPHIC");
-  CDecoderRequest request;
   std::string strError;
   const char* apszNames[LINE_COUNT];
   for (int b = 0; b < LINE_COUNT; ++b) apszNames[b] = g_aszCaptureNames[b];
@@ -69,7 +75,7 @@ bool CGraph::StartDecoder(const char* pszDecoder)
   for (int j = 0; j < m_pcfFile->getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | m_pcfFile->getLineMask(j));
   const int nLinesLeft = m_nMaxY - m_nMenuHeight - m_nBottomMargin - DECODER_BAND_HEIGHT;
   m_strFailure.clear();
-  if (!request.Parse(pszDecoder, strError) || !request.ResolveLines(apszNames, wShown, strError)) {
+  if (!request.ResolveLines(apszNames, wShown, strError)) {
     m_strFailure = strError;
     ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
     return false;
@@ -91,7 +97,7 @@ void CGraph::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
   if (m_pcfFile == nullptr) return;
   std::string strFailures;
   for (const CDecoderRequest& request : aRequests)
-    if (!StartDecoder(request.m_strText.c_str())) strFailures += (strFailures.empty() ? "" : "; ") + m_strFailure;
+    if (!StartDecoder(request)) strFailures += (strFailures.empty() ? "" : "; ") + m_strFailure;
   if (strFailures.empty()) return;
   m_strFailure = strFailures;
   if (m_bands.GetDecodingCount() > 0) m_bands.SetStartFailures(strFailures);

@@ -13,6 +13,7 @@
 #include "capture/capturefile.h"
 #include "capture/recording.h"
 #include "capture/sampler.h"
+#include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "capture/workerjob.h"
 #include "gfx/codepage.h"
@@ -42,6 +43,7 @@ struct COLLECT_PROGRESS {
   CGraph* pGraph;
   const CCaptureFile* pFile;
   const char* pszLine1;  // the prompt on line 1, as shown
+  const std::string* pstrTriggerText;  // -t as typed
 };
 
 void ShowCollectProgress(void* pContext)
@@ -49,7 +51,7 @@ void ShowCollectProgress(void* pContext)
   const COLLECT_PROGRESS& progress = *static_cast<const COLLECT_PROGRESS*>(pContext);
   const RECORDING_RING* pRing = RecordingUnderWay();
   if (pRing == nullptr) return;
-  const std::string strLine2 = RecordingProgressText(*pRing, progress.pFile->getFrequency(), -1);
+  const std::string strLine2 = RecordingProgressText(*pRing, progress.pFile->getFrequency(), -1, *progress.pstrTriggerText);
   // Once triggered it records as any Collect does.
   const bool bTriggered = pRing->nTrigger.load(std::memory_order_relaxed) >= 0;
   progress.pGraph->ShowMessage(bTriggered ? COLLECT_MESSAGE : progress.pszLine1, strLine2.c_str());
@@ -68,6 +70,10 @@ bool VcdWriter(CCaptureFile& cf, const std::string& strName, std::string& strRea
 {
   return cf.exportVcd(strName.c_str(), &strReason);
 }
+bool SrWriter(CCaptureFile& cf, const std::string& strName, std::string& strReason)
+{
+  return cf.exportSr(strName.c_str(), &strReason);
+}
 
 }  // namespace
 
@@ -76,7 +82,7 @@ bool CGraph::OpenFile(const char* pFilename)
   SIG_ASSERT(pFilename, "GRAPHIC");
   // The shown capture stays until the new one is known to be good: a failed
   // open loses nothing, not even unsaved renames.
-  CWorkerJob job(pFilename);
+  CWorkerJob job(pFilename, *m_pSelection);
   return OpenLoaded(job);
 }
 
@@ -143,12 +149,15 @@ void CGraph::ExportFile(const char* pFilename)
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
   std::string strReason;
-  // A name ending in ".VCD" asks for a value change dump, one in ".ANN" for
-  // the decoders' annotations, any other the table.
+  // A name ending in ".VCD" asks for a value change dump, one in ".sr" for
+  // libsigrok's session file, one in ".ANN" for the decoders' annotations,
+  // any other the table.
   const std::size_t nLen = std::strlen(pFilename);
   const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
   const bool bExported = bAnnotations ? m_bands.WriteAnnotations(pFilename, m_pcfFile->getFrequency(), strReason)
-                                      : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename) ? VcdWriter : AsciiWriter,
+                                      : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename)  ? VcdWriter
+                                                   : HasSrExtension(pFilename) ? SrWriter
+                                                                               : AsciiWriter,
                                                    strReason);
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
@@ -158,17 +167,18 @@ void CGraph::ExportFile(const char* pFilename)
 
 void CGraph::Collect()
 {
+  const RECORD_SETTINGS& settings = *m_pRecordSettings;
   m_strFailure.clear();
   // Every reason a recording cannot start is found here, before the shown
   // capture is given up: a refused Collect loses nothing.
   std::string strMessage;
-  if (!SamplerCanRecord(strMessage)) {
+  if (!SamplerCanRecord(strMessage, settings)) {
     m_strFailure = strMessage;
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
   }
   // -n (and a trigger's ring) must fit in memory.
-  strMessage = RecordingRoomRefusal(true);
+  strMessage = RecordingRoomRefusal(settings, true);
   if (!strMessage.empty()) {
     SamplerReleasePort();
     m_strFailure = "Cannot record: " + strMessage;
@@ -182,13 +192,14 @@ void CGraph::Collect()
   // What keeps this recording from being faithful, told once, while it runs.
   const std::string strNotice = PcTakeRecordingNotice();
   // A trigger's wait says what it waits for; a key ends it as it ends a recording.
-  const std::string strWaiting = std::string("waiting for trigger ") + g_szTriggerText + "... Press any key to stop...";
-  ShowMessage(g_trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE, strNotice.empty() ? nullptr : strNotice.c_str());
+  const std::string strWaiting = std::string("waiting for trigger ") + settings.strTriggerText + "... Press any key to stop...";
+  ShowMessage(settings.trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE, strNotice.empty() ? nullptr : strNotice.c_str());
   // A recording that may last shows how far it got, a few times a second.
-  const bool bLong = g_nRecordSamples > MAX_SAMPLES || g_trigger.IsArmed() || g_w64DurationMicros != 0;
-  COLLECT_PROGRESS progress{this, pFile, g_trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE};
+  const bool bLong = settings.nSamples > MAX_SAMPLES || settings.trigger.IsArmed() || settings.w64DurationMicros != 0;
+  COLLECT_PROGRESS progress{this, pFile, settings.trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE,
+                            &settings.strTriggerText};
   if (bLong) SetRecordingProgress(ShowCollectProgress, &progress);
-  pFile->record();
+  pFile->record(settings);
   SetRecordingProgress(nullptr, nullptr);
   // After a key stop this is the stopping key; after a full buffer the user's answer.
   GetKey();
@@ -196,8 +207,8 @@ void CGraph::Collect()
   // How the recording ended when not by the key (the stamps' end, a full
   // buffer), and where its trigger was.
   std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
-  if (strWrap.empty() && pFile->getNoOfInfoLines() >= g_nRecordSamples)
-    strWrap = "capture full: " + std::to_string(g_nRecordSamples) + " samples";
+  if (strWrap.empty() && pFile->getNoOfInfoLines() >= settings.nSamples)
+    strWrap = "capture full: " + std::to_string(settings.nSamples) + " samples";
   if (pFile->getTriggerSample() >= 0)
     strWrap += (strWrap.empty() ? "" : "; ") + std::string("trigger at sample ") + std::to_string(pFile->getTriggerSample());
   if (Unshowable(*pFile) != nullptr) {

@@ -126,7 +126,11 @@ bool FindFreePictureName(std::string& strName, std::string& strReason);
 // The interactive run: opens pszFilename (when not empty) exactly as given,
 // runs the command loop until Exit. Returns 0, or 2 when the file could not be
 // opened (the reason then goes to the error stream once graphics has closed).
-int RunInteractive(const char* pszFilename);
+// What the command line chose: record for File, Collect, selection for the
+// dumps the window opens, aDecoderRequests (-P) for the start file's bands.
+int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record = RECORD_SETTINGS(),
+                   const DUMP_SELECTION& selection = DUMP_SELECTION(),
+                   const std::vector<CDecoderRequest>& aDecoderRequests = std::vector<CDecoderRequest>());
 
 class CGraph {
  public:
@@ -172,6 +176,11 @@ class CGraph {
   // line, Esc stops it, other keys are kept for later. True when its
   // progress was shown, for the caller to clear the message line.
   bool AwaitJob(CWorkerJob& job);
+  // What the command line chose for Collect (-n, -t, -r, -l) and for the
+  // dumps File, Open reads (-s), kept by the caller while the graph uses
+  // them; the defaults until then.
+  void UseRecordSettings(const RECORD_SETTINGS& settings);
+  void UseSelection(const DUMP_SELECTION& selection);
 
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
@@ -222,11 +231,11 @@ class CGraph {
 
   // --- Decoder bands (decodebands.cpp): one band per decoder below the
   // lines, shown only once a decoder is added.
-  // Decodes the attached capture with the decoder option string off the
+  // Decodes the attached capture with the parsed request off the
   // window's thread, with its progress on the first message line (Esc stops
   // it); true when its band was added, else the reason is on that line
   // and in GetFailure.
-  bool AddDecoder(const char* pszDecoder);
+  bool AddDecoder(const CDecoderRequest& request);
   // The decoders of -P on the start file: each band decodes off the
   // window's thread and fills in while the window answers; the failures of
   // those that cannot start stay on the first message line until the last
@@ -325,11 +334,11 @@ class CGraph {
   void DrawDecodingBand(std::size_t nBand);
   // View, Decode: asks for a decoder option string and adds its band.
   void AskDecoder();
-  // Starts decoding the attached capture with the decoder option string off
-  // the window's thread, and returns at once: the band shows the progress
+  // Starts decoding the attached capture with the parsed request (its lines
+  // found in it here) off the window's thread, and returns at once: the band shows the progress
   // in its place until the command loop takes the frames (NextCommand);
   // false, with the reason told, when it cannot start.
-  bool StartDecoder(const char* pszDecoder);
+  bool StartDecoder(CDecoderRequest request);
   // The first decoding band's result, once its worker ended: its frames
   // become a band, or its failure is told; false when there was none.
   bool TakeDecoded();
@@ -370,6 +379,8 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   WORD48 m_ttFirstEdge;            // the first zoom edge as a time stamp, ticks; set with m_w64FirstEdge
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
+  const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
   // Samples in the window, see SetColumnDrawingFrom: the columns are the
   // faster drawing from a few samples on already (measured), so always.
@@ -386,6 +397,8 @@ class CGraph {
 // The short accessors, last: nothing follows their bodies.
 inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
+inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
+inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
 inline void CGraph::SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
 inline short CGraph::GetMaxX() const { return m_nMaxX; }

@@ -13,7 +13,14 @@
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
-CGraph::CGraph()
+namespace {
+
+const RECORD_SETTINGS s_recordDefaults;  // a recording as File, Collect makes it without options
+const DUMP_SELECTION s_selectNothing;    // a dump's first 16 lines that change
+
+}  // namespace
+
+CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing)
 {
   int nDriver = DETECT;
   int nMode = 0;

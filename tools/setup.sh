@@ -5,6 +5,9 @@
 #   tools/setup.sh --sanitize  build into build-asan/ with AddressSanitizer and UBSan
 #   tools/setup.sh --fuzz      build the fuzz targets into build-fuzz/ with clang;
 #                              with --test, run each for 60 s (tools/fuzz.sh)
+#   tools/setup.sh --package   build the Debian package build/sigtrace_VERSION_amd64.deb;
+#                              with --test, let lintian judge it and install it into
+#                              a fresh Debian 12 root (tools/package-test.sh)
 # JOBS=N sets how many jobs build and test at once (default: every core), for
 # machines shared with others.
 set -euo pipefail
@@ -14,13 +17,15 @@ build_dir=build
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 run_tests=0
 fuzz=0
+package=0
 for arg in "$@"; do
   case "$arg" in
     --test) run_tests=1 ;;
     --sanitize) build_dir=build-asan; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DSIGTRACE_SANITIZE=ON -DSIGTRACE_BENCHMARKS=OFF) ;;
     --fuzz) fuzz=1; build_dir=build-fuzz
             cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIGTRACE_FUZZ=ON -DSIGTRACE_TESTS=OFF -DSIGTRACE_BENCHMARKS=OFF) ;;
-    *) echo "usage: $0 [--test] [--sanitize | --fuzz]" >&2; exit 2 ;;
+    --package) package=1 ;;
+    *) echo "usage: $0 [--test] [--sanitize | --fuzz | --package]" >&2; exit 2 ;;
   esac
 done
 # Jobs that build and test at once: every core unless JOBS says otherwise.
@@ -42,9 +47,19 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 packages+=(sigrok-cli gtkwave)
 # libsigrokdecode's decoders run in the module sigtrace-srd.so (decoder ids not ours).
 packages+=(libsigrokdecode-dev)
+# libsigrok's logic analyzers are recorded through the module sigtrace-sr.so (-D).
+packages+=(libsigrok-dev)
+# mandoc and groff judge the manual pages in the tests.
+packages+=(mandoc groff-base)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
 if [ "$fuzz" -eq 1 ]; then
   packages+=(clang libclang-rt-dev)
+fi
+# The Debian package: debhelper and dpkg's tools build it (libx11-dev and
+# pkgconf are build dependencies of its own), lintian judges it, mmdebstrap
+# makes the fresh root it is installed into.
+if [ "$package" -eq 1 ]; then
+  packages+=(debhelper dpkg-dev fakeroot libx11-dev pkgconf lintian mmdebstrap)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -56,6 +71,24 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The package from a copy of the tree (dpkg-buildpackage writes beside the
+# source folder), into build/package/; the .deb is copied to build/.
+if [ "$package" -eq 1 ]; then
+  version=$(dpkg-parsechangelog -S Version)
+  src="build/package/sigtrace-$version"
+  rm -rf build/package
+  mkdir -p "$src"
+  tar -c --exclude='./build*' --exclude=./.cache --exclude=./.git . | tar -x -C "$src"
+  (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs nocheck noautodbgsym" dpkg-buildpackage -b --no-sign) \
+    > build/package/build.log 2>&1 || { tail -40 build/package/build.log; exit 1; }
+  cp "build/package/sigtrace_${version}_amd64.deb" build/
+  echo "Built build/sigtrace_${version}_amd64.deb"
+  if [ "$run_tests" -eq 1 ]; then
+    bash tools/package-test.sh "build/sigtrace_${version}_amd64.deb"
+  fi
+  exit 0
 fi
 
 # The virtual PC's kernel and modules, into .cache/vm/, when the tests run

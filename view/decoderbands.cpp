@@ -7,16 +7,7 @@
 #include "capture/capturefile.h"
 #include "platform/replacefile.h"
 
-bool CDecoderBands::IsFrame(BYTE bClass)
-{
-  switch (bClass) {
-    case AC_UART_START:
-    case AC_UART_STOP:
-    case AC_UART_PARITY:
-    case AC_I2C_ACK: return false;
-    default: return true;
-  }
-}
+bool CDecoderBands::IsFrame(const DECODED& decoded, const ANNOTATION& ann) { return DecodedKind(decoded, ann).bRole != AR_PART; }
 
 std::size_t CDecoderBands::FirstReaching(const ANNOTATIONS& a, std::uint64_t w64From)
 {
@@ -56,8 +47,10 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   }
   m_astrDecoderIds.push_back(pRun->Request().m_strId);
   m_aDecoded.emplace_back();
+  m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
   m_aDecoded.back().aAnnotations.swap(pRun->Annotations());
   m_aDecoded.back().astrTexts = pRun->Request().m_astrForeign;
+  m_aDecoded.back().strWarning = pRun->Request().m_strWarning;
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   bAdded = true;
   strResult = pRun->Note().empty()
@@ -86,7 +79,7 @@ std::string CDecoderBands::FrameReadout(std::uint64_t w64From, std::uint64_t w64
   for (const DECODED& decoded : m_aDecoded) {
     const ANNOTATIONS& a = decoded.aAnnotations;
     for (std::size_t i = FirstReaching(a, w64From); i < a.size() && a[i].w64Start <= w64To; ++i) {
-      if (!IsFrame(a[i].bClass) || a[i].w64End < w64From) continue;
+      if (!IsFrame(decoded, a[i]) || a[i].w64End < w64From) continue;
       DecodedText(decoded, a[i], strClass, strText);
       std::replace(strText.begin(), strText.end(), '\t', ' ');
       strReadout += " " + decoded.strName + ": " + strText;
@@ -98,17 +91,18 @@ std::string CDecoderBands::FrameReadout(std::uint64_t w64From, std::uint64_t w64
 
 bool CDecoderBands::FindFrame(short nDecoder, std::uint64_t w64From, bool bNext, std::uint64_t& w64Start) const
 {
-  const ANNOTATIONS& a = m_aDecoded[static_cast<std::size_t>(nDecoder)].aAnnotations;
+  const DECODED& decoded = m_aDecoded[static_cast<std::size_t>(nDecoder)];
+  const ANNOTATIONS& a = decoded.aAnnotations;
   std::size_t n = static_cast<std::size_t>(
       std::lower_bound(a.begin(), a.end(), w64From, [](const ANNOTATION& ann, std::uint64_t w64) { return ann.w64Start < w64; }) -
       a.begin());
   if (bNext) {
-    while (n < a.size() && !IsFrame(a[n].bClass)) ++n;
+    while (n < a.size() && !IsFrame(decoded, a[n])) ++n;
   } else {
     do {
       if (n == 0) return false;
       --n;
-    } while (!IsFrame(a[n].bClass));
+    } while (!IsFrame(decoded, a[n]));
   }
   if (n >= a.size()) return false;
   w64Start = a[n].w64Start;

@@ -24,8 +24,8 @@ class CDecoderBands {
   CDecoderBands& operator=(const CDecoderBands&) = delete;
 
   // The annotations a band draws: the frames and the conditions between
-  // them, not the start, stop and parity bits or the ACKs around them.
-  static bool IsFrame(BYTE bClass);
+  // them, not the parts of a frame (start, stop and parity bits, the ACKs).
+  static bool IsFrame(const DECODED& decoded, const ANNOTATION& ann);
   // The first annotation of a that may reach w64From: the starts are in
   // order, and one before the first start at w64From ends at most a few earlier.
   static std::size_t FirstReaching(const ANNOTATIONS& a, std::uint64_t w64From);

@@ -92,11 +92,21 @@ void ApplyLevels(const ID_USE& use, std::string_view svDigits, TSet& set)
   }
 }
 
+// "A0:", the first word of a line of sigrok's analog values.
+inline bool IsAnalogWord(std::string_view sv)
+{
+  if (sv.size() < 3 || sv[0] != 'A' || sv.back() != ':') return false;
+  for (std::size_t i = 1; i + 1 < sv.size(); ++i)
+    if (sv[i] < '0' || sv[i] > '9') return false;
+  return true;
+}
+
 // The words from where they are to the end of the dump: levels go to
 // reader.SetCandidate (and reader.Started follows each value that has
 // levels), a "#" to reader.Time, $dumpoff and $dumpon to reader.DumpOff and
-// reader.DumpOn, a $comment and the like to reader.SkipToEnd, a value that
-// cannot be read to reader.BadValue, which ends the loop. Time and SkipToEnd
+// reader.DumpOn, a $comment and the like to reader.SkipToEnd, a line of
+// sigrok's analog values to reader.Analog (which skips it), a value that
+// cannot be read to reader.BadValue, which ends the loop. Time, SkipToEnd and Analog
 // return false to end it. False when it was ended; true at the end of the dump.
 template <typename TReader>
 bool ReadChangeWords(CVcdWords& words, const VCD_CODES& codes, TReader& reader)
@@ -128,6 +138,9 @@ bool ReadChangeWords(CVcdWords& words, const VCD_CODES& codes, TReader& reader)
         // $comment, and what else a writer puts between the changes
         if (!reader.SkipToEnd(sv)) return false;
       }
+    } else if (ch == 'A' && IsAnalogWord(sv)) {
+      // sigrok's analog values, a line each ("A0: -10.0000 V DC").
+      if (!reader.Analog(sv)) return false;
     } else {
       VALUE value;
       const VALUE_FAULT eFault = SplitValue(sv, words, codes, value);

@@ -1,6 +1,7 @@
 #include "capture/vcd/header.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +12,12 @@ namespace {
 
 VAR_KIND KindOf(std::string_view svType, std::uint64_t w64Bits)
 {
-  // Icarus writes "$var real 1": the type tells a real, never the size.
+  // Icarus writes "$var real 1", GHDL and NVC "$var string 0": the type
+  // tells a real or a string, never the size.
   for (const char* psz : {"real", "realtime", "shortreal", "real_parameter"})
     if (SameLetters(svType, psz)) return KIND_REAL;
   if (SameLetters(svType, "string")) return KIND_STRING;
+  if (w64Bits == 0) return KIND_EMPTY;
   if (SameLetters(svType, "event")) return KIND_EVENT;
   if (SameLetters(svType, "parameter")) return KIND_PARAMETER;
   for (const char* psz : {"integer", "int", "shortint", "longint", "byte", "time"})
@@ -22,29 +25,28 @@ VAR_KIND KindOf(std::string_view svType, std::uint64_t w64Bits)
   return w64Bits == 1 ? KIND_BIT : KIND_VECTOR;
 }
 
-// "1 ns", "10ps", "100 FS" ... with the blanks already removed, as the power
-// of ten of a second that one time unit is.
-bool ParseTimescale(const std::string& strText, int& nExponent)
+// "1 ns", "10ps", "100 FS", "244 ns" ... with the blanks already removed, as
+// a whole factor times a power of ten of a second: the factor's powers of ten
+// go into the exponent (10 ps is 1 x 10^-11 s, 250 ns 25 x 10^-8 s).
+bool ParseTimescale(const std::string& strText, std::uint64_t& w64Factor, int& nExponent)
 {
   std::size_t nDigits = 0;
   while (nDigits < strText.size() && strText[nDigits] >= '0' && strText[nDigits] <= '9') ++nDigits;
-  const std::string strNumber = strText.substr(0, nDigits);
   const std::string strUnit = strText.substr(nDigits);
-  int nPowerOfTen = 0;  // of the number
-  if (strNumber == "1" || strNumber.empty()) {
-    nPowerOfTen = 0;
-  } else if (strNumber == "10") {
-    nPowerOfTen = 1;
-  } else if (strNumber == "100") {
-    nPowerOfTen = 2;
-  } else {
+  std::uint64_t w64Number = 1;
+  if (nDigits > 0 && (!ParseUnsigned(std::string_view(strText).substr(0, nDigits), w64Number) || w64Number == 0 ||
+                      w64Number > MAX_TIMESCALE_FACTOR))
     return false;
-  }
   static const char* const s_apszUnits[] = {"s", "ms", "us", "ns", "ps", "fs"};  // 10^0, 10^-3 ...
   int iUnit = 0;
   while (iUnit < 6 && !SameLetters(strUnit, s_apszUnits[iUnit])) ++iUnit;
   if (iUnit == 6) return false;
-  nExponent = nPowerOfTen - 3 * iUnit;
+  nExponent = -3 * iUnit;
+  while (w64Number % 10 == 0) {
+    w64Number /= 10;
+    ++nExponent;
+  }
+  w64Factor = w64Number;
   return true;
 }
 
@@ -181,11 +183,9 @@ CSelection::CSelection(const std::string& strList)
 
 bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
 {
-  std::string strScopes;
-  for (const std::string& str : decl.astrScopes) strScopes += str + ".";
   bool bChosen = false;
   for (PATTERN& pattern : m_aPatterns) {
-    if (Matches(pattern.strText, strName) || Matches(pattern.strText, strScopes + strName)) {
+    if (Names(pattern.strText, decl, strName)) {
       pattern.bUsed = true;
       bChosen = true;
     }
@@ -193,17 +193,94 @@ bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
   return bChosen;
 }
 
-bool CSelection::AnyUsed() const
+bool CSelection::Names(const std::string& strPattern, const VCD_DECL& decl, const std::string& strName)
 {
-  return std::any_of(m_aPatterns.begin(), m_aPatterns.end(), [](const PATTERN& p) { return p.bUsed; });
+  // The name alone, and with its scopes from the innermost out: "state",
+  // "fast.state", "top.fast.state", as the lines' names show them.
+  if (Matches(strPattern, strName)) return true;
+  std::string strScoped = strName;
+  for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+    strScoped = decl.astrScopes[k] + "." + strScoped;
+    if (Matches(strPattern, strScoped)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> CSelection::Unused() const
 {
   std::vector<std::string> astr;
   for (const PATTERN& pattern : m_aPatterns)
-    if (!pattern.bUsed) astr.push_back(Quote(pattern.strText));
+    if (!pattern.bUsed) astr.push_back(pattern.strText);
   return astr;
+}
+
+namespace {
+
+// Edits (a character put in, left out or changed) from one text to the
+// other, letters compared without their case.
+std::size_t EditDistance(const std::string& strFrom, const std::string& strTo)
+{
+  std::vector<std::size_t> anRow(strTo.size() + 1);
+  for (std::size_t j = 0; j <= strTo.size(); ++j) anRow[j] = j;
+  for (std::size_t i = 1; i <= strFrom.size(); ++i) {
+    std::size_t nDiagonal = anRow[0];
+    anRow[0] = i;
+    for (std::size_t j = 1; j <= strTo.size(); ++j) {
+      const std::size_t nAbove = anRow[j];
+      const bool bSame = std::tolower(static_cast<unsigned char>(strFrom[i - 1])) ==
+                         std::tolower(static_cast<unsigned char>(strTo[j - 1]));
+      anRow[j] = std::min({anRow[j] + 1, anRow[j - 1] + 1, nDiagonal + (bSame ? 0 : 1)});
+      nDiagonal = nAbove;
+    }
+  }
+  return anRow[strTo.size()];
+}
+
+// What a variable of a kind that cannot be a line is, for "-s: 'x' is ...".
+const char* KindText(const VCD_DECL& decl)
+{
+  switch (decl.eKind) {
+    case KIND_VECTOR: return "a vector wider than 16 bits";
+    case KIND_INTEGER: return decl.nBits > MAX_SPLIT_BITS ? "an integer wider than 16 bits" : "an integer";
+    case KIND_REAL: return "a real";
+    case KIND_STRING: return "a string";
+    case KIND_EVENT: return "an event";
+    case KIND_PARAMETER: return "a parameter";
+    default: return "a variable of no bits";
+  }
+}
+
+}  // namespace
+
+std::string CVcdHeader::UnusedTermText(const std::string& strPattern) const
+{
+  for (const VCD_DECL& decl : m_aDecls)
+    if (CSelection::Names(strPattern, decl, decl.strBase + decl.strSelect) || CSelection::Names(strPattern, decl, decl.strBase))
+      return "-s: " + Quote(strPattern) + " is " + KindText(decl) + ", which cannot be a line";
+  // The closest names, each in the form (with or without its scopes) that
+  // comes closest; '*' counts for nothing.
+  std::string strTerm;
+  for (char ch : strPattern)
+    if (ch != '*') strTerm += ch;
+  std::vector<std::pair<std::size_t, std::string>> aClosest;
+  for (const VCD_DECL& decl : m_aDecls) {
+    std::string strName = decl.strBase + decl.strSelect;
+    std::pair<std::size_t, std::string> best(EditDistance(strTerm, strName), strName);
+    for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+      strName = decl.astrScopes[k] + "." + strName;
+      const std::size_t nDistance = EditDistance(strTerm, strName);
+      if (nDistance < best.first) best = std::make_pair(nDistance, strName);  // the shorter form when as close
+    }
+    if (std::none_of(aClosest.begin(), aClosest.end(), [&best](const auto& p) { return p.second == best.second; }))
+      aClosest.push_back(best);
+  }
+  std::stable_sort(aClosest.begin(), aClosest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string strText = "-s: no variable is named " + Quote(strPattern);
+  // Up to three, none much farther than the closest.
+  constexpr std::size_t CLOSEST_SHOWN = 3;
+  for (std::size_t n = 0; n < aClosest.size() && n < CLOSEST_SHOWN && aClosest[n].first <= aClosest[0].first + 1; ++n)
+    strText += (n == 0 ? "; the closest: " : ", ") + Quote(aClosest[n].second);
+  return strText;
 }
 
 bool CVcdHeader::ReadVariable(CVcdWords& words)
@@ -212,7 +289,7 @@ bool CVcdHeader::ReadVariable(CVcdWords& words)
   if (!WordsToEnd(words, "$var", aWords, m_report)) return false;
   // type, size, identifier code, reference and an optional bit select
   std::uint64_t w64Size = 0;
-  if (aWords.size() < 4 || !ParseUnsigned(aWords[1], w64Size) || w64Size == 0) {
+  if (aWords.size() < 4 || !ParseUnsigned(aWords[1], w64Size)) {
     std::string strText;
     for (std::string_view sv : aWords) strText += (strText.empty() ? "" : " ") + std::string(sv);
     return m_report.FailAtLine("malformed $var " + Quote(strText), words.Line());
@@ -242,7 +319,7 @@ bool CVcdHeader::ReadVariable(CVcdWords& words)
   if (decl.nBits > 1 &&
       std::sscanf(decl.strSelect.c_str(), "[%ld:%ld%c", &nMsb, &nLsb, &chClose) == 3 && chClose == ']' &&
       std::labs(nMsb) < BIT_NUMBER_LIMIT && std::labs(nLsb) < BIT_NUMBER_LIMIT &&
-      (nMsb >= nLsb ? nMsb - nLsb : nLsb - nMsb) + 1 == static_cast<long>(decl.nBits)) {
+      static_cast<std::uint64_t>(nMsb >= nLsb ? nMsb - nLsb : nLsb - nMsb) + 1 == w64Size) {
     decl.nLowBit = static_cast<int>(nLsb);
     decl.nBitStep = nMsb >= nLsb ? 1 : -1;
   }
@@ -253,7 +330,7 @@ bool CVcdHeader::ReadVariable(CVcdWords& words)
 
 // An identifier code declared again is the same signal seen elsewhere: its
 // first declaration counts.
-void CVcdHeader::AddCandidates()
+bool CVcdHeader::AddCandidates()
 {
   const bool bSelect = !m_selection.Empty();
   for (std::size_t d = 0; d < m_aDecls.size(); ++d) {
@@ -261,7 +338,11 @@ void CVcdHeader::AddCandidates()
     if (m_codes.mapUseOfId.count(decl.strId) != 0) continue;
     ID_USE use;
     use.nDecl = d;
-    const bool bSplittable = (decl.eKind == KIND_VECTOR || decl.eKind == KIND_INTEGER) && decl.nBits <= MAX_SPLIT_BITS;
+    // -s splits vectors and integers of up to 16 bits; without a one-bit
+    // variable, the low 16 bits of every vector are taken.
+    const bool bSplittable = m_bVectorBits ? decl.eKind == KIND_VECTOR
+                                           : (decl.eKind == KIND_VECTOR || decl.eKind == KIND_INTEGER) &&
+                                                 decl.nBits <= MAX_SPLIT_BITS;
     if (decl.eKind == KIND_BIT && (!bSelect || m_selection.Chooses(decl, decl.strBase + decl.strSelect) ||
                                    m_selection.Chooses(decl, decl.strBase))) {
       use.nFirst = static_cast<int>(m_aCands.size());
@@ -270,9 +351,10 @@ void CVcdHeader::AddCandidates()
       cand.nDecl = d;
       cand.strName = decl.strBase + decl.strSelect;
       m_aCands.push_back(cand);
-    } else if (bSplittable && bSelect) {
-      const bool bWhole = m_selection.Chooses(decl, decl.strBase + decl.strSelect) || m_selection.Chooses(decl, decl.strBase);
-      for (unsigned k = 0; k < decl.nBits; ++k) {
+    } else if (bSplittable && (bSelect || m_bVectorBits)) {
+      const bool bWhole = m_bVectorBits || m_selection.Chooses(decl, decl.strBase + decl.strSelect) ||
+                          m_selection.Chooses(decl, decl.strBase);
+      for (unsigned k = 0; k < std::min(decl.nBits, MAX_SPLIT_BITS); ++k) {
         const std::string strBit = decl.strBase + "[" + std::to_string(decl.nLowBit + decl.nBitStep * static_cast<int>(k)) + "]";
         if (!m_selection.Chooses(decl, strBit) && !bWhole) continue;
         if (use.nFirst < 0) {
@@ -300,21 +382,31 @@ void CVcdHeader::AddCandidates()
       m_codes.anUseOfCode[decl.strId[0] - '!'] = static_cast<int>(m_codes.aUses.size());
     m_codes.aUses.push_back(use);
   }
-  // -s meant for another dump: this one is read as without it.
-  if (bSelect && !m_selection.AnyUsed()) {
-    m_report.astrNotes.push_back("-s names no variable of this dump: it is read without -s");
-    m_selection = CSelection(std::string());
-    m_aCands.clear();
-    m_codes.Clear();
-    AddCandidates();
+  // A term that chooses nothing is a mistake (a typo, a name of another
+  // dump): reading the dump without it would give other lines than asked for.
+  const std::vector<std::string> astrUnused = m_selection.Unused();
+  if (!astrUnused.empty()) {
+    std::string strWhy;
+    for (const std::string& strPattern : astrUnused) strWhy += (strWhy.empty() ? "" : "; ") + UnusedTermText(strPattern);
+    return m_report.Fail(strWhy);
   }
+  // Without a one-bit variable, the vectors' bits are the candidates, as
+  // -s would split them.
+  if (!bSelect && !m_bVectorBits && m_aCands.empty() &&
+      std::any_of(m_aDecls.begin(), m_aDecls.end(), [](const VCD_DECL& d) { return d.eKind == KIND_VECTOR; })) {
+    m_bVectorBits = true;
+    m_codes.Clear();
+    return AddCandidates();
+  }
+  return true;
 }
 
 bool CVcdHeader::Read(CVcdWords& words)
 {
   std::string_view sv;
   std::vector<std::string_view> aWords;
-  while (words.Next(sv)) {
+  CVcdWords::MARK markWord = words.Mark();
+  for (; words.Next(sv); markWord = words.Mark()) {
     if (sv == "$var") {
       if (!ReadVariable(words)) return false;
     } else if (sv == "$timescale") {
@@ -322,7 +414,7 @@ bool CVcdHeader::Read(CVcdWords& words)
       if (!WordsToEnd(words, sv, aWords, m_report)) return false;
       std::string strText;
       for (std::string_view svPart : aWords) strText += svPart;
-      if (!ParseTimescale(strText, m_nUnitExponent)) return m_report.FailAtLine("malformed $timescale " + Quote(strText), nLine);
+      if (!ParseTimescale(strText, m_w64UnitFactor, m_nUnitExponent)) return m_report.FailAtLine("malformed $timescale " + Quote(strText), nLine);
     } else if (sv == "$scope") {
       if (!WordsToEnd(words, sv, aWords, m_report)) return false;
       m_astrScopes.emplace_back(aWords.size() >= 2 ? aWords[1] : std::string_view());
@@ -337,6 +429,11 @@ bool CVcdHeader::Read(CVcdWords& words)
     } else if (sv.size() > 1 && sv[0] == '$') {
       // $date, $version, $comment and what other tools add
       if (!WordsToEnd(words, sv, aWords, m_report)) return false;
+    } else if (std::uint64_t w64Time = 0; sv[0] == '#' && ParseUnsigned(sv.substr(1), w64Time)) {
+      // An old Migen writes its first time before $enddefinitions: the
+      // changes begin there, and the $enddefinitions among them is skipped.
+      words.Reset(markWord);
+      return true;
     } else {
       return m_report.FailAtLine("unexpected " + Quote(sv) + " in the header", words.Line());
     }
@@ -363,13 +460,16 @@ bool CVcdHeader::ChooseLines(bool bAssigned)
     ++anSkipped[decl.eKind];
     if ((decl.eKind == KIND_VECTOR || decl.eKind == KIND_INTEGER) && decl.nBits <= MAX_SPLIT_BITS) ++nSmallVectors;
   }
-  static const char* const s_apszOne[] = {"", "vector", "integer", "real", "string", "event", "parameter"};
-  static const char* const s_apszMany[] = {"", "vectors", "integers", "reals", "strings", "events", "parameters"};
+  static const char* const s_apszOne[] = {"", "vector", "integer", "real", "string", "event", "parameter",
+                                          "zero-width variable"};
+  static const char* const s_apszMany[] = {"", "vectors", "integers", "reals", "strings", "events", "parameters",
+                                           "zero-width variables"};
   std::string strSkipped;
   for (int k = KIND_VECTOR; k < KIND_COUNT; ++k)
     if (anSkipped[k] > 0) strSkipped += (strSkipped.empty() ? "" : ", ") + Plural(anSkipped[k], s_apszOne[k], s_apszMany[k]);
+  if (m_nAnalogChannels > 0)
+    strSkipped += (strSkipped.empty() ? "" : ", ") + Plural(m_nAnalogChannels, "analog channel", "analog channels");
 
-  for (const std::string& strPattern : m_selection.Unused()) m_report.astrNotes.push_back("-s: no variable is named " + strPattern);
   if (NamedCount() == 0) {
     std::string strWhy = m_selection.Empty() ? "no one-bit variable" : "-s chooses no variable that can be a line";
     if (!strSkipped.empty()) strWhy += ", " + strSkipped;
@@ -381,20 +481,31 @@ bool CVcdHeader::ChooseLines(bool bAssigned)
   if (!strSkipped.empty()) m_report.astrNotes.insert(m_report.astrNotes.begin(), "skipped " + strSkipped);
 
   std::size_t nChanging = 0;
+  for (const CANDIDATE& cand : m_aCands) nChanging += !cand.strName.empty() && cand.bChanged ? 1 : 0;
+  // Where nothing changes, the lines are shown as they stand.
+  m_bStillLines = nChanging == 0;
   int nLines = 0;
   CLineNames names;
   std::vector<std::size_t> anChosen;
-  for (std::size_t c = 0; c < m_aCands.size(); ++c) {
+  std::vector<std::size_t> anVectors;  // declarations whose bits are shown, without -s
+  for (std::size_t c = 0; c < m_aCands.size() && nLines < LINE_COUNT; ++c) {
     CANDIDATE& cand = m_aCands[c];
-    if (cand.strName.empty() || !cand.bChanged) continue;
-    ++nChanging;
-    if (nLines == LINE_COUNT) continue;
+    if (cand.strName.empty() || (!cand.bChanged && !m_bStillLines)) continue;
     ++nLines;
     if (!bAssigned) cand.nLine = nLines - 1;
     anChosen.push_back(c);
     names.Add(m_aDecls[cand.nDecl].astrScopes, cand.strName);
+    if (anVectors.empty() || anVectors.back() != cand.nDecl) anVectors.push_back(cand.nDecl);
   }
-  if (nChanging > static_cast<std::size_t>(LINE_COUNT)) {
+  if (m_bVectorBits) {
+    std::string strVectors;
+    for (std::size_t d : anVectors) strVectors += (strVectors.empty() ? "" : ", ") + m_aDecls[d].strBase;
+    m_report.astrNotes.push_back("no one-bit variable: the lines are bits of " + strVectors +
+                                 (nChanging > static_cast<std::size_t>(LINE_COUNT)
+                                      ? " (16 of " + std::to_string(nChanging) + " bits that change)"
+                                      : std::string()) +
+                                 "; -s<name> chooses others");
+  } else if (nChanging > static_cast<std::size_t>(LINE_COUNT)) {
     m_report.astrNotes.push_back(std::to_string(nChanging) +
                           (m_selection.Empty() ? " one-bit variables change; at most 16 can be shown: choose with -s; "
                                                : " chosen lines change; at most 16 can be shown; ") +

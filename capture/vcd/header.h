@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +17,11 @@ namespace vcd {
 constexpr unsigned MAX_SPLIT_BITS = LINE_COUNT;  // widest vector -s splits into lines
 
 // What a variable is, as far as lines are concerned.
-enum VAR_KIND { KIND_BIT, KIND_VECTOR, KIND_INTEGER, KIND_REAL, KIND_STRING, KIND_EVENT, KIND_PARAMETER, KIND_COUNT };
+enum VAR_KIND {
+  KIND_BIT, KIND_VECTOR, KIND_INTEGER, KIND_REAL, KIND_STRING, KIND_EVENT, KIND_PARAMETER, KIND_EMPTY, KIND_COUNT
+};
+// A timescale's factor above this is taken for a damaged header.
+constexpr std::uint64_t MAX_TIMESCALE_FACTOR = 1000000000;
 
 struct VCD_DECL {
   VAR_KIND eKind = KIND_BIT;
@@ -80,10 +85,12 @@ class CSelection {
  public:
   explicit CSelection(const std::string& strList);
   bool Empty() const { return m_aPatterns.empty(); }
-  // True when a pattern is one of the names (each with and without its scopes).
+  // True when a pattern is one of the names (each alone and with its scopes
+  // from the innermost out), which marks the pattern used.
   bool Chooses(const VCD_DECL& decl, const std::string& strName);
-  bool AnyUsed() const;
-  // The patterns that named nothing, quoted.
+  // True when strPattern is strName of decl, alone or with its scopes.
+  static bool Names(const std::string& strPattern, const VCD_DECL& decl, const std::string& strName);
+  // The patterns that named nothing.
   std::vector<std::string> Unused() const;
 
  private:
@@ -102,8 +109,9 @@ class CVcdHeader {
   // Reads up to $enddefinitions; the words are then at the first change.
   bool Read(CVcdWords& words);
   // The candidates: every one-bit variable, or with -s the chosen ones and
-  // the bits of the chosen vectors of up to 16 bits.
-  void AddCandidates();
+  // the bits of the chosen vectors of up to 16 bits. False, the reason in
+  // the report, when a term of -s chooses none.
+  bool AddCandidates();
   // Candidates with a name: those that can be lines.
   std::size_t NamedCount() const;
   // The lines: up to 16 candidates that change, in declaration order (already
@@ -113,14 +121,23 @@ class CVcdHeader {
   std::vector<VCD_DECL> m_aDecls;   // every variable, in declaration order
   std::vector<CANDIDATE> m_aCands;  // the possible lines, in declaration order
   VCD_CODES m_codes;
-  int m_nUnitExponent = -9;         // one dump time unit is 10^this s: 1 ns unless it says otherwise
+  bool m_bStillLines = false;       // no candidate changes: the lines chosen stand still
+  std::size_t m_nAnalogChannels = 0;  // sigrok's analog channels among the changes, set by the reader
+  // One dump time unit is m_w64UnitFactor x 10^m_nUnitExponent s, 1 ns unless
+  // $timescale says otherwise; the factor has no power of ten in it.
+  std::uint64_t m_w64UnitFactor = 1;
+  int m_nUnitExponent = -9;
 
  private:
   VCD_REPORT& m_report;
   CSelection m_selection;                 // -s
   std::vector<std::string> m_astrScopes;  // scopes open while the header is read
+  bool m_bVectorBits = false;             // no one-bit variable: the vectors' bits are the candidates
 
   bool ReadVariable(CVcdWords& words);
+  // Why the -s term strPattern chose nothing: the variable it names cannot
+  // be a line, or no variable has that name, and which come closest.
+  std::string UnusedTermText(const std::string& strPattern) const;
 };
 
 }  // namespace vcd

@@ -37,7 +37,8 @@ bool ReadDump(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nPart
 {
   cf.m_nSamples = 0;
   cf.m_astrNotes.clear();
-  vcd::CVcdReader reader(pData, nBytes, cf, g_strSelect, nParts, bMapped);
+  cf.m_bLinesStill = false;
+  vcd::CVcdReader reader(pData, nBytes, cf, cf.m_selection.strTerms, nParts, bMapped);
   if (reader.Read()) {
     cf.m_astrNotes = reader.Notes();
     return true;

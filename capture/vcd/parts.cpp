@@ -173,6 +173,7 @@ class CVcdPart {
   void DumpOff() { m_aEvents.push_back({m_w64Time, false}); }
   void DumpOn() { m_aEvents.push_back({m_w64Time, true}); }
   bool SkipToEnd(std::string_view sv);
+  bool Analog(std::string_view) { return GiveUp(); }
   // Where the one-thread reader refuses the dump, the part gives up.
   void BadValue(VALUE_FAULT, std::string_view, const VALUE&) { GiveUp(); }
   void EndTime();

@@ -12,8 +12,18 @@ void CVcdReader::SetTick(int nExponent)
 {
   const int nUnit = m_header.m_nUnitExponent;
   m_nTickExponent = nExponent;
-  m_w64Multiply = nUnit >= nExponent ? PowerOfTen(nUnit - nExponent) : 1;
+  const U128 u128Multiply = U128{m_header.m_w64UnitFactor} * (nUnit >= nExponent ? PowerOfTen(nUnit - nExponent) : 1);
+  // A unit of more ticks than 64 bits hold spans nothing but its first time.
+  m_w64Multiply = u128Multiply > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(u128Multiply);
   m_w64Divide = nUnit >= nExponent ? 1 : PowerOfTen(nExponent - nUnit);
+}
+
+std::string CVcdReader::UnitsText(std::uint64_t w64Units) const
+{
+  U128 u128 = U128{w64Units} * m_header.m_w64UnitFactor;
+  int nExponent = m_header.m_nUnitExponent;
+  for (; u128 > UINT64_MAX; u128 /= 10) ++nExponent;
+  return TimeText(static_cast<std::uint64_t>(u128), nExponent);
 }
 
 bool CVcdReader::ReadChanges()
@@ -52,13 +62,19 @@ bool CVcdReader::Time(std::string_view sv)
 {
   if ((++m_u64Times & 0xFFF) == 0 && !TellProgress(m_u64Text)) return Fail(LOAD_STOPPED);
   std::uint64_t w64Time = 0;
-  if (!ParseUnsigned(sv.substr(1), w64Time)) {
+  if (!ParseUnsigned(sv.substr(1), w64Time) && !ParseFraction(sv, w64Time)) {
     if (sv.size() > 1 && std::all_of(sv.begin() + 1, sv.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return FailAtLine("time " + Quote(sv) + " is too large", m_words.Line());
     return FailWord("malformed time", sv);
   }
-  if (w64Time < m_w64Time)
-    return FailAtLine("time " + Quote(sv) + " goes back from #" + std::to_string(m_w64Time), m_words.Line());
+  // A time that goes back is read as other viewers read it: its changes
+  // follow those before them in the file, at the later time.
+  if (w64Time < m_w64Time) {
+    if (!m_bSecondPass && m_nBackTimes++ == 0) {
+      m_strFirstBack = Quote(sv) + " after #" + std::to_string(m_w64Time) + " at line " + std::to_string(m_words.Line());
+    }
+    w64Time = m_w64Time;
+  }
   // EndTime fails only when the capture is full.
   if (w64Time > m_w64Time && m_bStarted && !EndTime(false)) {
     m_eRunEnd = RUN_FULL;
@@ -82,6 +98,31 @@ void CVcdReader::DumpOff()
 void CVcdReader::DumpOn()
 {
   if (!m_bSecondPass && !m_aOffs.empty() && !m_aOffs.back().bOn) m_aOffs.back() = {m_aOffs.back().w64From, m_w64Time, true};
+}
+
+// "#3.2", Migen's times: rounded to the unit, half up. False for any other
+// text or a time beyond 64 bits.
+bool CVcdReader::ParseFraction(std::string_view sv, std::uint64_t& w64Time)
+{
+  const std::size_t nPoint = sv.find('.');
+  if (nPoint == std::string_view::npos || nPoint < 2 || nPoint + 1 == sv.size()) return false;
+  const std::string_view svFraction = sv.substr(nPoint + 1);
+  if (!std::all_of(svFraction.begin(), svFraction.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  std::uint64_t w64Whole = 0;
+  if (!ParseUnsigned(sv.substr(1, nPoint - 1), w64Whole)) return false;
+  const bool bUp = svFraction[0] >= '5';
+  if (bUp && w64Whole == UINT64_MAX) return false;
+  w64Time = w64Whole + (bUp ? 1 : 0);
+  if (!m_bSecondPass && svFraction.find_first_not_of('0') != std::string_view::npos) ++m_nFractionTimes;
+  return true;
+}
+
+bool CVcdReader::Analog(std::string_view sv)
+{
+  if (!m_bSecondPass && std::find(m_astrAnalog.begin(), m_astrAnalog.end(), sv) == m_astrAnalog.end())
+    m_astrAnalog.emplace_back(sv);
+  m_words.SkipLine();
+  return true;
 }
 
 bool CVcdReader::SkipToEnd(std::string_view sv)
@@ -148,7 +189,7 @@ bool CVcdReader::StoreSample(bool bClosing)
   const std::uint64_t w64Ticks = TicksOf(m_w64Time);
   if (m_wLevels != m_wStepLevels) {
     // What the tick costs in detail: changes between ticks, and in the tick of another.
-    if (m_w64Divide > 1 && (m_w64Time - m_w64FirstTime) % m_w64Divide != 0) ++m_nRounded;
+    if (m_w64Divide > 1 && U128{m_w64Time - m_w64FirstTime} * m_w64Multiply % m_w64Divide != 0) ++m_nRounded;
     if (m_bStepChanged && w64Ticks == m_w64StepTicks) ++m_nMerged;
     m_bStepChanged = true;
     m_w64StepTicks = w64Ticks;
@@ -198,9 +239,9 @@ bool CVcdReader::ChooseTick()
   const std::uint64_t w64Span = m_w64Time - m_w64FirstTime;  // m_w64Time: the dump's last time
   for (int nExponent = FinestTick();; ++nExponent) {
     SetTick(nExponent);
-    if (w64Span / m_w64Divide <= SPAN_LIMIT / m_w64Multiply) break;
+    if (U128{w64Span} * m_w64Multiply / m_w64Divide <= SPAN_LIMIT && m_w64Multiply < UINT64_MAX) break;
     if (nExponent == COARSEST_TICK_EXPONENT)
-      return Fail("the dump spans " + TimeText(w64Span, m_header.m_nUnitExponent) + ", more than a capture holds (" +
+      return Fail("the dump spans " + UnitsText(w64Span) + ", more than a capture holds (" +
                   TimeText(SPAN_LIMIT, COARSEST_TICK_EXPONENT) + ")");
   }
   m_cf.m_w64Frequency = PowerOfTen(-m_nTickExponent);
@@ -225,7 +266,7 @@ bool CVcdReader::Read()
 {
   if (!m_header.Read(m_words)) return false;
   m_markChanges = m_words.Mark();
-  m_header.AddCandidates();
+  if (!m_header.AddCandidates()) return false;
   // Most dumps have lines for all their candidates and a span that the
   // finest tick holds: their samples are built in the first pass already.
   SetTick(FinestTick());
@@ -237,7 +278,9 @@ bool CVcdReader::Read()
     for (CANDIDATE& cand : m_header.m_aCands)
       if (!cand.strName.empty()) cand.nLine = nLine++;
   }
-  if (!ReadChanges() || !m_header.ChooseLines(bBuiltFirst) || !ChooseTick()) return false;
+  if (!ReadChanges()) return false;
+  m_header.m_nAnalogChannels = m_astrAnalog.size();
+  if (!m_header.ChooseLines(bBuiltFirst) || !ChooseTick()) return false;
   const std::uint64_t w64LastTime = m_w64Time;
   if (!m_bBuilding || m_nTickExponent != FinestTick()) {
     m_bSecondPass = m_bBuilding = true;
@@ -249,7 +292,16 @@ bool CVcdReader::Read()
     if (!ReadChanges()) return false;
   }
   m_cf.m_wFormat = 1;
-  m_cf.analyse();
+  if (m_header.m_bStillLines) {
+    // No line changes: the chosen ones are shown as they stand.
+    WORD wStill = 0;
+    for (const CANDIDATE& cand : m_header.m_aCands)
+      if (cand.nLine >= 0 && !cand.strName.empty()) wStill = static_cast<WORD>(wStill | (1u << cand.nLine));
+    m_cf.analyse(wStill);
+    m_cf.m_bLinesStill = true;
+  } else {
+    m_cf.analyse();
+  }
   for (int j = 0; j < m_cf.getNoOfLines(); ++j) {
     int k = 0;
     while ((m_cf.getLineMask(j) >> k) != 1) ++k;
@@ -258,13 +310,19 @@ bool CVcdReader::Read()
   }
   // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
   if (m_nRounded > 0 || m_nMerged > 0) {
-    m_report.astrNotes.push_back(UnitText(m_header.m_nUnitExponent) + " times rounded to " + UnitText(m_nTickExponent) +
-                          " for a span of " + TimeText(w64LastTime - m_w64FirstTime, m_header.m_nUnitExponent) + ": " +
+    m_report.astrNotes.push_back(UnitsText(1) + " times rounded to " + UnitText(m_nTickExponent) +
+                          " for a span of " + UnitsText(w64LastTime - m_w64FirstTime) + ": " +
                           (m_nMerged == 0 ? std::string("no change merged") : Plural(m_nMerged, "change", "changes") + " merged"));
   }
   if (m_bFull) {
     m_report.astrNotes.push_back("read up to " + TickText(TicksOf(m_w64FullTime)) + " (line " + std::to_string(m_nFullLine) +
                           ") of " + TickText(TicksOf(w64LastTime)) + ": " + m_strFullReason);
+  }
+  if (m_nFractionTimes > 0)
+    m_report.astrNotes.push_back(Plural(m_nFractionTimes, "fractional time", "fractional times") + " rounded to " + UnitsText(1));
+  if (m_nBackTimes > 0) {
+    m_report.astrNotes.push_back(Plural(m_nBackTimes, "time goes", "times go") + " back (first " + m_strFirstBack +
+                                 "): their changes are kept in the file's order at the later time");
   }
   NoteDumpOffs();
   return true;

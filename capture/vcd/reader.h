@@ -26,6 +26,7 @@ namespace vcd {
 // coarsest at which every 48-bit tick count is a 64-bit count of microseconds).
 constexpr int FINEST_TICK_EXPONENT = -15;
 constexpr int COARSEST_TICK_EXPONENT = -2;
+__extension__ typedef unsigned __int128 U128;  // a time in units times the ticks of a unit
 
 class CVcdReader {
  public:
@@ -87,6 +88,10 @@ class CVcdReader {
   std::string m_strFullReason;           // why it could not grow
   std::uint64_t m_w64FullTime = 0;       // time of the first change left out then
   int m_nFullLine = 0;                   // its line
+  std::size_t m_nFractionTimes = 0;      // times with a fraction of a unit, rounded (first pass)
+  std::size_t m_nBackTimes = 0;          // times that went back (first pass)
+  std::string m_strFirstBack;            // the first of them, where
+  std::vector<std::string> m_astrAnalog; // sigrok's analog channels met (first pass)
 
   struct DUMP_OFF {
     std::uint64_t w64From;  // dump time of $dumpoff
@@ -119,9 +124,13 @@ class CVcdReader {
   {
     const std::uint64_t w64After = w64Time > m_w64FirstTime ? w64Time - m_w64FirstTime : 0;
     // Most dumps' unit is the tick: no division per time.
-    return m_w64Divide == 1 ? w64After * m_w64Multiply : w64After * m_w64Multiply / m_w64Divide;
+    return m_w64Divide == 1 ? w64After * m_w64Multiply
+                            : static_cast<std::uint64_t>(U128{w64After} * m_w64Multiply / m_w64Divide);
   }
   std::string TickText(std::uint64_t w64Ticks) const { return TimeText(w64Ticks, m_nTickExponent); }
+  // A count of dump units as a time text.
+  std::string UnitsText(std::uint64_t w64Units) const;
+  bool ParseFraction(std::string_view sv, std::uint64_t& w64Time);
   // How far the changes' u64Text bytes are read, the second pass the second half; false: stop.
   bool TellProgress(std::uint64_t u64Text) const
   {
@@ -150,6 +159,7 @@ class CVcdReader {
   void DumpOff();
   void DumpOn();
   bool SkipToEnd(std::string_view sv);
+  bool Analog(std::string_view sv);
   void BadValue(VALUE_FAULT eFault, std::string_view sv, const VALUE& value);
 };
 

@@ -57,6 +57,11 @@ class CVcdWords {
     m_nWordLine = m_nLine;
     return true;
   }
+  // Skips the rest of the line of the word Next gave last.
+  void SkipLine()
+  {
+    while (m_p < m_pEnd && (ClassOf(*m_p) & CLASS_LINE_END) == 0) ++m_p;
+  }
   // Line of the word Next gave last, counted from 1.
   int Line() const { return m_nWordLine; }
   // True when the word Next gave last ends the text, no line end after it:

@@ -197,7 +197,66 @@ bool Decode(FOREIGN_DECODE* p)
   return true;
 }
 
-const FOREIGN_MODULE s_module = {FOREIGN_MODULE_VERSION, Channels, Decode};
+// "9600", "1.5", "none": a value as -P would give it.
+std::string ValueText(GVariant* pValue)
+{
+  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_STRING)) return g_variant_get_string(pValue, nullptr);
+  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_INT64)) return std::to_string(g_variant_get_int64(pValue));
+  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_DOUBLE)) {
+    char ach[40];
+    std::snprintf(ach, sizeof ach, "%g", g_variant_get_double(pValue));
+    return ach;
+  }
+  return "?";
+}
+
+bool Describe(const char* pszId, void* pContext, PFN_FOREIGN_LINE pfnLine, char* achError)
+{
+  std::lock_guard<std::mutex> lock(g_mutexSession);
+  if (!Initialise(achError)) return false;
+  if (pszId == nullptr) {
+    srd_decoder_load_all();
+    std::vector<std::string> astrLines;
+    for (const GSList* l = srd_decoder_list(); l != nullptr; l = l->next) {
+      const auto* pDecoder = static_cast<const srd_decoder*>(l->data);
+      char ach[FOREIGN_TEXT_SIZE];
+      std::snprintf(ach, sizeof ach, "  %-18s %s", pDecoder->id, pDecoder->longname);
+      astrLines.push_back(ach);
+    }
+    std::sort(astrLines.begin(), astrLines.end());
+    for (const std::string& str : astrLines) pfnLine(pContext, str.c_str());
+    return true;
+  }
+  const srd_decoder* pDecoder = LoadDecoder(pszId, achError);
+  if (pDecoder == nullptr) return false;
+  pfnLine(pContext, (std::string(pDecoder->id) + ": " + pDecoder->longname + ", libsigrokdecode's").c_str());
+  std::string strLines;
+  for (const GSList* l = pDecoder->channels; l != nullptr; l = l->next)
+    strLines += (strLines.empty() ? "" : ", ") + std::string(static_cast<srd_channel*>(l->data)->id);
+  for (const GSList* l = pDecoder->opt_channels; l != nullptr; l = l->next)
+    strLines += (strLines.empty() ? "" : ", ") + std::string(static_cast<srd_channel*>(l->data)->id) + " (may be left out)";
+  if (pDecoder->inputs != nullptr && std::strcmp(static_cast<const char*>(pDecoder->inputs->data), "logic") != 0)
+    strLines = std::string("none: decodes the output of ") + static_cast<const char*>(pDecoder->inputs->data);
+  pfnLine(pContext, ("lines: " + (strLines.empty() ? std::string("none") : strLines)).c_str());
+  pfnLine(pContext, "options:");
+  for (const GSList* l = pDecoder->options; l != nullptr; l = l->next) {
+    const auto* pOption = static_cast<const srd_decoder_option*>(l->data);
+    std::string strValues;
+    for (const GSList* v = pOption->values; v != nullptr; v = v->next)
+      strValues += (strValues.empty() ? "" : ", ") + ValueText(static_cast<GVariant*>(v->data));
+    char ach[FOREIGN_TEXT_SIZE];
+    std::snprintf(ach, sizeof ach, "  %-16s (%s) %s%s%s", pOption->id, ValueText(pOption->def).c_str(), pOption->desc,
+                  strValues.empty() ? "" : ": ", strValues.c_str());
+    pfnLine(pContext, ach);
+  }
+  std::string strClasses;
+  for (const GSList* l = pDecoder->annotations; l != nullptr; l = l->next)
+    strClasses += (strClasses.empty() ? "" : ", ") + std::string(static_cast<char**>(l->data)[0]);
+  pfnLine(pContext, ("classes: " + strClasses).c_str());
+  return true;
+}
+
+const FOREIGN_MODULE s_module = {FOREIGN_MODULE_VERSION, Channels, Decode, Describe};
 
 }  // namespace
 

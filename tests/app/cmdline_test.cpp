@@ -49,9 +49,16 @@ const char* const USAGE_OUTPUT =
     "\t-l<duration>      end a recording after 50ms, 2s, 1h (us, ms, s, m, h).\n"
     "\t-P<decoder>:...   decode lines: uart, spi, i2c, with sigrok's options.\n"
     "\t                  for example: -Puart:rx=TXD:baudrate=9600\n"
+    "\t                  -P list: the decoders there are; -Puart:help: one's options\n"
     "\t-a                just write the -P decoders' annotations to stdout.\n"
+    "\t-A<decoder>=...   -a shows only these classes, e.g. -Auart=data:error\n"
     "\t-s<name>,...      show these variables of a value change dump.\n"
     "\t                  * matches any text; for example: -sCLK,top.*\n"
+    "\t-D<driver>:...    record from a device of libsigrok's; -D? lists them,\n"
+    "\t                  -Ddemo:help its options; e.g. -Dfx2lafw:samplerate=12M\n"
+    "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
+    "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
+    "\t-u<unit>          times of the ASCII export in ps, ns, us (as without) or ms.\n"
     "\n";
 
 struct USAGE_CASE {
@@ -78,7 +85,7 @@ TEST(CommandLineTest, HelpShowsUsageAndEndsWithCode1)
   }
 }
 
-// --help is the usage and two lines of its own, on standard output, and ends
+// --help is the usage and lines of its own, on standard output, and ends
 // the program as having done what was asked; --version names the build's
 // version. Options before them act, those after them are not reached.
 TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
@@ -86,7 +93,8 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
   const std::string strUsage = std::string(USAGE_OUTPUT, std::strlen(USAGE_OUTPUT) - 1);
   const std::string strHelp = strUsage +
                               "\t--help            this help screen, ending with exit code 0.\n"
-                              "\t--version         show the program's version.\n";
+                              "\t--version         show the program's version.\n"
+                              "\t--list-decoders   the ids of our own decoders for -P, one a line.\n";
   const std::string strVersion = std::string("sigtrace ") + SIGTRACE_VERSION + "\n";
   struct LONG_CASE {
     std::vector<std::string> aArgs;
@@ -98,6 +106,7 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
       {{"--version"}, strVersion, ""},
       {{"-d3=A", "--version", "-x", "TWO", "THREE"}, strVersion, "processing data 3 = A\n"},
       {{"--help", "--version"}, strHelp, ""},
+      {{"--list-decoders"}, "uart\nspi\ni2c\n", ""},
   };
   for (const LONG_CASE& c : aCases) {
     CTempDir dir;
@@ -111,7 +120,7 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
 // A help or version that cannot be written is not a success.
 TEST(CommandLineTest, LongOptionsThatCannotWriteEndWithCode1)
 {
-  for (const char* pszOption : {"--help", "--version"}) {
+  for (const char* pszOption : {"--help", "--version", "--list-decoders"}) {
     // The error stream into the pipe, standard output into the full device.
     const peers::PEER_RESULT r = peers::RunPeer(peers::Quoted(std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim") +
                                                 " " + pszOption + " 2>&1 >/dev/full");
@@ -191,8 +200,6 @@ TEST(CommandLineTest, OptionO)
   RunOptionCases({
       {{"-b0x378", "-o2,0xcb", "-x"}, nullptr, "setting base address to 0378\nsetting port 037a to cb\n" + UNKNOWN_X, 1,
        "out 037a cb\n"},
-      {{"-o2,", "-x"}, nullptr, "setting port 037a to 00\n" + UNKNOWN_X, 1, "out 037a 00\n"},
-      {{"-o,5", "-x"}, nullptr, "setting port 0378 to 05\n" + UNKNOWN_X, 1, "out 0378 05\n"},
       {{"-o0x3bc,1", "-x"}, nullptr, "setting port 03bc to 01\n" + UNKNOWN_X, 1, "out 03bc 01\n"},
       {{"-o4,1", "-x"}, nullptr, "setting port 0004 to 01\n" + UNKNOWN_X, 1, "out 0004 01\n"},  // above 3: absolute
       {{"-o1,2", "-o0,0x55", "-x"}, "0x3bc", "setting port 03bd to 02\nsetting port 03bc to 55\n" + UNKNOWN_X, 1,
@@ -218,6 +225,13 @@ TEST(CommandLineTest, OptionO)
       {{"-o2"}, nullptr, "wrong parameter for -o\n", 2, ""},
       {{"-o2,1x"}, nullptr, "wrong parameter for -o\n", 2, ""},
       {{"-o2;1"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      // An empty number writes no port: neither the value nor the address is taken as 0.
+      {{"-o2,"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o,5"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o,"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o2, "}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o2,-"}, nullptr, "wrong parameter for -o\n", 2, ""},
+      {{"-o0,0", "-x"}, nullptr, "setting port 0378 to 00\n" + UNKNOWN_X, 1, "out 0378 00\n"},  // 0 typed is 0
       {{"-o"}, nullptr, "no parameter for -o\n", 1, ""},
       {{"-o2,1", "-o2"}, nullptr, "setting port 037a to 01\nwrong parameter for -o\n", 2, "out 037a 01\n"},
   });

@@ -127,7 +127,8 @@ TEST(ParseCommandLineTest, AbsolutePathIsAFileNameWhileSlashLettersStayOptions)
     for (const std::string& s : c.args) argv.push_back(const_cast<char*>(s.c_str()));
     char szName[FILENAME_SIZE];
     g_bExportOnly = 0;
-    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), szName), c.bRefused) << c.args[0];
+    RUN_SETTINGS settings;
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), szName, settings), c.bRefused) << c.args[0];
     EXPECT_STREQ(szName, c.pszFilename) << c.args[0];
   }
   g_bExportOnly = 0;
@@ -138,7 +139,7 @@ TEST(ExportOnlyTest, LongestFileNameLeavesRoomForTheExtension)
   // 127 characters without a '.': ".DAT" must still fit the working copy.
   const std::string strName = ::testing::TempDir() + std::string(FILENAME_SIZE - 1 - ::testing::TempDir().size(), 'n');
   ASSERT_EQ(strName.size(), static_cast<std::size_t>(FILENAME_SIZE - 1));
-  EXPECT_EQ(ExportOnly(strName.c_str()), 2);
+  EXPECT_EQ(ExportOnly(strName.c_str(), DUMP_SELECTION()), 2);
 }
 
 // A run that records nothing gives up its privileges without preparing a
@@ -239,51 +240,52 @@ namespace {
 // -n, -t, -r and -l: what each takes, and what each refuses with which code.
 TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
 {
-  OptionCount("10M");
-  EXPECT_EQ(g_nRecordSamples, 10000000);
-  OptionCount("0x10K");
-  EXPECT_EQ(g_nRecordSamples, 16000);
-  OptionShare("25");
-  EXPECT_EQ(g_nPreTriggerPercent, 25);
-  OptionDuration("1.5ms");
-  EXPECT_EQ(g_w64DurationMicros, 1500u);
-  OptionDuration("2h");
-  EXPECT_EQ(g_w64DurationMicros, 7200000000u);
+  RECORD_SETTINGS settings;
+  OptionCount("10M", settings);
+  EXPECT_EQ(settings.nSamples, 10000000);
+  OptionCount("0x10K", settings);
+  EXPECT_EQ(settings.nSamples, 16000);
+  OptionShare("25", settings);
+  EXPECT_EQ(settings.nPreTriggerPercent, 25);
+  OptionDuration("1.5ms", settings);
+  EXPECT_EQ(settings.w64DurationMicros, 1500u);
+  OptionDuration("2h", settings);
+  EXPECT_EQ(settings.w64DurationMicros, 7200000000u);
   std::strcpy(g_aszLineNames[7], "TOP");
-  OptionTrigger("0=r,9=1,TOP=f,3=e,15=0");
-  EXPECT_EQ(g_trigger.wRising, 0x0001);
-  EXPECT_EQ(g_trigger.wFalling, 0x0080);
-  EXPECT_EQ(g_trigger.wEither, 0x0008);
-  EXPECT_EQ(g_trigger.wLevelMask, 0x8200);
-  EXPECT_EQ(g_trigger.wLevelValue, 0x0200);
-  EXPECT_STREQ(g_szTriggerText, "0=r,9=1,TOP=f,3=e,15=0");
+  OptionTrigger("0=r,9=1,TOP=f,3=e,15=0", settings);
+  EXPECT_EQ(settings.trigger.wRising, 0x0001);
+  EXPECT_EQ(settings.trigger.wFalling, 0x0080);
+  EXPECT_EQ(settings.trigger.wEither, 0x0008);
+  EXPECT_EQ(settings.trigger.wLevelMask, 0x8200);
+  EXPECT_EQ(settings.trigger.wLevelValue, 0x0200);
+  EXPECT_EQ(settings.strTriggerText, "0=r,9=1,TOP=f,3=e,15=0");
   std::strcpy(g_aszLineNames[7], "D7");
-  g_nRecordSamples = MAX_SAMPLES;
-  g_nPreTriggerPercent = 10;
-  g_w64DurationMicros = 0;
-  g_trigger = TRIGGER_TERMS{};
-  g_szTriggerText[0] = '\0';
 
   const struct {
-    bool (*pfnOption)(const char*);
-    const char* pszText;
+    const char* pszWord;  // the option as typed
     int nExit;
     const char* pszMessage;
   } aCases[] = {
-      {OptionCount, "", 1, "no parameter for -n"},
-      {OptionCount, "0", 4, "-n needs a count from 1 to"},
-      {OptionCount, "12x", 2, "extra input for -n"},
-      {OptionShare, "101", 4, "-r needs a share from 0 to 100 percent"},
-      {OptionDuration, "5", 2, "wrong parameter for -l"},
-      {OptionDuration, "0s", 4, "-l needs a duration from 1us to a year"},
-      {OptionTrigger, "0=x", 2, "wrong state 'x' for -t"},
-      {OptionTrigger, "0", 2, "wrong term '0' for -t"},
-      {OptionTrigger, "16=1", 4, "no line 16 for -t"},
-      {OptionTrigger, "NOPE=1", 4, "no line NOPE for -t"},
-      {OptionTrigger, "0=1,0=r", 4, "line 0 has two terms in -t"},
+      {"-n", 1, "no parameter for -n"},
+      {"-n0", 4, "-n needs a count from 1 to"},
+      {"-n12x", 2, "extra input for -n"},
+      {"-r101", 4, "-r needs a share from 0 to 100 percent"},
+      {"-r%", 4, "-r needs a share from 0 to 100 percent"},  // no number is no share of 0
+      {"-r10%x", 2, "extra input for -r"},
+      {"-l5", 2, "wrong parameter for -l"},
+      {"-l0s", 4, "-l needs a duration from 1us to a year"},
+      {"-t0=x", 2, "wrong state 'x' for -t"},
+      {"-t0", 2, "wrong term '0' for -t"},
+      {"-t16=1", 4, "no line 16 for -t"},
+      {"-tNOPE=1", 4, "no line NOPE for -t"},
+      {"-t0=1,0=r", 4, "line 0 has two terms in -t"},
+      {"-u", 1, "no parameter for -u"},
+      {"-ufs", 2, "wrong parameter for -u"},
+      {"-uNS", 2, "wrong parameter for -u"},
   };
   for (const auto& c : aCases) {
-    EXPECT_EXIT(c.pfnOption(c.pszText), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszText;
+    RUN_SETTINGS run;
+    EXPECT_EXIT(HandleOption(c.pszWord, run), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszWord;
   }
 }
 

@@ -166,4 +166,44 @@ TEST(ExportOnlyTest, ACaptureWithoutLineChangesIsRefusedByEveryConversion)
   }
 }
 
+// A capture file whose times go back (not the counter's wrap: a time before
+// the one before it, counted from sample 0) is noted where it is read, and
+// every writer of times refuses it alike, naming the sample; nothing is written.
+TEST(ExportOnlyTest, TimesThatGoBackAreNotedAndRefusedByEveryWriter)
+{
+  CTempDir dir;
+  // The third sample is 100 ticks before the second; the wrap after the first is none.
+  const auto pcf = MakeCapture({{0x8000, 0xFFFFFFFFFF00}, {0x8001, 0x10}, {0x8000, 0x08}, {0x8001, 0x20}}, 1000000);
+  ASSERT_NE(pcf, nullptr);
+  ASSERT_TRUE(pcf->save((dir.Path() / "BACK.DAT").c_str()));
+  const std::string strNote = "BACK.DAT: sample 2's time is before the one before it: the exports refuse it\n";
+  const struct {
+    std::vector<std::string> aArgs;
+    const char* pszWritten;
+  } aCases[] = {
+      {{"-e", "BACK.DAT"}, "BACK.ASC"},
+      {{"-v", "BACK.DAT"}, "BACK.VCD"},
+      {{"-OBACK.sr", "BACK.DAT"}, "BACK.sr"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszWritten);
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path());
+    EXPECT_EQ(r.strErr, strNote + "Cannot write " + c.pszWritten + ": sample 2's time is before the one before it\n");
+    EXPECT_EQ(r.nExit, 2);
+    EXPECT_FALSE(fs::exists(dir.Path() / c.pszWritten));
+  }
+  const RUN_RESULT rDecoded = RunSigtraceSim({"-Puart:rx=D0:baudrate=9600", "-a", "BACK.DAT"}, dir.Path());
+  EXPECT_EQ(rDecoded.strErr, "Cannot decode BACK.DAT: sample 2's time is before the one before it\n");
+  EXPECT_EQ(rDecoded.nExit, 2);
+  EXPECT_EQ(rDecoded.strOut, "");
+  // The counter's wrap alone is no time that goes back.
+  const auto pcfWrap = MakeCapture({{0x8000, 0xFFFFFFFFFF00}, {0x8001, 0x10}, {0x8000, 0x20}}, 1000000);
+  ASSERT_TRUE(pcfWrap->save((dir.Path() / "WRAP.DAT").c_str()));
+  for (const char* pszOption : {"-e", "-v", "-OWRAP.sr"}) {
+    const RUN_RESULT r = RunSigtraceSim({pszOption, "WRAP.DAT"}, dir.Path());
+    EXPECT_EQ(r.nExit, 0) << pszOption << r.strErr;
+    EXPECT_EQ(r.strErr.find("before"), std::string::npos) << r.strErr;
+  }
+}
+
 }  // namespace

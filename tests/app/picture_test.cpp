@@ -113,6 +113,20 @@ TEST(PictureOnlyTest, AValueChangeDumpIsDrawnAsTheWindowShowsIt)
   EXPECT_TRUE(ReadWholeFile(dir.Path() / "trace.PNG") == FirstScreen(dir.Path() / "trace.vcd"));
 }
 
+// One-bit variables that never change are what the dump holds: drawn as
+// flat lines, as the window shows them.
+TEST(PictureOnlyTest, ADumpWhoseLinesStandStillIsDrawnWithFlatLines)
+{
+  CTempDir dir;
+  std::ofstream(dir.Path() / "still.vcd") << "$timescale 1ps $end\n$scope module top $end\n$var wire 1 ! one $end\n"
+                                             "$var wire 1 \" zero $end\n$upscope $end\n$enddefinitions $end\n"
+                                             "#0\n$dumpvars\n0\"\n1!\n$end\n#50000\n";
+  const RUN_RESULT r = RunSigtraceSim({"-p", "still.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_TRUE(ReadWholeFile(dir.Path() / "still.PNG") == FirstScreen(dir.Path() / "still.vcd"));
+}
+
 TEST(PictureOnlyTest, ACaptureNamedLikeItsPictureIsNotDrawnOver)
 {
   CTempDir dir;

@@ -334,4 +334,28 @@ TEST(RecordOnlyTest, NoPortOrNoWritableFileEndsBeforeRecording)
   }
 }
 
+// A recording owns its file while it runs: a second -c into the same name is
+// refused before it records, naming the process, and the first keeps every
+// sample, also through its last save as a .DAT. Then the name is free again.
+TEST(RecordOnlyTest, ASecondRecordingIntoTheSameNameIsRefusedAndTheFirstKeepsItsFile)
+{
+  for (const std::string strName : {"same.LDAT", "same.DAT"}) {
+    SCOPED_TRACE(strName);
+    CTempDir dir;
+    const fs::path pathReady = dir.Path() / "ready";
+    CChildProcess first(SlowRecording({"-c", strName}, dir.Path(), CHILD_INPUT::PIPE, pathReady));
+    ASSERT_TRUE(WaitForFile(pathReady));
+    const RUN_RESULT second = RunSigtraceSim({"-c", strName}, dir.Path());
+    EXPECT_EQ(second.strErr, strName + " is being recorded by process " + std::to_string(first.Pid()) + "\n");
+    EXPECT_EQ(second.nExit, 2);
+    EXPECT_EQ(second.strOut, "");
+    first.CloseInput();
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_NE(first.Out().find("samples written to " + strName), std::string::npos) << first.Out();
+    ExpectWholeSlowClock(*Load(dir.Path() / strName));
+    const RUN_RESULT third = RunSigtraceSim({"-c", strName}, dir.Path());
+    EXPECT_EQ(third.nExit, 0) << third.strErr;
+  }
+}
+
 }  // namespace

@@ -131,8 +131,18 @@ TEST(VcdExportTest, APicosecondDumpKeepsItsPicoseconds)
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n0\"\n$end\n#1500\n1!\n#1501\n1\"\n#2500000\n0!\n#2600000\n");
   r = RunSigtraceSim({"-e", "ps.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.strErr, "ps.vcd: 1 change falls into the microsecond of the change before: -uns writes them apart\n");
   EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n0\t0\r\n2\t\r\n");
+  // -u writes the table in a finer unit; where that parts every change, nothing is said.
+  r = RunSigtraceSim({"-uns", "-e", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "ps.vcd: 1 change falls into the nanosecond of the change before: -ups writes them apart\n");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n1\t1\r\n2500\t\r\n");
+  r = RunSigtraceSim({"-ups", "-e", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n1500\t1501\r\n2500000\t\r\n");
+  r = RunSigtraceSim({"-ums", "-e", "ps.vcd"}, dir.Path());
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n0\t0\r\n0\t\r\n");
 }
 
 // Another tool's dump with more than lines can show, a vector and a span
@@ -162,7 +172,8 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
   std::ofstream(dir.Path() / "wide.vcd") << strWide;
   const RUN_RESULT r = RunSigtraceSim({"-e", "-ss1*", "-stop.s3,bus", "wide.vcd"}, dir.Path());
   EXPECT_EQ(r.nExit, 0) << r.strErr;
-  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns for a span of 28147.497 s: no change merged\n");
+  EXPECT_EQ(r.strErr, "wide.vcd: 100 ps times rounded to 1 ns for a span of 28147.497 s: no change merged\n"
+                      "wide.vcd: 1 change falls into the microsecond of the change before: -uns writes them apart\n");
   EXPECT_EQ(ReadWholeFile(dir.Path() / "wide.ASC"),
             "bus[0]\tbus[1]\ts1\ts3\ts10\ts11\ts12\ts13\ts14\ts15\ts16\ts17\r\n"
             "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
@@ -189,8 +200,13 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
   };
   const CASE aCases[] = {
       {{"-v", "MISSING"}, nullptr, "", "Cannot read MISSING.DAT: No such file or directory\n"},
-      {{"-v", "BUS.vcd"}, "BUS.vcd", "$var wire 4 ! bus $end\n$enddefinitions $end\n",
-       "Cannot read BUS.vcd: no one-bit variable, 1 vector: -s<name> takes its bits\n"},
+      {{"-v", "REAL.vcd"}, "REAL.vcd", "$var real 64 ! volts $end\n$enddefinitions $end\n",
+       "Cannot read REAL.vcd: no one-bit variable, 1 real\n"},
+      // Lines that stand still: the window shows them, a table or dump of them is no conversion.
+      {{"-e", "STILL.vcd"}, "STILL.vcd", "$var wire 1 ! a $end\n$enddefinitions $end\n#0 1!\n#50\n",
+       "Cannot read STILL.vcd: no line changes in it\n"},
+      {{"-v", "STILL.vcd"}, "STILL.vcd", "$var wire 1 ! a $end\n$enddefinitions $end\n#0 1!\n#50\n",
+       "Cannot read STILL.vcd: no line changes in it\n"},
       {{"-e", "BAD.VCD"}, "BAD.VCD", "$enddefinitions $end\n#0 1?\n",
        "Cannot read BAD.VCD: undeclared identifier code '?' at line 2\n"},
       // Neither a capture nor a dump: said so, whatever the name.
@@ -198,6 +214,9 @@ TEST(VcdExportTest, RefusalsSayWhyAndEndWithCode2)
        "Cannot read readme.md: not a capture file or value change dump\n"},
       {{"-v", "sigrok.vcd"}, "sigrok.vcd", "META samplerate: 1 MHz\n$enddefinitions $end\n",
        "Cannot read sigrok.vcd: not a capture file or value change dump\n"},
+      // A typo in -s: no table of other lines than asked for.
+      {{"-e", "-sclk,clokc", "TYPO.vcd"}, "TYPO.vcd", "$var wire 1 ! clk $end\n$enddefinitions $end\n#0 1!\n#5 0!\n",
+       "Cannot read TYPO.vcd: -s: no variable is named 'clokc'; the closest: 'clk'\n"},
       // Our dump would replace the other tool's.
       {{"-v", "SAME.VCD"}, "SAME.VCD", THEIR_VCD, "Cannot write SAME.VCD: it is the file being read\n"},
   };

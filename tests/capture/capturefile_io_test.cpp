@@ -217,6 +217,15 @@ TEST_F(CaptureTest, ForeignFormatWordAndFrequencySurviveARoundTrip)
   const std::string strCopy = Path("copy.dat");
   ASSERT_TRUE(cf.save(strCopy.c_str()));
   EXPECT_EQ(ReadAll(strCopy), strBytes);
+  // A large capture file holds the one capture format it reads: the foreign
+  // word stays with the .DAT.
+  const std::string strLarge = Path("copy.LDAT");
+  ASSERT_TRUE(cf.save(strLarge.c_str()));
+  CCaptureFile cfLarge;
+  std::string strReason;
+  ASSERT_TRUE(cfLarge.load(strLarge.c_str(), &strReason)) << strReason;
+  EXPECT_EQ(cfLarge.getFormat(), 1);
+  EXPECT_EQ(cfLarge.getNoOfInfoLines(), cf.getNoOfInfoLines());
 }
 
 TEST_F(CaptureTest, SaveLoadSaveGivesTheSameBytes)

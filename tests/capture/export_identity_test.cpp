@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <random>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,9 +160,16 @@ void ExpectReferenceBytes(const CCaptureFile& cf, const std::string& strDir, boo
   std::string strText;
   cf.exportAsciiText(strText);
   EXPECT_TRUE(strText == strTable) << "the table text differs";
+  // Every writer of times refuses times that go back, with the sample where they do.
   const std::string strAsc = strDir + "/T.ASC";
-  ASSERT_TRUE(cf.exportAscii(strAsc.c_str()));
-  EXPECT_TRUE(ReadAll(strAsc) == strTable) << "the table file differs";
+  std::string strAscReason;
+  ASSERT_EQ(cf.exportAscii(strAsc.c_str(), &strAscReason), bWritable) << strAscReason;
+  if (bWritable) {
+    EXPECT_TRUE(ReadAll(strAsc) == strTable) << "the table file differs";
+  } else {
+    EXPECT_EQ(strAscReason, CCaptureFile::timeBackText(cf.getFirstTimeBack()));
+    EXPECT_FALSE(std::filesystem::exists(strAsc));
+  }
 
   std::string strVcd;
   std::string strReason;
@@ -177,6 +185,7 @@ void ExpectReferenceBytes(const CCaptureFile& cf, const std::string& strDir, boo
   ASSERT_EQ(cf.exportVcd(strVcdFile.c_str(), &strFileReason), bRefWritten);
   if (!bRefWritten) {
     EXPECT_EQ(strFileReason, strRefReason);
+    EXPECT_EQ(strFileReason, strAscReason);
     return;
   }
   EXPECT_FALSE(VersionOf(strVcd).empty());

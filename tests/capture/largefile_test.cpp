@@ -48,10 +48,10 @@ std::string Le(std::uint64_t w64, int nBytes)
 
 // A large capture file's header: the fields, then 16 name fields.
 std::string LargeHeader(std::uint64_t w64Count, std::uint64_t w64Frequency = 1000000, std::uint64_t w64Trigger = UINT64_MAX,
-                        WORD wVersion = 1, WORD wOffset = 704)
+                        WORD wVersion = 1, WORD wOffset = 704, WORD wCaptureFormat = 1)
 {
   std::string str = Hex("53 54 00 00 00 00 FF FF") + "LDAT" + Le(wVersion, 2) + Le(wOffset, 2) + Le(w64Frequency, 8) +
-                    Le(w64Count, 8) + Le(w64Trigger, 8) + Le(1, 2);
+                    Le(w64Count, 8) + Le(w64Trigger, 8) + Le(wCaptureFormat, 2);
   str.resize(64, '\0');
   for (int b = 0; b < LINE_COUNT; ++b) str += NameField(std::string("L").append(std::to_string(b)));
   return str;
@@ -265,6 +265,11 @@ TEST_F(CaptureTest, LargeCaptureFileRefusals)
       {"header cut", LargeHeader(3).substr(0, 100), "file is incomplete"},
       {"mark without the rest", Hex("53 54 00 00 00 00 FF FF") + "LDAX" + std::string(800, '\0'), "frequency is 0"},
       {"a later layout", LargeHeader(3, 1000000, UINT64_MAX, 2) + Toggling(3), "a large capture file of layout 2, this program reads 1"},
+      // No writer of ours puts another capture format in a large capture file.
+      {"capture format 9", LargeHeader(3, 1000000, UINT64_MAX, 1, 704, 9) + Toggling(3),
+       "a large capture file of capture format 9, this program reads 1"},
+      {"capture format 0", LargeHeader(3, 1000000, UINT64_MAX, 1, 704, 0) + Toggling(3),
+       "a large capture file of capture format 0, this program reads 1"},
       {"samples inside the header", LargeHeader(3, 1000000, UINT64_MAX, 1, 703) + Toggling(3), "malformed header"},
       {"frequency 0", LargeHeader(3, 0) + Toggling(3), "frequency is 0"},
       {"count beyond the data", LargeHeader(4) + Toggling(3), "file is incomplete"},

@@ -23,14 +23,6 @@ class RecordingTest : public SimPcTest {
     SimPcTest::SetUp();
     SimPc().UseGenerator("counter", COUNTER_TICKS);
   }
-  void TearDown() override
-  {
-    g_nRecordSamples = MAX_SAMPLES;
-    g_nPreTriggerPercent = 10;
-    g_trigger = TRIGGER_TERMS{};
-    g_w64DurationMicros = 0;
-    SimPcTest::TearDown();
-  }
   // The counter from 0 again, with no key before the capture is full.
   static void FreshCounter()
   {
@@ -39,6 +31,8 @@ class RecordingTest : public SimPcTest {
     SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   }
   static WORD Lines(const CCaptureFile& cf, std::int64_t i) { return CCaptureFile::getLines(cf.getSample(i)); }
+
+  RECORD_SETTINGS m_settings;  // what the options would set
 };
 
 TRIGGER_TERMS Terms(WORD wLevelMask, WORD wLevelValue, WORD wRising, WORD wFalling, WORD wEither)
@@ -75,11 +69,11 @@ TEST_F(RecordingTest, TriggerConditionsHoldAtTheFirstSampleWhereAllTermsDo)
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszCondition);
     FreshCounter();
-    g_nRecordSamples = 1000;
-    g_nPreTriggerPercent = 10;
-    g_trigger = c.terms;
+    m_settings.nSamples = 1000;
+    m_settings.nPreTriggerPercent = 10;
+    m_settings.trigger = c.terms;
     auto pcf = std::make_unique<CCaptureFile>();
-    pcf->record();
+    pcf->record(m_settings);
     // 100 samples from before the trigger (fewer when fewer came), the
     // trigger's, and the rest of the 1000 after it.
     const int nBefore = c.nCount < 100 ? c.nCount : 100;
@@ -100,12 +94,12 @@ TEST_F(RecordingTest, ThePreTriggerShareComesFromBeforeTheTrigger)
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.nPercent);
     FreshCounter();
-    g_nRecordSamples = 1000;
-    g_nPreTriggerPercent = c.nPercent;
+    m_settings.nSamples = 1000;
+    m_settings.nPreTriggerPercent = c.nPercent;
     // Line 7 high and line 0 rising: first at count 129.
-    g_trigger = Terms(0x0080, 0x0080, 0x0001, 0, 0);
+    m_settings.trigger = Terms(0x0080, 0x0080, 0x0001, 0, 0);
     auto pcf = std::make_unique<CCaptureFile>();
-    pcf->record();
+    pcf->record(m_settings);
     ASSERT_EQ(pcf->getNoOfInfoLines(), 1000);
     const int nBefore = c.nTriggerAt < 129 ? c.nTriggerAt : 129;  // only 129 samples came before it
     EXPECT_EQ(pcf->getTriggerSample(), nBefore);
@@ -117,10 +111,10 @@ TEST_F(RecordingTest, ThePreTriggerShareComesFromBeforeTheTrigger)
 TEST_F(RecordingTest, AKeyEndsTheWaitKeepingWhatWasSeen)
 {
   SimPc().QueueKeyAfterPolls(13, 5000);  // 500 counts, line 8 never rises
-  g_nRecordSamples = 300;
-  g_trigger = Terms(0, 0, 0x0100, 0, 0);
+  m_settings.nSamples = 300;
+  m_settings.trigger = Terms(0, 0, 0x0100, 0, 0);
   auto pcf = std::make_unique<CCaptureFile>();
-  pcf->record();
+  pcf->record(m_settings);
   EXPECT_EQ(pcf->getTriggerSample(), -1);
   // The last 300 samples seen, the stop sample last.
   ASSERT_EQ(pcf->getNoOfInfoLines(), 300);
@@ -132,9 +126,9 @@ TEST_F(RecordingTest, AKeyEndsTheWaitKeepingWhatWasSeen)
 TEST_F(RecordingTest, ACountBeyondTheRingIsDrainedWhileTheLoopRuns)
 {
   SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
-  g_nRecordSamples = 400000;
+  m_settings.nSamples = 400000;
   auto pcf = std::make_unique<CCaptureFile>();
-  pcf->record();
+  pcf->record(m_settings);
   ASSERT_EQ(pcf->getNoOfInfoLines(), 400000);
   for (std::int64_t i = 1; i < 400000; ++i) {
     ASSERT_EQ(Lines(*pcf, i), (Lines(*pcf, i - 1) + 1) & 0xFF) << i;
@@ -146,30 +140,30 @@ TEST_F(RecordingTest, ACountBeyondTheRingIsDrainedWhileTheLoopRuns)
 TEST_F(RecordingTest, ADurationEndsTheRecordingInItsOwnTime)
 {
   SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
-  g_nRecordSamples = 1000000;
-  g_w64DurationMicros = 1000;  // 150 400 ticks
+  m_settings.nSamples = 1000000;
+  m_settings.w64DurationMicros = 1000;  // 150 400 ticks
   auto pcf = std::make_unique<CCaptureFile>();
-  pcf->record();
+  pcf->record(m_settings);
   EXPECT_TRUE(pcf->m_report.bEndedAtDuration);
   EXPECT_EQ(pcf->getLastTime(), WORD48(150400));  // the stop sample at the end of the duration
   EXPECT_EQ(pcf->getNoOfInfoLines(), 150400 / COUNTER_TICKS + 2);
   // With a trigger the duration counts from it.
   FreshCounter();
-  g_trigger = Terms(0, 0, 0x0080, 0, 0);
-  g_nPreTriggerPercent = 0;
+  m_settings.trigger = Terms(0, 0, 0x0080, 0, 0);
+  m_settings.nPreTriggerPercent = 0;
   auto pcfTriggered = std::make_unique<CCaptureFile>();
-  pcfTriggered->record();
+  pcfTriggered->record(m_settings);
   ASSERT_EQ(pcfTriggered->getTriggerSample(), 0);
   EXPECT_EQ((pcfTriggered->getLastTime() - pcfTriggered->getFirstTime()).AsNative(), 150400u);
 }
 
 TEST_F(RecordingTest, WhatCannotBeHeldIsRefusedBeforeAnythingRecords)
 {
-  g_nRecordSamples = std::int64_t{1} << 45;
-  EXPECT_EQ(RecordingRoomRefusal(true).rfind("35184372088832 samples need ", 0), 0u) << RecordingRoomRefusal(true);
-  EXPECT_EQ(RecordingRoomRefusal(false), "");  // a stream needs no room for them
-  g_trigger = Terms(0, 0, 1, 0, 0);           // ... unless a trigger's ring waits
-  EXPECT_NE(RecordingRoomRefusal(false), "");
+  m_settings.nSamples = std::int64_t{1} << 45;
+  EXPECT_EQ(RecordingRoomRefusal(m_settings, true).rfind("35184372088832 samples need ", 0), 0u) << RecordingRoomRefusal(m_settings, true);
+  EXPECT_EQ(RecordingRoomRefusal(m_settings, false), "");  // a stream needs no room for them
+  m_settings.trigger = Terms(0, 0, 1, 0, 0);           // ... unless a trigger's ring waits
+  EXPECT_NE(RecordingRoomRefusal(m_settings, false), "");
   EXPECT_EQ(SimPc().Polls(), 0u);
 }
 
@@ -184,14 +178,14 @@ TEST(RecordingProgressTest, TellsSamplesTimeBytesRateAndTheTriggersState)
   pRing->w64Stored.store(12345);
   pRing->w64LastTicks.store(150400000u * 3 / 2);  // 1.5 s at the simulated PC's counter
   pRing->w64Reads.store(15000000);
-  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, 98765), "12345 samples, 1\" 500ms, 98765 bytes written, 10.0M reads/s");
-  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1), "12345 samples, 1\" 500ms, 10.0M reads/s");
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, 98765, ""),
+            "12345 samples, 1\" 500ms, 98765 bytes written, 10.0M reads/s");
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1, ""), "12345 samples, 1\" 500ms, 10.0M reads/s");
   pRing->trigger.wRising = 1;
-  std::snprintf(g_szTriggerText, sizeof g_szTriggerText, "0=r");
-  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1), "12345 samples, 1\" 500ms, 10.0M reads/s, waiting for trigger 0=r");
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1, "0=r"),
+            "12345 samples, 1\" 500ms, 10.0M reads/s, waiting for trigger 0=r");
   pRing->nTrigger.store(7);
-  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1), "12345 samples, 1\" 500ms, 10.0M reads/s, triggered");
-  g_szTriggerText[0] = '\0';
+  EXPECT_EQ(RecordingProgressText(*pRing, 150400000, -1, "0=r"), "12345 samples, 1\" 500ms, 10.0M reads/s, triggered");
 }
 
 }  // namespace

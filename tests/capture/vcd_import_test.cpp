@@ -22,18 +22,6 @@ std::string Fixture(const char* pszName)
   return ReadAll(std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/" + pszName);
 }
 
-// -s for one test, put back afterwards.
-class CSelectFor {
- public:
-  explicit CSelectFor(const char* pszList) : m_strSaved(g_strSelect) { g_strSelect = pszList; }
-  ~CSelectFor() { g_strSelect = m_strSaved; }
-  CSelectFor(const CSelectFor&) = delete;
-  CSelectFor& operator=(const CSelectFor&) = delete;
-
- private:
-  std::string m_strSaved;
-};
-
 struct READ {
   bool bRead = false;
   std::string strReason;
@@ -45,8 +33,8 @@ struct READ {
 
 READ Read(const std::string& strVcd, const char* pszSelect = "")
 {
-  const CSelectFor select(pszSelect);
   auto pcf = std::make_unique<CCaptureFile>();
+  pcf->m_selection.strTerms = pszSelect;
   READ r;
   r.bRead = CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf, &r.strReason);
   r.w64Frequency = pcf->getFrequency();
@@ -230,13 +218,9 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
       {"in1*", {"in1", "in10", "in11", "in12", "in13", "in14", "in15", "in16", "in17"}, {"skipped 1 vector"}},
       {"TOP.in2,*.in4", {"in2", "in4"}, {"skipped 1 vector"}},  // with the scopes
       {"in18,in19,in0", {"in0"}, {"skipped 1 vector"}},         // chosen, but they never change
-      {"in0,nothing,in*x", {"in0"}, {"skipped 1 vector", "-s: no variable is named 'nothing'", "-s: no variable is named 'in*x'"}},
       {"data[7],data[0],in5", {"in5", "data[0]"}, {}},  // data[7] never changes
       {"*", Numbered("in", 0, 15),
        {"21 chosen lines change; at most 16 can be shown; 5 left out"}},  // 18 wires and data's bits 0 to 2
-      {"other,names", Numbered("in", 0, 15),
-       {"skipped 1 vector", "-s names no variable of this dump: it is read without -s",
-        "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out"}},
   };
   for (const CASE& c : aCases) {
     const READ r = Read(Fixture("verilator_wide.vcd"), c.pszSelect);
@@ -251,6 +235,48 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
                                 {0, "00"}, {1000, "10"}, {2000, "01"}, {3000, "11"}, {4000, "00"}, {5000, "10"}, {6000, "10"}}));
 }
 
+// A term of -s that chooses nothing (a typo, a name of another dump) refuses
+// the dump rather than giving other lines than asked for: it names the
+// closest variables, or says why the variable it names cannot be a line.
+TEST_F(VcdImportTest, ASelectionTermThatChoosesNothingRefusesTheDumpAndSaysWhy)
+{
+  const std::string strAll = Header({"wire 8 bus", "integer 32 n", "real 1 volts", "string 1 text", "event 1 ev",
+                                     "parameter 4 P", "wire 1 clock", "wire 40 wide", "wire 1 reset"}) +
+                             "#0 b0 ! b0 \" r0 # sHello $ 1% b1010 & 0' b0 ( 0)\n#5 b101 ! 1' 1)\n";
+  const struct {
+    const char* pszSelect;
+    const char* pszReason;
+  } aCases[] = {
+      {"clock,wide", "-s: 'wide' is a vector wider than 16 bits, which cannot be a line"},
+      {"n", "-s: 'n' is an integer wider than 16 bits, which cannot be a line"},
+      {"volts", "-s: 'volts' is a real, which cannot be a line"},
+      {"m.text", "-s: 'm.text' is a string, which cannot be a line"},
+      {"ev", "-s: 'ev' is an event, which cannot be a line"},
+      {"P", "-s: 'P' is a parameter, which cannot be a line"},
+      {"clokc", "-s: no variable is named 'clokc'; the closest: 'clock'"},
+      {"clock,RST*", "-s: no variable is named 'RST*'; the closest: 'reset', 'bus', 'n'"},
+      {"x,y", "-s: no variable is named 'x'; the closest: 'n', 'P', 'ev'; -s: no variable is named 'y'; the "
+              "closest: 'n', 'P', 'ev'"},
+  };
+  for (const auto& c : aCases) {
+    const READ r = Read(strAll, c.pszSelect);
+    EXPECT_FALSE(r.bRead) << c.pszSelect;
+    EXPECT_EQ(r.strReason, c.pszReason) << c.pszSelect;
+  }
+  // What is chosen is read, the names as the lines show them among them.
+  const std::string strNested =
+      "$scope module top $end\n$scope module fast $end\n$var wire 1 ! state $end\n$upscope $end\n"
+      "$scope module slow $end\n$var wire 1 \" state $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+      "#0 0! 0\"\n#1 1! 1\"\n#2\n";
+  EXPECT_EQ(Read(strNested).astrNames, (std::vector<std::string>{"fast.state", "slow.state"}));
+  for (const char* pszSelect : {"fast.state", "top.fast.state", "*.fast.*"}) {
+    const READ r = Read(strNested, pszSelect);
+    ASSERT_TRUE(r.bRead) << pszSelect << ": " << r.strReason;
+    EXPECT_EQ(r.astrNames, std::vector<std::string>{"state"}) << pszSelect;
+  }
+  EXPECT_EQ(Read(strAll, "clock,reset").astrNames, (std::vector<std::string>{"clock", "reset"}));
+}
+
 TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
 {
   struct CASE {
@@ -263,10 +289,10 @@ TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
                              "#0 b0 ! b0 \" r0 # r1e-3 $ sHello % 1& b1010 ' 0(\n#5 b101 ! b11 \" r2.5 # 1& 1( b1x ) sWorld %\n";
   const CASE aCases[] = {
       {strAll, "skipped 2 vectors, 1 integer, 2 reals, 1 string, 1 event, 1 parameter", true},
-      {Header({"wire 4 bus", "wire 8 data"}) + "#0 b0 ! b0 \"\n", "no one-bit variable, 2 vectors: -s<name> takes a vector's bits", false},
-      {Header({"wire 4 bus"}), "no one-bit variable, 1 vector: -s<name> takes its bits", false},
       {Header({"real 1 v", "string 1 s"}) + "#0 r1 ! sx \"\n", "no one-bit variable, 1 real, 1 string", false},
-      {Header({"wire 32 wide"}), "no one-bit variable, 1 vector", false},
+      {Header({"integer 16 n"}) + "#0 b0 !\n#1 b1 !\n", "no one-bit variable, 1 integer: -s<name> takes its bits", false},
+      {Header({"integer 8 n", "integer 8 k"}), "no one-bit variable, 2 integers: -s<name> takes a vector's bits", false},
+      {Header({"integer 32 n"}), "no one-bit variable, 1 integer", false},
       {"$enddefinitions $end\n", "no one-bit variable", false},
   };
   for (const CASE& c : aCases) {
@@ -277,6 +303,68 @@ TEST_F(VcdImportTest, WhatCannotBeALineIsSkippedAndOnlyADumpWithoutOneIsRefused)
   const READ r = Read(strAll);
   EXPECT_EQ(r.astrNames, std::vector<std::string>{"a"});
   EXPECT_EQ(r.aSamples, (std::vector<std::pair<std::uint64_t, std::string>>{{0, "0"}, {5, "1"}}));
+}
+
+// What other writers put in their dumps that a waveform viewer reads or
+// skips: each read, told where the capture differs from the dump.
+TEST_F(VcdImportTest, QuirksOfOtherWritersAreReadOrSkippedAndTold)
+{
+  using SAMPLES = std::vector<std::pair<std::uint64_t, std::string>>;
+  struct CASE {
+    const char* pszWhat;
+    std::string strVcd;
+    std::uint64_t w64Frequency;
+    std::vector<std::string> astrNames;
+    std::vector<std::string> astrNotes;
+    SAMPLES aSamples;
+  };
+  const char* const pszOneWire = "$timescale 1ns $end\n$scope module dut $end\n$var wire 1 ! a $end\n"
+                                 "$var wire 1 \" b $end\n$upscope $end\n";
+  const CASE aCases[] = {
+      {"GHDL's and NVC's strings, a zero-width wire",
+       "$timescale\n  1 fs\n$end\n$scope module tb $end\n$var string 0 ! state $end\n$var wire 0 \" empty $end\n"
+       "$var reg 1 # clk $end\n$upscope $end\n$enddefinitions $end\n#0\nsidle !\n0#\n#5000000\nsbusy !\n1#\n"
+       "#10000000\n0#\n",
+       1000000000000000u, {"clk"}, {"skipped 1 string, 1 zero-width variable"},
+       SAMPLES{{0, "0"}, {5000000, "1"}, {10000000, "0"}}},
+      {"Icarus's dump of vectors alone", Fixture("icarus_vectors.vcd"), 1000000000000u,
+       {"count[0]", "count[1]", "count[2]", "data[0]", "data[7]"},
+       {"no one-bit variable: the lines are bits of count, data; -s<name> chooses others"},
+       SAMPLES{{0, "00000"}, {10000, "10011"}, {20000, "01000"}, {30000, "11011"}, {40000, "00100"},
+               {50000, "10111"}, {60000, "01100"}, {65000, "01100"}}},
+      {"Migen's fractional times", std::string(pszOneWire) + "$enddefinitions $end\n#0\n0!\n0\"\n#2.5\n1!\n#5.0\n0!\n1\"\n#7.4\n1!\n",
+       1000000000u, {"a", "b"}, {"2 fractional times rounded to 1 ns"},
+       SAMPLES{{0, "00"}, {3, "10"}, {5, "01"}, {7, "11"}}},
+      {"a timescale of 244 ns", "$timescale 244ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#1 1!\n#3 0!\n",
+       1000000000u, {"a"}, {}, SAMPLES{{0, "0"}, {244, "1"}, {732, "0"}}},
+      {"a timescale of 250 ns: 10 ns ticks", "$timescale 250 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#1 1!\n#3 0!\n",
+       100000000u, {"a"}, {}, SAMPLES{{0, "0"}, {25, "1"}, {75, "0"}}},
+      {"an old Migen's #0 before $enddefinitions", std::string(pszOneWire) + "#0\n0!\n0\"\n$enddefinitions $end\n#1\n1!\n#2\n1\"\n",
+       1000000000u, {"a", "b"}, {}, SAMPLES{{0, "00"}, {1, "10"}, {2, "11"}}},
+      {"a time that goes back", std::string(pszOneWire) + "$enddefinitions $end\n#0\n0!\n0\"\n#4\n1!\n#1\n1\"\n#6\n0!\n",
+       1000000000u, {"a", "b"},
+       {"1 time goes back (first '#1' after #4 at line 12): their changes are kept in the file's order at the later time"},
+       SAMPLES{{0, "00"}, {4, "11"}, {6, "01"}}},
+      {"Icarus's one-bit variables that never change: flat lines", Fixture("icarus_still.vcd"), 1000000000000u,
+       {"one", "zero", "en"}, {}, SAMPLES{{0, "101"}, {50000, "101"}}},
+  };
+  for (const CASE& c : aCases) {
+    const READ r = Read(c.strVcd);
+    ASSERT_TRUE(r.bRead) << c.pszWhat << ": " << r.strReason;
+    EXPECT_EQ(r.w64Frequency, c.w64Frequency) << c.pszWhat;
+    EXPECT_EQ(r.astrNames, c.astrNames) << c.pszWhat;
+    EXPECT_EQ(r.astrNotes, c.astrNotes) << c.pszWhat;
+    EXPECT_EQ(r.aSamples, c.aSamples) << c.pszWhat;
+  }
+  // Lines that stand still are shown, and the capture says so: -e and -v
+  // keep refusing it, and a dump with lines that change is as before.
+  auto pcf = std::make_unique<CCaptureFile>();
+  const std::string strStill = Fixture("icarus_still.vcd");
+  ASSERT_TRUE(CaptureFromVcd(strStill.data(), strStill.size(), *pcf));
+  EXPECT_TRUE(pcf->m_bLinesStill);
+  const std::string strVectors = Fixture("icarus_vectors.vcd");
+  ASSERT_TRUE(CaptureFromVcd(strVectors.data(), strVectors.size(), *pcf));
+  EXPECT_FALSE(pcf->m_bLinesStill);
 }
 
 TEST_F(VcdImportTest, NamesThatWouldMeetKeepJustEnoughOfScopeOrEnd)
@@ -427,11 +515,13 @@ TEST_F(VcdImportTest, RefusalsQuoteWhatTheyRejectAndItsLine)
       {strHeader + "#0\nb !\n", "malformed value 'b' at line 7"},
       {strHeader + "#1x\n", "malformed time '#1x' at line 6"},
       {strHeader + "#99999999999999999999\n", "time '#99999999999999999999' is too large at line 6"},
-      {strHeader + "#10 1!\n#5 0!\n", "time '#5' goes back from #10 at line 7"},
       {"$var wire 1 ! $end\n", "malformed $var 'wire 1 !' at line 1"},
-      {"$var wire 0 ! a $end\n", "malformed $var 'wire 0 ! a' at line 1"},
       {"$var wire one ! a $end\n", "malformed $var 'wire one ! a' at line 1"},
-      {"$timescale 3 ns $end\n", "malformed $timescale '3ns' at line 1"},
+      {"$timescale 0 ns $end\n", "malformed $timescale '0ns' at line 1"},
+      {"$timescale 3 ms ns $end\n", "malformed $timescale '3msns' at line 1"},
+      // Damaged values: a vector's digits run into the next value, a value with no code
+      {strHeader + "#0\nb0b00 !\n", "malformed value 'b0b00' at line 7"},
+      {strHeader + "#0\n1\n#5\n", "malformed value '1' at line 7"},
       {"$timescale 1 ns $end\nstray words\n", "unexpected 'stray' in the header at line 2"},
       // A file cut off
       {"$timescale 1 ns $end\n$var wire 1 ! cl", "truncated file: $var at line 2 has no $end"},
@@ -477,8 +567,8 @@ WHOLE_READ WholeReadOf(const CCaptureFile& cf, bool bRead, const std::string& st
 
 WHOLE_READ ReadWhole(const std::string& strVcd, int nParts, const char* pszSelect)
 {
-  const CSelectFor select(pszSelect);
   auto pcf = std::make_unique<CCaptureFile>();
+  pcf->m_selection.strTerms = pszSelect;
   std::string strReason;
   const bool bRead = CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcf, nParts, &strReason);
   return WholeReadOf(*pcf, bRead, strReason);
@@ -576,6 +666,11 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
       {"values before the first time", Header({"wire 1 a", "wire 1 b"}) + "1! 0\"\n#5 0!\n#6 1\"\n#7 1! 0\"\n", ""},
       {"no time at all", Header({"wire 1 a"}) + "1!\n", ""},
       {"no change at all", Header({"wire 1 a"}), ""},
+      {"fractional times in the middle", strDump.substr(0, nHalf) + "#999999999.5\n1!\n" + strDump.substr(nHalf), ""},
+      {"sigrok's analog values in the middle", strDump.substr(0, nHalf) + "A0: -10.0000 V DC\n" + strDump.substr(nHalf), ""},
+      {"vectors alone", Fixture("icarus_vectors.vcd"), ""},
+      {"lines that stand still", Fixture("icarus_still.vcd"), ""},
+      {"a timescale of 244 ns", "$timescale 244 ns $end\n" + strDump, ""},
   };
   for (const CASE& c : aCases) {
     const WHOLE_READ rOne = ReadWhole(c.strVcd, 1, c.pszSelect);
@@ -595,7 +690,10 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
   const WHOLE_READ r = ReadWhole(aCases[0].strVcd, 1, "");
   EXPECT_TRUE(r.bRead) << r.strReason;
   EXPECT_GT(r.aSamples.size(), 1000u);
-  EXPECT_EQ(ReadWhole(aCases[18].strVcd, 1, "").strReason.substr(0, 12), "time '#0' go");
+  const std::vector<std::string> astrBack = ReadWhole(aCases[18].strVcd, 1, "").astrNotes;
+  EXPECT_NE(std::find_if(astrBack.begin(), astrBack.end(),
+                         [](const std::string& str) { return str.rfind("1 time goes back (first '#0' after", 0) == 0; }),
+            astrBack.end());
 }
 
 TEST_F(VcdImportTest, PartsJoinWhereATimeGoesOnAcrossTheStartOfOne)

@@ -221,18 +221,41 @@ TEST_F(VcdPeerTest, TheLinesTakenFromAWideDumpChangeAsSigrokReadsThem)
 {
   REQUIRE_PEER("sigrok-cli");
   const std::string strPath = std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/analyzer_wide.vcd";
-  const std::string strSaved = g_strSelect;
   struct CASE {
     const char* pszSelect;
     std::size_t nLines;
   };
   for (const CASE& c : {CASE{"", 16}, CASE{"CH1*,CH3", 10}, CASE{"analyzer.CH17,CH0", 2}}) {
-    g_strSelect = c.pszSelect;
     auto pcf = std::make_unique<CCaptureFile>();
+    pcf->m_selection.strTerms = c.pszSelect;
     std::string strReason;
     ASSERT_TRUE(pcf->load(strPath.c_str(), &strReason)) << strReason;
     EXPECT_EQ(static_cast<std::size_t>(pcf->getNoOfLines()), c.nLines) << c.pszSelect;
     EXPECT_EQ(ChangesOf(*pcf), ChangesSigrokReads(strPath, NamesOf(*pcf), 1)) << c.pszSelect;
   }
-  g_strSelect = strSaved;
+}
+
+// sigrok's demo device with an analog channel writes its values as lines of
+// their own ("A0: -10.0000 V DC") among the changes: skipped and counted, the
+// logic channels read as sigrok reads them.
+TEST_F(VcdPeerTest, SigrokAnalogValuesAreSkippedAndTheLogicChannelsRead)
+{
+  REQUIRE_PEER("sigrok-cli");
+  const peers::PEER_RESULT r =
+      RunPeer("sigrok-cli -d demo --samples 400 -C D0,D1,A0 -O vcd -o " + Quoted(Path("ANALOG.VCD")) + " 2>&1");
+  ASSERT_EQ(r.nExit, 0) << r.strOut;
+  ASSERT_NE(ReadAll(Path("ANALOG.VCD")).find("\nA0: "), std::string::npos) << "the shape this test is about";
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(pcf->load(Path("ANALOG.VCD").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(pcf->m_astrNotes, std::vector<std::string>{"skipped 1 analog channel"});
+  EXPECT_EQ(NamesOf(*pcf), (std::vector<std::string>{"D0", "D1"}));
+  // sigrok's reader warns of those lines on its output: it judges the dump
+  // without them.
+  std::istringstream in(ReadAll(Path("ANALOG.VCD")));
+  std::string strLogic;
+  for (std::string strLine; std::getline(in, strLine);)
+    if (strLine.rfind("A0:", 0) != 0) strLogic += strLine + "\n";
+  WriteAll(Path("LOGIC.VCD"), strLogic);
+  EXPECT_EQ(ChangesOf(*pcf), ChangesSigrokReads(Path("LOGIC.VCD"), NamesOf(*pcf), 1000));
 }

@@ -311,10 +311,10 @@ TEST_F(VcdTest, LoadTellsADumpByItsContentWhateverItsName)
   EXPECT_EQ(NamesOf(*pcf), (std::vector<std::string>{"a", "b"}));
 
   // A refused dump says why, through load as through the reader.
-  WriteAll(Path("BUS.vcd"), "$var wire 4 ! bus $end\n$enddefinitions $end\n");
-  auto pcfBus = std::make_unique<CCaptureFile>();
-  EXPECT_FALSE(pcfBus->load(Path("BUS.vcd").c_str(), &strReason));
-  EXPECT_EQ(strReason, "no one-bit variable, 1 vector: -s<name> takes its bits");
+  WriteAll(Path("REAL.vcd"), "$var real 64 ! volts $end\n$enddefinitions $end\n");
+  auto pcfReal = std::make_unique<CCaptureFile>();
+  EXPECT_FALSE(pcfReal->load(Path("REAL.vcd").c_str(), &strReason));
+  EXPECT_EQ(strReason, "no one-bit variable, 1 real");
   // A UTF-8 byte-order mark before it: still a dump.
   WriteAll(Path("MARK.DAT"), "\xEF\xBB\xBF" + strVcd);
   auto pcfMark = std::make_unique<CCaptureFile>();

@@ -10,8 +10,11 @@
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
+#include "tests/decode/waves.h"
 #include "tests/support/child_process.h"
 
+using dectest::CaptureOf;
+using dectest::CWaves;
 using testsupport::CTempDir;
 using testsupport::RunSigtraceSim;
 
@@ -76,6 +79,79 @@ TEST(DemoDecodes, TwoDecodersMergeInTimeOrder)
   }
 }
 
+// A line sending only 0xF0 back to back: the rate found matches no standard
+// one, and -a says so in its first line as well as on the error stream.
+TEST(GuessedRate, ToldFirstInTheOutputWithTheOptionToGive)
+{
+  CTempDir dir;
+  CWaves waves(9600000, 1);
+  const double dBit = 1000;  // 9600 baud
+  std::uint64_t t = 1000;
+  for (int n = 0; n < 30; ++n) t = waves.Uart(0, t, dBit, 0xF0, 8, false, 0, false, 2, false);
+  const auto pcf = CaptureOf(waves.Changes(t + 1000), {"TXD"});
+  const std::string strCapture = (dir.Path() / "guess.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  const auto r = RunSigtraceSim({"-a", "-Puart:rx=TXD", strCapture}, dir.Path());
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "decoder uart: 1920 baud found on line TXD (no standard rate within 2%)\n");
+  EXPECT_EQ(r.strOut.substr(0, r.strOut.find('\n') + 1),
+            "0.000000000\t0.000000000\tuart\twarning\t1920 baud guessed (no standard rate within 2%): give baudrate=<rate>\n");
+  // The rate given: no doubt.
+  const auto rGiven = RunSigtraceSim({"-a", "-Puart:rx=TXD:baudrate=9600", strCapture}, dir.Path());
+  EXPECT_EQ(rGiven.strOut.find("warning"), std::string::npos);
+  EXPECT_EQ(rGiven.strErr, "");
+}
+
+// -A as sigrok-cli takes it: only the decoders named, of each only the classes named.
+TEST(ClassChoice, OnlyTheClassesNamedOfTheDecodersNamed)
+{
+  CTempDir dir;
+  const auto rAll = RunSigtraceSim({"-a", "-Puart:rx=RXD:baudrate=9600", "-Puart:rx=TXD:baudrate=9600", DemoPath()}, dir.Path());
+  ASSERT_EQ(rAll.nExit, 0) << rAll.strErr;
+  struct CASE {
+    std::vector<std::string> aArgs;
+    std::vector<std::string> astrKept;  // "decoder\tclass" of the lines kept
+  };
+  for (const CASE& c : {CASE{{"-Auart-2=data"}, {"uart-2\tdata"}},
+                        CASE{{"-Auart=start:stop", "-Auart-2"}, {"uart\tstart", "uart\tstop", "uart-2\t"}}}) {
+    std::vector<std::string> aArgs{"-a", "-Puart:rx=RXD:baudrate=9600", "-Puart:rx=TXD:baudrate=9600"};
+    aArgs.insert(aArgs.end(), c.aArgs.begin(), c.aArgs.end());
+    aArgs.push_back(DemoPath());
+    const auto r = RunSigtraceSim(aArgs, dir.Path());
+    ASSERT_EQ(r.nExit, 0) << r.strErr;
+    // The lines kept are those of the whole output that -A names, in the same order.
+    std::string strExpected;
+    for (std::size_t nPos = 0; nPos < rAll.strOut.size();) {
+      const std::size_t nEnd = rAll.strOut.find('\n', nPos);
+      const std::string strLine = rAll.strOut.substr(nPos, nEnd - nPos + 1);
+      nPos = nEnd + 1;
+      for (const std::string& strKept : c.astrKept)
+        if (strLine.find("\t" + strKept) != std::string::npos) {
+          strExpected += strLine;
+          break;
+        }
+    }
+    EXPECT_FALSE(strExpected.empty());
+    EXPECT_EQ(r.strOut, strExpected) << c.aArgs[0];
+  }
+}
+
+// -P list and -P<decoder>:help write to standard output and end with 0.
+TEST(DecoderHelp, ListAndOptionsOnStandardOutput)
+{
+  CTempDir dir;
+  const auto rList = RunSigtraceSim({"-P", "list"}, dir.Path());
+  EXPECT_EQ(rList.nExit, 0) << rList.strErr;
+  EXPECT_EQ(rList.strOut.rfind("Decoders of our own (-P<decoder>:help tells one's options):\n  uart               lines rx or tx\n", 0), 0u)
+      << rList.strOut;
+  EXPECT_NE(rList.strOut.find("  i2c                lines scl, sda\n"), std::string::npos);
+  const auto rHelp = RunSigtraceSim({"-Puart:help"}, dir.Path());
+  EXPECT_EQ(rHelp.nExit, 0) << rHelp.strErr;
+  EXPECT_NE(rHelp.strOut.find("\n  format           (hex) hex, ascii, dec, oct or bin\n"), std::string::npos) << rHelp.strOut;
+  EXPECT_NE(rHelp.strOut.find("\nclasses: start, data, parity, stop, error, break\n"), std::string::npos) << rHelp.strOut;
+}
+
 struct BAD_CASE {
   const char* pszName;
   std::vector<std::string> aArgs;
@@ -109,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "-Puart:rx=TXD:baudrate=9600"},
         BAD_CASE{"unknown_option", {"-a", "-Puart:rx=TXD:baud=9600", "DEMO"},
                  "decoder uart: unknown option baud; options: rx, tx, baudrate, data_bits, parity, stop_bits, "
-                 "bit_order, invert"},
+                 "bit_order, invert, format"},
         BAD_CASE{"unknown_spi_option", {"-Pspi:clk=0:mosi=1:speed=3", "DEMO"},
                  "decoder spi: unknown option speed; options: clk, mosi, miso, cs, mode, cpol, cpha, cs_polarity, "
                  "wordsize, bit_order"},
         BAD_CASE{"unknown_i2c_option", {"-Pi2c:scl=0:sda=1:rate=3", "DEMO"},
-                 "decoder i2c: unknown option rate; options: scl, sda"},
+                 "decoder i2c: unknown option rate; options: scl, sda, address_format"},
         BAD_CASE{"control_character", {"-a", "-Puart:rx=1\tx", "DEMO"},
                  "the decoder option string holds a control character at position 10"},
         BAD_CASE{"not_option_value", {"-a", "-Puart:rx", "DEMO"}, "decoder uart: 'rx' is not <option>=<value>"},
@@ -124,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_CASE{"bad_data_bits", {"-a", "-Puart:rx=1:data_bits=10", "DEMO"},
                  "decoder uart: data_bits=10 is not valid; give 5, 6, 7, 8 or 9"},
         BAD_CASE{"bad_parity", {"-a", "-Puart:rx=1:parity=yes", "DEMO"},
-                 "decoder uart: parity=yes is not valid; give none, even, odd, mark or space"},
+                 "decoder uart: parity=yes is not valid; give none, even, odd, mark, space or ignore (sigrok's one and zero too)"},
         BAD_CASE{"bad_stop_bits", {"-a", "-Puart:rx=1:stop_bits=3", "DEMO"},
-                 "decoder uart: stop_bits=3 is not valid; give 1, 1.5 or 2"},
+                 "decoder uart: stop_bits=3 is not valid; give 0, 0.5, 1, 1.5 or 2"},
         BAD_CASE{"bad_mode", {"-a", "-Pspi:clk=0:mosi=1:mode=4", "DEMO"},
                  "decoder spi: mode=4 is not valid; give 0, 1, 2 or 3"},
         BAD_CASE{"bad_wordsize", {"-a", "-Pspi:clk=0:mosi=1:wordsize=33", "DEMO"},
@@ -142,6 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "decoder i2c: scl and sda are the same line 1"},
         BAD_CASE{"no_rate_to_find", {"-a", "-Puart:rx=CS", "DEMO"},
                  "decoder uart: the baud rate of line CS cannot be found (it changes too seldom); give baudrate=<rate>"},
+        BAD_CASE{"baud_overflows", {"-a", "-Puart:rx=1:baudrate=99999999999999999999", "DEMO"},
+                 "decoder uart: baudrate=99999999999999999999 is not valid; give a rate in bits per second, e.g. 9600, "
+                 "or auto"},
+        BAD_CASE{"baud_above_half_the_ticks", {"-a", "-Puart:rx=1:baudrate=0x3B9ACA00", "DEMO"},
+                 "decoder uart: baudrate=1000000000 is above half the capture's tick rate; give at most 75200000"},
+        BAD_CASE{"octal_number", {"-a", "-Puart:rx=1:data_bits=08", "DEMO"},
+                 "decoder uart: data_bits=08 is not valid; give 5, 6, 7, 8 or 9"},
+        BAD_CASE{"octal_line", {"-a", "-Puart:rx=010", "DEMO"},
+                 "decoder uart: the baud rate of line 010 cannot be found (it changes too seldom); give baudrate=<rate>"},
+        BAD_CASE{"spi_mode_and_cpol", {"-a", "-Pspi:clk=0:mosi=1:mode=1:cpol=1", "DEMO"},
+                 "decoder spi: mode=1 and cpol=1 disagree; give mode, or cpol and cpha"},
+        BAD_CASE{"option_under_two_names", {"-a", "-Puart:rx=1:invert=no:invert_rx=yes", "DEMO"},
+                 "decoder uart: invert and invert_rx are the same option; give one"},
+        BAD_CASE{"bad_format", {"-a", "-Puart:rx=1:format=text", "DEMO"},
+                 "decoder uart: format=text is not valid; give hex, ascii, dec, oct or bin"},
+        BAD_CASE{"bad_address_format", {"-a", "-Pi2c:scl=0:sda=1:address_format=8bit", "DEMO"},
+                 "decoder i2c: address_format=8bit is not valid; give shifted or unshifted"},
+        BAD_CASE{"choice_of_no_decoder", {"-a", "-Puart:rx=TXD:baudrate=9600", "-Aspi=mosi", "DEMO"},
+                 "-Aspi: no such decoder among -P's; give uart"},
+        BAD_CASE{"choice_of_no_class", {"-a", "-Puart:rx=TXD:baudrate=9600", "-Auart=data:frame", "DEMO"},
+                 "-Auart: no class frame; classes: warning, start, data, parity, stop, error, break"},
+        BAD_CASE{"choice_empty_class", {"-a", "-Puart:rx=TXD", "-Auart=data:", "DEMO"},
+                 "-Auart=data:: an empty class; give -A<decoder>=<class>[:<class>...]"},
         BAD_CASE{"a_without_decoder", {"-a", "DEMO"}, "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600"},
         BAD_CASE{"a_without_file", {"-a", "-Puart:rx=1"}, "-a needs the name of the capture file to decode", 1}),
     [](const ::testing::TestParamInfo<BAD_CASE>& info) { return std::string(info.param.pszName); });

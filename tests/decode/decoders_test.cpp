@@ -7,6 +7,9 @@
 
 #include "decode/annotext.h"
 #include "decode/decoder.h"
+#include "decode/i2c.h"
+#include "decode/spi.h"
+#include "decode/uart.h"
 #include "tests/decode/waves.h"
 
 using dectest::CWaves;
@@ -16,16 +19,26 @@ namespace {
 constexpr DWORD FREQUENCY = 150400000;  // ticks per second
 
 // "class text" of each annotation, for comparing whole decodings.
-std::vector<std::string> Texts(const ANNOTATIONS& aAnnotations, bool bDataOnly = false)
+std::vector<std::string> Texts(const DECODER_DESCRIPTOR& descriptor, const ANNOTATIONS& aAnnotations,
+                               bool bDataOnly = false)
 {
   std::vector<std::string> astr;
   std::string strText;
   for (const ANNOTATION& ann : aAnnotations) {
     if (bDataOnly && ann.bClass != AC_UART_DATA) continue;
-    AnnotationText(ann, strText);
-    astr.push_back(std::string(AnnotationClassName(ann.bClass)) + " " + strText);
+    strText.clear();
+    descriptor.pfnText(ann, false, strText);
+    astr.push_back(std::string(descriptor.aClasses[ann.bClass].pszName) + " " + strText);
   }
   return astr;
+}
+
+// The text of one annotation of the decoder, as -a writes it.
+std::string Text(const DECODER_DESCRIPTOR& descriptor, const ANNOTATION& ann)
+{
+  std::string strText;
+  descriptor.pfnText(ann, false, strText);
+  return strText;
 }
 
 // ---------------------------------------------------------------- UART
@@ -88,16 +101,14 @@ TEST_P(UartSettings, FramesDecodeToTheirValuesWithTheRateGivenAndFound)
   DecodeUart(settings, changes, aAnnotations);
 
   std::vector<std::string> astrExpected;
-  std::string strText;
   for (DWORD dw : adwValues) {
-    ANNOTATION ann{0, 0, dw, AC_UART_DATA, static_cast<BYTE>(c.nDataBits), 0};
-    AnnotationText(ann, strText);
+    const ANNOTATION ann{0, 0, dw, AC_UART_DATA, static_cast<BYTE>(c.nDataBits), 0};
     astrExpected.push_back("start start");
-    astrExpected.push_back("data " + strText);
+    astrExpected.push_back("data " + Text(g_descUart, ann));
     if (c.bParity != UP_NONE) astrExpected.push_back(std::string("parity ") + (ParityBit(c.bParity, dw) ? "1" : "0"));
     astrExpected.push_back("stop stop");
   }
-  EXPECT_EQ(Texts(aAnnotations), astrExpected);
+  EXPECT_EQ(Texts(g_descUart, aAnnotations), astrExpected);
   // Each data annotation spans its data bits.
   for (const ANNOTATION& ann : aAnnotations) {
     if (ann.bClass != AC_UART_DATA) continue;
@@ -156,7 +167,7 @@ TEST(UartBaud, ShortGlitchesAreNotTheBitTime)
   settings.dBaud = 9600;
   ANNOTATIONS aAnnotations;
   DecodeUart(settings, changes, aAnnotations);
-  EXPECT_EQ(Texts(aAnnotations, true), (std::vector<std::string>{"data 55\tU", "data 53\tS", "data 49\tI"}));
+  EXPECT_EQ(Texts(g_descUart, aAnnotations, true), (std::vector<std::string>{"data 55\tU", "data 53\tS", "data 49\tI"}));
 }
 
 TEST(UartBaud, ALineThatHardlyChangesHasNoRate)
@@ -189,7 +200,7 @@ TEST(UartErrors, FramingParityAndBreakAreMarked)
   settings.bParity = UP_EVEN;
   ANNOTATIONS aAnnotations;
   DecodeUart(settings, waves.Changes(t + 100), aAnnotations);
-  EXPECT_EQ(Texts(aAnnotations),
+  EXPECT_EQ(Texts(g_descUart, aAnnotations),
             (std::vector<std::string>{"start start", "data 41\tA", "parity 0", "stop stop",
                                       "start start", "data 42\tB", "parity 1", "error parity error", "stop stop",
                                       "start start", "data 43\tC", "parity 1", "error framing error",
@@ -199,8 +210,78 @@ TEST(UartErrors, FramingParityAndBreakAreMarked)
     if (ann.bClass != AC_UART_BREAK) continue;
     EXPECT_EQ(ann.w64Start, w64BreakStart);
     EXPECT_EQ(ann.w64End, w64BreakStart + static_cast<std::uint64_t>(25 * dBitTicks));
-    EXPECT_TRUE(AnnotationIsError(ann.bClass));
+    EXPECT_EQ(g_descUart.aClasses[ann.bClass].bRole, AR_ERROR);
   }
+}
+
+// A line low from a start edge: for no longer than a whole frame with its
+// stop bits (9.6 and exactly 10 bits of 8N1, 11 of 8E1) a 00 byte with its
+// framing error; longer, a break until it rises.
+TEST(UartErrors, BreakOnlyPastAWholeFrame)
+{
+  struct CASE {
+    double dLowBits;
+    bool bParity;
+    bool bBreak;
+  };
+  const double dBitTicks = 1000;
+  for (const CASE c : {CASE{9.6, false, false}, CASE{10.0, false, false}, CASE{10.2, false, true}, CASE{25, false, true},
+                       CASE{11.0, true, false}, CASE{11.3, true, true}}) {
+    CWaves waves(9600 * 1000, 1);
+    const std::uint64_t w64Low = static_cast<std::uint64_t>(std::llround(c.dLowBits * dBitTicks));
+    waves.Set(5000, 0, false);
+    waves.Set(5000 + w64Low, 0, true);
+    const std::uint64_t t = waves.Uart(0, 5000 + w64Low + 3000, dBitTicks, 0x44, 8, false, c.bParity ? 1 : 0, false, 2, false);
+    UART_SETTINGS settings;
+    settings.nLine = 0;
+    settings.dBaud = 9600;
+    settings.bParity = c.bParity ? UP_EVEN : UP_NONE;
+    ANNOTATIONS a;
+    DecodeUart(settings, waves.Changes(t + 100), a);
+    std::vector<std::string> astrExpected{"break break"};
+    if (!c.bBreak) astrExpected = {"start start", "data 00", "error framing error"};
+    if (!c.bBreak && c.bParity) astrExpected = {"start start", "data 00", "parity 0", "error framing error"};
+    astrExpected.insert(astrExpected.end(), {"start start", "data 44\tD"});
+    if (c.bParity) astrExpected.push_back("parity 0");
+    astrExpected.push_back("stop stop");
+    EXPECT_EQ(Texts(g_descUart, a), astrExpected) << c.dLowBits << " bits low";
+    if (c.bBreak) {
+      EXPECT_EQ(a[0].w64End, 5000 + w64Low);
+    }
+  }
+}
+
+// sigrok's words: parity=ignore reads the parity bit and never complains;
+// stop_bits=0 ends a frame with its last data or parity bit, so that the next
+// start bit may follow at once.
+TEST(UartSigrokValues, IgnoredParityAndNoStopBits)
+{
+  const double dBitTicks = 1000;
+  CWaves waves(9600 * 1000, 1);
+  // 0x41 with a parity bit of 1 (odd parity), 0x43 with 1 (even): one of them wrong for any check.
+  std::uint64_t t = waves.Uart(0, 5000, dBitTicks, 0x41, 8, false, 1, true, 2, false);
+  t = waves.Uart(0, t, dBitTicks, 0x43, 8, false, 1, true, 2, false);
+  CDecoderRequest request;
+  std::string strError, strNote;
+  ASSERT_TRUE(request.Parse("uart:rx=0:baudrate=9600:parity=ignore", strError)) << strError;
+  const char* apszNames[16] = {};
+  for (const char*& psz : apszNames) psz = "";
+  ASSERT_TRUE(request.ResolveLines(apszNames, 1, strError)) << strError;
+  ANNOTATIONS a;
+  ASSERT_TRUE(request.Run(waves.Changes(t + 3000), a, strNote, strError)) << strError;
+  EXPECT_EQ(Texts(g_descUart, a), (std::vector<std::string>{"start start", "data 41\tA", "parity 1", "stop stop", "start start",
+                                                            "data 43\tC", "parity 1", "stop stop"}));
+  // No stop bits: 7 data bits, the next start bit right after the last.
+  CWaves wavesTight(9600 * 1000, 1);
+  t = wavesTight.Uart(0, 5000, dBitTicks, 0x41, 7, false, 0, false, 0, false);
+  t = wavesTight.Uart(0, t, dBitTicks, 0x01, 7, false, 0, false, 0, false);
+  wavesTight.Set(t, 0, true);
+  CDecoderRequest tight;
+  ASSERT_TRUE(tight.Parse("uart:rx=0:baudrate=9600:data_bits=7:stop_bits=0", strError)) << strError;
+  ASSERT_TRUE(tight.ResolveLines(apszNames, 1, strError)) << strError;
+  a.clear();
+  ASSERT_TRUE(tight.Run(wavesTight.Changes(t + 3000), a, strNote, strError)) << strError;
+  EXPECT_EQ(Texts(g_descUart, a), (std::vector<std::string>{"start start", "data 41\tA", "start start", "data 01"}));
 }
 
 // A frame cut off by the end of the capture is dropped; a pulse shorter than
@@ -217,7 +298,7 @@ TEST(UartErrors, CutFramesAndGlitchesGiveNothing)
   settings.nLine = 0;
   settings.dBaud = 9600;
   DecodeUart(settings, waves.Changes(t - static_cast<std::uint64_t>(3 * dBitTicks)), aAnnotations);
-  EXPECT_TRUE(aAnnotations.empty()) << Texts(aAnnotations).size();
+  EXPECT_TRUE(aAnnotations.empty()) << Texts(g_descUart, aAnnotations).size();
 }
 
 // ---------------------------------------------------------------- SPI
@@ -278,18 +359,15 @@ TEST_P(SpiModes, WordsDecodeInEveryMode)
   DecodeSpi(settings, waves.Changes(t + 100), aAnnotations);
 
   std::vector<std::string> astrExpected;
-  std::string strText;
   for (std::size_t i = 0; i < adwMosi.size(); ++i) {
     if (c.bMosi) {
-      AnnotationText({0, 0, adwMosi[i], AC_SPI_MOSI, static_cast<BYTE>(c.nWordSize), 0}, strText);
-      astrExpected.push_back("mosi " + strText);
+      astrExpected.push_back("mosi " + Text(g_descSpi, {0, 0, adwMosi[i], AC_SPI_MOSI, static_cast<BYTE>(c.nWordSize), 0}));
     }
     if (c.bMiso) {
-      AnnotationText({0, 0, adwMiso[i], AC_SPI_MISO, static_cast<BYTE>(c.nWordSize), 0}, strText);
-      astrExpected.push_back("miso " + strText);
+      astrExpected.push_back("miso " + Text(g_descSpi, {0, 0, adwMiso[i], AC_SPI_MISO, static_cast<BYTE>(c.nWordSize), 0}));
     }
   }
-  EXPECT_EQ(Texts(aAnnotations), astrExpected);
+  EXPECT_EQ(Texts(g_descSpi, aAnnotations), astrExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpiModes,
@@ -341,7 +419,7 @@ TEST(I2cTransactions, StartsAddressesDataAcksAndStops)
   ANNOTATIONS aAnnotations;
   DecodeI2c(settings, waves.Changes(t + 100), aAnnotations);
   SortAnnotations(aAnnotations);
-  EXPECT_EQ(Texts(aAnnotations),
+  EXPECT_EQ(Texts(g_descI2c, aAnnotations),
             (std::vector<std::string>{"start start", "address 50 W", "ack ACK", "data 53", "ack ACK",
                                       "repeated-start repeated start", "address 50 R", "ack ACK", "data A7", "ack ACK",
                                       "data 01", "nack NACK", "stop stop",
@@ -350,6 +428,35 @@ TEST(I2cTransactions, StartsAddressesDataAcksAndStops)
                                       "stop stop",
                                       "start start", "address 11 W", "nack NACK", "stop stop"}));
   for (std::size_t i = 1; i < aAnnotations.size(); ++i) EXPECT_LE(aAnnotations[i - 1].w64Start, aAnnotations[i].w64Start);
+}
+
+// A receiver that holds the clock low before its ACK: each ACK lasts from its
+// clock's rise to its fall, the stretch counted nowhere, and the last NACK
+// ends before the STOP.
+TEST(I2cTransactions, AckEndsAtItsClocksFallAfterStretching)
+{
+  CWaves waves(1000000, 0x3);  // 1 tick a microsecond
+  const std::uint64_t q = 5;
+  std::uint64_t t = waves.I2cStart(0, 1, 100, q);
+  const std::uint64_t w64AddressAck = t + 8 * 4 * q + q + 300;
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false, 300);
+  const std::uint64_t w64DataAck = t + 8 * 4 * q + q + 40;
+  t = waves.I2cByte(0, 1, t, q, 0x53, true, 40);
+  const std::uint64_t w64Stop = t + 2 * q;
+  t = waves.I2cStop(0, 1, t, q);
+  I2C_SETTINGS settings;
+  settings.nScl = 0;
+  settings.nSda = 1;
+  ANNOTATIONS a;
+  DecodeI2c(settings, waves.Changes(t + 100), a);
+  ASSERT_EQ(Texts(g_descI2c, a), (std::vector<std::string>{"start start", "address 50 W", "ack ACK", "data 53", "nack NACK",
+                                                           "stop stop"}));
+  EXPECT_EQ(a[2].w64Start, w64AddressAck);
+  EXPECT_EQ(a[2].w64End, w64AddressAck + 2 * q);
+  EXPECT_EQ(a[4].w64Start, w64DataAck);
+  EXPECT_EQ(a[4].w64End, w64DataAck + 2 * q);
+  EXPECT_LE(a[4].w64End, a[5].w64Start);
+  EXPECT_EQ(a[5].w64Start, w64Stop);
 }
 
 // Clocks and data before the first START are no transaction.
@@ -389,6 +496,8 @@ TEST(AnnotationsText, DecodersMergeByStartAndRepeatedIdsAreNumbered)
 {
   std::vector<DECODED> aDecoded(3);
   NameDecoded(aDecoded, {"uart", "i2c", "uart"});
+  aDecoded[0].pDescriptor = aDecoded[2].pDescriptor = &g_descUart;
+  aDecoded[1].pDescriptor = &g_descI2c;
   aDecoded[0].aAnnotations = {{10, 20, 0x53, AC_UART_DATA, 8, 0}, {30, 40, 0x0A, AC_UART_DATA, 8, 0}};
   aDecoded[1].aAnnotations = {{10, 10, 0, AC_I2C_START, 0, 0}, {15, 25, 0x50, AC_I2C_ADDRESS, 7, 1}};
   aDecoded[2].aAnnotations = {{5, 6, 0, AC_UART_FRAMING_ERROR, 0, 0}};

@@ -98,6 +98,30 @@ TEST(ForeignDecoder, LibsigrokdecodesPwmReadsTheDemoClock)
   EXPECT_NE(r.strOut.find("0.002000000\t0.003000000\tpwm\tperiod\t1000.0"), std::string::npos);
 }
 
+// -P list names libsigrokdecode's decoders in the order of their ids; -P<id>:help
+// tells one's lines, options with defaults and values, and classes; -A takes its classes.
+TEST(ForeignDecoder, ListHelpAndClassChoice)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  const auto rList = RunSigtraceSim({"-Plist"}, dir.Path());
+  ASSERT_EQ(rList.nExit, 0) << rList.strErr;
+  const std::size_t nCan = rList.strOut.find("\n  can                Controller Area Network\n");
+  const std::size_t nPwm = rList.strOut.find("\n  pwm                Pulse-width modulation\n");
+  EXPECT_NE(nCan, std::string::npos) << rList.strOut;
+  EXPECT_LT(nCan, nPwm);
+  const auto rHelp = RunSigtraceSim({"-Ppwm:help"}, dir.Path());
+  ASSERT_EQ(rHelp.nExit, 0) << rHelp.strErr;
+  EXPECT_NE(rHelp.strOut.find("\nlines: data\n"), std::string::npos) << rHelp.strOut;
+  EXPECT_NE(rHelp.strOut.find("\n  polarity         (active-high) Polarity: active-low, active-high\n"), std::string::npos)
+      << rHelp.strOut;
+  EXPECT_NE(rHelp.strOut.find("\nclasses: duty-cycle, period\n"), std::string::npos) << rHelp.strOut;
+  const auto rChosen = RunSigtraceSim({"-a", "-Ppwm:data=CLOCK", "-Apwm=period", DemoPath()}, dir.Path());
+  ASSERT_EQ(rChosen.nExit, 0) << rChosen.strErr;
+  EXPECT_EQ(rChosen.strOut.find("duty-cycle"), std::string::npos);
+  EXPECT_NE(rChosen.strOut.find("\tpwm\tperiod\t"), std::string::npos);
+}
+
 struct FOREIGN_BAD {
   const char* pszName;
   const char* pszDecoder;

@@ -30,10 +30,13 @@ constexpr double SAMPLE_S = DOWNSAMPLE * 1e-9;
 // One sample of sigrok's, and the nanosecond to which the dump rounds each
 // time and the one to which -a writes it.
 constexpr double TOLERANCE_S = SAMPLE_S + 2e-9;
-// sigrok ends an SPI word and an I2C ACK one bit after its last edge, the bit
-// as long as its last two edges apart, all three times taken at the sample
-// before them: that end may lie up to two samples early.
+// sigrok ends an SPI word and an I2C byte one bit after its last edge, the bit as long as its
+// last two edges apart, all three times taken at the sample before them: that
+// end may lie up to two samples early.
 constexpr double EXTRAPOLATED_TOLERANCE_S = 2 * SAMPLE_S + 2e-9;
+// sigrok's I2C ACK ends that way too, ours where its clock falls: two of the
+// generated quarters after its rise.
+constexpr double I2C_ACK_HIGH_S = 400.0 / FREQUENCY;
 
 struct FOUND {
   double dStart;         // seconds
@@ -101,6 +104,7 @@ std::vector<FOUND> OurAnnotations(const std::string& strOut)
     if (astrCells[2] == "uart") {
       if (strClass != "data") continue;
       strText = strText.substr(0, strText.find('\t'));
+      if (strText.empty()) strText = "\t";  // format=ascii's TAB, which sigrok-cli's line shows as it is
     } else if (astrCells[2] == "i2c") {
       if (strClass == "start") strText = "Start";
       if (strClass == "repeated-start") strText = "Start repeat";
@@ -155,18 +159,19 @@ CChangeList SpiWaves(bool bCpol, bool bCpha)
   return waves.Changes(t + 2000);
 }
 
-CChangeList I2cWaves()
+// w64Stretch: ticks the receiver holds the clock low before each ACK.
+CChangeList I2cWaves(std::uint64_t w64Stretch)
 {
   CWaves waves(FREQUENCY, 0x3);
-  const std::uint64_t q = 200;
+  const std::uint64_t q = 200;  // I2C_ACK_HIGH_S is two of them
   std::uint64_t t = 1000;
   t = waves.I2cStart(0, 1, t, q);
-  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false);
-  t = waves.I2cByte(0, 1, t, q, 0x53, false);
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false, w64Stretch);
+  t = waves.I2cByte(0, 1, t, q, 0x53, false, w64Stretch);
   t = waves.I2cStart(0, 1, t, q);
-  t = waves.I2cByte(0, 1, t, q, (0x50 << 1) | 1, false);
-  t = waves.I2cByte(0, 1, t, q, 0xA7, false);
-  t = waves.I2cByte(0, 1, t, q, 0x01, true);
+  t = waves.I2cByte(0, 1, t, q, (0x50 << 1) | 1, false, w64Stretch);
+  t = waves.I2cByte(0, 1, t, q, 0xA7, false, w64Stretch);
+  t = waves.I2cByte(0, 1, t, q, 0x01, true, w64Stretch);
   t = waves.I2cStop(0, 1, t, q);
   return waves.Changes(t + 2000);
 }
@@ -197,7 +202,12 @@ TEST_P(SigrokAgrees, SameAnnotationsWithinOneSample)
   for (std::size_t i = 0; i < aOurs.size(); ++i) {
     EXPECT_EQ(aOurs[i].strText, aTheirs[i].strText) << i;
     EXPECT_NEAR(aOurs[i].dStart, aTheirs[i].dStart, TOLERANCE_S) << i << " " << aOurs[i].strText;
-    const bool bExtrapolated = c.strOurs.rfind("spi", 0) == 0 || aOurs[i].strText == "ACK" || aOurs[i].strText == "NACK";
+    if (aOurs[i].strText == "ACK" || aOurs[i].strText == "NACK") {
+      EXPECT_NEAR(aOurs[i].dEnd, aOurs[i].dStart + I2C_ACK_HIGH_S, 2e-9) << i << " " << aOurs[i].strText;
+      continue;
+    }
+    const bool bExtrapolated = c.strOurs.rfind("spi", 0) == 0 || aOurs[i].strText.rfind("Data", 0) == 0 ||
+                               aOurs[i].strText.rfind("Address", 0) == 0;
     EXPECT_NEAR(aOurs[i].dEnd, aTheirs[i].dEnd, bExtrapolated ? EXTRAPOLATED_TOLERANCE_S : TOLERANCE_S)
         << i << " " << aOurs[i].strText;
   }
@@ -209,13 +219,26 @@ INSTANTIATE_TEST_SUITE_P(
         PEER_CASE{"uart_8n1", "uart:rx=L0:baudrate=115200", "-P uart:rx=L0:baudrate=115200 -A uart=rx-data", UartWaves},
         PEER_CASE{"uart_7e2", "uart:rx=L1:baudrate=115200:data_bits=7:parity=even:stop_bits=2",
                   "-P uart:rx=L1:baudrate=115200:data_bits=7:parity=even:stop_bits=2.0 -A uart=rx-data", UartWaves},
+        PEER_CASE{"uart_ascii", "uart:rx=L0:baudrate=115200:format=ascii",
+                  "-P uart:rx=L0:baudrate=115200:format=ascii -A uart=rx-data", UartWaves},
+        PEER_CASE{"uart_oct", "uart:rx=L0:baudrate=115200:format=oct", "-P uart:rx=L0:baudrate=115200:format=oct -A uart=rx-data",
+                  UartWaves},
+        PEER_CASE{"uart_bin_7ignore", "uart:rx=L1:baudrate=115200:data_bits=7:parity=ignore:stop_bits=2:format=bin",
+                  "-P uart:rx=L1:baudrate=115200:data_bits=7:parity=ignore:stop_bits=2.0:format=bin -A uart=rx-data",
+                  UartWaves},
+        PEER_CASE{"uart_dec_half_stop", "uart:rx=L0:baudrate=115200:stop_bits=0.5:format=dec",
+                  "-P uart:rx=L0:baudrate=115200:stop_bits=0.5:format=dec -A uart=rx-data", UartWaves},
         PEER_CASE{"spi_mode0", "spi:clk=L0:mosi=L1:miso=L2:cs=L3:mode=0",
                   "-P spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=0:cpha=0 -A spi=mosi-data:miso-data",
                   [] { return SpiWaves(false, false); }},
         PEER_CASE{"spi_mode3", "spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=1:cpha=1",
                   "-P spi:clk=L0:mosi=L1:miso=L2:cs=L3:cpol=1:cpha=1 -A spi=mosi-data:miso-data",
                   [] { return SpiWaves(true, true); }},
-        PEER_CASE{"i2c", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data", I2cWaves}),
+        PEER_CASE{"i2c", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data", [] { return I2cWaves(0); }},
+        PEER_CASE{"i2c_unshifted", "i2c:scl=L0:sda=L1:address_format=unshifted",
+                  "-P i2c:scl=L0:sda=L1:address_format=unshifted -A i2c=addr-data", [] { return I2cWaves(0); }},
+        PEER_CASE{"i2c_stretched", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data",
+                  [] { return I2cWaves(45000); }}),
     [](const ::testing::TestParamInfo<PEER_CASE>& info) { return std::string(info.param.pszName); });
 
 }  // namespace

@@ -103,17 +103,22 @@ class CWaves {
     Set(t + 3 * w64Quarter, nScl, false);
     return t + 4 * w64Quarter;
   }
-  std::uint64_t I2cBit(int nScl, int nSda, std::uint64_t t, std::uint64_t w64Quarter, bool bBit)
+  // A bit: SDA set, SCL high from a quarter on (after w64Stretch more ticks
+  // held low) for two quarters.
+  std::uint64_t I2cBit(int nScl, int nSda, std::uint64_t t, std::uint64_t w64Quarter, bool bBit,
+                       std::uint64_t w64Stretch = 0)
   {
     Set(t, nSda, bBit);
-    Set(t + w64Quarter, nScl, true);
-    Set(t + 3 * w64Quarter, nScl, false);
-    return t + 4 * w64Quarter;
+    Set(t + w64Quarter + w64Stretch, nScl, true);
+    Set(t + 3 * w64Quarter + w64Stretch, nScl, false);
+    return t + 4 * w64Quarter + w64Stretch;
   }
-  std::uint64_t I2cByte(int nScl, int nSda, std::uint64_t t, std::uint64_t w64Quarter, DWORD dwByte, bool bNack)
+  // Eight bits and the ACK (bNack: not acknowledged), whose clock the receiver holds low w64Stretch ticks longer.
+  std::uint64_t I2cByte(int nScl, int nSda, std::uint64_t t, std::uint64_t w64Quarter, DWORD dwByte, bool bNack,
+                        std::uint64_t w64Stretch = 0)
   {
     for (int b = 7; b >= 0; --b) t = I2cBit(nScl, nSda, t, w64Quarter, ((dwByte >> b) & 1) != 0);
-    return I2cBit(nScl, nSda, t, w64Quarter, bNack);
+    return I2cBit(nScl, nSda, t, w64Quarter, bNack, w64Stretch);
   }
   std::uint64_t I2cStop(int nScl, int nSda, std::uint64_t t, std::uint64_t w64Quarter)
   {

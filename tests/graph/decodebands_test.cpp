@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::uint64_t BIT = 100;  // ticks of one UART bit: 10 000 baud at 1 MHz
 
+// The request of a decoder option string that must parse.
+CDecoderRequest Parsed(const char* pszText)
+{
+  CDecoderRequest request;
+  std::string strError;
+  EXPECT_TRUE(request.Parse(pszText, strError)) << strError;
+  return request;
+}
+
 // D0 a UART line sending 'A' and 'B' and a frame whose stop bit is low; D1
 // changes once, so that there are two bands of lines.
 CCaptureFile* NewUartCapture()
@@ -54,6 +63,23 @@ CCaptureFile* NewLongUartCapture(int nFrames)
       a.push_back({static_cast<WORD>(0x8000 | (bHigh ? 1 : 0)), t});
       t += BIT;
     }
+  }
+  a.push_back({0x8001, t + 2 * BIT});
+  return NewCapture(a, ONE_MHZ);
+}
+
+// D0 a UART line sending 0xF0 back to back: the rate found from it (2000
+// baud) is no standard one.
+CCaptureFile* NewGuessedRateCapture()
+{
+  std::vector<SampleSpec> a;
+  std::uint64_t t = BASE;
+  a.push_back({0x8001, t});
+  for (int n = 0; n < 20; ++n) {
+    t += BIT;
+    a.push_back({0x8000, t});
+    a.push_back({0x8001, t + 5 * BIT});
+    t += 9 * BIT;
   }
   a.push_back({0x8001, t + 2 * BIT});
   return NewCapture(a, ONE_MHZ);
@@ -128,9 +154,7 @@ TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
   Graph().Attach(NewUartCapture());
   Graph().Redraw();
   const short nMarginBefore = Graph().GetBottomMargin();
-  std::vector<CDecoderRequest> aRequests(2);
-  aRequests[0].m_strText = "uart:rx=TX";
-  aRequests[1].m_strText = "uart:rx=0:baudrate=10000";
+  const std::vector<CDecoderRequest> aRequests{Parsed("uart:rx=TX"), Parsed("uart:rx=0:baudrate=10000")};
   Graph().StartDecoders(aRequests);
   EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0) << "nothing waits for the decoding";
   ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
@@ -156,7 +180,7 @@ TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
 {
   Graph().Attach(NewUartCapture());
   Graph().Redraw();
-  ASSERT_TRUE(Graph().AddDecoder("uart:rx=0:baudrate=10000"));
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().Redraw();
   // Down twice: past the two lines' bands onto the decoder band.
   Run({KEY_F8, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_TAB});
@@ -185,8 +209,8 @@ TEST_F(DecodeBandsTest, ANewCaptureTakesTheBandsAway)
 {
   Graph().Attach(NewUartCapture());
   const short nMarginBefore = Graph().GetBottomMargin();
-  ASSERT_TRUE(Graph().AddDecoder("uart:rx=0:baudrate=10000"));
-  ASSERT_TRUE(Graph().AddDecoder("uart:rx=0"));
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0")));
   EXPECT_EQ(Graph().GetBands().GetDecoded()[1].strName, "uart-2");
   Graph().Attach(NewStandardCapture());
   EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
@@ -199,7 +223,7 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / "sigtrace-srd.so"))
     GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
   Graph().Attach(NewUartCapture());
-  ASSERT_TRUE(Graph().AddDecoder("pwm:data=D0")) << MessageLine1();
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("pwm:data=D0"))) << MessageLine1();
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
   Graph().Redraw();
   const DECODED& decoded = Graph().GetBands().GetDecoded()[0];
@@ -207,6 +231,18 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   std::string strClass, strText;
   DecodedText(decoded, decoded.aAnnotations[0], strClass, strText);
   EXPECT_FALSE(strClass.empty());
+}
+
+// A rate that matches no standard one is told in the band, over its frames, with what to give instead.
+TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
+{
+  Graph().Attach(NewGuessedRateCapture());
+  Graph().Redraw();
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0")));
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strWarning, "2000 baud guessed (no standard rate within 2%): give baudrate=<rate>");
+  Graph().Redraw();
+  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
+  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 17), "2000 baud guessed");
 }
 
 }  // namespace

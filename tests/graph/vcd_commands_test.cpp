@@ -32,7 +32,7 @@ std::string StandardDumpBody()
   return Body(strVcd);
 }
 
-const char* const BUS_VCD = "$scope module top $end\n$var wire 4 ! bus $end\n$upscope $end\n$enddefinitions $end\n";
+const char* const REAL_VCD = "$scope module top $end\n$var real 64 ! volts $end\n$upscope $end\n$enddefinitions $end\n";
 
 }  // namespace
 
@@ -127,11 +127,11 @@ TEST_F(VcdCommandTest, WhatADumpLeftOutIsOnTheMessageLines)
 
 TEST_F(VcdCommandTest, ARefusedDumpSaysWhyOnTheFirstMessageLine)
 {
-  std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
+  std::ofstream("REAL.VCD", std::ios::binary) << REAL_VCD;
   AttachStandard();
   CCaptureFile* pShown = Graph().GetCapture();
-  Run(Keys({{KEY_F3}, Typed("BUS.VCD"), {KEY_ENTER}}));
-  EXPECT_EQ(MessageLine1(), "Cannot open BUS.VCD: no one-bit variable, 1 vector: -s<name> takes its bits");
+  Run(Keys({{KEY_F3}, Typed("REAL.VCD"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1(), "Cannot open REAL.VCD: no one-bit variable, 1 real");
   EXPECT_EQ(Graph().GetCapture(), pShown) << "the shown capture stays";
 }
 
@@ -146,8 +146,8 @@ TEST_F(VcdStartFileTest, ADumpIsShownAndARefusedOneEndsWithTwoAndItsReason)
   EXPECT_EQ(RunInteractive("THEIRS"), 0);
   EXPECT_EQ(SimPc().PendingKeys(), 0u);
 
-  std::ofstream("BUS.VCD", std::ios::binary) << BUS_VCD;
+  std::ofstream("REAL.VCD", std::ios::binary) << REAL_VCD;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunInteractive("BUS.VCD"), 2);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open BUS.VCD: no one-bit variable, 1 vector: -s<name> takes its bits\n");
+  EXPECT_EQ(RunInteractive("REAL.VCD"), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open REAL.VCD: no one-bit variable, 1 real\n");
 }

@@ -3,6 +3,9 @@
 // typed meanwhile are kept; a failed or stopped load keeps what was shown.
 // File, Save and File, Export do the same with their writes, and any other
 // work on a worker (a decoder's run) the same way.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -165,7 +168,7 @@ TEST_F(WorkerJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
   const std::vector<int> anTraces = TraceArea();
   s_bShown = false;
   {
-    CWorkerJob job("SLOW.DAT", StoppedLoader);
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), StoppedLoader);
     EXPECT_FALSE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown) << "the progress was shown";
@@ -184,7 +187,7 @@ TEST_F(WorkerJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
   ASSERT_TRUE(pcf->save("STANDARD.DAT"));
   s_bShown = false;
   {
-    CWorkerJob job("SLOW.DAT", SlowLoader);
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), SlowLoader);
     EXPECT_TRUE(Graph().OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown);
@@ -192,6 +195,30 @@ TEST_F(WorkerJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
   EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 2);
   EXPECT_EQ(MessageLine1(), "");
   EXPECT_EQ(getpixel(124, (BAND0_HIGH + BAND0_LOW) / 2), YELLOW);
+}
+
+// -p under cron, CI or xargs: standard input at its end is no key, so no Esc
+// for a load however long it takes.
+TEST_F(WorkerJobTest, AnInputAtItsEndDoesNotStopALoad)
+{
+  std::unique_ptr<CCaptureFile> pcf(NewStandardCapture());
+  ASSERT_TRUE(pcf->save("STANDARD.DAT"));
+  const int fdInput = dup(STDIN_FILENO);
+  const int fdNull = open("/dev/null", O_RDONLY);
+  ASSERT_GE(fdNull, 0);
+  ASSERT_EQ(dup2(fdNull, STDIN_FILENO), STDIN_FILENO);
+  close(fdNull);
+  s_bShown = false;
+  bool bLoaded;
+  {
+    CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), SlowLoader);
+    bLoaded = Graph().OpenLoaded(job);
+  }
+  dup2(fdInput, STDIN_FILENO);
+  close(fdInput);
+  EXPECT_TRUE(s_bShown) << "the load ran past the moment its progress is shown";
+  EXPECT_TRUE(bLoaded) << Graph().GetFailure();
+  EXPECT_FALSE(KeyboardHit());
 }
 
 TEST(JobText, NamesTheFileItsShareAndEsc)

@@ -194,6 +194,7 @@ class CChildProcess {
   CChildProcess& operator=(const CChildProcess&) = delete;
 
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
 
   // Types at the input: the bytes a keyboard would send (PIPE, TERMINAL).
   void Type(const std::string& strKeys)
