@@ -20,6 +20,7 @@
 #include "platform/sysassert.h"
 #include "capture/largefile.h"
 #include "capture/sidebyside.h"
+#include "platform/readfile.h"
 #include "platform/replacefile.h"
 #include "capture/srfile.h"
 #include "capture/vcd.h"
@@ -56,7 +57,16 @@ void SetReason(std::string* pstrReason, const char* pszReason)
 // Closes the file on every way out of load.
 class CInputFile {
  public:
-  explicit CInputFile(const char* pszName) : m_pFile(std::fopen(pszName, "rb")) {}
+  explicit CInputFile(const char* pszName)
+  {
+    const int fd = OpenRegularFile(pszName, m_strOpenReason);
+    if (fd >= 0 && (m_pFile = fdopen(fd, "rb")) == nullptr) {
+      m_strOpenReason = std::strerror(errno);
+      close(fd);
+    }
+  }
+  // Why the file did not open (IsOpen() false).
+  const std::string& OpenReason() const { return m_strOpenReason; }
   ~CInputFile()
   {
     if (m_pFile != nullptr) std::fclose(m_pFile);
@@ -130,8 +140,9 @@ class CInputFile {
   }
 
  private:
-  std::FILE* m_pFile;  // open for binary reading, or null
-  int m_nErrno = 0;    // errno of a failed read, 0 when none failed
+  std::FILE* m_pFile = nullptr;  // open for binary reading, or null
+  int m_nErrno = 0;              // errno of a failed read, 0 when none failed
+  std::string m_strOpenReason;   // why it did not open, empty when it did
 };
 
 // Reads from a block of memory exactly as CInputFile reads from a file.
@@ -597,7 +608,7 @@ bool CCaptureFile::loadInParts(const char* pFilename, int nParts, std::string* p
   }
   CInputFile file(pFilename);
   if (!file.IsOpen()) {
-    SetReason(pstrReason, std::strerror(errno));
+    SetReason(pstrReason, file.OpenReason().c_str());
     return false;
   }
   if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/replacefile.h"
+#include "platform/readfile.h"
 
 namespace {
 
@@ -95,11 +96,8 @@ bool CZipReader::ReadAt(void* pData, std::size_t nBytes, std::uint64_t u64At) co
 
 bool CZipReader::Open(const char* pszName, std::string& strReason)
 {
-  m_nFd = open(pszName, O_RDONLY | O_CLOEXEC);
-  if (m_nFd < 0) {
-    strReason = std::strerror(errno);
-    return false;
-  }
+  m_nFd = OpenRegularFile(pszName, strReason);
+  if (m_nFd < 0) return false;
   struct stat st {};
   if (fstat(m_nFd, &st) != 0) {
     strReason = std::strerror(errno);

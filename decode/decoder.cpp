@@ -69,9 +69,12 @@ bool CDecoderRequest::Parse(const char* pszText, std::string& strError)
       return false;
     }
   }
+  // sigrok-cli's stack: "i2c:scl=D6:sda=D7,eeprom24xx:chip=...", the lowest first.
+  const char* pszComma = std::strchr(pszText, ',');
+  const std::string strBottom = pszComma != nullptr ? std::string(pszText, pszComma) : std::string(pszText);
   std::vector<std::string> aParts;
   std::string strPart;
-  for (const char* p = pszText;; ++p) {
+  for (const char* p = strBottom.c_str();; ++p) {
     if (*p == ':' || *p == '\0') {
       aParts.push_back(strPart);
       strPart.clear();
@@ -87,7 +90,13 @@ bool CDecoderRequest::Parse(const char* pszText, std::string& strError)
     return false;
   }
   m_pDescriptor = FindOwnDecoder(m_strId);
-  if (m_pDescriptor == nullptr) m_pDescriptor = &g_descForeign;
+  // A stack runs in libsigrokdecode, which cannot take our decoders' output:
+  // its lowest decoder is libsigrokdecode's of that id.
+  if (m_pDescriptor == nullptr || pszComma != nullptr) m_pDescriptor = &g_descForeign;
+  for (const char* p = pszComma; p != nullptr; p = std::strchr(p + 1, ',')) {
+    const char* pEnd = std::strchr(p + 1, ',');
+    if (!ParseStacked(pEnd != nullptr ? std::string(p + 1, pEnd) : std::string(p + 1), strError)) return false;
+  }
   for (std::size_t i = 1; i < aParts.size(); ++i) {
     const std::string& str = aParts[i];
     const std::size_t nEquals = str.find('=');
@@ -109,6 +118,30 @@ bool CDecoderRequest::Parse(const char* pszText, std::string& strError)
   if (!IsOurs()) return true;
   if (!CheckLines(strError)) return false;
   return m_pDescriptor->pfnCheck == nullptr || m_pDescriptor->pfnCheck(*this, strError);
+}
+
+bool CDecoderRequest::ParseStacked(const std::string& strText, std::string& strError)
+{
+  STACKED_DECODER stacked;
+  std::size_t nPos = strText.find(':');
+  stacked.strId = strText.substr(0, nPos);
+  if (stacked.strId.empty()) {
+    strError = "-P " + m_strId + ": a stacked decoder needs its id, as -P<decoder>:...,<decoder>:...";
+    return false;
+  }
+  while (nPos != std::string::npos) {
+    const std::size_t nEnd = strText.find(':', nPos + 1);
+    const std::string str = strText.substr(nPos + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nPos - 1);
+    const std::size_t nEquals = str.find('=');
+    if (nEquals == std::string::npos || nEquals == 0) {
+      strError = "decoder " + stacked.strId + ": '" + str + "' is not <option>=<value>";
+      return false;
+    }
+    stacked.aOptions.emplace_back(str.substr(0, nEquals), str.substr(nEquals + 1));
+    nPos = nEnd;
+  }
+  m_aStack.push_back(stacked);
+  return true;
 }
 
 bool CDecoderRequest::ParseOption(const std::string& strName, const std::string& strValue, std::string& strError)
@@ -270,7 +303,7 @@ bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aReques
   std::vector<std::string> astrIds;
   for (std::size_t d = 0; d < aRequests.size(); ++d) {
     CDecoderRequest& request = aRequests[d];
-    astrIds.push_back(request.m_strId);
+    astrIds.push_back(request.ShownId());
     std::string strNote;
     if (!request.ResolveLines(apszNames, wShown, strError)) return false;
     if (!request.Run(changes, aDecoded[d].aAnnotations, strNote, strError)) return false;

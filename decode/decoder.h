@@ -19,6 +19,13 @@ struct DECODER_LINE {
   int nBit = -1;        // its bit number once resolved
 };
 
+// A decoder stacked on the one below it (sigrok-cli's -P<below>,<stacked>):
+// it decodes the output of that decoder, not lines.
+struct STACKED_DECODER {
+  std::string strId;  // libsigrokdecode's id: "eeprom24xx"
+  std::vector<std::pair<std::string, std::string>> aOptions;  // every option=value, as given
+};
+
 // One of our decoder's options as given, read.
 struct DECODER_VALUE {
   std::size_t nOption;  // index in its descriptor's aOptions
@@ -42,6 +49,8 @@ class CDecoderRequest {
 
   // Whether the decoder is one of ours (else libsigrokdecode's).
   bool IsOurs() const { return m_pDescriptor->pszId[0] != '\0'; }
+  // The id that names its annotations: the top of a stack's, else the decoder's.
+  const std::string& ShownId() const { return m_aStack.empty() ? m_strId : m_aStack.back().strId; }
   // The bit of the line given for the role, once resolved; -1 when none was given.
   int LineBit(const char* pszRole) const;
   // The value of one of our decoder's options: the last one given, else its default.
@@ -52,6 +61,7 @@ class CDecoderRequest {
   std::vector<DECODER_LINE> m_aLines;  // the lines given, in the order given
   std::vector<DECODER_VALUE> m_aValues;  // our decoder's options, in the order given
   std::vector<std::pair<std::string, std::string>> m_aOptions;  // every option=value, as given
+  std::vector<STACKED_DECODER> m_aStack;  // the decoders stacked on it, lowest first; a stack runs in libsigrokdecode
   std::vector<std::string> m_astrForeign;  // libsigrokdecode's annotations' "class\ttext", set by Run
   std::string m_strWarning;  // a doubt about Run's result (a rate guessed), set by Run
   std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells the progress, or null
@@ -59,6 +69,7 @@ class CDecoderRequest {
 
  private:
   bool ParseOption(const std::string& strName, const std::string& strValue, std::string& strError);
+  bool ParseStacked(const std::string& strText, std::string& strError);
   bool CheckLines(std::string& strError) const;
 };
 

@@ -64,7 +64,7 @@ bool RunForeign(const CDecoderRequest& request, DECODE_RUN& run)
   std::vector<std::pair<std::string, int>> aChannels;
   for (const DECODER_LINE& line : request.m_aLines) aChannels.emplace_back(line.strRole, line.nBit);
   return DecodeForeign(request.m_strId, aChannels, request.m_aOptions, run.changes, run.aOut, run.astrTexts, run.strError,
-                       run.pnPerMille, run.pbCancel);
+                       run.pnPerMille, run.pbCancel, &request.m_aStack);
 }
 
 }  // namespace
@@ -150,7 +150,8 @@ bool CSampleExpander::Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamp
 bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::string, int>>& aChannels,
                    const std::vector<std::pair<std::string, std::string>>& aOptions, const CChangeList& changes,
                    ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError,
-                   std::atomic<int>* pnPerMille, const std::atomic<bool>* pbCancel)
+                   std::atomic<int>* pnPerMille, const std::atomic<bool>* pbCancel,
+                   const std::vector<STACKED_DECODER>* paStack)
 {
   const FOREIGN_MODULE* pModule = ForeignModule(strError);
   if (pModule == nullptr) {
@@ -167,6 +168,18 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
   }
   std::vector<FOREIGN_OPTION> aForeignOptions;
   for (const auto& option : aOptions) aForeignOptions.push_back({option.first.c_str(), option.second.c_str()});
+  // The stacked decoders' options, each decoder's after the one's below.
+  std::vector<FOREIGN_OPTION> aStackedOptions;
+  std::vector<FOREIGN_STACKED> aStacked;
+  if (paStack != nullptr) {
+    for (const STACKED_DECODER& stacked : *paStack)
+      for (const auto& option : stacked.aOptions) aStackedOptions.push_back({option.first.c_str(), option.second.c_str()});
+    std::size_t nFirst = 0;
+    for (const STACKED_DECODER& stacked : *paStack) {
+      aStacked.push_back({stacked.strId.c_str(), aStackedOptions.data() + nFirst, static_cast<int>(stacked.aOptions.size())});
+      nFirst += stacked.aOptions.size();
+    }
+  }
   CSampleExpander expander(changes, anBits, ForeignSampleRate(changes, wMask));
   FOREIGN_CONTEXT context{&expander, &aOut, &astrTexts, pnPerMille, pbCancel};
   FOREIGN_DECODE decode{};
@@ -175,6 +188,8 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
   decode.nOptions = static_cast<int>(aForeignOptions.size());
   decode.pChannels = aForeignChannels.data();
   decode.nChannels = static_cast<int>(aForeignChannels.size());
+  decode.pStacked = aStacked.data();
+  decode.nStacked = static_cast<int>(aStacked.size());
   decode.u64SampleRate = ForeignSampleRate(changes, wMask);
   decode.nUnitSize = expander.UnitSize();
   decode.pfnChunk = NextChunk;

@@ -62,7 +62,9 @@ class CSampleExpander {
 // ("class\ttext"). pnPerMille, when not null, follows the samples sent;
 // pbCancel, when not null and set, stops the sending (a failure).
 // False with one line when it cannot run.
+struct STACKED_DECODER;
 bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::string, int>>& aChannels,
                    const std::vector<std::pair<std::string, std::string>>& aOptions, const CChangeList& changes,
                    ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError,
-                   std::atomic<int>* pnPerMille = nullptr, const std::atomic<bool>* pbCancel = nullptr);
+                   std::atomic<int>* pnPerMille = nullptr, const std::atomic<bool>* pbCancel = nullptr,
+                   const std::vector<STACKED_DECODER>* paStack = nullptr);

@@ -29,12 +29,21 @@ typedef void (*PFN_FOREIGN_ANNOTATION)(void* pContext, std::uint64_t nStart, std
 
 inline constexpr std::size_t FOREIGN_TEXT_SIZE = 512;  // bytes of an error or a list, terminator included
 
+// A decoder stacked on the one below it, taking its output.
+struct FOREIGN_STACKED {
+  const char* pszId;
+  const FOREIGN_OPTION* pOptions;
+  int nOptions;
+};
+
 struct FOREIGN_DECODE {
   const char* pszId;                // the decoder's id
   const FOREIGN_OPTION* pOptions;   // options that are not channels
   int nOptions;
   const FOREIGN_CHANNEL* pChannels;
   int nChannels;
+  const FOREIGN_STACKED* pStacked;  // stacked on it, lowest first; the top one's annotations are reported
+  int nStacked;
   std::uint64_t u64SampleRate;      // samples per second
   int nUnitSize;                    // bytes per sample, 1 or 2
   PFN_FOREIGN_CHUNK pfnChunk;
@@ -56,7 +65,7 @@ struct FOREIGN_MODULE {
   bool (*pfnDescribe)(const char* pszId, void* pContext, PFN_FOREIGN_LINE pfnLine, char* achError);
 };
 
-inline constexpr int FOREIGN_MODULE_VERSION = 2;
+inline constexpr int FOREIGN_MODULE_VERSION = 3;
 typedef const FOREIGN_MODULE* (*PFN_FOREIGN_MODULE_ENTRY)();
 #define FOREIGN_MODULE_ENTRY "SigtraceForeignModule"
 #define FOREIGN_MODULE_FILE "sigtrace-srd.so"

@@ -25,7 +25,7 @@ void CDecoderBands::Start(const CCaptureFile& cf, const CDecoderRequest& request
 {
   auto pRun = std::make_unique<CDecodeRun>(request);
   CDecodeRun& run = *pRun;
-  auto pJob = std::make_unique<CWorkerJob>("Decoding", request.m_strId, [&cf, &run](CLoadProgress& lpProgress, std::string& strReason) {
+  auto pJob = std::make_unique<CWorkerJob>("Decoding", request.ShownId(), [&cf, &run](CLoadProgress& lpProgress, std::string& strReason) {
     const bool bDone = run.Run(cf, lpProgress);
     strReason = run.Error();
     return bDone;
@@ -45,7 +45,7 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
     strResult = bStopped ? std::string("Decoding stopped") : pRun->Error();
     return true;
   }
-  m_astrDecoderIds.push_back(pRun->Request().m_strId);
+  m_astrDecoderIds.push_back(pRun->Request().ShownId());
   m_aDecoded.emplace_back();
   m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
   m_aDecoded.back().aAnnotations.swap(pRun->Annotations());

@@ -10,12 +10,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "capture/device_module.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// libsigrok keeps what its scans make (devices, their names) until sr_exit,
+// which a process that records runs never; a rescan drops what the scan
+// before made. The leak checker of the sanitizer build is told to look past
+// libsigrok's allocations while the module's entries run.
+class CLibraryAllocations {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  CLibraryAllocations() { __lsan_disable(); }
+  ~CLibraryAllocations() { __lsan_enable(); }
+#else
+  CLibraryAllocations() {}  // nothing to tell without the sanitizer
+  ~CLibraryAllocations() {}
+#endif
+  CLibraryAllocations(const CLibraryAllocations&) = delete;
+  CLibraryAllocations& operator=(const CLibraryAllocations&) = delete;
+};
 
 std::mutex g_mutex;                 // sr_init once; the log's last error
 sr_context* g_pContext = nullptr;   // after Initialise
@@ -46,6 +68,17 @@ bool Initialise(char* achError)
     g_pContext = nullptr;
     return false;
   }
+  return true;
+}
+
+// sr_driver_init once a driver: each call makes the driver a new context.
+bool InitDriver(sr_dev_driver* pDriver)
+{
+  static std::set<sr_dev_driver*> s_setDone;  // under g_mutex
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (s_setDone.count(pDriver) != 0) return true;
+  if (sr_driver_init(g_pContext, pDriver) != SR_OK) return false;
+  s_setDone.insert(pDriver);
   return true;
 }
 
@@ -157,7 +190,7 @@ bool InArray(GArray* pArray, std::uint32_t u32Key)
 // The first device the driver finds with these scan options; null with the reason.
 sr_dev_inst* Scan(sr_dev_driver* pDriver, const std::vector<OPTION>& aScan, std::string& strReason)
 {
-  if (sr_driver_init(g_pContext, pDriver) != SR_OK) {
+  if (!InitDriver(pDriver)) {
     strReason = std::string("driver ") + pDriver->name + " does not start";
     return nullptr;
   }
@@ -201,6 +234,7 @@ struct DEVICE {
 
 void CloseDevice(void* pDevice)
 {
+  const CLibraryAllocations allocations;
   auto* p = static_cast<DEVICE*>(pDevice);
   if (p == nullptr) return;
   if (p->pSession != nullptr) sr_session_destroy(p->pSession);
@@ -210,6 +244,7 @@ void CloseDevice(void* pDevice)
 
 void* OpenDevice(const char* pszSpec, DEVICE_INFO* pInfo, char* achError)
 {
+  const CLibraryAllocations allocations;
   if (!Initialise(achError)) return nullptr;
   std::string strDriver;
   std::vector<OPTION> aOptions;
@@ -355,6 +390,7 @@ void StopDevice(void* pDevice)
 
 bool ListDrivers(PFN_DEVICE_LINE pfnLine, void* pContext, char* achError)
 {
+  const CLibraryAllocations allocations;
   if (!Initialise(achError)) return false;
   pfnLine(pContext, "Drivers (-D<driver>[:<option>=<value>...]):");
   for (sr_dev_driver** pp = sr_driver_list(g_pContext); pp != nullptr && *pp != nullptr; ++pp) {
@@ -367,7 +403,7 @@ bool ListDrivers(PFN_DEVICE_LINE pfnLine, void* pContext, char* achError)
   pfnLine(pContext, "Devices found:");
   bool bAny = false;
   for (sr_dev_driver** pp = sr_driver_list(g_pContext); pp != nullptr && *pp != nullptr; ++pp) {
-    if (sr_driver_init(g_pContext, *pp) != SR_OK) continue;
+    if (!InitDriver(*pp)) continue;
     GSList* pDevices = sr_driver_scan(*pp, nullptr);
     for (GSList* p = pDevices; p != nullptr; p = p->next) {
       pfnLine(pContext, ("  " + DeviceText(*pp, static_cast<sr_dev_inst*>(p->data))).c_str());
@@ -435,6 +471,7 @@ std::string OptionLine(const sr_dev_driver* pDriver, const sr_dev_inst* pSdi, co
 
 bool HelpDriver(const char* pszDriver, PFN_DEVICE_LINE pfnLine, void* pContext, char* achError)
 {
+  const CLibraryAllocations allocations;
   if (!Initialise(achError)) return false;
   sr_dev_driver* pDriver = FindDriver(pszDriver);
   if (pDriver == nullptr) {

@@ -17,6 +17,7 @@
 #include "capture/capturefile.h"
 #include "capture/vcd.h"
 #include "capture/vcd/reader.h"
+#include "platform/readfile.h"
 #include "capture/vcd/words.h"
 
 bool LooksLikeVcd(const char* pData, std::size_t nBytes)
@@ -64,8 +65,9 @@ bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstr
   };
   if (pszName == nullptr) return Refuse("no file name");
   // The dump is read where the kernel keeps it, whatever its size: no copy.
-  const int fd = open(pszName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Refuse(std::strerror(errno));
+  std::string strOpen;
+  const int fd = OpenRegularFile(pszName, strOpen);
+  if (fd < 0) return Refuse(strOpen.c_str());
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     const int nErrno = errno;

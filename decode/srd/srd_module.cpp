@@ -1,6 +1,6 @@
 // sigtrace-srd.so: libsigrokdecode's decoders behind FOREIGN_MODULE. One
 // srd_init per process, one session at a time; the annotations the decoder
-// reports from its own thread are kept and handed over once the session ended.
+// reports from its own thread are handed over after each chunk sent.
 #include <libsigrokdecode/libsigrokdecode.h>
 
 #include <algorithm>
@@ -25,7 +25,8 @@ struct FOUND {
 
 struct COLLECTED {
   std::mutex mutex;             // the callbacks come from the decoder's thread
-  std::vector<FOUND> aFound;
+  std::vector<FOUND> aFound;    // since the last hand-over
+  srd_decoder_inst* pTop = nullptr;  // the decoder whose annotations are wanted: the top of the stack
 };
 
 void SetError(char* ach, const std::string& str) { std::snprintf(ach, FOREIGN_TEXT_SIZE, "%s", str.c_str()); }
@@ -76,6 +77,7 @@ bool Channels(const char* pszId, char* achList)
 void OnAnnotation(srd_proto_data* pData, void* pContext)
 {
   auto* pCollected = static_cast<COLLECTED*>(pContext);
+  if (pData->pdo->di != pCollected->pTop) return;
   const auto* pAnnotation = static_cast<const srd_proto_data_annotation*>(pData->data);
   const srd_decoder* pDecoder = pData->pdo->di->decoder;
   const GSList* pClass = g_slist_nth(pDecoder->annotations, static_cast<guint>(pAnnotation->ann_class));
@@ -104,6 +106,44 @@ GVariant* OptionValue(const srd_decoder_option& option, const char* pszValue, st
   return g_variant_new_string(pszValue);
 }
 
+// The options as libsigrokdecode takes them, each in the type of its
+// default; null with the reason in achError for an unknown one or a bad value.
+GHashTable* OptionTable(const srd_decoder* pDecoder, const FOREIGN_OPTION* pGiven, int nGiven, char* achError)
+{
+  const std::string strWho = std::string("decoder ") + pDecoder->id + ": ";
+  GHashTable* pOptions = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, reinterpret_cast<GDestroyNotify>(g_variant_unref));
+  for (int i = 0; i < nGiven; ++i) {
+    const srd_decoder_option* pOption = nullptr;
+    std::string strNames;
+    for (const GSList* l = pDecoder->options; l != nullptr; l = l->next) {
+      const auto* po = static_cast<const srd_decoder_option*>(l->data);
+      if (!strNames.empty()) strNames += ", ";
+      strNames += po->id;
+      if (std::strcmp(po->id, pGiven[i].pszName) == 0) pOption = po;
+    }
+    if (pOption == nullptr) {
+      const std::string strChannels = ChannelList(pDecoder);
+      std::string strAll = strChannels;
+      if (!strNames.empty()) strAll += (strAll.empty() ? "" : ", ") + strNames;
+      SetError(achError, strWho + "unknown option " + pGiven[i].pszName + "; options: " + strAll);
+      g_hash_table_destroy(pOptions);
+      return nullptr;
+    }
+    std::string strType;
+    GVariant* pValue = OptionValue(*pOption, pGiven[i].pszValue, strType);
+    if (pValue == nullptr) {
+      SetError(achError, strWho + pGiven[i].pszName + "=" + pGiven[i].pszValue + " is not valid; give " + strType);
+      g_hash_table_destroy(pOptions);
+      return nullptr;
+    }
+    g_hash_table_insert(pOptions, g_strdup(pOption->id), g_variant_ref_sink(pValue));
+  }
+  return pOptions;
+}
+
+// The first of a decoder's inputs or outputs: "logic", "i2c", ...
+const char* FirstOf(const GSList* p) { return p != nullptr ? static_cast<const char*>(p->data) : ""; }
+
 bool Decode(FOREIGN_DECODE* p)
 {
   std::lock_guard<std::mutex> lock(g_mutexSession);
@@ -111,32 +151,28 @@ bool Decode(FOREIGN_DECODE* p)
   const srd_decoder* pDecoder = LoadDecoder(p->pszId, p->achError);
   if (pDecoder == nullptr) return false;
   const std::string strWho = std::string("decoder ") + p->pszId + ": ";
-
-  GHashTable* pOptions = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, reinterpret_cast<GDestroyNotify>(g_variant_unref));
-  for (int i = 0; i < p->nOptions; ++i) {
-    const srd_decoder_option* pOption = nullptr;
-    std::string strNames;
-    for (const GSList* l = pDecoder->options; l != nullptr; l = l->next) {
-      const auto* po = static_cast<const srd_decoder_option*>(l->data);
-      if (!strNames.empty()) strNames += ", ";
-      strNames += po->id;
-      if (std::strcmp(po->id, p->pOptions[i].pszName) == 0) pOption = po;
-    }
-    if (pOption == nullptr) {
-      SetError(p->achError, strWho + "unknown option " + p->pOptions[i].pszName + "; options: " + ChannelList(pDecoder) +
-                                (strNames.empty() ? "" : ", " + strNames));
-      g_hash_table_destroy(pOptions);
-      return false;
-    }
-    std::string strType;
-    GVariant* pValue = OptionValue(*pOption, p->pOptions[i].pszValue, strType);
-    if (pValue == nullptr) {
-      SetError(p->achError, strWho + p->pOptions[i].pszName + "=" + p->pOptions[i].pszValue + " is not valid; give " + strType);
-      g_hash_table_destroy(pOptions);
-      return false;
-    }
-    g_hash_table_insert(pOptions, g_strdup(pOption->id), g_variant_ref_sink(pValue));
+  if (std::strcmp(FirstOf(pDecoder->inputs), "logic") != 0) {
+    SetError(p->achError, std::string(p->pszId) + " decodes the output of " + FirstOf(pDecoder->inputs) + ": stack it as -P" +
+                              FirstOf(pDecoder->inputs) + ":\u2026," + p->pszId);
+    return false;
   }
+  // Each stacked decoder takes what the one below it gives.
+  std::vector<const srd_decoder*> apStacked;
+  const srd_decoder* pBelow = pDecoder;
+  for (int k = 0; k < p->nStacked; ++k) {
+    const srd_decoder* pStacked = LoadDecoder(p->pStacked[k].pszId, p->achError);
+    if (pStacked == nullptr) return false;
+    if (std::strcmp(FirstOf(pStacked->inputs), FirstOf(pBelow->outputs)) != 0) {
+      SetError(p->achError, std::string(pStacked->id) + " decodes the output of " + FirstOf(pStacked->inputs) + ", not " +
+                                pBelow->id + "'s (" + FirstOf(pBelow->outputs) + ")");
+      return false;
+    }
+    apStacked.push_back(pStacked);
+    pBelow = pStacked;
+  }
+
+  GHashTable* pOptions = OptionTable(pDecoder, p->pOptions, p->nOptions, p->achError);
+  if (pOptions == nullptr) return false;
   // Every channel the decoder cannot do without.
   for (const GSList* l = pDecoder->channels; l != nullptr; l = l->next) {
     const char* pszChannel = static_cast<const srd_channel*>(l->data)->id;
@@ -158,12 +194,26 @@ bool Decode(FOREIGN_DECODE* p)
     srd_session_destroy(pSession);
     return false;
   }
+  COLLECTED collected;
+  collected.pTop = pInstance;
+  for (int k = 0; k < p->nStacked; ++k) {
+    GHashTable* pStackedOptions = OptionTable(apStacked[static_cast<std::size_t>(k)], p->pStacked[k].pOptions,
+                                              p->pStacked[k].nOptions, p->achError);
+    srd_decoder_inst* pUpper = pStackedOptions != nullptr ? srd_inst_new(pSession, p->pStacked[k].pszId, pStackedOptions) : nullptr;
+    if (pStackedOptions != nullptr) g_hash_table_destroy(pStackedOptions);
+    if (pUpper == nullptr || srd_inst_stack(pSession, collected.pTop, pUpper) != SRD_OK) {
+      if (pStackedOptions != nullptr)
+        SetError(p->achError, std::string("decoder ") + p->pStacked[k].pszId + ": libsigrokdecode refused its options");
+      srd_session_destroy(pSession);
+      return false;
+    }
+    collected.pTop = pUpper;
+  }
   GHashTable* pChannels = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, reinterpret_cast<GDestroyNotify>(g_variant_unref));
   for (int i = 0; i < p->nChannels; ++i)
     g_hash_table_insert(pChannels, g_strdup(p->pChannels[i].pszId), g_variant_ref_sink(g_variant_new_int32(p->pChannels[i].nIndex)));
   const int nChannelsSet = srd_inst_channel_set_all(pInstance, pChannels);
   g_hash_table_destroy(pChannels);
-  COLLECTED collected;
   bool bGood = nChannelsSet == SRD_OK;
   if (!bGood) SetError(p->achError, strWho + "libsigrokdecode refused its channels");
   if (bGood) {
@@ -172,6 +222,19 @@ bool Decode(FOREIGN_DECODE* p)
     bGood = srd_session_start(pSession) == SRD_OK;
     if (!bGood) SetError(p->achError, strWho + "libsigrokdecode's session does not start");
   }
+  // What the decoder found while a chunk was sent goes to the caller before
+  // the next: in the order of the starts within it.
+  std::vector<FOUND> aBatch;
+  const auto handOver = [p, &collected, &aBatch] {
+    {
+      std::lock_guard<std::mutex> lockCollected(collected.mutex);
+      aBatch.swap(collected.aFound);
+    }
+    std::stable_sort(aBatch.begin(), aBatch.end(), [](const FOUND& a, const FOUND& b) { return a.nStart < b.nStart; });
+    for (const FOUND& found : aBatch)
+      p->pfnAnnotation(p->pContext, found.nStart, found.nEnd, found.strClass.c_str(), found.strText.c_str());
+    aBatch.clear();
+  };
   // Each call's start is the previous call's end (exclusive).
   std::uint64_t nSent = 0;
   const std::uint8_t* pSamples = nullptr;
@@ -185,15 +248,13 @@ bool Decode(FOREIGN_DECODE* p)
       bGood = false;
     }
     nSent += nSamples;
+    if (bGood) handOver();
   }
   // 0.5.3 has no end-of-data call: the session ends here, its thread with it.
   srd_session_terminate_reset(pSession);
   srd_session_destroy(pSession);
   if (!bGood) return false;
-  std::stable_sort(collected.aFound.begin(), collected.aFound.end(),
-                   [](const FOUND& a, const FOUND& b) { return a.nStart < b.nStart; });
-  for (const FOUND& found : collected.aFound)
-    p->pfnAnnotation(p->pContext, found.nStart, found.nEnd, found.strClass.c_str(), found.strText.c_str());
+  handOver();
   return true;
 }
 

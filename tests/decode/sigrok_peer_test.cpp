@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/foreign_module.h"
 #include "tests/support/child_process.h"
 #include "tests/decode/waves.h"
 #include "tests/support/peers.h"
@@ -177,6 +178,55 @@ CChangeList I2cWaves(std::uint64_t w64Stretch)
 }
 
 void PrintTo(const PEER_CASE& c, std::ostream* pos) { *pos << c.pszName; }
+
+// sigrok-cli's stack on the I2C of an EEPROM: a byte written to word address
+// 0x10 and read back from it, each decoded by eeprom24xx on i2c; ours the
+// same stack through the module, its annotations the top decoder's.
+TEST(SigrokAgreesOnStacks, Eeprom24xxOnI2c)
+{
+  REQUIRE_PEER("sigrok-cli");
+  if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+    GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+  CWaves waves(FREQUENCY, 0x3);
+  const std::uint64_t q = 200;
+  std::uint64_t t = 1000;
+  t = waves.I2cStart(0, 1, t, q);
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false);
+  t = waves.I2cByte(0, 1, t, q, 0x10, false);
+  t = waves.I2cByte(0, 1, t, q, 0xA5, false);
+  t = waves.I2cStop(0, 1, t, q);
+  t += 20 * q;
+  t = waves.I2cStart(0, 1, t, q);
+  t = waves.I2cByte(0, 1, t, q, 0x50 << 1, false);
+  t = waves.I2cByte(0, 1, t, q, 0x10, false);
+  t = waves.I2cStart(0, 1, t, q);
+  t = waves.I2cByte(0, 1, t, q, (0x50 << 1) | 1, false);
+  t = waves.I2cByte(0, 1, t, q, 0xA5, true);
+  t = waves.I2cStop(0, 1, t, q);
+  CTempDir dir;
+  const auto pcf = CaptureOf(waves.Changes(t + 2000), {"SCL", "SDA"});
+  const std::string strCapture = (dir.Path() / "eeprom.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  ASSERT_EQ(RunSigtraceSim({"-v", strCapture}, dir.Path()).nExit, 0);
+  const auto rOurs = RunSigtraceSim({"-a", "-Pi2c:scl=SCL:sda=SDA,eeprom24xx", strCapture}, dir.Path());
+  ASSERT_EQ(rOurs.nExit, 0) << rOurs.strErr;
+  const auto rTheirs = RunPeer("sigrok-cli -i " + Quoted((dir.Path() / "eeprom.VCD").string()) + " -I vcd:downsample=" +
+                               std::to_string(DOWNSAMPLE) + " -P i2c:scl=SCL:sda=SDA,eeprom24xx 2>&1");
+  ASSERT_EQ(rTheirs.nExit, 0) << rTheirs.strOut;
+  // Theirs: "eeprom24xx-1: text"; ours: "start\tend\teeprom24xx\tclass\ttext".
+  std::vector<std::string> astrOurs, astrTheirs;
+  for (const std::string& strLine : Lines(rOurs.strOut)) astrOurs.push_back(strLine.substr(strLine.rfind('\t') + 1));
+  for (const std::string& strLine : Lines(rTheirs.strOut)) {
+    const std::size_t nColon = strLine.find(": ");
+    if (strLine.rfind("eeprom24xx-1: ", 0) == 0) astrTheirs.push_back(strLine.substr(nColon + 2));
+  }
+  ASSERT_FALSE(astrTheirs.empty()) << rTheirs.strOut;
+  std::sort(astrOurs.begin(), astrOurs.end());
+  std::sort(astrTheirs.begin(), astrTheirs.end());
+  EXPECT_EQ(astrOurs, astrTheirs) << rOurs.strOut << "---\n" << rTheirs.strOut;
+  EXPECT_NE(rOurs.strOut.find("\teeprom24xx\t"), std::string::npos);
+}
 
 class SigrokAgrees : public ::testing::TestWithParam<PEER_CASE> {};
 
