@@ -19,6 +19,7 @@
 #include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/sysassert.h"
+#include "platform/textescape.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
   }
   if (bOpenFailed) {
     // Graphics is closed now, so the reason can be read.
-    std::fprintf(stderr, "%s\n", strFailure.c_str());
+    std::fprintf(stderr, "%s\n", TerminalText(strFailure).c_str());
     return 2;
   }
   return 0;

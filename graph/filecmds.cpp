@@ -209,8 +209,8 @@ void CGraph::Collect()
   std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
   if (strWrap.empty() && pFile->getNoOfInfoLines() >= settings.nSamples)
     strWrap = "capture full: " + std::to_string(settings.nSamples) + " samples";
-  if (pFile->getTriggerSample() >= 0)
-    strWrap += (strWrap.empty() ? "" : "; ") + std::string("trigger at sample ") + std::to_string(pFile->getTriggerSample());
+  const std::string strTrigger = TriggerOutcomeText(settings, pFile->getTriggerSample());
+  if (!strTrigger.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strTrigger;
   if (Unshowable(*pFile) != nullptr) {
     delete pFile;
     pFile = nullptr;

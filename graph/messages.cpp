@@ -5,6 +5,7 @@
 #include "gfx/codepage.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
+#include "platform/textescape.h"
 
 void CGraph::ShowMessage(const char* pszLine1, const char* pszLine2)
 {
@@ -16,14 +17,15 @@ void CGraph::ShowMessageLine1(const char* pszText)
 {
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, m_nMaxY);
-  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nMessageHeight + 2, pszText);
+  // A file name or a dump's note may hold control characters: shown as \xNN.
+  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nMessageHeight + 2, WindowText(pszText).c_str());
 }
 
 void CGraph::ShowMessageLine2(const char* pszText)
 {
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nLineHeight + 1, m_nMaxX, m_nMaxY);
-  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nLineHeight + 2, pszText);
+  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nLineHeight + 2, WindowText(pszText).c_str());
 }
 
 std::string JobText(const char* pszDoing, const std::string& strName, int nPercent)

@@ -5,6 +5,7 @@
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
+#include "platform/textescape.h"
 #include "view/timeaxis.h"
 
 namespace {
@@ -36,6 +37,6 @@ void CGraph::DrawTimeAxis()
 
 void CGraph::ShowTitle(const std::string& strFilename)
 {
-  const std::string strName = std::filesystem::path(strFilename).filename().string();
+  const std::string strName = TerminalText(std::filesystem::path(strFilename).filename().string());
   GfxSetTitle(strName.empty() ? "SIGTRACE" : ("SIGTRACE - " + strName).c_str());
 }
