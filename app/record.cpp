@@ -33,6 +33,7 @@
 #include "platform/shutdown.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
+#include "platform/textescape.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the recording's file cannot be written
 constexpr int EXIT_TOO_MANY = 4;     // -n (with a trigger's ring) cannot be held in memory
 constexpr int EXIT_NO_PORT = 5;      // the port cannot be read
+constexpr int EXIT_NO_TRIGGER = 6;   // saved, but the trigger of -t never held: what was seen before it
 
 // How often the samples so far are shown.
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL(250);
@@ -104,8 +106,8 @@ class CProgress {
                                                                             static_cast<std::int64_t>(m_stream.BytesWritten()),
                                                                             m_strTriggerText)
                                                     : std::string("0 samples");
-    const std::string strText = "Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
-                                "; any key stops";
+    const std::string strText = TerminalText("Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
+                                             "; any key stops");
     Show(strText);
   }
   // Blanks the line again.
@@ -326,7 +328,7 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
 
   const std::string strSummary = (bInputAtEnd ? "stopped at once: standard input is at its end; " : "") +
                                  RecordingSummary(*pFile, rec.Samples(), rec.LastTime() - rec.FirstTime(), rec.ChangeMask()) +
-                                 (rec.Triggered() ? "; trigger at sample " + std::to_string(rec.TriggerSample()) : std::string());
+                                 (settings.trigger.IsArmed() ? "; " + TriggerOutcomeText(settings, rec.TriggerSample()) : "");
   // A failed write ended the recording: what reached the file is a capture.
   if (stream.Failed()) {
     std::string strIgnored;
@@ -351,5 +353,5 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
     return EXIT_FILE_FAILED;
   }
   CMessageLine(stdout) << strSummary << "; " << nInFile << " samples written to " << aszName;
-  return EXIT_OK;
+  return settings.trigger.IsArmed() && !rec.Triggered() ? EXIT_NO_TRIGGER : EXIT_OK;
 }

@@ -133,4 +133,32 @@ TEST(LongRecordTest, ATriggerStartsTheRecordingAndTheSummarySaysWhere)
   EXPECT_EQ(CCaptureFile::getLines(pcf->getSample(24)) & 0xFF, 24);
 }
 
+// -l: the stop sample lies exactly the duration after the first sample.
+TEST(LongRecordTest, ADurationEndsExactlyThatLongAfterTheFirstSample)
+{
+  CTempDir dir;
+  CHILD_OPTIONS opt = SimOptions({"-l50ms", "-c", "REC"}, dir.Path(), CHILD_INPUT::PIPE);
+  opt.aEnv.push_back("SIGTRACE_SIM_SIGNALS=clock:1504");  // 5000 samples in 50 ms, fewer than a .DAT holds
+  CChildProcess rec(opt);
+  ASSERT_EQ(rec.Wait(), 0) << rec.Err();
+  EXPECT_NE(rec.Out().find(" samples in 50ms; "), std::string::npos) << rec.Out();
+  auto pcf = std::make_unique<CCaptureFile>();
+  ASSERT_TRUE(pcf->load((dir.Path() / "REC.DAT").c_str()));
+  EXPECT_EQ((pcf->getLastTime() - pcf->getFirstTime()).AsNative(), 150400000u / 20);
+}
+
+// A trigger that never held: the recording still keeps what it saw before,
+// and the summary and the exit code say that the trigger was not reached.
+TEST(LongRecordTest, ATriggerThatNeverHoldsIsToldAndEndsWithItsOwnCode)
+{
+  CTempDir dir;
+  CHILD_OPTIONS opt = SimOptions({"-n1000", "-t7=r,15=1", "-c", "REC.DAT"}, dir.Path(), CHILD_INPUT::PIPE);
+  opt.aEnv.push_back("SIGTRACE_SIM_SIGNALS=counter:150");  // line 15 stays low
+  opt.strWaiting = "q";
+  CChildProcess rec(opt);
+  EXPECT_EQ(rec.Wait(), 6) << rec.Err();
+  EXPECT_NE(rec.Out().find("; trigger 7=r,15=1 not reached; "), std::string::npos) << rec.Out();
+  EXPECT_TRUE(fs::exists(dir.Path() / "REC.DAT"));
+}
+
 }  // namespace
