@@ -33,6 +33,7 @@
 #include "platform/shutdown.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
+#include "platform/textescape.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ class CProgress {
                                                                             static_cast<std::int64_t>(m_stream.BytesWritten()),
                                                                             m_strTriggerText)
                                                     : std::string("0 samples");
-    const std::string strText = "Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
-                                "; any key stops";
+    const std::string strText = TerminalText("Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
+                                             "; any key stops");
     Show(strText);
   }
   // Blanks the line again.

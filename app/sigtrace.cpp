@@ -37,7 +37,7 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
     case 'H': {
       std::ostringstream osUsage;
       WriteUsage(osUsage);
-      CMessageLine(stdout) << osUsage.str();
+      CMessageLine(stdout, CMessageLine::OWN_TEXT) << osUsage.str();
       OptionExit(EXIT_USAGE);
     }
     case 'b':

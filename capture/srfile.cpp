@@ -266,6 +266,8 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
     if (aChosen.empty()) cf.m_astrNotes.push_back("-s names no channel of this session: it is read without -s");
   }
   if (aChosen.empty()) aChosen = aProbes;
+  if (!meta.mapAnalog.empty())
+    cf.m_astrNotes.push_back("its analog channels are left out (" + NameList(meta.mapAnalog) + "): lines are logic channels");
   if (aChosen.size() > static_cast<std::size_t>(LINE_COUNT)) {
     cf.m_astrNotes.push_back(std::to_string(aChosen.size()) + " channels: the first 16 are read (-s chooses others by name)");
     aChosen.resize(LINE_COUNT);

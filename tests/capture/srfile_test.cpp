@@ -166,6 +166,13 @@ TEST_F(SrFileTest, AnalogOnlyRefusedNamingTheChannels)
   std::string strReason;
   EXPECT_FALSE(cf.load(strSr.c_str(), &strReason));
   EXPECT_EQ(strReason, "only analog channels in it (A0, A2): lines are logic channels");
+
+  // Beside logic channels they are left out, and that is said.
+  const std::string strMixed = Path("mixed.sr");
+  Sigrok("-d demo --channels D0,D1,A1 --config samplerate=1k --samples 100 -o " + Quoted(strMixed));
+  const auto pcf = Load(strMixed);
+  EXPECT_EQ(pcf->getNoOfLines(), 2);
+  EXPECT_EQ(pcf->m_astrNotes, std::vector<std::string>{"its analog channels are left out (A1): lines are logic channels"});
 }
 
 // Archives that are no session, or damaged ones, are refused with a reason.

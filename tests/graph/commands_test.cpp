@@ -117,6 +117,14 @@ TEST_F(CommandTest, OpenOfAMissingNameSaysWhyOnTheFirstMessageLine)
   EXPECT_EQ(Graph().GetFailure(), "Cannot open NOPE.DAT: No such file or directory");
 }
 
+// A start file's name from the command line may hold controls: the message
+// line shows them as \xNN, as the terminal does.
+TEST_F(CommandTest, ControlsInANameAreShownEscapedOnTheMessageLine)
+{
+  EXPECT_FALSE(Graph().OpenFile("no\x1b[2J\x07.DAT"));
+  EXPECT_EQ(MessageLine1(), "Cannot open no\\x1b[2J\\x07.DAT: No such file or directory");
+}
+
 TEST_F(CommandTest, EscOnThePromptKeepsTheCapture)
 {
   AttachStandard();

@@ -61,7 +61,7 @@ TEST_F(MarkersTest, MarkersAreDrawnInTheirColoursAndReadOutAgainstTheRulerAndEac
   EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  4:0\xE6s  1-2:+50ms 20.00Hz");
   // Ctrl+4 again on its marker takes it away.
   Run({KEY_CTRL_4});
-  EXPECT_FALSE(Graph().IsMarkerSet(3));
+  EXPECT_FALSE(Graph().GetMarkers().IsSet(3));
   EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  1-2:+50ms 20.00Hz");
   Run({KEY_ESC});
   EXPECT_EQ(Graph().GetRuler(), nullptr);
@@ -135,7 +135,7 @@ TEST_F(MarkersTest, MarkersStayAtTheirTimesThroughZoomsAndAreSavedNowhere)
   EXPECT_EQ(Bytes("after.dat"), Bytes("before.dat"));
   // A new capture has no markers.
   AttachStandard();
-  EXPECT_FALSE(Graph().IsMarkerSet(0));
+  EXPECT_FALSE(Graph().GetMarkers().IsSet(0));
   EXPECT_NE(getpixel(124, TOP_ROW), LIGHTRED);
 }
 
@@ -145,7 +145,7 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   Graph().Redraw();
   const std::vector<int> anBefore = TraceArea();
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 12), {KEY_DOWN}}));
-  EXPECT_EQ(Graph().GetCurrentLine(), 0);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 0);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 12ms");
   EXPECT_EQ(MessageLine2(), "D0: T 20ms 50.00Hz hi 5ms lo 15ms 25.0%");
   EXPECT_EQ(LevelText(0), "1");
@@ -158,10 +158,10 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   const std::size_t nBeeps = SimPc().Beeps().size();
   Run({KEY_DOWN});
   EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
-  EXPECT_EQ(Graph().GetCurrentLine(), 1);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 1);
   // Up above the top band: no current line, no levels.
   Run({KEY_UP, KEY_UP});
-  EXPECT_EQ(Graph().GetCurrentLine(), -1);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), -1);
   EXPECT_EQ(MessageLine2(), "");
   EXPECT_EQ(LevelText(0), "");
   EXPECT_EQ(NameColourCount(0, GREEN), 0);
@@ -221,11 +221,11 @@ TEST_F(MarkersTest, AClickOnABandPlacesTheRulerAndMakesItsLineTheCurrentOne)
   Click(174, BAND1_HIGH);
   ASSERT_NE(Graph().GetRuler(), nullptr);
   EXPECT_EQ(Graph().GetRuler()->GetX(), 174);
-  EXPECT_EQ(Graph().GetCurrentLine(), 1);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 1);
   EXPECT_EQ(MessageLine2(), "D2: no whole cycle");
   EXPECT_EQ(LevelText(0), "1");
   Click(224, BAND0_LOW);
-  EXPECT_EQ(Graph().GetCurrentLine(), 0);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 0);
   EXPECT_EQ(LevelText(1), "1");
   Run({KEY_TAB});
   EXPECT_EQ(Graph().GetRuler()->GetX(), 324);

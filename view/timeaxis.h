@@ -1,10 +1,14 @@
 // The time axis's arithmetic: round steps of 1, 2 and 5 times a power of ten
-// nanoseconds, and the labels of the ticks.
+// nanoseconds, the labels of the ticks and their columns under a window.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
+#include "timearith/word48.h"
+#include "view/columns.h"
 
 // The smallest step of the series 1, 2, 5, 10, 20, 50, ... ns (ps where the
 // axis counts them) that puts ticks at least nMinSpacing pixels apart when
@@ -17,3 +21,15 @@ UINT128 TimeAxisStep(UINT128 uSpanNanos, int nPixels, int nMinSpacing);
 // picoseconds, and ps is a unit too ("250ps"); the axis of a capture whose
 // ticks are shorter than 1 ns.
 std::string TimeAxisLabel(UINT128 uNanos, UINT128 uStepNanos, bool bPicos = false);
+
+// One tick of the axis: its column and its label.
+struct AXIS_TICK {
+  int x;
+  std::string strLabel;
+};
+
+// The ticks under the window of cm, at least nMinSpacing pixels apart, their
+// times since ttOrigin; in picoseconds where a tick of the counter
+// (w64Frequency) is shorter than 1 ns. None for a window narrower than the
+// axis's unit.
+std::vector<AXIS_TICK> TimeAxisTicks(const CColumnMap& cm, WORD48 ttOrigin, std::uint64_t w64Frequency, int nMinSpacing);
