@@ -469,17 +469,10 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n"
-                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
+                "\t--version         show the program's version.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
-  }
-  if (std::strcmp(pszArg, "--list-decoders") == 0) {
-    // One id a line, for scripts and the shell's completion.
-    std::string strIds;
-    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
-    EndWithText(strIds);
   }
   return true;
 }
