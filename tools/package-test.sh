@@ -142,6 +142,8 @@ check "answer no again: no override" root_says "" sh -c 'dpkg-statoverride --lis
 check "answer no again: no capabilities" root_says "" sh -c 'getcap /usr/bin/sigtrace; true'
 
 check "with libsigrokdecode4 installed" root_apt install --no-install-recommends libsigrokdecode4
+check "the completion offers libsigrokdecode's decoders through the module" root_says "-Pcounter:" \
+  bash -c '. /usr/share/bash-completion/completions/sigtrace; COMP_WORDS=(sigtrace -Pcoun); COMP_CWORD=1; _sigtrace; echo "${COMPREPLY[*]}"'
 check "-P of a sigrok decoder runs through the module in /usr/lib/sigtrace" \
   root_says "counter" sh -c 'cd /tmp/w && sigtrace -a -Pcounter:data=CLOCK demo.dat | head -1 | cut -f3'
 
