@@ -67,6 +67,7 @@ short MeasureCommand(WORD wKey)
     case KEY_SHIFT_TAB: return CMD_EDGE_PREVIOUS;
     case 'T':
     case 't': return CMD_RULER_TRIGGER;
+    case '0': return CMD_RULER_ZERO;  // the keypad's too: it types the same
     default: return CMD_NONE;
   }
 }
@@ -243,6 +244,9 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_RULER_TRIGGER:
       MoveRulerToTrigger();
+      break;
+    case CMD_RULER_ZERO:
+      ToggleZero();
       break;
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:

@@ -26,6 +26,7 @@
 #include "view/steps.h"
 #include "view/summary.h"
 #include "view/tracecolumns.h"
+#include "view/zero.h"
 
 class CCaptureFile;
 class CWorkerJob;
@@ -63,6 +64,7 @@ inline constexpr short CMD_LINE_NEXT = 125;       // Down: one band down
 inline constexpr short CMD_EDGE_NEXT = 126;       // Tab: the ruler to the current line's next change
 inline constexpr short CMD_EDGE_PREVIOUS = 127;   // Shift+Tab: to its previous change
 inline constexpr short CMD_RULER_TRIGGER = 128;   // T: the ruler to the trigger's sample
+inline constexpr short CMD_RULER_ZERO = 129;      // 0: the times' zero at the ruler, or cleared
 // Moving the window without a ruler (Left, Right, PgUp, PgDn, Home, End) and
 // zooming by 2x (+, -), with the measuring ruler shown too.
 inline constexpr short CMD_SCROLL_LEFT = 140;   // a tenth of the width
@@ -208,6 +210,8 @@ class CGraph {
   void MoveRulerToChange(bool bNext);
   // The measuring ruler to the capture's trigger; a beep when it has none.
   void MoveRulerToTrigger();
+  // The zero of the times shown at the measuring ruler; cleared when one is set.
+  void ToggleZero();
 
   // --- The mouse (mouse.cpp)
   // The command of the next mouse event waiting, CMD_NONE when none waits or
@@ -293,6 +297,7 @@ class CGraph {
   const CMarkers& GetMarkers() const;
   const CCurrentLine& GetCurrentLine() const;
   const CDecoderBands& GetBands() const;
+  const CTimeZero& GetZero() const;
 
  private:
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
@@ -313,11 +318,17 @@ class CGraph {
   void ChooseLineAt(int y);
   // Pans the window so that the time under the press follows the pointer.
   void DragTo(int xPointer);
+  // A region to zoom to chosen with the right button (or Ctrl and the left)
+  // across the traces, its edges shown as the zoom's; true when ev was its.
+  bool RegionCommand(const GFX_MOUSE_EVENT& ev, short x);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
   // nanosecond format exact from the ticks, else as AppendReadoutTime.
   void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
+  // The time of column x as the readouts show it: since the first sample,
+  // or from the zero while one is set.
+  void AppendReadoutAt(short x, short nMode);
   // What the measuring ruler at column x shows besides its time: the markers
   // and the current line's cycle on the second message line, the levels
   // beside the names.
@@ -392,6 +403,7 @@ class CGraph {
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
+  CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
 };
 
 // The short accessors, last: nothing follows their bodies.
@@ -425,3 +437,4 @@ inline const CTraceSummary& CGraph::GetSummary() const { return m_tsSummary; }
 inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
 inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
 inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
+inline const CTimeZero& CGraph::GetZero() const { return m_zero; }

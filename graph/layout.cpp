@@ -90,6 +90,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_tsSummary.Clear();
   m_markers.Clear();
   m_currentLine.Clear();
+  m_zero.Clear();
   m_bNamesMarked = false;
   // Decoder bands belong to the capture they decoded.
   if (m_bands.GetDecodedCount() > 0 || m_bands.GetDecodingCount() > 0) {
@@ -99,6 +100,9 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   if (m_pcfFile != nullptr) {
     // Its names are the ones shown and renamed from now on.
     m_pcfFile->useWorkingNames();
+    // A triggered capture counts its times from the trigger, as logic analyzers show it.
+    if (m_pcfFile->getTriggerSample() >= 0 && m_pcfFile->getTriggerSample() < m_pcfFile->getNoOfInfoLines())
+      m_zero.Set(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();

@@ -1,7 +1,8 @@
 // Measuring with the measuring ruler: markers set at it, the current line
 // chosen by keys or a click, the ruler moved to the current line's next or
-// previous change (or its decoder band's frame) and to the trigger. None of
-// it is saved; with no marker and no current line every screen is as before.
+// previous change (or its decoder band's frame) and to the trigger, the
+// times' zero put at it. With no marker, no current line and no zero every
+// screen is as before.
 #include "capture/capturefile.h"
 #include "graph/graph.h"
 #include "menu/ruler.h"
@@ -66,4 +67,16 @@ void CGraph::MoveRulerToTrigger()
     return;
   }
   PutRulerAt(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
+}
+
+void CGraph::ToggleZero()
+{
+  if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
+  if (m_zero.IsSet()) {
+    m_zero.Clear();
+  } else {
+    m_zero.Set(ColumnToTime(m_pRuler->GetX()));
+  }
+  // The readouts and the time axis count from it now.
+  RedrawKeepingRuler();
 }

@@ -44,6 +44,17 @@ void CGraph::AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode)
   AppendText(DurationTicksText(ttSpan, m_pcfFile->getFrequency()).substr(0, TIME_TEXT_MAX).c_str());
 }
 
+void CGraph::AppendReadoutAt(short x, short nMode)
+{
+  if (!m_zero.IsSet()) {
+    AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
+    return;
+  }
+  // From the zero the user put, signed and named as such.
+  m_nRulerMode = RulerModeOf(nMode);
+  AppendText(m_zero.Readout(ColumnToTime(x), m_pcfFile->getFrequency(), m_nRulerMode).substr(0, TIME_TEXT_MAX).c_str());
+}
+
 void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)
 {
   SIG_ASSERT(pText, "GRAPHIC");
@@ -68,7 +79,7 @@ void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nR
 void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
-  AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
+  AppendReadoutAt(x, nMode);
   // The frames of the decoder bands under the ruler, where there are any:
   // those drawn in its column, from its first time to its last.
   if (m_bands.GetDecodedCount() > 0) {
@@ -110,7 +121,7 @@ void CGraph::ShowZoomStart(short x, short nMode)
   std::strcpy(g_szRulerText, "Zoom: choose edge 1...");
   m_w64FirstEdge = ColumnToMicros(x);
   m_ttFirstEdge = ColumnToTime(x);
-  AppendReadoutTicks(m_ttFirstEdge - m_ttOrigin, m_w64FirstEdge, nMode);
+  AppendReadoutAt(x, nMode);
   ShowMessage(g_szRulerText, nullptr);
 }
 
@@ -119,7 +130,7 @@ void CGraph::ShowZoomEnd(short x, short nMode)
   std::strcpy(g_szRulerText, " ---- choose edge 2...");
   const WORD64 w64Time = ColumnToMicros(x);
   const WORD48 ttTime = ColumnToTime(x);
-  AppendReadoutTicks(ttTime - m_ttOrigin, w64Time, nMode);
+  AppendReadoutAt(x, nMode);
   AppendText(", diff =");
   if (RulerModeOf(nMode) == RULER_MODE_NANOS) {
     // Exact from the ticks between the edges, as the other times are.

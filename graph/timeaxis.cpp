@@ -24,7 +24,8 @@ void CGraph::DrawTimeAxis()
   setcolor(WHITE);
   line(m_nNamesWidth, yAxis, m_nMaxX, yAxis);
   if (m_pcfFile == nullptr) return;
-  for (const AXIS_TICK& tick : TimeAxisTicks(Columns(), m_ttOrigin, m_pcfFile->getFrequency(), TICK_SPACING_MIN)) {
+  for (const AXIS_TICK& tick : TimeAxisTicks(Columns(), m_zero.IsSet() ? m_zero.Get() : m_ttOrigin, m_pcfFile->getFrequency(),
+                                                   TICK_SPACING_MIN, m_zero.IsSet())) {
     line(tick.x, yAxis, tick.x, yAxis + TICK_LENGTH);
     // Centred under its tick, but kept on the screen and right of the names.
     const int nWidth = textwidth(tick.strLabel.c_str());

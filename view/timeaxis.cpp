@@ -34,20 +34,33 @@ std::string TimeAxisLabel(UINT128 uNanos, UINT128 uStepNanos, bool bPicos)
   return std::string();
 }
 
-std::vector<AXIS_TICK> TimeAxisTicks(const CColumnMap& cm, WORD48 ttOrigin, std::uint64_t w64Frequency, int nMinSpacing)
+std::vector<AXIS_TICK> TimeAxisTicks(const CColumnMap& cm, WORD48 ttOrigin, std::uint64_t w64Frequency, int nMinSpacing,
+                                     bool bZero)
 {
+  __extension__ typedef __int128 INT128;
   std::vector<AXIS_TICK> aTicks;
   // Ticks shorter than 1 ns (a picosecond dump, a GHz counter): the axis
   // counts picoseconds, else nanoseconds.
   const bool bPicos = TicksFinerThanNanos(w64Frequency);
-  const auto Time = [&](WORD48 ttTicks) {
-    return bPicos ? PicosFromTicks(ttTicks, w64Frequency) : NanosFromTicks(ttTicks, w64Frequency);
+  // A time from the origin, signed: one before a zero counts down from it.
+  const auto Time = [&](WORD48 ttAt) -> INT128 {
+    const bool bBefore = bZero && ttAt < ttOrigin;
+    const WORD48 ttTicks = bBefore ? ttOrigin - ttAt : ttAt - ttOrigin;
+    const UINT128 u = bPicos ? PicosFromTicks(ttTicks, w64Frequency) : NanosFromTicks(ttTicks, w64Frequency);
+    return bBefore ? -static_cast<INT128>(u) : static_cast<INT128>(u);
   };
-  const UINT128 uMin = Time(cm.GetMin() - ttOrigin);
-  const UINT128 uMax = Time(cm.GetMin() + cm.GetWidth() - ttOrigin);
-  if (uMax <= uMin || cm.Pixels() <= 0) return aTicks;  // a window narrower than the axis's unit
-  const UINT128 uStep = TimeAxisStep(uMax - uMin, cm.Pixels(), nMinSpacing);
-  for (UINT128 uTick = (uMin + uStep - 1) / uStep * uStep; uTick <= uMax; uTick += uStep)
-    aTicks.push_back({cm.ColumnOfShare(uTick - uMin, uMax - uMin), TimeAxisLabel(uTick, uStep, bPicos)});
+  const INT128 iMin = Time(cm.GetMin());
+  const INT128 iMax = Time(cm.GetMin() + cm.GetWidth());
+  if (iMax <= iMin || cm.Pixels() <= 0) return aTicks;  // a window narrower than the axis's unit
+  const UINT128 uSpan = static_cast<UINT128>(iMax - iMin);
+  const INT128 iStep = static_cast<INT128>(TimeAxisStep(uSpan, cm.Pixels(), nMinSpacing));
+  // The first multiple of the step at or after iMin, rounded towards +infinity.
+  INT128 iTick = iMin >= 0 ? (iMin + iStep - 1) / iStep * iStep : -((-iMin) / iStep * iStep);
+  for (; iTick <= iMax; iTick += iStep) {
+    const UINT128 uAbs = static_cast<UINT128>(iTick < 0 ? -iTick : iTick);
+    std::string strLabel = bZero && iTick == 0 ? std::string("t0") : TimeAxisLabel(uAbs, static_cast<UINT128>(iStep), bPicos);
+    if (iTick < 0) strLabel.insert(0, 1, '-');
+    aTicks.push_back({cm.ColumnOfShare(static_cast<UINT128>(iTick - iMin), uSpan), strLabel});
+  }
   return aTicks;
 }

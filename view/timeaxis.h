@@ -31,5 +31,7 @@ struct AXIS_TICK {
 // The ticks under the window of cm, at least nMinSpacing pixels apart, their
 // times since ttOrigin; in picoseconds where a tick of the counter
 // (w64Frequency) is shorter than 1 ns. None for a window narrower than the
-// axis's unit.
-std::vector<AXIS_TICK> TimeAxisTicks(const CColumnMap& cm, WORD48 ttOrigin, std::uint64_t w64Frequency, int nMinSpacing);
+// axis's unit. bZero: ttOrigin is a zero the user put, which the window may
+// lie before: its tick reads "t0", those before it count down ("-100ms").
+std::vector<AXIS_TICK> TimeAxisTicks(const CColumnMap& cm, WORD48 ttOrigin, std::uint64_t w64Frequency, int nMinSpacing,
+                                     bool bZero = false);

@@ -232,3 +232,43 @@ TEST_F(MarkersTest, AClickOnABandPlacesTheRulerAndMakesItsLineTheCurrentOne)
 }
 
 }  // namespace
+
+namespace {
+
+// 0 on the measuring ruler puts the times' zero there: the readouts and the
+// time axis count from it, signed, until 0 again clears it; a triggered
+// capture opens with its zero at the trigger.
+TEST_F(MarkersTest, ZeroAtTheRulerOrTheTriggerAndClearedAgain)
+{
+  AttachStandard();
+  Graph().SetTimeAxis(true);
+  Graph().Redraw();
+  Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {'0'}}));
+  EXPECT_TRUE(Graph().GetZero().IsSet());
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0");
+  Run(Keys({Repeat(KEY_LEFT, 50)}));
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0-50ms");
+  Run(Keys({{KEY_INSERT}, Repeat(KEY_RIGHT, 60)}));
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0+10.000\xE6s");
+  const int yLabels = MAX_Y - Graph().GetBottomMargin() + 5;
+  EXPECT_EQ(ReadText(124 - 8, yLabels, 2), "t0") << "centred under the zero's tick";
+  EXPECT_EQ(ReadText(24, yLabels, 6), "-100ms") << "the first sample, before the zero";
+  Run(Keys({{KEY_INSERT, KEY_INSERT, '0'}}));
+  EXPECT_FALSE(Graph().GetZero().IsSet());
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 110ms") << "since the first sample again";
+  Run({KEY_ESC});
+
+  // A triggered capture: its zero is the trigger's time.
+  std::vector<SampleSpec> aSamples;
+  for (int i = 0; i < 200; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 1)), BASE + 1000 * static_cast<std::uint64_t>(i)});
+  CCaptureFile* pcf = NewCapture(aSamples, ONE_MHZ);
+  pcf->m_nTriggerSample = 50;
+  Graph().Attach(pcf);
+  Graph().Redraw();
+  ASSERT_TRUE(Graph().GetZero().IsSet());
+  EXPECT_EQ(Graph().GetZero().Get().AsNative(), BASE + 50000);
+  Run({KEY_F8});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0-50ms");
+}
+
+}  // namespace
