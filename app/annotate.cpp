@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int EXIT_OK = 0;
+constexpr int EXIT_NO_PARAMETER = 1;   // -P or -A without its parameter
 constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decoder that cannot run
 
 // DECODE_RUN::pfnTell: on the error stream at once.
@@ -86,7 +87,7 @@ bool OptionClasses(const char* pszText, std::vector<CLASS_CHOICE>& aChoices)
   std::string strError;
   if (!ParseClassChoice(pszText, choice, strError)) {
     CMessageLine() << strError;
-    OptionExit(EXIT_DECODE_FAILED);
+    OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
   }
   aChoices.push_back(choice);
   return false;
@@ -113,7 +114,7 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
   std::string strError;
   if (!request.Parse(pszText, strError)) {
     CMessageLine() << strError;
-    OptionExit(EXIT_DECODE_FAILED);
+    OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
   }
   aRequests.push_back(request);
   return false;

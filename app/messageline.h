@@ -1,5 +1,8 @@
 // One line of a message for stderr (or stdout), written with <<; it goes out
-// through stdio, line end added, when the object ends with its statement. The
+// through stdio, line end added, when the object ends with its statement.
+// What it holds is written as TerminalText: a file name, a dump's text or a
+// line's name in it can hold no control of the terminal. Texts of the
+// program's own with line ends and tabs (the usage) go out OWN_TEXT. The
 // programs use no C++ standard stream (std::cerr, std::cout): setting those up
 // costs every run the C++ locale at its start, the export's included.
 #pragma once
@@ -9,13 +12,15 @@
 #include <sstream>
 #include <string>
 
+#include "platform/textescape.h"
+
 class CMessageLine {
  public:
-  explicit CMessageLine(std::FILE* pFile = stderr) : m_pFile(pFile) {}
+  enum TEXT { OUTSIDE_TEXT, OWN_TEXT };
+  explicit CMessageLine(std::FILE* pFile = stderr, TEXT eText = OUTSIDE_TEXT) : m_pFile(pFile), m_eText(eText) {}
   ~CMessageLine()
   {
-    m_os << '\n';
-    const std::string str = m_os.str();
+    const std::string str = (m_eText == OWN_TEXT ? m_os.str() : TerminalText(m_os.str())) + '\n';
     std::fwrite(str.data(), 1, str.size(), m_pFile);
     std::fflush(m_pFile);
   }
@@ -41,5 +46,6 @@ class CMessageLine {
 
  private:
   std::FILE* m_pFile;      // where the line goes: stderr or stdout
+  TEXT m_eText;            // OWN_TEXT: written as it is
   std::ostringstream m_os;  // the line so far
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "capture/loadprogress.h"
+#include "platform/textescape.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void CPhaseProgress::Show()
   auto tpNext = tpStart + SHOW_AFTER;
   while (!m_cv.wait_until(lock, tpNext, [this] { return m_bDone; })) {
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tpStart).count();
-    const std::string strLine = PhaseProgressText(m_strText, m_pProgress != nullptr ? m_pProgress->Percent() : -1, dSeconds);
+    const std::string strLine =
+        TerminalText(PhaseProgressText(m_strText, m_pProgress != nullptr ? m_pProgress->Percent() : -1, dSeconds));
     // Blanks over what a longer line before left (a share may fall when a second pass begins).
     std::fprintf(stderr, "\r%-*s", static_cast<int>(nShown), strLine.c_str());
     std::fflush(stderr);

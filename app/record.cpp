@@ -33,6 +33,7 @@
 #include "platform/shutdown.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
+#include "platform/textescape.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_FAILED = 2;  // the recording's file cannot be written
 constexpr int EXIT_TOO_MANY = 4;     // -n (with a trigger's ring) cannot be held in memory
 constexpr int EXIT_NO_PORT = 5;      // the port cannot be read
+constexpr int EXIT_NO_TRIGGER = 6;   // saved, but the trigger of -t never held: what was seen before it
 
 // How often the samples so far are shown.
 constexpr std::chrono::milliseconds PROGRESS_INTERVAL(250);
@@ -104,8 +106,8 @@ class CProgress {
                                                                             static_cast<std::int64_t>(m_stream.BytesWritten()),
                                                                             m_strTriggerText)
                                                     : std::string("0 samples");
-    const std::string strText = "Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
-                                "; any key stops";
+    const std::string strText = TerminalText("Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
+                                             "; any key stops");
     Show(strText);
   }
   // Blanks the line again.
@@ -255,9 +257,10 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
     return EXIT_FILE_FAILED;
   }
   std::strcpy(aszName, pszFilename);
-  // A recording that may outgrow a .DAT goes to a large capture file.
+  // A recording that may outgrow a .DAT goes to a large capture file, and so
+  // does a triggered one: a .DAT has no place for the trigger's mark.
   const bool bMayOutgrowDat = settings.nSamples > MAX_SAMPLES;
-  ChangeExtension(aszName, bMayOutgrowDat ? LARGE_CAPTURE_EXTENSION : ".DAT", false);
+  ChangeExtension(aszName, bMayOutgrowDat || settings.trigger.IsArmed() ? LARGE_CAPTURE_EXTENSION : ".DAT", false);
   if (bMayOutgrowDat && NameEndsWith(aszName, ".DAT")) {
     CMessageLine() << "Cannot write " << aszName << ": -n above " << MAX_SAMPLES
                    << " may record more than a .DAT holds: name it " << LARGE_CAPTURE_EXTENSION;
@@ -324,9 +327,16 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
   if (pFile->m_report.bEndedAtWrap)
     CMessageLine() << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str());
 
-  const std::string strSummary = (bInputAtEnd ? "stopped at once: standard input is at its end; " : "") +
-                                 RecordingSummary(*pFile, rec.Samples(), rec.LastTime() - rec.FirstTime(), rec.ChangeMask()) +
-                                 (rec.Triggered() ? "; trigger at sample " + std::to_string(rec.TriggerSample()) : std::string());
+  // What a .DAT holds goes out as one, byte for byte as ever, unless the
+  // name asks for the large capture file.
+  const bool bAsDat = rec.Samples() <= MAX_SAMPLES && !NameEndsWith(aszName, LARGE_CAPTURE_EXTENSION);
+  const std::string strSummary =
+      (bInputAtEnd ? "stopped at once: standard input is at its end; " : "") +
+      RecordingSummary(*pFile, rec.Samples(), rec.LastTime() - rec.FirstTime(), rec.ChangeMask()) +
+      (settings.trigger.IsArmed() ? "; " + TriggerOutcomeText(settings, rec.TriggerSample()) : "") +
+      (bAsDat && rec.Triggered() ? std::string(" (not kept: a .DAT has no place for it; ") + LARGE_CAPTURE_EXTENSION +
+                                       " keeps it)"
+                                 : "");
   // A failed write ended the recording: what reached the file is a capture.
   if (stream.Failed()) {
     std::string strIgnored;
@@ -340,16 +350,13 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
     CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
-  // What a .DAT holds goes out as one, byte for byte as ever, unless the
-  // name asks for the large capture file.
   const std::int64_t nInFile = rec.SamplesInFile();
-  if (rec.Samples() <= MAX_SAMPLES && !NameEndsWith(aszName, LARGE_CAPTURE_EXTENSION) &&
-      !pFile->save(aszName, &strMessage)) {
+  if (bAsDat && !pFile->save(aszName, &strMessage)) {
     CMessageLine() << "Cannot write " << aszName << " as a .DAT: " << strMessage
                    << "; it holds the recording as a large capture file";
     CMessageLine(stdout) << strSummary << "; " << nInFile << " samples written to " << aszName;
     return EXIT_FILE_FAILED;
   }
   CMessageLine(stdout) << strSummary << "; " << nInFile << " samples written to " << aszName;
-  return EXIT_OK;
+  return settings.trigger.IsArmed() && !rec.Triggered() ? EXIT_NO_TRIGGER : EXIT_OK;
 }

@@ -16,7 +16,7 @@ class CCaptureFile;
 // line to standard output. While it runs the samples so far are shown on the
 // error stream when that is a terminal. Returns the exit code: 0 saved, 2 the
 // file cannot be written, 5 the port cannot be read (the message on the error
-// stream). settings: -n, -t, -r and -l.
+// stream), 6 saved but the trigger never held. settings: -n, -t, -r and -l.
 int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings);
 
 // The summary of a recording: samples, time span, the lines that changed by

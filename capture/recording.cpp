@@ -35,6 +35,13 @@ std::string RecordingRoomRefusal(const RECORD_SETTINGS& settings, bool bIntoMemo
   return SampleRoomRefusal(nHeld);
 }
 
+std::string TriggerOutcomeText(const RECORD_SETTINGS& settings, std::int64_t nTriggerSample)
+{
+  if (nTriggerSample >= 0) return "trigger at sample " + std::to_string(nTriggerSample);
+  if (settings.trigger.IsArmed()) return "trigger " + settings.strTriggerText + " not reached";
+  return std::string();
+}
+
 CRecording::CRecording(CCaptureFile& cf, CStreamFile* pStream, const RECORD_SETTINGS& settings)
     : m_cf(cf), m_pStream(pStream), m_settings(settings)
 {

@@ -95,6 +95,11 @@ class CRecording {
   void PutPreTrigger(std::uint64_t w64Trigger);
 };
 
+// How the trigger of settings went for a recording whose trigger's sample
+// is nTriggerSample (-1: none): "trigger at sample K", "trigger TERMS not
+// reached" (TERMS as typed), empty without a trigger.
+std::string TriggerOutcomeText(const RECORD_SETTINGS& settings, std::int64_t nTriggerSample);
+
 // Why a recording of settings.nSamples with the trigger's settings cannot be
 // held in memory (bIntoMemory: all of it, as Collect holds it; else only
 // the pre-trigger ring); empty when it can.

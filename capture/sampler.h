@@ -110,12 +110,13 @@ std::int64_t SamplePortFrom(TPort& port, RECORDING_RING& ring, RECORDING_REPORT&
   const TRIGGER_TERMS trigger = ring.trigger;
   const std::uint64_t w64Duration = ring.w64DurationTicks;
   bool bWaiting = trigger.IsArmed();
-  // The end by the duration: counted from the start, or from the trigger.
+  // The end by the duration: counted from the first sample's stamp, or from
+  // the trigger's, so that the stop sample lies exactly the duration after it.
   const auto EndAfter = [&](std::uint64_t w64From) {
     return w64Duration != 0 && w64From < w64WrapEnd && w64WrapEnd - w64From > w64Duration ? w64From + w64Duration
                                                                                            : w64WrapEnd;
   };
-  std::uint64_t w64End = bWaiting ? w64WrapEnd : EndAfter(w64Origin);
+  std::uint64_t w64End = w64WrapEnd;
   const std::uint64_t w64GapLimit = GapLimitTicks(dwFrequency);
   std::uint64_t w64Longest = 0;
   // Intervals from the shortest to min(longest, limit) need no look.
@@ -166,6 +167,7 @@ std::int64_t SamplePortFrom(TPort& port, RECORDING_RING& ring, RECORDING_REPORT&
   WORD wLast = port.ReadWord(wBase);
   std::uint64_t w64Prev = port.ReadCounter();  // counter after the last read
   Store(wLast, w64Prev, w64Prev - w64Origin);
+  if (!bWaiting) w64End = EndAfter(w64Prev);
   // 6. One keyboard test, one port read, one counter read and four
   // comparisons per pass.
   bool bKeyStop = false;

@@ -145,7 +145,10 @@ TEST_F(RecordingTest, ADurationEndsTheRecordingInItsOwnTime)
   auto pcf = std::make_unique<CCaptureFile>();
   pcf->record(m_settings);
   EXPECT_TRUE(pcf->m_report.bEndedAtDuration);
-  EXPECT_EQ(pcf->getLastTime(), WORD48(150400));  // the stop sample at the end of the duration
+  // The stop sample exactly the duration after the first (which the first
+  // read stamps 15 ticks after the recording's start).
+  EXPECT_EQ(pcf->getFirstTime(), WORD48(SIM_TICKS_PER_POLL));
+  EXPECT_EQ((pcf->getLastTime() - pcf->getFirstTime()).AsNative(), 150400u);
   EXPECT_EQ(pcf->getNoOfInfoLines(), 150400 / COUNTER_TICKS + 2);
   // With a trigger the duration counts from it.
   FreshCounter();

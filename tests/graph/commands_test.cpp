@@ -117,6 +117,14 @@ TEST_F(CommandTest, OpenOfAMissingNameSaysWhyOnTheFirstMessageLine)
   EXPECT_EQ(Graph().GetFailure(), "Cannot open NOPE.DAT: No such file or directory");
 }
 
+// A start file's name from the command line may hold controls: the message
+// line shows them as \xNN, as the terminal does.
+TEST_F(CommandTest, ControlsInANameAreShownEscapedOnTheMessageLine)
+{
+  EXPECT_FALSE(Graph().OpenFile("no\x1b[2J\x07.DAT"));
+  EXPECT_EQ(MessageLine1(), "Cannot open no\\x1b[2J\\x07.DAT: No such file or directory");
+}
+
 TEST_F(CommandTest, EscOnThePromptKeepsTheCapture)
 {
   AttachStandard();
@@ -576,6 +584,21 @@ TEST_F(CommandTest, CollectStoppedByAKeyDoesNotCallTheCaptureFull)
   ASSERT_LT(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
   EXPECT_EQ(MessageLine1(), "");
   EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
+}
+
+// A trigger that never held: the recording before it is kept, and line 1 says so.
+TEST_F(CommandTest, CollectWhoseTriggerNeverHeldSaysSo)
+{
+  SimPc().UseGenerator("clock", 30);  // line 0 only: line 7 never rises
+  RECORD_SETTINGS settings;
+  settings.trigger.wRising = 0x0080;
+  settings.strTriggerText = "7=r";
+  Graph().UseRecordSettings(settings);
+  SimPc().QueueKeyAfterPolls(' ', 3000);
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_EQ(Graph().GetCapture()->getTriggerSample(), -1);
+  EXPECT_EQ(MessageLine1(), "trigger 7=r not reached");
 }
 
 TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)
