@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -270,12 +271,16 @@ bool OptionDuration(const char* pszText, RECORD_SETTINGS& settings)
   const UNIT* pUnit = nullptr;
   for (const UNIT& unit : s_aUnits)
     if (pEnd != pszText && std::strcmp(pEnd, unit.pszName) == 0) pUnit = &unit;
-  if (pUnit == nullptr || errno == ERANGE || !(dValue >= 0)) {
+  // A number outside the range is refused as -n's are (a 0 needs no unit
+  // to be too short); text that is no duration is malformed.
+  const bool bNumber = pEnd != pszText && !std::isnan(dValue);
+  const bool bZero = bNumber && dValue == 0 && errno != ERANGE;
+  if (!bZero && (!bNumber || (pUnit == nullptr && errno != ERANGE))) {
     Fail("wrong parameter for -l (a duration such as 50ms, 2s, 1.5h; units us, ms, s, m, h)", EXIT_MALFORMED);
   }
-  const double dMicros = dValue * pUnit->dMicros;
+  const double dMicros = pUnit != nullptr ? dValue * pUnit->dMicros : dValue;
   // A recording ends at 2^48 ticks anyway; a year is plenty.
-  if (dMicros < 1 || dMicros > 365.0 * 24 * 3600e6) {
+  if (bZero || errno == ERANGE || !(dMicros >= 1) || dMicros > 365.0 * 24 * 3600e6) {
     Fail("-l needs a duration from 1us to a year", EXIT_REFUSED);
   }
   settings.w64DurationMicros = static_cast<std::uint64_t>(dMicros + 0.5);
@@ -469,17 +474,10 @@ bool OptionLong(const char* pszArg)
     WriteUsage(osUsage);
     EndWithText(osUsage.str() +
                 "\t--help            this help screen, ending with exit code 0.\n"
-                "\t--version         show the program's version.\n"
-                "\t--list-decoders   the ids of our own decoders for -P, one a line.\n");
+                "\t--version         show the program's version.\n");
   }
   if (std::strcmp(pszArg, "--version") == 0) {
     EndWithText("sigtrace " SIGTRACE_VERSION "\n");
-  }
-  if (std::strcmp(pszArg, "--list-decoders") == 0) {
-    // One id a line, for scripts and the shell's completion.
-    std::string strIds;
-    for (const DECODER_DESCRIPTOR* pDecoder : OwnDecoders()) strIds += std::string(pDecoder->pszId) + "\n";
-    EndWithText(strIds);
   }
   return true;
 }

@@ -44,7 +44,6 @@ bool OptionDevice(const char* pszText, RECORD_SETTINGS& settings);     // -D<dri
 
 void WriteUsage(std::ostream& os);
 
-// --help (the usage), --version and --list-decoders, each ending the program
-// with exit code 0; true, as for an unknown option letter, for any other word
-// that begins with "--".
+// --help (the usage) and --version, each ending the program with exit code 0;
+// true, as for an unknown option letter, for any other word that begins with "--".
 bool OptionLong(const char* pszArg);

@@ -257,9 +257,10 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
     return EXIT_FILE_FAILED;
   }
   std::strcpy(aszName, pszFilename);
-  // A recording that may outgrow a .DAT goes to a large capture file.
+  // A recording that may outgrow a .DAT goes to a large capture file, and so
+  // does a triggered one: a .DAT has no place for the trigger's mark.
   const bool bMayOutgrowDat = settings.nSamples > MAX_SAMPLES;
-  ChangeExtension(aszName, bMayOutgrowDat ? LARGE_CAPTURE_EXTENSION : ".DAT", false);
+  ChangeExtension(aszName, bMayOutgrowDat || settings.trigger.IsArmed() ? LARGE_CAPTURE_EXTENSION : ".DAT", false);
   if (bMayOutgrowDat && NameEndsWith(aszName, ".DAT")) {
     CMessageLine() << "Cannot write " << aszName << ": -n above " << MAX_SAMPLES
                    << " may record more than a .DAT holds: name it " << LARGE_CAPTURE_EXTENSION;
@@ -326,9 +327,16 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
   if (pFile->m_report.bEndedAtWrap)
     CMessageLine() << Utf8FromCp437(WrapEndText(pFile->getFrequency()).c_str());
 
-  const std::string strSummary = (bInputAtEnd ? "stopped at once: standard input is at its end; " : "") +
-                                 RecordingSummary(*pFile, rec.Samples(), rec.LastTime() - rec.FirstTime(), rec.ChangeMask()) +
-                                 (settings.trigger.IsArmed() ? "; " + TriggerOutcomeText(settings, rec.TriggerSample()) : "");
+  // What a .DAT holds goes out as one, byte for byte as ever, unless the
+  // name asks for the large capture file.
+  const bool bAsDat = rec.Samples() <= MAX_SAMPLES && !NameEndsWith(aszName, LARGE_CAPTURE_EXTENSION);
+  const std::string strSummary =
+      (bInputAtEnd ? "stopped at once: standard input is at its end; " : "") +
+      RecordingSummary(*pFile, rec.Samples(), rec.LastTime() - rec.FirstTime(), rec.ChangeMask()) +
+      (settings.trigger.IsArmed() ? "; " + TriggerOutcomeText(settings, rec.TriggerSample()) : "") +
+      (bAsDat && rec.Triggered() ? std::string(" (not kept: a .DAT has no place for it; ") + LARGE_CAPTURE_EXTENSION +
+                                       " keeps it)"
+                                 : "");
   // A failed write ended the recording: what reached the file is a capture.
   if (stream.Failed()) {
     std::string strIgnored;
@@ -342,11 +350,8 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
     CMessageLine() << "Cannot write " << aszName << ": " << strMessage;
     return EXIT_FILE_FAILED;
   }
-  // What a .DAT holds goes out as one, byte for byte as ever, unless the
-  // name asks for the large capture file.
   const std::int64_t nInFile = rec.SamplesInFile();
-  if (rec.Samples() <= MAX_SAMPLES && !NameEndsWith(aszName, LARGE_CAPTURE_EXTENSION) &&
-      !pFile->save(aszName, &strMessage)) {
+  if (bAsDat && !pFile->save(aszName, &strMessage)) {
     CMessageLine() << "Cannot write " << aszName << " as a .DAT: " << strMessage
                    << "; it holds the recording as a large capture file";
     CMessageLine(stdout) << strSummary << "; " << nInFile << " samples written to " << aszName;

@@ -102,15 +102,32 @@ static bool IsOptionWord(const char* pszArg)
   return pszArg[0] == '-' || (pszArg[0] == '/' && std::strchr(pszArg + 1, '/') == nullptr);
 }
 
+// The options beyond the Parts' that take a value also take it as the next
+// word, as sigrok-cli's do ("-P uart:rx=TXD", "-t 0=r", "-n 100"); the
+// Parts' options keep their one-word form.
+static bool TakesNextWord(const char* pszArg)
+{
+  return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuAD", pszArg[1]) != nullptr &&
+         pszArg[2] == '\0';
+}
+
 bool ParseCommandLine(int argc, char** argv, char* pszFilename, RUN_SETTINGS& settings)
 {
   pszFilename[0] = '\0';
   bool bRefused = false;
+  bool bOptionsEnded = false;  // after "--" every word is a file name
   for (int i = 1; i < argc; ++i) {
     const char* pszArg = argv[i];
-    // sigrok-cli's "-P list", in two words.
-    if (std::strcmp(pszArg, "-P") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "list") == 0) pszArg = "-Plist";
-    if (IsOptionWord(pszArg)) {
+    if (!bOptionsEnded && std::strcmp(pszArg, "--") == 0) {
+      bOptionsEnded = true;
+      continue;
+    }
+    std::string strJoined;  // an option and the value of its next word
+    if (!bOptionsEnded && TakesNextWord(pszArg) && i + 1 < argc && !IsOptionWord(argv[i + 1])) {
+      strJoined = std::string(pszArg) + argv[++i];
+      pszArg = strJoined.c_str();
+    }
+    if (!bOptionsEnded && IsOptionWord(pszArg)) {
       if (HandleOption(pszArg, settings)) {
         // The exit code stays that of every refused argument; the word says which.
         CMessageLine() << "unknown option " << pszArg << "; -h shows the usage";

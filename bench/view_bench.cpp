@@ -11,7 +11,7 @@
 
 #include "capture/capturefile.h"
 #include "graph/graph.h"
-#include "graph/summary.h"
+#include "view/summary.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
 

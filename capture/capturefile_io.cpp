@@ -27,6 +27,11 @@
 #include "capture/zipfile.h"
 
 namespace {
+// Why a load whose mapped file was cut short meanwhile failed; the file's name goes before it.
+constexpr const char* CHANGED_WHILE_READ = "changed while it was read";
+}  // namespace
+
+namespace {
 
 constexpr std::size_t HEADER_BYTES = 8;  // format word, frequency, sample count
 constexpr std::size_t SAMPLE_BYTES = 8;  // port word, time stamp low 32, high 16
@@ -348,6 +353,10 @@ bool ReadSamples(CCaptureFile& cf, TInput& input, std::int64_t nSamples, int nPa
       if (!ReadInParts(input, reinterpret_cast<BYTE*>(static_cast<SAMPLE*>(cf.m_aSamples)), u64Bytes, nReadParts,
                        bMapped, cf.m_pLoadProgress, wChanges, pstrReason))
         return false;
+      if (bMapped && cf.m_aSamples.pagesVanished()) {
+        SetReason(pstrReason, CHANGED_WHILE_READ);
+        return false;
+      }
       *pnChanges = wChanges;
       return true;
     }
@@ -613,7 +622,9 @@ bool CCaptureFile::loadInParts(const char* pFilename, int nParts, std::string* p
   }
   if (file.IsVcd()) return CaptureFromVcdFile(pFilename, *this, pstrReason);
   if (file.IsZip()) return CaptureFromSrFile(pFilename, *this, pstrReason);
-  return LoadFrom(*this, file, nParts, pstrReason) && NoteTimesBack(*this);
+  if (LoadFrom(*this, file, nParts, pstrReason)) return NoteTimesBack(*this);
+  if (pstrReason != nullptr && *pstrReason == CHANGED_WHILE_READ) *pstrReason = std::string(pFilename) + " " + CHANGED_WHILE_READ;
+  return false;
 }
 
 bool CCaptureFile::loadBuffer(const BYTE* pbData, std::size_t nBytes, std::string* pstrReason)

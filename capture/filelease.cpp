@@ -72,7 +72,7 @@ void FileLeaseOnBreak(PFN_LEASE_BROKEN pfnBroken) { g_pfnBroken = pfnBroken; }
 
 bool FileLeaseTake(int nFd)
 {
-  if (g_pfnBroken.load() == nullptr || !StartWatcher()) return false;
+  if (!StartWatcher()) return false;
   f_owner_ex owner{};
   owner.type = F_OWNER_TID;
   owner.pid = g_tidWatcher.load();

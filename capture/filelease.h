@@ -6,8 +6,9 @@
 
 // Called on the lease watcher's thread with the descriptor whose lease is
 // being broken; it is to copy what it uses of the file and give the lease up
-// (FileLeaseDrop) soon: the writer waits meanwhile. Set once, before the
-// first FileLeaseTake.
+// (FileLeaseDrop) soon: the writer waits meanwhile. Set once; a lease taken
+// without it (or one it does not know) holds the writer back until it is
+// given up or the kernel's lease-break time has passed.
 using PFN_LEASE_BROKEN = void (*)(int nFd);
 void FileLeaseOnBreak(PFN_LEASE_BROKEN pfnBroken);
 

@@ -98,6 +98,7 @@ void CSampleStore::letFileGo()
 {
   const int nFd = m_nFd.exchange(-1);
   if (nFd < 0) return;
+  m_pGuard.reset();
   CloseLeased(nFd);
   std::erase(MappedStores().apStores, this);
 }
@@ -136,8 +137,15 @@ bool CSampleStore::mapFile(int nFd, std::uint64_t u64Offset, std::int64_t nSampl
   m_pSamples = reinterpret_cast<SAMPLE*>(m_pBase + m_nOffset);
   m_nCapacity = static_cast<std::int64_t>((m_nBytes - m_nOffset) / sizeof(SAMPLE));
   stores.apStores.push_back(this);
+  m_pGuard = std::make_unique<CMapGuard>(m_pBase, m_nBytes);
   m_nFd = nOwn;
   return true;
+}
+
+bool CSampleStore::pagesVanished() const
+{
+  const std::lock_guard<std::mutex> lock(MappedStores().mx);
+  return m_pGuard != nullptr && m_pGuard->Tripped();
 }
 
 bool CSampleStore::ownSamples()

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "capture/mapguard.h"
 #include "timearith/word48.h"
 
 #pragma pack(push, 1)
@@ -61,6 +63,10 @@ class CSampleStore {
   bool mapFile(int nFd, std::uint64_t u64Offset, std::int64_t nSamples);
   // Whether the samples are still those of a file (mapFile).
   bool isFileMapped() const { return m_nFd.load() >= 0; }
+  // Whether pages of the mapped file vanished (the file was cut short after
+  // the kernel's lease-break time let its writer through): the samples read
+  // as zeros from then on.
+  bool pagesVanished() const;
   // Whether mapFile may map at all (the default); a test turns it off to
   // see the samples read.
   void setFileMapping(bool bMap) { m_bMapFiles = bMap; }
@@ -80,6 +86,7 @@ class CSampleStore {
   std::size_t m_nBytes;      // bytes mapped at m_pBase
   std::size_t m_nOffset = 0; // bytes before the samples in the mapping: a file's header within its first page
   std::atomic<int> m_nFd{-1};  // the leased file whose pages are mapped, -1 when the memory is the store's own
+  std::unique_ptr<CMapGuard> m_pGuard;  // of the file's pages while they are mapped; under the stores' lock
   bool m_bHugePages = true;  // large stores ask for huge pages; setHugePages
   bool m_bMapFiles = true;   // loaders may map files; setFileMapping
 };

@@ -159,7 +159,7 @@ void RunScript(CGraph& graph)
   // both ends, its changes stepped through (moving the window), all walked back.
   Run(graph, {KEY_F8, KEY_CTRL_1, KEY_PGDN, KEY_CTRL_1 + 0x100, KEY_CTRL_4, KEY_CTRL_4, KEY_UP, KEY_DOWN, KEY_TAB,
               KEY_TAB, KEY_SHIFT_TAB, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_END, KEY_TAB, KEY_SHIFT_TAB, KEY_ESC});
-  FUZZ_REQUIRE(graph.IsMarkerSet(0) && graph.IsMarkerSet(1) && !graph.IsMarkerSet(3), "Ctrl+4 twice takes marker 4 away");
+  FUZZ_REQUIRE(graph.GetMarkers().IsSet(0) && graph.GetMarkers().IsSet(1) && !graph.GetMarkers().IsSet(3), "Ctrl+4 twice takes marker 4 away");
   for (int k = 0; k < ZOOM_DEPTH + 3; ++k) Run(graph, {KEY_F7});
   FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
                "zooming out all the way after Tab restores the first window");

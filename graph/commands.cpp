@@ -67,6 +67,7 @@ short MeasureCommand(WORD wKey)
     case KEY_SHIFT_TAB: return CMD_EDGE_PREVIOUS;
     case 'T':
     case 't': return CMD_RULER_TRIGGER;
+    case '0': return CMD_RULER_ZERO;  // the keypad's too: it types the same
     default: return CMD_NONE;
   }
 }
@@ -142,9 +143,9 @@ short CGraph::NextCommand()
   MouseListen(false);
   if (wKey == KEY_MOUSE) return NextMouseCommand();
   // Esc, where no ruler or menu has a use for it, stops the bands decoding.
-  if (wKey == KEY_ESC && !m_aDecoding.empty() && m_pRuler == nullptr && m_pZoomStart == nullptr &&
+  if (wKey == KEY_ESC && m_bands.GetDecodingCount() > 0 && m_pRuler == nullptr && m_pZoomStart == nullptr &&
       m_pZoomEnd == nullptr && !g_menu.IsActive()) {
-    for (DECODING& decoding : m_aDecoding) decoding.pJob->Stop();
+    m_bands.StopAll();
     return CMD_NONE;
   }
   // A picture shows the screen as it is: no ruler or menu sees the key.
@@ -178,12 +179,6 @@ short CGraph::NextCommand()
     g_menu.Activate();
   }
   return nCommand;
-}
-
-CRuler* CGraph::NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short))
-{
-  return new CRuler(m_nNamesWidth, static_cast<short>(m_nMenuHeight + 1), m_nMaxX,
-                    static_cast<short>(m_nMaxY - m_nBottomMargin - 1), xStart, this, pfnNotify, m_nRulerMode);
 }
 
 bool CGraph::Execute(short nCommand)
@@ -249,6 +244,9 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_RULER_TRIGGER:
       MoveRulerToTrigger();
+      break;
+    case CMD_RULER_ZERO:
+      ToggleZero();
       break;
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:

@@ -1,5 +1,5 @@
-// Drawing: the trace area with its bands, names and traces, the two white
-// frame lines and the two message lines at the bottom.
+// Drawing: the trace area with its bands, names and traces, and the two
+// white frame lines, the painters of the additions called in their order.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
-#include "platform/textescape.h"
 
 void CGraph::Redraw()
 {
@@ -100,10 +99,9 @@ void CGraph::DrawTraces()
 
   // Columns of times: offset * pixels / width, exact in 64 bits while the
   // pixel count stays below 2^16 (offsets are below 2^48).
-  const int nPixels = m_nMaxX - m_nNamesWidth;
+  const CColumnMap cm = Columns();
+  const int nPixels = cm.Pixels();
   const bool bNativeColumns = nPixels > 0 && nPixels < 0x10000;
-  const std::uint64_t w64Width = m_ttWindowWidth.AsNative();
-  const std::uint64_t w64Min = ttWindowMin.AsNative();
 
   std::int64_t i = FirstVisibleSample();
   setcolor(YELLOW);
@@ -125,14 +123,7 @@ void CGraph::DrawTraces()
     const SAMPLE& sample = cf.getSample(i);
     const WORD wCur = CCaptureFile::getLines(sample);
     const WORD48 ttTime = CCaptureFile::getTime(sample);
-    int x;
-    if (bNativeColumns) {
-      const std::uint64_t w64Column =
-          ((ttTime.AsNative() - w64Min) & 0xFFFFFFFFFFFFull) * static_cast<std::uint64_t>(nPixels) / w64Width;
-      x = w64Column > 32767 ? -1 : m_nNamesWidth + static_cast<int>(w64Column);
-    } else {
-      x = TimeToColumn(ttTime);
-    }
+    int x = cm.TimeToColumn(ttTime);
     // Beyond what a column can say: run the levels to the edge, no edge.
     const bool bEdges = x >= 0;
     if (!bEdges) x = m_nMaxX;
@@ -166,25 +157,4 @@ void CGraph::DrawTraces()
     arsRows[r][0].Flush(ayLow[r]);
     arsRows[r][1].Flush(ayHigh[r]);
   }
-}
-
-void CGraph::ShowMessage(const char* pszLine1, const char* pszLine2)
-{
-  ShowMessageLine1(pszLine1);
-  ShowMessageLine2(pszLine2);
-}
-
-void CGraph::ShowMessageLine1(const char* pszText)
-{
-  setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, m_nMaxY);
-  // A file name or a dump's note may hold control characters: shown as \xNN.
-  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nMessageHeight + 2, WindowText(pszText).c_str());
-}
-
-void CGraph::ShowMessageLine2(const char* pszText)
-{
-  setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, m_nMaxY - m_nLineHeight + 1, m_nMaxX, m_nMaxY);
-  if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nLineHeight + 2, WindowText(pszText).c_str());
 }

@@ -1,7 +1,7 @@
 // The trace drawing of a window that holds many more samples than columns:
 // for each column, the lines that change in it and the levels it starts
-// with, from the capture's summary; then per band one line per run of a
-// level and one per edge. The pixels are those of the drawing sample by
+// with (CTraceColumns); then per band one line per run of a level and one
+// per edge. The pixels are those of the drawing sample by
 // sample: a column where a line changes shows its edge, which covers both
 // level rows; any other column shows the level in force there.
 #include <algorithm>
@@ -15,27 +15,7 @@ void CGraph::DrawTraceColumns(std::size_t nFirst, std::size_t nEnd)
 {
   const CCaptureFile& cf = *m_pcfFile;
   const int nPixels = m_nMaxX - m_nNamesWidth;
-  const std::uint64_t w64Width = m_ttWindowWidth.AsNative();
-  const std::uint64_t w64Min = ttWindowMin.AsNative();
-  m_awColumnEdges.assign(static_cast<std::size_t>(nPixels) + 1, 0);
-  m_awColumnLevels.assign(static_cast<std::size_t>(nPixels) + 1, 0);
-
-  // Column k holds the samples from the first at or after
-  // ttWindowMin + ceil(k * width / pixels) on: exactly those whose column
-  // offset (t - ttWindowMin) * pixels / width is k.
-  std::size_t nAt = nFirst;
-  for (int k = 0; k <= nPixels; ++k) {
-    // The last column too: the first sample after the window may lie beyond it.
-    const std::uint64_t w64Bound =
-        w64Min + (static_cast<std::uint64_t>(k + 1) * w64Width + static_cast<std::uint64_t>(nPixels) - 1) /
-                     static_cast<std::uint64_t>(nPixels);
-    std::size_t nNext = nEnd;
-    if (w64Bound < (std::uint64_t{1} << 48))
-      nNext = std::min(nEnd, m_tsSummary.FirstAtOrAfterFrom(WORD48::FromNative(w64Bound), nAt));
-    m_awColumnLevels[static_cast<std::size_t>(k)] = m_tsSummary.LevelsOf(nAt > 0 ? nAt - 1 : 0);
-    m_awColumnEdges[static_cast<std::size_t>(k)] = m_tsSummary.ChangesIn(nAt, nNext);
-    nAt = nNext;
-  }
+  m_traceColumns.Fill(m_tsSummary, Columns(), nFirst, nEnd);
 
   const int nBands = cf.getNoOfLines();
   setfillstyle(SOLID_FILL, YELLOW);
@@ -44,12 +24,12 @@ void CGraph::DrawTraceColumns(std::size_t nFirst, std::size_t nEnd)
     const int yHigh = m_nMenuHeight + r * m_nTracePitch + m_nHighOffset;
     const int yLow = m_nMenuHeight + r * m_nTracePitch + m_nLowOffset;
     int xRun = m_nNamesWidth;  // first column of the level's run not drawn yet
-    bool bHigh = (m_awColumnLevels[0] & wMask) != 0;
+    bool bHigh = (m_traceColumns.LevelsOf(0) & wMask) != 0;
     for (int k = 0; k <= nPixels; ++k) {
-      if ((m_awColumnEdges[static_cast<std::size_t>(k)] & wMask) == 0) continue;
+      if ((m_traceColumns.EdgesOf(k) & wMask) == 0) continue;
       // Edges in neighbouring columns fill a rectangle.
       int kLast = k;
-      while (kLast < nPixels && (m_awColumnEdges[static_cast<std::size_t>(kLast) + 1] & wMask) != 0) ++kLast;
+      while (kLast < nPixels && (m_traceColumns.EdgesOf(kLast + 1) & wMask) != 0) ++kLast;
       const int x = m_nNamesWidth + k;
       if (xRun < x) line(xRun, bHigh ? yHigh : yLow, x - 1, bHigh ? yHigh : yLow);
       if (kLast == k) {
@@ -59,7 +39,7 @@ void CGraph::DrawTraceColumns(std::size_t nFirst, std::size_t nEnd)
       }
       k = kLast;
       xRun = m_nNamesWidth + k + 1;
-      if (k < nPixels) bHigh = (m_awColumnLevels[static_cast<std::size_t>(k) + 1] & wMask) != 0;
+      if (k < nPixels) bHigh = (m_traceColumns.LevelsOf(k + 1) & wMask) != 0;
     }
     if (xRun <= m_nMaxX) line(xRun, bHigh ? yHigh : yLow, m_nMaxX, bHigh ? yHigh : yLow);
   }

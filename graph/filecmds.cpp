@@ -114,62 +114,6 @@ bool CGraph::OpenLoaded(CWorkerJob& job)
   return false;
 }
 
-std::string JobText(const char* pszDoing, const std::string& strName, int nPercent)
-{
-  // Appended, not a literal prepended to a temporary: GCC 12 takes that front
-  // insert for an overlapping copy (-Wrestrict).
-  const std::string strText = std::string(pszDoing)
-                                  .append(1, ' ')
-                                  .append(Cp437NameFromUtf8(strName.c_str()))
-                                  .append("...")
-                                  .append(LoadPercentText(nPercent))
-                                  .append("  (Esc stops)");
-  return strText.substr(0, RULER_TEXT_SIZE - 1);
-}
-
-bool CGraph::AwaitJob(CWorkerJob& job)
-{
-  using std::chrono::steady_clock;
-  const steady_clock::time_point tpStart = steady_clock::now();
-  steady_clock::time_point tpShow = tpStart + std::chrono::milliseconds(LOAD_SHOWN_AFTER_MS);
-  // Only the window's events: where there is none (-p) the terminal's input
-  // is no key for the job.
-  const PFN_EVENT_PUMP pfnPump = KeyboardEventSource();
-  int nShown = -2;            // the share on the message line; -2: none shown yet
-  std::vector<WORD> awKeys;   // keys other than Esc typed while it works
-  while (!job.WaitFor(LOAD_POLL_MS)) {
-    if (steady_clock::now() >= tpShow) {
-      tpShow += std::chrono::milliseconds(LOAD_REDRAW_MS);
-      const int nPercent = job.Percent();
-      if (nPercent != nShown) {
-        // The start file's window has nothing drawn yet: its frame first.
-        if (nShown == -2 && m_pcfFile == nullptr) Redraw();
-        nShown = nPercent;
-        ShowMessage(JobText(job.Doing(), job.GetName(), nPercent).c_str(), nullptr);
-      }
-    }
-    if (pfnPump != nullptr) pfnPump(false);
-    if (TakeTypedKeys(awKeys)) job.Stop();
-  }
-  // The other keys typed meanwhile are carried out once the job is done.
-  for (const WORD wKey : awKeys) KeyboardPutCode(wKey);
-  return nShown != -2;
-}
-
-bool TakeTypedKeys(std::vector<WORD>& awKeys)
-{
-  bool bEsc = false;
-  while (KeyboardHit()) {
-    const WORD wKey = GetKey();
-    if (wKey == KEY_ESC) {
-      bEsc = true;
-    } else {
-      awKeys.push_back(wKey);
-    }
-  }
-  return bEsc;
-}
-
 bool CGraph::WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter,
                         std::string& strReason)
 {
@@ -210,7 +154,7 @@ void CGraph::ExportFile(const char* pFilename)
   // any other the table.
   const std::size_t nLen = std::strlen(pFilename);
   const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
-  const bool bExported = bAnnotations ? WriteAnnotations(pFilename, strReason)
+  const bool bExported = bAnnotations ? m_bands.WriteAnnotations(pFilename, m_pcfFile->getFrequency(), strReason)
                                       : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename)  ? VcdWriter
                                                    : HasSrExtension(pFilename) ? SrWriter
                                                                                : AsciiWriter,

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int DRAG_START = 3;         // pixels the pointer moves before a press is a drag
-constexpr int WHEEL_STEPS_MAX = 4;    // 2x zooms of one wheel event at most
+constexpr int WHEEL_STEPS_MAX = 4;    // 2x zooms (or scrolls) of one wheel event at most
+constexpr int WHEEL_SCROLL_TENTHS = 1;  // Shift and a notch of the wheel: a tenth of the width
 
 }  // namespace
 
@@ -22,8 +22,6 @@ short CGraph::NextMouseCommand()
   return MouseTakeEvent(&ev) ? MouseCommand(ev) : CMD_NONE;
 }
 
-bool CGraph::InTraceRows(int y) const { return y > m_nMenuHeight && y < m_nMaxY - m_nBottomMargin; }
-
 short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
 {
   const bool bLeft = ev.bButton == MOUSE_LEFT;
@@ -31,18 +29,20 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
   // The menu, as its keys: not while a ruler is shown.
   if (ev.bAction == MOUSE_PRESS && bLeft && m_pRuler == nullptr && pEdge == nullptr &&
       (g_menu.IsActive() || ev.y < m_nMenuHeight)) {
-    m_bMousePressed = false;
+    m_drag.Forget();
     return g_menu.Click(ev.x, ev.y) ? g_menu.GetCommand() : CMD_NONE;
   }
   if (m_pcfFile == nullptr || g_menu.IsActive()) return CMD_NONE;
-  const short x = static_cast<short>(ev.x < m_nNamesWidth ? m_nNamesWidth : ev.x > m_nMaxX ? m_nMaxX : ev.x);
+  const TRACE_AREA area = TraceArea();
+  const short x = area.ColumnOf(ev.x);
+  if (RegionCommand(ev, x)) return CMD_NONE;
   switch (ev.bAction) {
     case MOUSE_PRESS:
-      if (!bLeft || !InTraceRows(ev.y)) break;
+      if (!bLeft || !area.InRows(ev.y)) break;
       if (ev.x < m_nNamesWidth) {
         // A double click on a name renames that line, any of them.
-        const int nBand = (ev.y - m_nMenuHeight) / m_nTracePitch;
-        if (ev.bClicks == 2 && pEdge == nullptr && m_pRuler == nullptr && nBand < m_pcfFile->getNoOfLines())
+        const int nBand = area.BandAt(ev.y);
+        if (ev.bClicks == 2 && pEdge == nullptr && m_pRuler == nullptr && nBand >= 0)
           RenameLine(static_cast<short>(nBand + 1));
         break;
       }
@@ -50,29 +50,25 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
         pEdge->MoveTo(x);  // the zoom edge being chosen goes where the click is
         break;
       }
-      m_bMousePressed = true;
-      m_bMouseDragging = false;
-      m_xMousePress = x;
-      m_ttPressMin = ttWindowMin;
+      m_drag.Press(x, ttWindowMin);
       break;
     case MOUSE_MOVE:
-      if (m_bMousePressed && pEdge == nullptr) DragTo(ev.x);
+      if (m_drag.IsPressed() && pEdge == nullptr) DragTo(ev.x);
       break;
     case MOUSE_RELEASE:
-      if (!bLeft || !m_bMousePressed) break;
-      m_bMousePressed = false;
-      if (m_bMouseDragging) {
+      if (!bLeft || !m_drag.IsPressed()) break;
+      if (!m_drag.Release()) {
         // A drag that ended where it began is no step to go back to.
         WORD48 ttMin, ttMax;
-        if (m_bDragRemembered && ttWindowMin == m_ttPressMin) m_zsHistory.Pop(ttMin, ttMax);
+        if (m_drag.ForgetsItsStep(ttWindowMin)) m_zsHistory.Pop(ttMin, ttMax);
         break;
       }
       // A click: the ruler there, as F8 would put it at that column; its
       // band's line becomes the current line.
       if (m_pRuler != nullptr) {
-        m_pRuler->MoveTo(m_xMousePress);
+        m_pRuler->MoveTo(m_drag.GetPressX());
       } else {
-        m_pRuler = NewRuler(m_xMousePress, RulerCallback);
+        m_pRuler = NewRuler(m_drag.GetPressX(), RulerCallback);
       }
       ChooseLineAt(ev.y);
       break;
@@ -80,7 +76,15 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
       if (pEdge != nullptr || ev.y < m_nMenuHeight) break;
       const int nSteps = std::abs(ev.nWheel) < WHEEL_STEPS_MAX ? std::abs(ev.nWheel) : WHEEL_STEPS_MAX;
       bool bMoved = false;
-      for (int k = 0; k < nSteps; ++k) bMoved |= ZoomAround(ColumnToTime(x), ev.nWheel > 0);
+      for (int k = 0; k < nSteps; ++k) {
+        // With Shift the wheel scrolls in time, away from the user to earlier times.
+        if ((ev.bMods & MOUSE_MOD_SHIFT) != 0) {
+          const TIME_SPAN ts = Steps().Scrolled(Shown(), ev.nWheel > 0 ? -WHEEL_SCROLL_TENTHS : WHEEL_SCROLL_TENTHS);
+          bMoved |= ShowSpan(ts.u64Min, ts.u64Width);
+        } else {
+          bMoved |= ZoomAround(ColumnToTime(x), ev.nWheel > 0);
+        }
+      }
       if (bMoved) RedrawKeepingRuler();
       break;
     }
@@ -90,28 +94,58 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
   return CMD_NONE;
 }
 
+bool CGraph::RegionCommand(const GFX_MOUSE_EVENT& ev, short x)
+{
+  const bool bRegionPress = ev.bAction == MOUSE_PRESS &&
+                            (ev.bButton == MOUSE_RIGHT || (ev.bButton == MOUSE_LEFT && (ev.bMods & MOUSE_MOD_CTRL) != 0));
+  if (!m_drag.IsRegion()) {
+    // Only a press in the traces starts one, with no ruler or zoom edge shown.
+    if (!bRegionPress || ev.x < m_nNamesWidth || !TraceArea().InRows(ev.y) || m_pRuler != nullptr ||
+        m_pZoomStart != nullptr || m_pZoomEnd != nullptr)
+      return false;
+    // The region's edges as the zoom's, with their readouts.
+    m_drag.PressRegion(x);
+    m_pZoomStart = NewRuler(x, ZoomStartCallback);
+    return true;
+  }
+  switch (ev.bAction) {
+    case MOUSE_MOVE:
+      if (m_pZoomEnd != nullptr) {
+        m_pZoomEnd->MoveTo(x);
+      } else if (std::abs(x - m_drag.GetPressX()) >= CMouseDrag::DRAG_START) {
+        m_pZoomEnd = NewRuler(x, ZoomEndCallback);
+      }
+      return true;
+    case MOUSE_RELEASE: {
+      if (ev.bButton != MOUSE_RIGHT && ev.bButton != MOUSE_LEFT) return true;
+      const bool bRegion = m_drag.ReleaseRegion(x) && m_pZoomEnd != nullptr;
+      const short xStart = m_drag.GetPressX();
+      ShowMessage(nullptr, nullptr);
+      CloseRulers();
+      // A click gives no region; one of no time between its edges beeps.
+      if (bRegion) ZoomIn(xStart, x);
+      Redraw();
+      return true;
+    }
+    default:
+      return true;  // the region is being chosen: nothing else
+  }
+}
+
 void CGraph::DragTo(int xPointer)
 {
-  const int dx = xPointer - m_xMousePress;
-  if (!m_bMouseDragging) {
-    if (std::abs(dx) < DRAG_START) return;
-    m_bMouseDragging = true;
-    m_bDragRemembered = m_zsHistory.GetCount() < ZOOM_DEPTH;
+  bool bStarts = false;
+  if (!m_drag.DragsTo(xPointer, bStarts)) return;
+  if (bStarts) {
+    m_drag.SetRemembered(m_zsHistory.GetCount() < ZOOM_DEPTH);
     m_zsHistory.Push(ttWindowMin, ttWindowMax);  // the whole drag is one step
   }
   // The time under the pointer at the press stays under the pointer.
-  const std::uint64_t u64Width = m_ttWindowWidth.AsNative();
-  const int nPixels = m_nMaxX - m_nNamesWidth;
-  const std::uint64_t u64Shift =
-      static_cast<std::uint64_t>(static_cast<UINT128>(u64Width) * static_cast<unsigned>(std::abs(dx)) /
-                                 static_cast<unsigned>(nPixels > 0 ? nPixels : 1));
-  const std::uint64_t u64PressMin = m_ttPressMin.AsNative();
-  std::uint64_t u64Min = dx > 0 ? (u64Shift > u64PressMin ? 0 : u64PressMin - u64Shift) : u64PressMin + u64Shift;
-  const std::uint64_t u64First = m_pcfFile->getFirstTime().AsNative();
-  const std::uint64_t u64Last = m_pcfFile->getLastTime().AsNative();
-  if (u64Min < u64First) u64Min = u64First;
-  if (u64Min > u64Last - u64Width) u64Min = u64Last - u64Width;
-  if (u64Min == ttWindowMin.AsNative()) return;
-  SetWindow(WORD48::FromNative(u64Min), WORD48::FromNative(u64Min + u64Width));
+  const int dx = xPointer - m_drag.GetPressX();
+  const CColumnMap cm = Columns();
+  const std::uint64_t u64Shift = (cm.ColumnToTime(static_cast<short>(cm.GetFirst() + std::abs(dx))) - ttWindowMin).AsNative();
+  const TIME_SPAN ts = Steps().Dragged(m_drag.GetPressMin().AsNative(), m_ttWindowWidth.AsNative(), u64Shift, dx > 0);
+  if (ts.u64Min == ttWindowMin.AsNative()) return;
+  SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
   RedrawKeepingRuler();
 }

@@ -58,13 +58,8 @@ void CGraph::SavePicture()
   } else {
     strMessage = "Screen saved to " + strName;
   }
-  ReplaceMessageLine1(strMessage.c_str());
-}
-
-void CGraph::ReplaceMessageLine1(const char* pszText)
-{
   // Only the first line's rows: the second line keeps what it shows.
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, m_nMaxY - m_nLineHeight);
-  outtextxy(10, m_nMaxY - m_nMessageHeight + 2, pszText);
+  outtextxy(10, m_nMaxY - m_nMessageHeight + 2, strMessage.c_str());
 }

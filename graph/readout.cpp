@@ -13,6 +13,8 @@ char g_szRulerText[RULER_TEXT_SIZE];
 
 namespace {
 
+constexpr std::size_t MESSAGE_CHARACTERS = 78;  // a message line from column 10 to the screen's edge
+
 // Appends pszText to the readout in g_szRulerText as far as it fits.
 void AppendText(const char* pszText)
 {
@@ -25,12 +27,6 @@ void AppendText(const char* pszText)
 }
 
 }  // namespace
-
-short RulerModeOf(short nMode)
-{
-  const short nCycle = static_cast<short>(nMode % RULER_MODES);
-  return static_cast<short>(nCycle < 0 ? nCycle + RULER_MODES : nCycle);
-}
 
 void CGraph::AppendReadoutTime(WORD64 w64Time, short nMode)
 {
@@ -46,6 +42,17 @@ void CGraph::AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode)
   }
   m_nRulerMode = RULER_MODE_NANOS;
   AppendText(DurationTicksText(ttSpan, m_pcfFile->getFrequency()).substr(0, TIME_TEXT_MAX).c_str());
+}
+
+void CGraph::AppendReadoutAt(short x, short nMode)
+{
+  if (!m_zero.IsSet()) {
+    AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
+    return;
+  }
+  // From the zero the user put, signed and named as such.
+  m_nRulerMode = RulerModeOf(nMode);
+  AppendText(m_zero.Readout(ColumnToTime(x), m_pcfFile->getFrequency(), m_nRulerMode).substr(0, TIME_TEXT_MAX).c_str());
 }
 
 void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)
@@ -72,11 +79,41 @@ void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nR
 void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
-  AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
-  // The frames of the decoder bands under the ruler, where there are any.
-  if (!m_aDecoded.empty()) AppendText(FrameReadout(x).c_str());
+  AppendReadoutAt(x, nMode);
+  // The frames of the decoder bands under the ruler, where there are any:
+  // those drawn in its column, from its first time to its last.
+  if (m_bands.GetDecodedCount() > 0) {
+    const std::uint64_t w64From = (ColumnToTime(x) - m_ttOrigin).AsNative();
+    std::uint64_t w64To = (WORD48::FromNative(Columns().ColumnStart(x + 1)) - m_ttOrigin).AsNative();
+    if (w64To > w64From) --w64To;
+    AppendText(m_bands.FrameReadout(w64From, w64To).c_str());
+  }
   ShowMessage(g_szRulerText, nullptr);
   ShowMeasurements(x);
+}
+
+void CGraph::ShowMeasurements(short x)
+{
+  if (m_pcfFile == nullptr) return;
+  const WORD48 ttRuler = ColumnToTime(x);
+  // Levels and cycles as the column shows them: with the changes drawn in it.
+  WORD48 ttColumnEnd = WORD48::FromNative(Columns().ColumnStart(x + 1)) - WORD48(1);
+  if (ttColumnEnd < ttRuler) ttColumnEnd = ttRuler;
+  // A decoder band as the current line has no cycle; the ruler's readout names its frame.
+  const short nLine = m_currentLine.Get();
+  const std::uint64_t w64Frequency = m_pcfFile->getFrequency();
+  const std::string strCycle =
+      nLine >= 0 && nLine < m_pcfFile->getNoOfLines()
+          ? CCurrentLine::CycleReadout(m_tsSummary, m_pcfFile->getLineName(nLine), m_pcfFile->getLineMask(nLine), ttColumnEnd,
+                                       w64Frequency, m_nRulerMode)
+          : std::string();
+  const std::string str = MeasuringText(strCycle, m_markers, ttRuler, w64Frequency, m_nRulerMode, MESSAGE_CHARACTERS);
+  if (!str.empty()) ShowMessageLine2(str.c_str());
+  if (nLine >= 0) {
+    DrawNamesColumn(true, ttColumnEnd);
+  } else {
+    ClearNamesMarks();
+  }
 }
 
 void CGraph::ShowZoomStart(short x, short nMode)
@@ -84,7 +121,7 @@ void CGraph::ShowZoomStart(short x, short nMode)
   std::strcpy(g_szRulerText, "Zoom: choose edge 1...");
   m_w64FirstEdge = ColumnToMicros(x);
   m_ttFirstEdge = ColumnToTime(x);
-  AppendReadoutTicks(m_ttFirstEdge - m_ttOrigin, m_w64FirstEdge, nMode);
+  AppendReadoutAt(x, nMode);
   ShowMessage(g_szRulerText, nullptr);
 }
 
@@ -93,7 +130,7 @@ void CGraph::ShowZoomEnd(short x, short nMode)
   std::strcpy(g_szRulerText, " ---- choose edge 2...");
   const WORD64 w64Time = ColumnToMicros(x);
   const WORD48 ttTime = ColumnToTime(x);
-  AppendReadoutTicks(ttTime - m_ttOrigin, w64Time, nMode);
+  AppendReadoutAt(x, nMode);
   AppendText(", diff =");
   if (RulerModeOf(nMode) == RULER_MODE_NANOS) {
     // Exact from the ticks between the edges, as the other times are.

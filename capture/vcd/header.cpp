@@ -176,15 +176,43 @@ CSelection::CSelection(const std::string& strList)
   while (nStart <= strList.size()) {
     std::size_t nComma = strList.find(',', nStart);
     if (nComma == std::string::npos) nComma = strList.size();
-    if (nComma > nStart) m_aPatterns.push_back({strList.substr(nStart, nComma - nStart), false});
+    if (nComma > nStart) {
+      const std::string strText = strList.substr(nStart, nComma - nStart);
+      if (strText.find('*') == std::string::npos) {
+        m_mapExact[strText].push_back(m_aPatterns.size());
+      } else {
+        m_anWild.push_back(m_aPatterns.size());
+      }
+      m_aPatterns.push_back({strText, false});
+    }
     nStart = nComma + 1;
   }
 }
 
+bool CSelection::ChoosesExactly(const std::string& strText)
+{
+  const auto it = m_mapExact.find(strText);
+  if (it == m_mapExact.end()) return false;
+  for (std::size_t n : it->second) m_aPatterns[n].bUsed = true;
+  return true;
+}
+
 bool CSelection::Chooses(const VCD_DECL& decl, const std::string& strName)
 {
+  if (m_aPatterns.empty()) return false;
+  // Each form of the name (alone, then with its scopes from the innermost
+  // out) looked up once, whatever the number of names.
   bool bChosen = false;
-  for (PATTERN& pattern : m_aPatterns) {
+  if (!m_mapExact.empty()) {
+    m_strForm = strName;
+    bChosen = ChoosesExactly(m_strForm);
+    for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
+      m_strForm.insert(0, 1, '.').insert(0, decl.astrScopes[k]);
+      bChosen = ChoosesExactly(m_strForm) || bChosen;
+    }
+  }
+  for (std::size_t n : m_anWild) {
+    PATTERN& pattern = m_aPatterns[n];
     if (Names(pattern.strText, decl, strName)) {
       pattern.bUsed = true;
       bChosen = true;

@@ -81,6 +81,8 @@ struct VCD_CODES {
 };
 
 // The -s patterns, split at commas; each remembers whether it named anything.
+// Names without a '*' are found through a hash, so that thousands of them
+// cost no more a variable than a few.
 class CSelection {
  public:
   explicit CSelection(const std::string& strList);
@@ -99,6 +101,11 @@ class CSelection {
     bool bUsed;
   };
   std::vector<PATTERN> m_aPatterns;
+  std::unordered_map<std::string, std::vector<std::size_t>> m_mapExact;  // text -> the patterns without '*'
+  std::vector<std::size_t> m_anWild;  // the patterns with a '*'
+  std::string m_strForm;              // the name being matched with some of its scopes, kept for its memory
+
+  bool ChoosesExactly(const std::string& strText);
 };
 
 // The header as read, and the lines chosen from it.

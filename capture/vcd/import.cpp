@@ -15,10 +15,12 @@
 #include <string>
 
 #include "capture/capturefile.h"
+#include "capture/filelease.h"
+#include "capture/mapguard.h"
 #include "capture/vcd.h"
 #include "capture/vcd/reader.h"
-#include "platform/readfile.h"
 #include "capture/vcd/words.h"
+#include "platform/readfile.h"
 
 bool LooksLikeVcd(const char* pData, std::size_t nBytes)
 {
@@ -68,23 +70,46 @@ bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstr
   std::string strOpen;
   const int fd = OpenRegularFile(pszName, strOpen);
   if (fd < 0) return Refuse(strOpen.c_str());
+  // A simulator run again cuts its dump short while it is read: a lease
+  // holds such a writer back until the reading is done (the lease taken
+  // before the size is looked at); where none can be had, or the kernel lets
+  // the writer through after its lease-break time, the mapping is guarded.
+  const bool bLeased = FileLeaseTake(fd);
+  const auto Close = [fd, bLeased]() {
+    if (bLeased) FileLeaseDrop(fd);
+    close(fd);
+  };
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     const int nErrno = errno;
-    close(fd);
+    Close();
     return Refuse(std::strerror(nErrno));
   }
   const auto nBytes = static_cast<std::size_t>(st.st_size);
   if (nBytes == 0) {
-    close(fd);
+    Close();
     return CaptureFromVcd("", 0, cf, pstrReason);
   }
   void* pData = mmap(nullptr, nBytes, PROT_READ, MAP_PRIVATE, fd, 0);
   const int nErrno = errno;
-  close(fd);
-  if (pData == MAP_FAILED) return Refuse(std::strerror(nErrno));
+  if (pData == MAP_FAILED) {
+    Close();
+    return Refuse(std::strerror(nErrno));
+  }
   madvise(pData, nBytes, MADV_SEQUENTIAL);
-  const bool bRead = ReadDump(static_cast<const char*>(pData), nBytes, cf, 0, true, pstrReason);
+  bool bRead = false;
+  {
+    const CMapGuard guard(pData, nBytes);
+    bRead = ReadDump(static_cast<const char*>(pData), nBytes, cf, 0, true, pstrReason);
+    if (guard.Tripped()) {
+      bRead = false;
+      cf.m_nSamples = 0;
+      cf.m_astrNotes.clear();
+      cf.analyse();
+      if (pstrReason != nullptr) *pstrReason = std::string(pszName) + " changed while it was read";
+    }
+  }
   munmap(pData, nBytes);
+  Close();
   return bRead;
 }

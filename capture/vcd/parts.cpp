@@ -22,7 +22,8 @@ namespace {
 // of at least PART_BYTES, at most MAX_PARTS.
 constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
 constexpr std::size_t MAX_PARTS = 16;
-constexpr std::size_t MAX_FORCED_PARTS = 64;  // what the tests may ask for, to put the parts' starts anywhere
+constexpr std::size_t MAX_FORCED_PARTS = 64;
+constexpr std::size_t START_SEARCH_BYTES = std::size_t{64} << 10;  // of a part's start: no "#" line there, no part  // what the tests may ask for, to put the parts' starts anywhere
 constexpr std::int64_t BYTES_PER_SAMPLE_GUESS = 8;  // a one-bit change and a time take 6 bytes at the least
 constexpr std::size_t DROP_BYTES = std::size_t{1} << 20;  // a mapped dump's pages read go in steps of this
 constexpr std::int64_t COPY_SAMPLES = 1 << 16;             // the parts' stores go in steps of this, copied
@@ -198,8 +199,10 @@ bool CVcdPart::Time(std::string_view sv)
 bool CVcdPart::SkipToEnd(std::string_view)
 {
   std::string_view sv;
-  while (m_words.Next(sv))
+  while (m_words.Next(sv)) {
     if (sv == "$end") return true;
+    if (sv[0] == '\0') break;  // the one-thread reader says where
+  }
   return GiveUp();
 }
 
@@ -298,21 +301,22 @@ bool CVcdReader::ReadInParts()
     bool bStopped = false;
     return RunChanges(false, bStopped);
   }
-  // Each part after the first begins with a "#" at the start of a line.
+  // Each part after the first begins with a "#" at the start of a line,
+  // looked for near where it would begin: a sparse file's gigabytes of NUL
+  // bytes are not read for it.
   std::vector<const char*> apStarts{pBegin};
   for (int k = 1; k < nParts; ++k) {
     const char* p = std::max(pBegin + nBytes / static_cast<std::size_t>(nParts) * static_cast<std::size_t>(k), apStarts.back());
-    while (p < pEnd) {
-      const void* pLineEnd = std::memchr(p, '\n', static_cast<std::size_t>(pEnd - p));
-      if (pLineEnd == nullptr) {
-        p = pEnd;
+    const char* const pLimit = static_cast<std::size_t>(pEnd - p) > START_SEARCH_BYTES ? p + START_SEARCH_BYTES : pEnd;
+    while (p < pLimit) {
+      const void* pLineEnd = std::memchr(p, '\n', static_cast<std::size_t>(pLimit - p));
+      if (pLineEnd == nullptr) break;
+      p = static_cast<const char*>(pLineEnd) + 1;
+      if (p < pEnd && *p == '#') {
+        apStarts.push_back(p);
         break;
       }
-      p = static_cast<const char*>(pLineEnd) + 1;
-      if (p < pEnd && *p == '#') break;
     }
-    if (p >= pEnd) break;
-    apStarts.push_back(p);
   }
   const std::size_t nCount = apStarts.size();
 

@@ -132,6 +132,10 @@ bool CVcdReader::SkipToEnd(std::string_view sv)
 
 void CVcdReader::BadValue(VALUE_FAULT eFault, std::string_view sv, const VALUE& value)
 {
+  if (sv[0] == '\0' || (!value.svId.empty() && value.svId[0] == '\0')) {
+    m_report.FailNul(m_words.Line());
+    return;
+  }
   switch (eFault) {
     case VALUE_MALFORMED:
       FailWord("malformed value", sv);

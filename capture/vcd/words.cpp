@@ -64,6 +64,7 @@ bool WordsToEnd(CVcdWords& words, std::string_view svKeyword, std::vector<std::s
   std::string_view sv;
   while (words.Next(sv)) {
     if (sv == "$end") return true;
+    if (sv[0] == '\0') return report.FailNul(words.Line());
     aWords.push_back(sv);
   }
   return report.Fail("truncated file: " + std::string(svKeyword.substr(0, QUOTE_CHARS)) + " at line " +

@@ -16,12 +16,15 @@ constexpr std::size_t QUOTE_CHARS = 24;           // characters of rejected text
 
 // Classes of the dump's characters, looked up instead of isspace per
 // character (a third of the reading time was in that call): the blanks of the
-// "C" locale, and of them the two that can end a line.
-enum CHAR_CLASS : unsigned char { CLASS_BLANK = 1, CLASS_LINE_END = 2 };
+// "C" locale, and of them the two that can end a line; a NUL byte, which no
+// dump holds, is a word of its own (a sparse file's run of them is not read
+// as one word of gigabytes).
+enum CHAR_CLASS : unsigned char { CLASS_BLANK = 1, CLASS_LINE_END = 2, CLASS_NUL = 4 };
 struct CHAR_CLASSES {
   unsigned char anClass[256] = {};
   constexpr CHAR_CLASSES()
   {
+    anClass[0] = CLASS_NUL;
     for (const char ch : {' ', '\t', '\v', '\f'}) anClass[static_cast<unsigned char>(ch)] = CLASS_BLANK;
     for (const char ch : {'\n', '\r'}) anClass[static_cast<unsigned char>(ch)] = CLASS_BLANK | CLASS_LINE_END;
   }
@@ -52,7 +55,9 @@ class CVcdWords {
     }
     if (m_p == m_pEnd) return false;
     const char* pStart = m_p;
-    while (m_p < m_pEnd && !IsBlank(*m_p)) ++m_p;
+    do {
+      ++m_p;
+    } while (m_p < m_pEnd && (ClassOf(*m_p) & (CLASS_BLANK | CLASS_NUL)) == 0);
     sv = std::string_view(pStart, static_cast<std::size_t>(m_p - pStart));
     m_nWordLine = m_nLine;
     return true;
@@ -140,6 +145,9 @@ struct VCD_REPORT {
     return false;
   }
   bool FailAtLine(const std::string& strWhat, int nLine) { return Fail(strWhat + " at line " + std::to_string(nLine)); }
+  // A NUL byte: what follows is no dump (a sparse file's hole, a file cut
+  // short while it was mapped).
+  bool FailNul(int nLine) { return Fail("line " + std::to_string(nLine) + " is no dump: it holds NUL bytes"); }
 };
 
 // Collects the words up to "$end" (not included); false at the end of the

@@ -93,8 +93,7 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
   const std::string strUsage = std::string(USAGE_OUTPUT, std::strlen(USAGE_OUTPUT) - 1);
   const std::string strHelp = strUsage +
                               "\t--help            this help screen, ending with exit code 0.\n"
-                              "\t--version         show the program's version.\n"
-                              "\t--list-decoders   the ids of our own decoders for -P, one a line.\n";
+                              "\t--version         show the program's version.\n";
   const std::string strVersion = std::string("sigtrace ") + SIGTRACE_VERSION + "\n";
   struct LONG_CASE {
     std::vector<std::string> aArgs;
@@ -106,7 +105,6 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
       {{"--version"}, strVersion, ""},
       {{"-d3=A", "--version", "-x", "TWO", "THREE"}, strVersion, "processing data 3 = A\n"},
       {{"--help", "--version"}, strHelp, ""},
-      {{"--list-decoders"}, "uart\nspi\ni2c\n", ""},
   };
   for (const LONG_CASE& c : aCases) {
     CTempDir dir;
@@ -120,7 +118,7 @@ TEST(CommandLineTest, LongHelpAndVersionEndWithCode0)
 // A help or version that cannot be written is not a success.
 TEST(CommandLineTest, LongOptionsThatCannotWriteEndWithCode1)
 {
-  for (const char* pszOption : {"--help", "--version", "--list-decoders"}) {
+  for (const char* pszOption : {"--help", "--version"}) {
     // The error stream into the pipe, standard output into the full device.
     const peers::PEER_RESULT r = peers::RunPeer(peers::Quoted(std::string(SIGTRACE_BINARY_DIR) + "/sigtrace-sim") +
                                                 " " + pszOption + " 2>&1 >/dev/full");
@@ -163,7 +161,8 @@ TEST(CommandLineTest, RefusedArgumentsEndWithCode1)
       {{"-"}, nullptr, "unknown option -; -h shows the usage\n", 1, ""},
       {{"/"}, nullptr, "unknown option /; -h shows the usage\n", 1, ""},
       {{"-x"}, nullptr, UNKNOWN_X, 1, ""},
-      {{"--"}, nullptr, "unknown option --; -h shows the usage\n", 1, ""},
+      {{"---"}, nullptr, "unknown option ---; -h shows the usage\n", 1, ""},
+      {{"--", "ONE", "-x"}, nullptr, "second file name -x (the first is ONE); -h shows the usage\n", 1, ""},
       {{"--helpme"}, nullptr, "unknown option --helpme; -h shows the usage\n", 1, ""},
       {{"--Version"}, nullptr, "unknown option --Version; -h shows the usage\n", 1, ""},
       {{"/--help"}, nullptr, "unknown option /--help; -h shows the usage\n", 1, ""},

@@ -134,6 +134,57 @@ TEST(ParseCommandLineTest, AbsolutePathIsAFileNameWhileSlashLettersStayOptions)
   g_bExportOnly = 0;
 }
 
+// The options beyond the Parts' take their value from the next word too, as
+// sigrok-cli's do; "--" ends the options.
+TEST(ParseCommandLineTest, NewOptionsTakeTheNextWordAndTwoDashesEndTheOptions)
+{
+  struct CASE {
+    std::vector<std::string> args;
+    const char* pszFilename;
+    bool (*pfnCheck)(const RUN_SETTINGS& settings);
+  };
+  const CASE aCases[] = {
+      {{"-n", "100", "f"}, "f", [](const RUN_SETTINGS& r) { return r.record.nSamples == 100; }},
+      {{"-t", "0=r", "-c", "f"}, "f",
+       [](const RUN_SETTINGS& r) { return r.record.trigger.wRising == 1 && r.record.strTriggerText == "0=r" && r.bRecordOnly; }},
+      {{"f", "-r", "25"}, "f", [](const RUN_SETTINGS& r) { return r.record.nPreTriggerPercent == 25; }},
+      {{"-l", "50ms", "f"}, "f", [](const RUN_SETTINGS& r) { return r.record.w64DurationMicros == 50000; }},
+      {{"-s", "clk,top.*", "-s", "d"}, "", [](const RUN_SETTINGS& r) { return r.selection.strTerms == "clk,top.*,d"; }},
+      {{"-P", "uart:rx=0", "f"}, "f", [](const RUN_SETTINGS& r) { return r.aDecoderRequests.size() == 1; }},
+      {{"-O", "out.sr", "f"}, "f", [](const RUN_SETTINGS& r) { return r.strConvertTo == "out.sr"; }},
+      {{"-u", "ns", "f"}, "f", [](const RUN_SETTINGS& r) { return r.nTableUnitExponent == -9; }},
+      {{"-n100", "f"}, "f", [](const RUN_SETTINGS& r) { return r.record.nSamples == 100; }},  // attached as ever
+      {{"--", "-n", "5"}, "-n", nullptr},  // "5" is a second name
+      {{"-e", "--", "-weird.dat"}, "-weird.dat", [](const RUN_SETTINGS&) { return g_bExportOnly == 1; }},
+  };
+  for (const CASE& c : aCases) {
+    std::vector<char*> argv{const_cast<char*>("sigtrace")};
+    for (const std::string& str : c.args) argv.push_back(const_cast<char*>(str.c_str()));
+    char szName[FILENAME_SIZE];
+    g_bExportOnly = 0;
+    RUN_SETTINGS settings;
+    ::testing::internal::CaptureStderr();
+    const bool bRefused = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), szName, settings);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bRefused, c.pfnCheck == nullptr) << c.args[0] << " " << c.args[1];
+    EXPECT_STREQ(szName, c.pszFilename) << c.args[0] << " " << c.args[1];
+    if (c.pfnCheck != nullptr) {
+      EXPECT_TRUE(c.pfnCheck(settings)) << c.args[0] << " " << c.args[1];
+    }
+  }
+  g_bExportOnly = 0;
+  // A word that is an option is no value, and the Parts' options keep their one word.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-n", "-c", "f"}, {"-b", "0x378", "f"}}) {
+    std::vector<char*> argv{const_cast<char*>("sigtrace")};
+    for (const std::string& str : args) argv.push_back(const_cast<char*>(str.c_str()));
+    char szName[FILENAME_SIZE];
+    RUN_SETTINGS settings;
+    EXPECT_EXIT(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), szName, settings),
+                ::testing::ExitedWithCode(1), "no parameter for -" + args[0].substr(1))
+        << args[0];
+  }
+}
+
 TEST(ExportOnlyTest, LongestFileNameLeavesRoomForTheExtension)
 {
   // 127 characters without a '.': ".DAT" must still fit the working copy.
@@ -279,6 +330,15 @@ TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
       {"-t16=1", 4, "no line 16 for -t"},
       {"-tNOPE=1", 4, "no line NOPE for -t"},
       {"-t0=1,0=r", 4, "line 0 has two terms in -t"},
+      {"-l0", 4, "-l needs a duration from 1us to a year"},    // a 0 needs no unit to be too short
+      {"-l-5ms", 4, "-l needs a duration from 1us to a year"},
+      {"-l1e999h", 4, "-l needs a duration from 1us to a year"},
+      {"-lxs", 2, "wrong parameter for -l"},
+      {"-P", 1, "-P needs a decoder"},
+      {"-Puart:rx", 2, "is not <option>=<value>"},
+      {"-A", 1, "-A needs a decoder"},
+      {"-s", 1, "no parameter for -s"},
+      {"-O", 1, "no parameter for -O"},
       {"-u", 1, "no parameter for -u"},
       {"-ufs", 2, "wrong parameter for -u"},
       {"-uNS", 2, "wrong parameter for -u"},

@@ -5,7 +5,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <memory>
@@ -117,20 +119,39 @@ TEST(LongRecordTest, TheFileSizeLimitCutsTheStreamAndWhatReachedTheFileLoads)
   EXPECT_EQ(pcf->getNoOfInfoLines(), 50000);
 }
 
+// A triggered recording goes to a large capture file, which keeps the
+// trigger's mark, unless the name asks for a .DAT, which cannot.
 TEST(LongRecordTest, ATriggerStartsTheRecordingAndTheSummarySaysWhere)
 {
-  CTempDir dir;
-  CHILD_OPTIONS opt = SimOptions({"-n1000", "-r25", "-d3=BIT3", "-tBIT3=r,4=1", "-c", "REC"}, dir.Path(), CHILD_INPUT::PIPE);
-  opt.aEnv.push_back("SIGTRACE_SIM_SIGNALS=counter:150");
-  CChildProcess rec(opt);
-  ASSERT_EQ(rec.Wait(), 0) << rec.Err();
-  // Line 3 rises with line 4 high first at count 24 (11000): all 24 samples
-  // before it are kept, fewer than the 250 of -r25.
-  EXPECT_NE(rec.Out().find("; trigger at sample 24; 1000 samples written to REC.DAT\n"), std::string::npos) << rec.Out();
-  auto pcf = std::make_unique<CCaptureFile>();
-  ASSERT_TRUE(pcf->load((dir.Path() / "REC.DAT").c_str()));
-  EXPECT_EQ(pcf->getNoOfInfoLines(), 1000);
-  EXPECT_EQ(CCaptureFile::getLines(pcf->getSample(24)) & 0xFF, 24);
+  const struct {
+    const char* pszName;  // as given to -c
+    const char* pszFile;  // as written
+    const char* pszTold;  // how the summary ends
+    std::int64_t nMark;   // the trigger's sample as the file keeps it
+  } aCases[] = {
+      {"REC", "REC.LDAT", "; trigger at sample 24; 1000 samples written to REC.LDAT\n", 24},
+      {"REC.LDAT", "REC.LDAT", "; trigger at sample 24; 1000 samples written to REC.LDAT\n", 24},
+      {"REC.DAT", "REC.DAT",
+       "; trigger at sample 24 (not kept: a .DAT has no place for it; .LDAT keeps it); 1000 samples written to REC.DAT\n",
+       -1},
+  };
+  for (const auto& c : aCases) {
+    CTempDir dir;
+    CHILD_OPTIONS opt =
+        SimOptions({"-n1000", "-r25", "-d3=BIT3", "-tBIT3=r,4=1", "-c", c.pszName}, dir.Path(), CHILD_INPUT::PIPE);
+    opt.aEnv.push_back("SIGTRACE_SIM_SIGNALS=counter:150");
+    CChildProcess rec(opt);
+    ASSERT_EQ(rec.Wait(), 0) << rec.Err();
+    // Line 3 rises with line 4 high first at count 24 (11000): all 24 samples
+    // before it are kept, fewer than the 250 of -r25.
+    const std::string strOut = rec.Out();
+    EXPECT_EQ(strOut.substr(strOut.size() - std::min(strOut.size(), std::strlen(c.pszTold))), c.pszTold) << c.pszName;
+    auto pcf = std::make_unique<CCaptureFile>();
+    ASSERT_TRUE(pcf->load((dir.Path() / c.pszFile).c_str())) << c.pszName;
+    EXPECT_EQ(pcf->getNoOfInfoLines(), 1000);
+    EXPECT_EQ(CCaptureFile::getLines(pcf->getSample(24)) & 0xFF, 24);
+    EXPECT_EQ(pcf->getTriggerSample(), c.nMark) << c.pszName;
+  }
 }
 
 // -l: the stop sample lies exactly the duration after the first sample.
@@ -158,7 +179,7 @@ TEST(LongRecordTest, ATriggerThatNeverHoldsIsToldAndEndsWithItsOwnCode)
   CChildProcess rec(opt);
   EXPECT_EQ(rec.Wait(), 6) << rec.Err();
   EXPECT_NE(rec.Out().find("; trigger 7=r,15=1 not reached; "), std::string::npos) << rec.Out();
-  EXPECT_TRUE(fs::exists(dir.Path() / "REC.DAT"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "REC.DAT"));  // as named; no mark to keep
 }
 
 }  // namespace

@@ -30,13 +30,16 @@ TEST(OutsideTextTest, QuotedTextsReachTheTerminalEscaped)
   Write("value.vcd", "$timescale 1 ns $end\n$scope module top $end\n$var wire 4 \" bus $end\n$upscope $end\n"
                      "$enddefinitions $end\n#0\nb1" + strAttack + " \"\n");
   Write("nul.vcd", std::string("$timescale 1\0 ns $end\n", 22) + DUMP_END);
+  Write("bytes.vcd", "$timescale 1\x01\x7f\xff ns $end\n" + DUMP_END);
   const struct {
     std::vector<std::string> aArgs;
     std::string strErr;
   } aCases[] = {
       {{"-e", "timescale.vcd"}, "Cannot read timescale.vcd: malformed $timescale '" + strShown + "' at line 1\n"},
       {{"-e", "value.vcd"}, "Cannot read value.vcd: malformed value 'b1" + strShown + "' at line 7\n"},
-      {{"-e", "nul.vcd"}, "Cannot read nul.vcd: malformed $timescale '1\\x00ns' at line 1\n"},
+      // A NUL byte ends the dump at its line, unquoted; other bytes that are no text are escaped.
+      {{"-e", "nul.vcd"}, "Cannot read nul.vcd: line 1 is no dump: it holds NUL bytes\n"},
+      {{"-e", "bytes.vcd"}, "Cannot read bytes.vcd: malformed $timescale '1\\x01\\x7f\\xffns' at line 1\n"},
       {{"-e", "no" + strAttack + ".DAT"}, "Cannot read no" + strShown + ".DAT: No such file or directory\n"},
       {{"-d0=" + strAttack, "-e", "absent.DAT"},
        "processing data 0 = " + strShown + "\nCannot read absent.DAT: No such file or directory\n"},

@@ -105,7 +105,7 @@ TEST(SessionFileTest, RefusalsSayWhy)
   RUN_RESULT r = RunSigtraceSim({"-e", "analog.sr"}, dir.Path());
   EXPECT_EQ(r.nExit, 2);
   EXPECT_EQ(r.strErr, "Cannot read analog.sr: only analog channels in it (A1): lines are logic channels\n");
-  r = RunSigtraceSim({"-O", "analog.sr"}, dir.Path());
+  r = RunSigtraceSim({"analog.sr", "-O"}, dir.Path());
   EXPECT_EQ(r.nExit, 1);
   EXPECT_EQ(r.strErr, "no parameter for -O\n");
   r = RunSigtraceSim({"-Oout.sr", "-e", "analog.sr"}, dir.Path());

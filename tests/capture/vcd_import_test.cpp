@@ -367,6 +367,36 @@ TEST_F(VcdImportTest, QuirksOfOtherWritersAreReadOrSkippedAndTold)
   EXPECT_FALSE(pcf->m_bLinesStill);
 }
 
+// Thousands of -s names, as a script gives them: each found by its name or
+// a path, patterns besides, a name given twice.
+TEST_F(VcdImportTest, ThousandsOfSelectNamesChooseTheirLines)
+{
+  std::string strVcd = "$timescale 1 ns $end\n$scope module top $end\n$scope module sub $end\n";
+  constexpr int VARS = 3000;
+  for (int k = 0; k < VARS; ++k) strVcd += "$var wire 1 v" + std::to_string(k) + " w" + std::to_string(k) + " $end\n";
+  strVcd += "$upscope $end\n$upscope $end\n$enddefinitions $end\n#0\n";
+  for (int k = 0; k < VARS; ++k) strVcd += "0v" + std::to_string(k) + "\n";
+  strVcd += "#1\n";
+  for (int k = 0; k < VARS; ++k) strVcd += "1v" + std::to_string(k) + "\n";
+  strVcd += "#2\n";
+  // Every third by its name, then paths, a pattern and a name twice.
+  std::string strSelect;
+  for (int k = 0; k < VARS; k += 3) strSelect += "w" + std::to_string(k) + ",";
+  strSelect += "top.sub.w7,sub.w8,top.sub.w12*,w5,w5";
+  const READ r = Read(strVcd, strSelect.c_str());
+  ASSERT_TRUE(r.bRead) << r.strReason;
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"w0", "w3", "w5", "w6", "w7", "w8", "w9", "w12", "w15", "w18",
+                                                   "w21", "w24", "w27", "w30", "w33", "w36"}));
+  const auto Chosen = [](int k) {
+    const std::string str = std::to_string(k);
+    return k % 3 == 0 || k == 5 || k == 7 || k == 8 || str.rfind("12", 0) == 0;
+  };
+  int nChosen = 0;
+  for (int k = 0; k < VARS; ++k) nChosen += Chosen(k) ? 1 : 0;
+  EXPECT_EQ(r.astrNotes, std::vector<std::string>{std::to_string(nChosen) + " chosen lines change; at most 16 can be shown; " +
+                                                  std::to_string(nChosen - 16) + " left out"});
+}
+
 TEST_F(VcdImportTest, NamesThatWouldMeetKeepJustEnoughOfScopeOrEnd)
 {
   const std::string strLong = std::string(41, 'n');

@@ -180,7 +180,7 @@ TEST_P(BadDecoder, OneLineExitTwoNothingWritten)
 INSTANTIATE_TEST_SUITE_P(
     Table, BadDecoder,
     ::testing::Values(
-        BAD_CASE{"no_decoder", {"-a", "-P", "DEMO"},
+        BAD_CASE{"no_decoder", {"-a", "-P:rx=TXD", "DEMO"},
                  "-P needs a decoder, as -P<decoder>:<option>=<value>:...; ours: uart, spi, i2c, e.g. "
                  "-Puart:rx=TXD:baudrate=9600"},
         BAD_CASE{"unknown_option", {"-a", "-Puart:rx=TXD:baud=9600", "DEMO"},

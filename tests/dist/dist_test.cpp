@@ -147,6 +147,10 @@ TEST_F(CompletionTest, OffersTheDecodersOfTheProgramForP)
   const std::string strAll = "\n" + Complete({"sigtrace-sim", "-P"});
   for (const char* pszId : {"uart", "spi", "i2c"})
     EXPECT_NE(strAll.find(std::string("\n-P") + pszId + ":\n"), std::string::npos) << pszId;
+  // libsigrokdecode's, through the decoder module where it is built.
+  if (fs::exists(fs::path(SIGTRACE_BINARY_DIR) / "sigtrace-srd.so")) {
+    EXPECT_EQ(Complete({"sigtrace-sim", "-Pcoun"}), "-Pcounter:\n");
+  }
 }
 
 TEST_F(CompletionTest, OffersTheFilesTheModeReads)

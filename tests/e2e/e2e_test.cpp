@@ -663,3 +663,63 @@ TEST_F(EndToEndMouse, CollectShowsItsProgressOnTheSecondMessageLineWhileItRecord
 }
 
 }  // namespace
+
+// 0 on the measuring ruler: the readout counts from the zero put there,
+// signed and named t0, the time axis with it; 0 again: from the first sample.
+TEST_F(EndToEndMouse, TheTimesZeroIsPutAtTheRulerAndClearedAgain)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  Keys("alt+t F8 alt+Right alt+Right alt+Right");
+  std::string strLine1, strLine2;
+  ASSERT_TRUE(WaitForMessages(strLine1, strLine2, [](const std::string& s1, const std::string&) {
+    return s1.rfind("Ruler: Choose position... ", 0) == 0;
+  })) << strLine1;
+  const std::string strAbsolute = strLine1;
+  const PICTURE picAbsolute = Picture();
+  Keys("0");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Ruler: Choose position...t0");
+  Keys("alt+Right");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78).rfind("Ruler: Choose position...t0+", 0), 0u)
+      << WindowText(10, MESSAGE_LINE1_Y, 78);
+  Keys("alt+Left alt+Left");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78).rfind("Ruler: Choose position...t0-", 0), 0u)
+      << WindowText(10, MESSAGE_LINE1_Y, 78);
+  EXPECT_FALSE(Picture() == picAbsolute) << "the time axis counts from the zero";
+  Keys("alt+Right 0");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), strAbsolute) << "cleared: since the first sample";
+  EXPECT_TRUE(Picture() == picAbsolute);
+  Keys("Escape");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// A drag with the right button, and one with Ctrl and the left, across the
+// traces zoom to that region; Shift and the wheel scroll in time; F7 walks
+// each back.
+TEST_F(EndToEndMouse, ARegionDraggedIsZoomedToAndShiftAndTheWheelScroll)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  const PICTURE picFirst = Picture();
+  Mouse(200, 200, "mousedown 3");
+  Mouse(260, 210, "");
+  Mouse(320, 210, "mouseup 3");
+  const PICTURE picRegion = Picture();
+  EXPECT_FALSE(picRegion == picFirst) << "zoomed to the region";
+  Keys("F7");
+  EXPECT_TRUE(Picture() == picFirst);
+  Mouse(200, 200, "keydown ctrl mousedown 1");
+  Mouse(260, 210, "");
+  Mouse(320, 210, "mouseup 1 keyup ctrl");
+  EXPECT_TRUE(Picture() == picRegion) << "Ctrl and the left button: the same region";
+  Mouse(300, 200, "keydown shift click 5 keyup shift");
+  const PICTURE picScrolled = Picture();
+  EXPECT_FALSE(picScrolled == picRegion) << "scrolled in time";
+  Keys("F7");
+  EXPECT_TRUE(Picture() == picRegion);
+  Keys("F7");
+  EXPECT_TRUE(Picture() == picFirst);
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}

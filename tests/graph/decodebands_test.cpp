@@ -103,7 +103,7 @@ TEST_F(DecodeBandsTest, AltDAddsABandBelowTheLinesWithFramesAndErrors)
   Run(Keys({{KEY_ALT_D}, Typed("uart:rx=D0:baudrate=10000"), {KEY_ENTER}}));
   // With no key waiting, the command loop waits for the worker's end.
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetDecoderCount(), 1) << MessageLine1();
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
   EXPECT_EQ(MessageLine1(), "uart: 9 annotations");
   const int yBand = MAX_Y - Graph().GetBottomMargin();
@@ -130,17 +130,17 @@ TEST_F(DecodeBandsTest, KeysAreCarriedOutWhileABandDecodesAndItsFramesComeAfter)
   KeyboardPutCode(KEY_RIGHT);
   Graph().Execute(Graph().NextCommand());
   EXPECT_EQ(Graph().GetWindowMin().AsNative(), u64MinBefore + 10000) << "Right scrolled by a tenth";
-  EXPECT_EQ(Graph().GetDecoderCount(), 0);
-  ASSERT_EQ(Graph().GetDecodingCount(), 1);
+  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
+  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT) << "the band takes its room at once";
   const int yBand = MAX_Y - Graph().GetBottomMargin();
   const int yText = yBand + (DECODER_BAND_HEIGHT - 14) / 2;
   EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16), "Decoding uart...");
   // With no key waiting, the command loop waits for the worker's end.
   Graph().Execute(Graph().NextCommand());
-  EXPECT_EQ(Graph().GetDecodingCount(), 0);
-  ASSERT_EQ(Graph().GetDecoderCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetDecoded()[0].aAnnotations.size(), 3u * FRAMES);
+  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].aAnnotations.size(), 3u * FRAMES);
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0) << "its frames are drawn";
   EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16).find("Decoding"), std::string::npos);
@@ -156,8 +156,8 @@ TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
   const short nMarginBefore = Graph().GetBottomMargin();
   const std::vector<CDecoderRequest> aRequests{Parsed("uart:rx=TX"), Parsed("uart:rx=0:baudrate=10000")};
   Graph().StartDecoders(aRequests);
-  EXPECT_EQ(Graph().GetDecoderCount(), 0) << "nothing waits for the decoding";
-  ASSERT_EQ(Graph().GetDecodingCount(), 1);
+  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0) << "nothing waits for the decoding";
+  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
   const std::string strFailure = MessageLine1();
   EXPECT_EQ(strFailure.rfind("decoder uart: no line TX for rx", 0), 0u) << strFailure;
@@ -166,14 +166,14 @@ TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
   EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16), "Decoding uart...");
   // The command loop takes the band when it is done.
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetDecoderCount(), 1);
-  EXPECT_EQ(Graph().GetDecoded()[0].aAnnotations.size(), 9u);
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].aAnnotations.size(), 9u);
   EXPECT_EQ(MessageLine1(), strFailure) << "the failure is still told";
-  EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().GetDecoded()[0].aAnnotations.size()) + " annotations");
+  EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().GetBands().GetDecoded()[0].aAnnotations.size()) + " annotations");
   // Without a capture (a start file that could not be shown) nothing starts.
   Graph().Attach(nullptr);
   Graph().StartDecoders(aRequests);
-  EXPECT_EQ(Graph().GetDecodingCount(), 0);
+  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
 }
 
 TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
@@ -200,7 +200,7 @@ TEST_F(DecodeBandsTest, AWrongDecoderIsToldAndAddsNothing)
   Graph().Redraw();
   const std::vector<int> anBefore = TraceArea();
   Run(Keys({{KEY_ALT_D}, Typed("uart:rx=TX"), {KEY_ENTER}}));
-  EXPECT_EQ(Graph().GetDecoderCount(), 0);
+  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
   EXPECT_EQ(MessageLine1().rfind("decoder uart: no line TX for rx", 0), 0u) << MessageLine1();
   EXPECT_EQ(TraceArea(), anBefore);
 }
@@ -211,9 +211,9 @@ TEST_F(DecodeBandsTest, ANewCaptureTakesTheBandsAway)
   const short nMarginBefore = Graph().GetBottomMargin();
   ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0")));
-  EXPECT_EQ(Graph().GetDecoded()[1].strName, "uart-2");
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[1].strName, "uart-2");
   Graph().Attach(NewStandardCapture());
-  EXPECT_EQ(Graph().GetDecoderCount(), 0);
+  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore);
 }
 
@@ -224,9 +224,9 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
     GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
   Graph().Attach(NewUartCapture());
   ASSERT_TRUE(Graph().AddDecoder(Parsed("pwm:data=D0"))) << MessageLine1();
-  ASSERT_EQ(Graph().GetDecoderCount(), 1);
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
   Graph().Redraw();
-  const DECODED& decoded = Graph().GetDecoded()[0];
+  const DECODED& decoded = Graph().GetBands().GetDecoded()[0];
   ASSERT_FALSE(decoded.aAnnotations.empty());
   std::string strClass, strText;
   DecodedText(decoded, decoded.aAnnotations[0], strClass, strText);
@@ -239,7 +239,7 @@ TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
   Graph().Attach(NewGuessedRateCapture());
   Graph().Redraw();
   ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0")));
-  EXPECT_EQ(Graph().GetDecoded()[0].strWarning, "2000 baud guessed (no standard rate within 2%): give baudrate=<rate>");
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strWarning, "2000 baud guessed (no standard rate within 2%): give baudrate=<rate>");
   Graph().Redraw();
   const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
   EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 17), "2000 baud guessed");

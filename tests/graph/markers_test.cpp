@@ -61,7 +61,7 @@ TEST_F(MarkersTest, MarkersAreDrawnInTheirColoursAndReadOutAgainstTheRulerAndEac
   EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  4:0\xE6s  1-2:+50ms 20.00Hz");
   // Ctrl+4 again on its marker takes it away.
   Run({KEY_CTRL_4});
-  EXPECT_FALSE(Graph().IsMarkerSet(3));
+  EXPECT_FALSE(Graph().GetMarkers().IsSet(3));
   EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  1-2:+50ms 20.00Hz");
   Run({KEY_ESC});
   EXPECT_EQ(Graph().GetRuler(), nullptr);
@@ -135,7 +135,7 @@ TEST_F(MarkersTest, MarkersStayAtTheirTimesThroughZoomsAndAreSavedNowhere)
   EXPECT_EQ(Bytes("after.dat"), Bytes("before.dat"));
   // A new capture has no markers.
   AttachStandard();
-  EXPECT_FALSE(Graph().IsMarkerSet(0));
+  EXPECT_FALSE(Graph().GetMarkers().IsSet(0));
   EXPECT_NE(getpixel(124, TOP_ROW), LIGHTRED);
 }
 
@@ -145,7 +145,7 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   Graph().Redraw();
   const std::vector<int> anBefore = TraceArea();
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 12), {KEY_DOWN}}));
-  EXPECT_EQ(Graph().GetCurrentLine(), 0);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 0);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 12ms");
   EXPECT_EQ(MessageLine2(), "D0: T 20ms 50.00Hz hi 5ms lo 15ms 25.0%");
   EXPECT_EQ(LevelText(0), "1");
@@ -158,10 +158,10 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   const std::size_t nBeeps = SimPc().Beeps().size();
   Run({KEY_DOWN});
   EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
-  EXPECT_EQ(Graph().GetCurrentLine(), 1);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 1);
   // Up above the top band: no current line, no levels.
   Run({KEY_UP, KEY_UP});
-  EXPECT_EQ(Graph().GetCurrentLine(), -1);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), -1);
   EXPECT_EQ(MessageLine2(), "");
   EXPECT_EQ(LevelText(0), "");
   EXPECT_EQ(NameColourCount(0, GREEN), 0);
@@ -221,14 +221,54 @@ TEST_F(MarkersTest, AClickOnABandPlacesTheRulerAndMakesItsLineTheCurrentOne)
   Click(174, BAND1_HIGH);
   ASSERT_NE(Graph().GetRuler(), nullptr);
   EXPECT_EQ(Graph().GetRuler()->GetX(), 174);
-  EXPECT_EQ(Graph().GetCurrentLine(), 1);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 1);
   EXPECT_EQ(MessageLine2(), "D2: no whole cycle");
   EXPECT_EQ(LevelText(0), "1");
   Click(224, BAND0_LOW);
-  EXPECT_EQ(Graph().GetCurrentLine(), 0);
+  EXPECT_EQ(Graph().GetCurrentLine().Get(), 0);
   EXPECT_EQ(LevelText(1), "1");
   Run({KEY_TAB});
   EXPECT_EQ(Graph().GetRuler()->GetX(), 324);
+}
+
+}  // namespace
+
+namespace {
+
+// 0 on the measuring ruler puts the times' zero there: the readouts and the
+// time axis count from it, signed, until 0 again clears it; a triggered
+// capture opens with its zero at the trigger.
+TEST_F(MarkersTest, ZeroAtTheRulerOrTheTriggerAndClearedAgain)
+{
+  AttachStandard();
+  Graph().SetTimeAxis(true);
+  Graph().Redraw();
+  Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {'0'}}));
+  EXPECT_TRUE(Graph().GetZero().IsSet());
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0");
+  Run(Keys({Repeat(KEY_LEFT, 50)}));
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0-50ms");
+  Run(Keys({{KEY_INSERT}, Repeat(KEY_RIGHT, 60)}));
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0+10.000\xE6s");
+  const int yLabels = MAX_Y - Graph().GetBottomMargin() + 5;
+  EXPECT_EQ(ReadText(124 - 8, yLabels, 2), "t0") << "centred under the zero's tick";
+  EXPECT_EQ(ReadText(24, yLabels, 6), "-100ms") << "the first sample, before the zero";
+  Run(Keys({{KEY_INSERT, KEY_INSERT, '0'}}));
+  EXPECT_FALSE(Graph().GetZero().IsSet());
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 110ms") << "since the first sample again";
+  Run({KEY_ESC});
+
+  // A triggered capture: its zero is the trigger's time.
+  std::vector<SampleSpec> aSamples;
+  for (int i = 0; i < 200; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 1)), BASE + 1000 * static_cast<std::uint64_t>(i)});
+  CCaptureFile* pcf = NewCapture(aSamples, ONE_MHZ);
+  pcf->m_nTriggerSample = 50;
+  Graph().Attach(pcf);
+  Graph().Redraw();
+  ASSERT_TRUE(Graph().GetZero().IsSet());
+  EXPECT_EQ(Graph().GetZero().Get().AsNative(), BASE + 50000);
+  Run({KEY_F8});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0-50ms");
 }
 
 }  // namespace

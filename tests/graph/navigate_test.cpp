@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "graph/timeaxis.h"
 #include "graph_test_util.h"
 
 using namespace graphtest;
@@ -163,57 +162,6 @@ TEST_F(NavigateTest, WithoutACaptureTheKeysDoNothing)
   EXPECT_TRUE(SimPc().Beeps().empty());
 }
 
-TEST(TimeAxisStep, IsTheSmallestOneTwoFiveStepThatKeepsTheTicksApart)
-{
-  struct CASE {
-    std::uint64_t u64SpanNanos;
-    int nPixels;
-    std::uint64_t u64Step;
-  };
-  const CASE aCases[] = {
-      {615000000, 615, 100000000},  // 80 ms wanted: 100 ms
-      {615000, 615, 100000},
-      {400000, 800, 50000},         // exactly 40 us wanted at 80 px: 50 us (1-2-5 gives no 40)
-      {200000, 800, 20000},         // exactly 20 us: taken
-      {200001, 800, 50000},         // a bit more: the next step
-      {10, 615, 2},                 // 1.3 ns wanted
-      {1, 615, 1},                  // never below a nanosecond
-      {86400000000000u, 615, 20000000000000u},  // a day: 20 000 s
-  };
-  for (const CASE& c : aCases) {
-    SCOPED_TRACE(c.u64SpanNanos);
-    EXPECT_EQ(static_cast<std::uint64_t>(TimeAxisStep(c.u64SpanNanos, c.nPixels, 80)), c.u64Step);
-  }
-}
-
-TEST(TimeAxisLabel, CountsInTheLargestUnitNotAboveTheStep)
-{
-  struct CASE {
-    std::uint64_t u64Nanos;
-    std::uint64_t u64Step;
-    const char* pszLabel;
-    bool bPicos = false;  // the two count picoseconds
-  };
-  const CASE aCases[] = {
-      {0, 100000000, "0ms"},
-      {300000000, 100000000, "300ms"},
-      {1500, 500, "1500ns"},
-      {4000, 2000, "4\xE6s"},
-      {3000000000u, 1000000000, "3s"},
-      {20000000000000u, 20000000000000u, "20000s"},
-      {7, 1, "7ns"},
-      // An axis in picoseconds: the same units, and ps below them.
-      {7, 1, "7ps", true},
-      {1500, 500, "1500ps", true},
-      {4000, 2000, "4ns", true},
-      {300000000000u, 100000000000u, "300ms", true},
-      {3000000000000u, 1000000000000u, "3s", true},
-  };
-  for (const CASE& c : aCases) EXPECT_EQ(TimeAxisLabel(c.u64Nanos, c.u64Step, c.bPicos), c.pszLabel) << c.u64Nanos;
-}
-
-// A capture in picoseconds (a 1 ps dump): the axis counts them, where one in
-// nanoseconds would have no tick between 0 and 3 ns.
 TEST_F(NavigateTest, TimeAxisOfPicosecondTicksCountsPicoseconds)
 {
   Graph().Attach(NewCapture({{0x8000, 0}, {0x8001, 1500}, {0x8000, 3000}}, 1000000000000u));

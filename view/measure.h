@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <string>
 
-#include "graph/summary.h"
 #include "platform/types.h"
 #include "timearith/word48.h"
+#include "view/summary.h"
+
+// The readout formats Insert cycles through: 0 the duration text, 1 the
+// grouped microseconds, RULER_MODE_NANOS the duration text down to ns.
+inline constexpr short RULER_MODES = 3;
+inline constexpr short RULER_MODE_NANOS = 2;
+// The format of a ruler's mode counter: the counter modulo RULER_MODES.
+short RulerModeOf(short nMode);
 
 // One cycle of a line, from a rising edge over the falling edge to the next
 // rising edge, in counter ticks.

@@ -1,5 +1,6 @@
 // The graph object: graphics on and off, the fixed screen layout and the
-// layout of an attached capture.
+// layout of an attached capture, with room for the time axis and the decoder
+// bands below the lines.
 #include "graph/graph.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "gfx/graphics.h"
 #include "menu/ruler.h"
 #include "platform/sysassert.h"
+#include "timearith/duration.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ void CGraph::Detach()
 {
   m_tsSummary.Clear();
   // The workers read the capture: they stop before it goes.
-  m_aDecoding.clear();
+  m_bands.DropDecoding();
   delete m_pcfFile;
   m_pcfFile = nullptr;
 }
@@ -86,20 +88,21 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
   m_tsSummary.Clear();
-  for (bool& bSet : m_abMarkerSet) bSet = false;
-  m_nCurrentLine = -1;
+  m_markers.Clear();
+  m_currentLine.Clear();
+  m_zero.Clear();
   m_bNamesMarked = false;
   // Decoder bands belong to the capture they decoded.
-  if (!m_aDecoded.empty() || !m_aDecoding.empty()) {
-    m_aDecoding.clear();
-    m_strStartFailures.clear();
-    m_aDecoded.clear();
-    m_astrDecoderIds.clear();
+  if (m_bands.GetDecodedCount() > 0 || m_bands.GetDecodingCount() > 0) {
+    m_bands.Clear();
     UpdateBottomMargin();
   }
   if (m_pcfFile != nullptr) {
     // Its names are the ones shown and renamed from now on.
     m_pcfFile->useWorkingNames();
+    // A triggered capture counts its times from the trigger, as logic analyzers show it.
+    if (m_pcfFile->getTriggerSample() >= 0 && m_pcfFile->getTriggerSample() < m_pcfFile->getNoOfInfoLines())
+      m_zero.Set(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();
@@ -131,4 +134,27 @@ void CGraph::Layout()
   m_nNamesWidth = NamesWidthFor();
   m_ttOrigin = m_pcfFile->getFirstTime();
   SetWindow(m_pcfFile->getFirstTime(), m_pcfFile->getLastTime());
+}
+
+int TimeAxisHeight() { return textheight("W") + 6; }
+
+void CGraph::SetTimeAxis(bool bShown)
+{
+  m_bTimeAxis = bShown;
+  UpdateBottomMargin();
+}
+
+void CGraph::UpdateBottomMargin()
+{
+  // The bands make room for the decoder bands and the axis, in this order,
+  // between them and the message lines.
+  m_nBottomMargin = static_cast<short>(m_nMessageHeight + (m_bTimeAxis ? TimeAxisHeight() : 0) +
+                                       (m_bands.GetDecodedCount() + m_bands.GetDecodingCount()) * DECODER_BAND_HEIGHT);
+  if (m_pcfFile != nullptr) FitBands();
+}
+
+TRACE_AREA CGraph::TraceArea() const
+{
+  return {m_nNamesWidth, m_nMaxX, m_nMenuHeight, static_cast<short>(m_nMaxY - m_nBottomMargin), m_nTracePitch,
+          m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : static_cast<short>(0)};
 }

@@ -1,5 +1,5 @@
 // The capture's summary by level of detail and the searches on it.
-#include "graph/summary.h"
+#include "view/summary.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The capture's summary against plain scans of the samples: the changes in
 // any range, the next and previous change of any set of lines, the searches
 // on the times, on sample counts around the summary's block sizes.
-#include "graph/summary.h"
+#include "view/summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
 // The cycle of a line under a time, and the short texts of the readouts.
-#include "graph/measure.h"
+#include "view/measure.h"
 
 #include <cstdio>
 #include <sstream>
 
-#include "graph/graph.h"
 #include "timearith/duration.h"
 #include "timearith/nanos.h"
 
@@ -47,6 +46,12 @@ std::string FourDigits(double v, const char* const* apszUnits, int nUnits, doubl
 }
 
 }  // namespace
+
+short RulerModeOf(short nMode)
+{
+  const short nCycle = static_cast<short>(nMode % RULER_MODES);
+  return static_cast<short>(nCycle < 0 ? nCycle + RULER_MODES : nCycle);
+}
 
 bool MeasureCycle(const CTraceSummary& ts, WORD48 ttAt, WORD wMask, CYCLE_MEASURE& cm)
 {

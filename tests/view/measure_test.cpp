@@ -1,7 +1,7 @@
 // The cycle under a time on clocks of known period and duty, on lines without
 // a whole cycle and a capture of one sample; the texts of times in the three
 // readout formats and of frequencies.
-#include "graph/measure.h"
+#include "view/measure.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <set>
 #include <vector>
 
-#include "graph/graph.h"
 
 namespace {
 

@@ -1,0 +1,107 @@
+// The painters of the decoder bands below the lines: each decoder's frames
+// as boxes holding their text where it fits, errors in their own colour, on
+// the same time window as the lines; a band still decoding shows how far.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capture/capturefile.h"
+#include "gfx/graphics.h"
+#include "graph/graph.h"
+
+namespace {
+
+// The drawn colour of a frame.
+int FrameColour(const DECODED& decoded, const ANNOTATION& ann)
+{
+  switch (DecodedKind(decoded, ann).bRole) {
+    case AR_ERROR:
+    case AR_REFUSAL: return LIGHTRED;
+    case AR_CONDITION: return GREEN;
+    default: return LIGHTCYAN;
+  }
+}
+
+}  // namespace
+
+void CGraph::DrawDecodingBand(std::size_t nBand)
+{
+  CWorkerJob& job = m_bands.Decoding(nBand);
+  const int nPercent = job.Percent();
+  m_bands.SetShownPercent(nBand, nPercent);
+  const int yTop = m_nMaxY - m_nBottomMargin + (m_bands.GetDecodedCount() + static_cast<int>(nBand)) * DECODER_BAND_HEIGHT;
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, yTop, m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
+  setcolor(LIGHTGRAY);
+  line(0, yTop, m_nMaxX, yTop);
+  const std::string strText = JobText(job.Doing(), job.GetName(), nPercent);
+  setcolor(WHITE);
+  outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
+}
+
+void CGraph::DrawDecoderBands()
+{
+  if (m_pcfFile == nullptr) return;
+  for (std::size_t d = 0; d < static_cast<std::size_t>(m_bands.GetDecodingCount()); ++d) DrawDecodingBand(d);
+  const CColumnMap cm = Columns();
+  const std::vector<DECODED>& aDecoded = m_bands.GetDecoded();
+  const std::uint64_t w64Min = (ttWindowMin - m_ttOrigin).AsNative();
+  const std::uint64_t w64Max = (ttWindowMax - m_ttOrigin).AsNative();
+  const int nTextHeight = textheight("W");
+  std::string strClass, strText;
+  for (std::size_t d = 0; d < aDecoded.size(); ++d) {
+    const int yTop = m_nMaxY - m_nBottomMargin + static_cast<int>(d) * DECODER_BAND_HEIGHT;
+    const int yBottom = yTop + DECODER_BAND_HEIGHT - 1;
+    setfillstyle(EMPTY_FILL, WHITE);
+    bar(0, yTop, m_nMaxX, yBottom);
+    setcolor(LIGHTGRAY);
+    line(0, yTop, m_nMaxX, yTop);
+    if (m_nNamesWidth > 0) {
+      const std::string strName = aDecoded[d].strName.substr(0, static_cast<std::size_t>(m_nNamesWidth / textwidth("W")));
+      outtextxy(2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strName.c_str());
+    }
+    const DECODED& decoded = aDecoded[d];
+    const ANNOTATIONS& a = decoded.aAnnotations;
+    // MOSI above MISO where a band shows both.
+    bool bBoth = false;
+    for (std::size_t i = 0; i + 1 < a.size() && i < 4; ++i)
+      bBoth = bBoth || (DecodedKind(decoded, a[i]).bRow == 0 && DecodedKind(decoded, a[i + 1]).bRow == 1);
+    int axLast[2] = {-1, -1};  // the last column drawn in each row, so a crowd costs one box a column
+    for (std::size_t i = CDecoderBands::FirstReaching(a, w64Min); i < a.size() && a[i].w64Start <= w64Max; ++i) {
+      const ANNOTATION& ann = a[i];
+      if (!CDecoderBands::IsFrame(decoded, ann) || ann.w64End < w64Min) continue;
+      const int nRow = bBoth ? DecodedKind(decoded, ann).bRow : 0;
+      const int yBoxTop = bBoth ? yTop + 2 + nRow * (DECODER_BAND_HEIGHT - 3) / 2 : yTop + 3;
+      const int yBoxBottom = bBoth ? yBoxTop + (DECODER_BAND_HEIGHT - 3) / 2 - 1 : yBottom - 2;
+      const int x1 = ann.w64Start <= w64Min ? m_nNamesWidth : cm.TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64Start));
+      const int x2 = ann.w64End >= w64Max ? m_nMaxX : cm.TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64End));
+      if (x2 <= axLast[nRow]) continue;
+      axLast[nRow] = x2;
+      setcolor(FrameColour(decoded, ann));
+      if (x2 - x1 < 2) {
+        line(x1, yBoxTop, x1, yBoxBottom);
+        continue;
+      }
+      line(x1, yBoxTop, x2, yBoxTop);
+      line(x1, yBoxBottom, x2, yBoxBottom);
+      line(x1, yBoxTop, x1, yBoxBottom);
+      line(x2, yBoxTop, x2, yBoxBottom);
+      DecodedText(decoded, ann, strClass, strText, true);
+      const int nWidth = textwidth(strText.c_str());
+      if (nWidth + 4 <= x2 - x1 && nTextHeight <= yBoxBottom - yBoxTop) {
+        setcolor(WHITE);
+        outtextxy((x1 + x2 - nWidth) / 2 + 1, (yBoxTop + yBoxBottom - nTextHeight) / 2 + 1, strText.c_str());
+      }
+    }
+    // A doubt about the frames (a rate guessed) stays in sight over them, at the band's start.
+    if (!decoded.strWarning.empty()) {
+      const int nRoom = (m_nMaxX - m_nNamesWidth - 4) / textwidth("W");
+      const std::string strWarning = decoded.strWarning.substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
+      setfillstyle(SOLID_FILL, BLACK);
+      bar(m_nNamesWidth + 1, yTop + 1, m_nNamesWidth + 3 + textwidth(strWarning.c_str()), yBottom);
+      setcolor(LIGHTRED);
+      outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strWarning.c_str());
+    }
+  }
+}
+

@@ -1,0 +1,82 @@
+// Measuring with the measuring ruler: markers set at it, the current line
+// chosen by keys or a click, the ruler moved to the current line's next or
+// previous change (or its decoder band's frame) and to the trigger, the
+// times' zero put at it. With no marker, no current line and no zero every
+// screen is as before.
+#include "capture/capturefile.h"
+#include "graph/graph.h"
+#include "menu/ruler.h"
+
+void CGraph::SetMarker(short nMarker)
+{
+  if (m_pRuler == nullptr || nMarker < 0 || nMarker >= MARKER_COUNT) return;
+  m_markers.Toggle(nMarker, ColumnToTime(m_pRuler->GetX()));
+  RedrawKeepingRuler();
+}
+
+void CGraph::ChooseLine(short nStep)
+{
+  if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
+  // Below the lines come the decoder bands.
+  if (!m_currentLine.Step(nStep, m_pcfFile->getNoOfLines() + m_bands.GetDecodedCount())) {
+    Beep();
+    return;
+  }
+  ShowRulerPosition(m_pRuler->GetX(), m_nRulerMode);
+}
+
+void CGraph::ChooseLineAt(int y)
+{
+  if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
+  if (!m_currentLine.Choose(TraceArea().BandAt(y))) return;
+  ShowRulerPosition(m_pRuler->GetX(), m_nRulerMode);
+}
+
+void CGraph::MoveRulerToChange(bool bNext)
+{
+  const short nLine = m_currentLine.Get();
+  if (m_pRuler != nullptr && m_pcfFile != nullptr && nLine >= m_pcfFile->getNoOfLines()) {
+    // A decoder band's frames.
+    const std::uint64_t w64From =
+        (WORD48::FromNative(Columns().ColumnStart(m_pRuler->GetX() + (bNext ? 1 : 0))) - m_ttOrigin).AsNative();
+    std::uint64_t w64Start = 0;
+    if (!m_bands.FindFrame(static_cast<short>(nLine - m_pcfFile->getNoOfLines()), w64From, bNext, w64Start)) {
+      Beep();
+      return;
+    }
+    PutRulerAt(m_ttOrigin + WORD48::FromNative(w64Start));
+    return;
+  }
+  if (m_pRuler == nullptr || m_pcfFile == nullptr || nLine < 0 || !m_tsSummary.IsOrdered()) {
+    Beep();
+    return;
+  }
+  const std::size_t nChange =
+      CCurrentLine::FindChange(m_tsSummary, Columns(), m_pRuler->GetX(), m_pcfFile->getLineMask(nLine), bNext);
+  if (nChange == CTraceSummary::NONE) {
+    Beep();
+    return;
+  }
+  PutRulerAt(m_tsSummary.TimeOf(nChange));
+}
+
+void CGraph::MoveRulerToTrigger()
+{
+  if (m_pRuler == nullptr || m_pcfFile == nullptr || m_pcfFile->getTriggerSample() < 0) {
+    Beep();
+    return;
+  }
+  PutRulerAt(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
+}
+
+void CGraph::ToggleZero()
+{
+  if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
+  if (m_zero.IsSet()) {
+    m_zero.Clear();
+  } else {
+    m_zero.Set(ColumnToTime(m_pRuler->GetX()));
+  }
+  // The readouts and the time axis count from it now.
+  RedrawKeepingRuler();
+}

@@ -1,0 +1,79 @@
+// The decoder bands' state without their drawing: the bands decoded, each
+// decoder's frames in the order of their starts, and the bands still
+// decoding on workers; the frames under a column, the next or previous
+// frame of a band, the annotations' text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/workerjob.h"
+#include "decode/annotext.h"
+#include "decode/decoder.h"
+#include "decode/job.h"
+
+class CCaptureFile;
+
+class CDecoderBands {
+ public:
+  CDecoderBands() = default;
+  CDecoderBands(const CDecoderBands&) = delete;
+  CDecoderBands& operator=(const CDecoderBands&) = delete;
+
+  // The annotations a band draws: the frames and the conditions between
+  // them, not the parts of a frame (start, stop and parity bits, the ACKs).
+  static bool IsFrame(const DECODED& decoded, const ANNOTATION& ann);
+  // The first annotation of a that may reach w64From: the starts are in
+  // order, and one before the first start at w64From ends at most a few earlier.
+  static std::size_t FirstReaching(const ANNOTATIONS& a, std::uint64_t w64From);
+
+  short GetDecodedCount() const { return static_cast<short>(m_aDecoded.size()); }
+  short GetDecodingCount() const { return static_cast<short>(m_aDecoding.size()); }
+  const std::vector<DECODED>& GetDecoded() const { return m_aDecoded; }
+  // The worker of band nBand among those still decoding, and the progress
+  // it shows (-1 before any; SetShownPercent).
+  CWorkerJob& Decoding(std::size_t nBand) { return *m_aDecoding[nBand].pJob; }
+  int GetShownPercent(std::size_t nBand) const { return m_aDecoding[nBand].nShownPercent; }
+  void SetShownPercent(std::size_t nBand, int nPercent) { m_aDecoding[nBand].nShownPercent = nPercent; }
+
+  // Starts decoding cf (unchanged until the band is taken or dropped) with
+  // the request, whose lines are resolved, on a worker; its band comes last.
+  void Start(const CCaptureFile& cf, const CDecoderRequest& request);
+  // The first decoding band's result once its worker ended: true when there
+  // was one; bAdded when it became a band, strResult what to tell ("uart: 53
+  // annotations", the decoder's note, or why it failed).
+  bool TakeDone(bool& bAdded, std::string& strResult);
+  void StopAll();
+  // The bands still decoding dropped, their workers stopped (the capture they read goes).
+  void DropDecoding() { m_aDecoding.clear(); }
+  // All bands gone, the workers stopped; the failures of -P kept until the
+  // last band of the start file comes, too.
+  void Clear();
+  const std::string& GetStartFailures() const { return m_strStartFailures; }
+  void SetStartFailures(const std::string& str) { m_strStartFailures = str; }
+
+  // " uart: 53 S" for each band's first frame from w64From to w64To (ticks
+  // since the capture's first sample); empty for none.
+  std::string FrameReadout(std::uint64_t w64From, std::uint64_t w64To) const;
+  // The start of band nDecoder's first frame at or after w64From (bNext), or
+  // of its last frame before w64From; false when there is none.
+  bool FindFrame(short nDecoder, std::uint64_t w64From, bool bNext, std::uint64_t& w64Start) const;
+  // The annotations as -a writes them (times from a counter of w64Frequency),
+  // to pszFilename; false with the reason.
+  bool WriteAnnotations(const char* pszFilename, std::uint64_t w64Frequency, std::string& strReason) const;
+
+ private:
+  struct DECODING {
+    std::unique_ptr<CDecodeRun> pRun;  // the decoder's run and its result
+    std::unique_ptr<CWorkerJob> pJob;  // the worker running it; goes before pRun
+    int nShownPercent;                 // the progress its band shows, -1 before any
+  };
+
+  std::vector<DECODED> m_aDecoded;          // one per decoder band, top first; TakeDone, Clear
+  std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
+  std::vector<DECODING> m_aDecoding;        // bands still decoding, in order; Start, TakeDone, Clear
+  std::string m_strStartFailures;           // of the -P that could not start; SetStartFailures, cleared by TakeDone at the last band
+};
