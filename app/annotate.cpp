@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "app/convert.h"
 #include "app/filenames.h"
+#include "platform/replacefile.h"
 #include "capture/capturefile.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
@@ -72,7 +74,7 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
 }
 
 int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::vector<CDecoderRequest>& aRequests,
-                 const std::vector<CLASS_CHOICE>& aChoices)
+                 const std::vector<CLASS_CHOICE>& aChoices, const char* pszOutput)
 {
   if (aRequests.empty()) {
     CMessageLine() << "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600";
@@ -113,6 +115,17 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
   KeepChosenClasses(aChoices, aDecoded);
   std::string strText;
   AnnotationsText(aDecoded, pFile->getFrequency(), strText);
+  if (pszOutput != nullptr && std::strcmp(pszOutput, STANDARD_OUTPUT_NAME) != 0) {
+    // -O<name>: into that file, replaced whole or not at all.
+    if (RefuseToReplaceInput(aszName, pszOutput)) return EXIT_DECODE_FAILED;
+    CReplaceFile file(pszOutput);
+    if (file.IsOpen()) file.Write(strText.data(), strText.size());
+    if (!file.IsOpen() || !file.Commit(false)) {
+      CMessageLine() << "Cannot write " << pszOutput << ": " << file.Reason();
+      return EXIT_DECODE_FAILED;
+    }
+    return EXIT_OK;
+  }
   if (std::fwrite(strText.data(), 1, strText.size(), stdout) != strText.size() || std::fflush(stdout) != 0) {
     CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
     return EXIT_DECODE_FAILED;
