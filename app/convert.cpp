@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "app/filenames.h"
 #include "app/phaseprogress.h"
@@ -35,7 +37,7 @@ typedef bool (CCaptureFile::*PFN_WRITE)(const char*, std::string*) const;
 
 // A table whose unit holds more than one change tells how many share one and
 // the finer unit that parts them.
-void NoteSharedUnits(const CCaptureFile& cf, const char* pszName, int nTableUnitExponent)
+void NoteSharedUnits(std::int64_t nShared, const char* pszName, int nTableUnitExponent)
 {
   struct UNIT {
     int nExponent;
@@ -45,9 +47,7 @@ void NoteSharedUnits(const CCaptureFile& cf, const char* pszName, int nTableUnit
   static const UNIT s_aUnits[] = {
       {-12, "picosecond", nullptr}, {-9, "nanosecond", "ps"}, {-6, "microsecond", "ns"}, {-3, "millisecond", "us"}};
   for (const UNIT& unit : s_aUnits) {
-    if (unit.nExponent != nTableUnitExponent) continue;
-    const std::int64_t nShared = cf.countChangesSharingUnit(unit.nExponent);
-    if (nShared == 0) return;
+    if (unit.nExponent != nTableUnitExponent || nShared == 0) continue;
     CMessageLine line;
     line << pszName << ": " << nShared << (nShared == 1 ? " change falls" : " changes fall") << " into the "
          << unit.pszOne << " of the change before";
@@ -111,6 +111,20 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
   if (!bToStandardOutput && RefuseToReplaceInput(strInput.c_str(), aszName)) {
     return EXIT_FILE_FAILED;
   }
+  // The changes that share a unit of the table are counted while it is written.
+  const bool bTable = pfnWrite == &CCaptureFile::exportAscii;
+  std::int64_t nShared = 0;
+  std::thread thCount;
+  if (bTable) {
+    const auto Count = [&nShared, &pFile, nTableUnitExponent]() {
+      nShared = pFile->countChangesSharingUnit(nTableUnitExponent);
+    };
+    try {
+      thCount = std::thread(Count);
+    } catch (const std::system_error&) {
+      Count();  // without a thread to spare, first
+    }
+  }
   bool bWritten;
   {
     CLoadProgress lpWrite;
@@ -126,11 +140,12 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
     }
     pFile->m_pLoadProgress = nullptr;
   }
+  if (thCount.joinable()) thCount.join();
   if (!bWritten) {
     CMessageLine() << "Cannot write " << aszName << ": " << strReason;
     return EXIT_FILE_FAILED;
   }
-  if (pfnWrite == &CCaptureFile::exportAscii) NoteSharedUnits(*pFile, strInput.c_str(), nTableUnitExponent);
+  if (bTable) NoteSharedUnits(nShared, strInput.c_str(), nTableUnitExponent);
   return EXIT_OK;
 }
 

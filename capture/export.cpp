@@ -364,19 +364,28 @@ std::int64_t CCaptureFile::countChangesSharingUnit(int nUnitExponent) const
   WORD wShown = 0;
   for (int j = 0; j < getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | getLineMask(j));
   const std::uint64_t w64First = getTime(m_aSamples[0]).AsNative();
+  const CReciprocal divide(m_w64Frequency);
+  // floor(ticks * units / f), by the reciprocal where the product fits 64 bits.
+  const auto Units = [&](std::uint64_t w64Ticks) {
+    return w64Ticks <= UINT64_MAX / w64UnitsPerSecond ? divide.Divide(w64Ticks * w64UnitsPerSecond)
+                                                      : CRows::UnitsOf(w64Ticks, w64UnitsPerSecond, m_w64Frequency);
+  };
   std::int64_t nShared = 0;
-  bool bChangeBefore = false;    // a sample changed a shown line
-  std::uint64_t w64Before = 0;   // the unit of the last that did
+  bool bChangeBefore = false;   // a sample changed a shown line
+  std::uint64_t w64Before = 0;  // ticks after sample 0 of the last that did
   WORD wBefore = getLines(m_aSamples[0]);
   for (std::int64_t i = 1; i < m_nSamples; ++i) {
     const WORD wLines = getLines(m_aSamples[i]);
     if (((wLines ^ wBefore) & wShown) == 0) continue;
     wBefore = wLines;
-    const std::uint64_t w64Units = CRows::UnitsOf((getTime(m_aSamples[i]).AsNative() - w64First) & WORD48::MASK,
-                                                  w64UnitsPerSecond, m_w64Frequency);
-    if (bChangeBefore && w64Units == w64Before) ++nShared;
+    const std::uint64_t w64Ticks = (getTime(m_aSamples[i]).AsNative() - w64First) & WORD48::MASK;
+    // Changes a unit or more apart never share one: most need no division.
+    const std::uint64_t w64Apart = w64Ticks - w64Before;
+    if (bChangeBefore && w64Ticks >= w64Before && w64Apart < m_w64Frequency / w64UnitsPerSecond + 1 &&
+        Units(w64Ticks) == Units(w64Before))
+      ++nShared;
     bChangeBefore = true;
-    w64Before = w64Units;
+    w64Before = w64Ticks;
   }
   return nShared;
 }

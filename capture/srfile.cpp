@@ -3,6 +3,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -11,6 +14,7 @@
 
 #include "capture/capturefile.h"
 #include "capture/changefinder.h"
+#include "capture/parts.h"
 #include "capture/zipfile.h"
 #include "platform/replacefile.h"
 
@@ -144,6 +148,105 @@ std::string NameList(const std::map<int, std::string>& map)
   for (const auto& [nNumber, strName] : map) str += (str.empty() ? "" : ", ") + strName;
   return str;
 }
+
+// The units of one part of a session (consecutive entries) turned into its
+// changes, in two passes: the first counts them, the second writes them
+// where the capture has room for them. Units split between two pieces are
+// carried over.
+class CUnitStream {
+ public:
+  CUnitStream(const CLineMap& map, std::uint64_t u64Base)
+      : m_map(map), m_u64Base(u64Base), m_nUnitSize(static_cast<std::size_t>(map.UnitSize()))
+  {
+  }
+
+  // Starts a pass: with pOut null it counts, else it writes its samples
+  // there (its first unit's too when bFirst), at most nRoom of them, each
+  // line compared with wZero for the change mask.
+  void Begin(SAMPLE* pOut, bool bFirst, WORD wZero, std::int64_t nRoom)
+  {
+    m_pOut = pOut;
+    m_nRoom = nRoom;
+    m_bStoreFirst = bFirst;
+    m_wZero = wZero;
+    m_nCount = 0;
+    m_u64Units = 0;
+    m_abCarry.clear();
+  }
+  // A piece of the part's bytes; false to stop (2^48 units).
+  bool Take(const BYTE* p, std::size_t n)
+  {
+    if (!m_abCarry.empty()) {
+      const std::size_t nTake = std::min(n, m_nUnitSize - m_abCarry.size());
+      m_abCarry.insert(m_abCarry.end(), p, p + nTake);
+      p += nTake;
+      n -= nTake;
+      if (m_abCarry.size() == m_nUnitSize) {
+        Units(m_abCarry.data(), 1);
+        m_abCarry.clear();
+      }
+    }
+    const std::size_t nUnits = n / m_nUnitSize;
+    Units(p, nUnits);
+    m_abCarry.assign(p + nUnits * m_nUnitSize, p + n);
+    if (m_u64Base + m_u64Units >= WORD48_SPAN) {
+      m_strReason = "more than 2^48 samples";
+      return false;
+    }
+    return true;
+  }
+  void Fail(const std::string& strReason) { m_strReason = strReason.empty() ? "reading stopped" : strReason; }
+  bool Good() const { return m_strReason.empty(); }
+  const std::string& Reason() const { return m_strReason; }
+  std::uint64_t Base() const { return m_u64Base; }
+  std::uint64_t Units() const { return m_u64Units; }
+  std::int64_t Count() const { return m_nCount; }  // changes the pass found (the first unit's sample included when stored)
+  std::size_t CarriedBytes() const { return m_abCarry.size(); }
+  WORD First() const { return m_wFirst; }
+  WORD Last() const { return m_wLast; }
+  WORD ChangeMask() const { return m_wChangeMask; }
+
+ private:
+  void Units(const BYTE* p, std::size_t nUnits)
+  {
+    if (nUnits == 0) return;
+    if (m_u64Units == 0) {
+      m_wFirst = m_wLast = m_map.LinesOf(p);
+      if (m_bStoreFirst) Store(m_u64Base, m_wFirst);
+    }
+    const std::uint64_t u64At = m_u64Base + m_u64Units;
+    m_u64Units += nUnits;
+    FindChanges(p, nUnits, m_map, m_wLast, [&](std::size_t k, WORD wLines) {
+      Store(u64At + k, wLines);
+      return true;
+    });
+  }
+  void Store(std::uint64_t u64Unit, WORD wLines)
+  {
+    if (m_pOut != nullptr && m_nCount < m_nRoom) {
+      SAMPLE& s = m_pOut[m_nCount];
+      s.m_wRaw = static_cast<WORD>(wLines ^ 0x8000);
+      s.m_ttTime = WORD48::FromNative(u64Unit);
+      m_wChangeMask = static_cast<WORD>(m_wChangeMask | (wLines ^ m_wZero));
+    }
+    ++m_nCount;
+  }
+
+  const CLineMap& m_map;
+  std::uint64_t m_u64Base;    // the part's first unit's number in the session
+  std::size_t m_nUnitSize;
+  SAMPLE* m_pOut = nullptr;   // where the pass writes; null: it counts
+  std::int64_t m_nRoom = 0;   // samples there is room for at m_pOut
+  bool m_bStoreFirst = false; // the first unit is a sample of its own
+  WORD m_wZero = 0;           // the lines of sample 0
+  std::int64_t m_nCount = 0;  // samples of the pass
+  std::vector<BYTE> m_abCarry;
+  std::uint64_t m_u64Units = 0;  // units taken
+  WORD m_wFirst = 0;          // the lines of the part's first unit
+  WORD m_wLast = 0;           // of its last
+  WORD m_wChangeMask = 0;     // lines that differ from sample 0
+  std::string m_strReason;    // why it failed; empty while all goes well
+};
 
 bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrReason);
 
@@ -289,72 +392,108 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
   const std::vector<const ZIP_ENTRY*> apEntries = SampleEntries(zip, meta.strCaptureFile);
   std::uint64_t u64Packed = 0;
   for (const ZIP_ENTRY* p : apEntries) u64Packed += p->u64Packed;
-  std::uint64_t u64PackedDone = 0;
 
   cf.m_w64Frequency = meta.u64Rate;
   cf.m_wFormat = 1;
   cf.m_nSamples = 0;
   cf.m_nTriggerSample = -1;
   const std::size_t nUnitSize = static_cast<std::size_t>(meta.nUnitSize);
-  std::vector<BYTE> abCarry;  // a unit split between two pieces
-  std::uint64_t u64Units = 0;  // units read so far
-  WORD wLast = 0;
-  WORD wChangeMask = 0;
-  WORD wFirst = 0;
-  bool bRoomFailed = false;
-  const auto Store = [&](std::uint64_t u64Unit, WORD wLines) {
-    if (cf.m_nSamples == cf.m_aSamples.capacity() && !cf.m_aSamples.grow(cf.m_nSamples + 1, &strReason)) {
-      bRoomFailed = true;
-      return false;
-    }
-    SAMPLE& s = cf.m_aSamples[cf.m_nSamples++];
-    s.m_wRaw = static_cast<WORD>(wLines ^ 0x8000);
-    s.m_ttTime = WORD48::FromNative(u64Unit);
-    wChangeMask = static_cast<WORD>(wChangeMask | (wLines ^ wFirst));
-    return true;
-  };
-  const auto Units = [&](const BYTE* p, std::size_t nUnits) {
-    if (nUnits == 0) return true;
-    if (u64Units == 0) {
-      wFirst = wLast = map.LinesOf(p);
-      if (!Store(0, wLast)) return false;
-    }
-    const std::uint64_t u64Base = u64Units;
-    u64Units += nUnits;
-    return FindChanges(p, nUnits, map, wLast, [&](std::size_t k, WORD wLines) { return Store(u64Base + k, wLines); });
-  };
-  for (const ZIP_ENTRY* pEntry : apEntries) {
-    const bool bRead = zip.ReadEntry(
-        *pEntry,
-        [&](const BYTE* p, std::size_t n) {
-          if (!abCarry.empty()) {
-            const std::size_t nTake = std::min(n, nUnitSize - abCarry.size());
-            abCarry.insert(abCarry.end(), p, p + nTake);
-            p += nTake;
-            n -= nTake;
-            if (abCarry.size() == nUnitSize) {
-              if (!Units(abCarry.data(), 1)) return false;
-              abCarry.clear();
-            }
-          }
-          const std::size_t nUnits = n / nUnitSize;
-          if (!Units(p, nUnits)) return false;
-          abCarry.assign(p + nUnits * nUnitSize, p + n);
-          return u64Units < WORD48_SPAN;
-        },
-        strReason);
-    if (!bRead) {
-      if (bRoomFailed) return Fail(pstrReason, strReason);
-      if (u64Units >= WORD48_SPAN) return Fail(pstrReason, "more than 2^48 samples");
-      return Fail(pstrReason, strReason);
-    }
-    u64PackedDone += pEntry->u64Packed;
-    if (!LoadProgressAt(cf.m_pLoadProgress, u64PackedDone, u64Packed)) return Fail(pstrReason, LOAD_STOPPED);
+  // Entries of whole units are read side by side in parts of consecutive
+  // entries, each into changes of its own, joined in order; a session whose
+  // units run across entries is read in one part.
+  const bool bWholeUnits = std::all_of(apEntries.begin(), apEntries.end(),
+                                       [nUnitSize](const ZIP_ENTRY* p) { return p->u64Size % nUnitSize == 0; });
+  const std::size_t nParts = bWholeUnits ? std::clamp<std::size_t>(apEntries.size() / 32, 1, static_cast<std::size_t>(PartThreads())) : 1;
+  std::vector<CUnitStream> aParts;
+  aParts.reserve(nParts);
+  std::uint64_t u64Base = 0;
+  std::vector<std::size_t> anFirst;  // each part's first entry
+  for (std::size_t k = 0; k < nParts; ++k) {
+    const std::size_t nFirst = apEntries.size() * k / nParts;
+    anFirst.push_back(nFirst);
+    aParts.emplace_back(map, u64Base);
+    const std::size_t nEnd = apEntries.size() * (k + 1) / nParts;
+    for (std::size_t e = nFirst; e < nEnd; ++e) u64Base += apEntries[e]->u64Size / nUnitSize;
   }
-  if (u64Units == 0) return Fail(pstrReason, "no samples in it");
-  if (!abCarry.empty()) cf.m_astrNotes.push_back("its last " + std::to_string(abCarry.size()) + " bytes are no whole sample: left out");
+  anFirst.push_back(apEntries.size());
+  std::atomic<std::uint64_t> u64PackedDone{0};
+  std::atomic<bool> bStopped{false};
+  // Both passes tell their progress: the total is twice the packed bytes.
+  const auto ReadPart = [&](std::size_t k) {
+    CUnitStream& part = aParts[k];
+    for (std::size_t e = anFirst[k]; e < anFirst[k + 1] && part.Good() && !bStopped.load(); ++e) {
+      std::string strWhy;
+      if (!zip.ReadEntry(*apEntries[e], [&part](const BYTE* p, std::size_t n) { return part.Take(p, n); }, strWhy)) {
+        if (part.Good()) part.Fail(strWhy);
+        break;
+      }
+      const std::uint64_t u64Done = u64PackedDone += apEntries[e]->u64Packed;
+      if (!LoadProgressAt(cf.m_pLoadProgress, u64Done, 2 * u64Packed)) bStopped.store(true);
+    }
+  };
+  const auto RunParts = [&]() {
+    std::vector<std::thread> athParts;
+    std::size_t nStarted = 1;
+    try {
+      for (; nStarted < nParts; ++nStarted) athParts.emplace_back(ReadPart, nStarted);
+    } catch (const std::system_error&) {
+      // Fewer threads (a limit of the user's): this one reads the rest.
+    }
+    for (std::size_t k = nStarted; k < nParts; ++k) ReadPart(k);
+    ReadPart(0);
+    for (std::thread& th : athParts) th.join();
+  };
+  // Pass 1: how many changes each part holds, and where each begins and ends.
+  for (CUnitStream& part : aParts) part.Begin(nullptr, false, 0, 0);
+  RunParts();
+  if (bStopped.load()) return Fail(pstrReason, LOAD_STOPPED);
+  for (const CUnitStream& part : aParts)
+    if (!part.Good()) return Fail(pstrReason, part.Reason());
+  // A part's first unit is a sample where its lines differ from the last
+  // ones before it (the session's first unit always).
+  std::vector<bool> abFirst(nParts, false);
+  std::int64_t nSamples = 0;
+  bool bAny = false;
+  WORD wLast = 0, wZero = 0;
+  std::uint64_t u64Units = 0;
+  for (std::size_t k = 0; k < nParts; ++k) {
+    const CUnitStream& part = aParts[k];
+    if (part.Units() == 0) continue;
+    abFirst[k] = !bAny || part.First() != wLast;
+    if (!bAny) wZero = part.First();
+    nSamples += part.Count() + (abFirst[k] ? 1 : 0);
+    wLast = part.Last();
+    u64Units = part.Base() + part.Units();
+    bAny = true;
+  }
+  if (!bAny) return Fail(pstrReason, "no samples in it");
+  const std::size_t nCarried = aParts.back().CarriedBytes();
+  // Pass 2: each part writes its samples into its place in the capture,
+  // which the parts fill side by side (small pages: see setHugePages).
+  cf.m_aSamples.setHugePages(nParts == 1);
+  if (!cf.m_aSamples.reserve(nSamples + 1, &strReason)) return Fail(pstrReason, strReason);
+  std::vector<std::int64_t> anRoom(nParts);
+  std::int64_t nAt = 0;
+  for (std::size_t k = 0; k < nParts; ++k) {
+    anRoom[k] = aParts[k].Count() + (abFirst[k] ? 1 : 0);
+    aParts[k].Begin(static_cast<SAMPLE*>(cf.m_aSamples) + nAt, abFirst[k], wZero, anRoom[k]);
+    nAt += anRoom[k];
+  }
+  RunParts();
+  if (bStopped.load()) return Fail(pstrReason, LOAD_STOPPED);
+  WORD wChangeMask = 0;
+  for (std::size_t k = 0; k < nParts; ++k) {
+    if (!aParts[k].Good()) return Fail(pstrReason, aParts[k].Reason());
+    // What the file holds now is not what was counted: it changed meanwhile.
+    if (aParts[k].Count() != anRoom[k]) return Fail(pstrReason, "the file changed while it was read");
+    wChangeMask = static_cast<WORD>(wChangeMask | aParts[k].ChangeMask());
+  }
+  cf.m_nSamples = nSamples;
+  if (nCarried != 0) cf.m_astrNotes.push_back("its last " + std::to_string(nCarried) + " bytes are no whole sample: left out");
   // The last level lasts to the session's end.
-  if (!Store(u64Units, wLast)) return Fail(pstrReason, strReason);
+  SAMPLE& sEnd = cf.m_aSamples[cf.m_nSamples++];
+  sEnd.m_wRaw = static_cast<WORD>(wLast ^ 0x8000);
+  sEnd.m_ttTime = WORD48::FromNative(u64Units);
   cf.analyse(wChangeMask);
   return true;
 }

@@ -244,7 +244,10 @@ bool CZipReader::ReadEntry(const ZIP_ENTRY& entry, const std::function<bool(cons
       return false;
     }
     std::unique_ptr<z_stream, void (*)(z_stream*)> pGuard(&zs, [](z_stream* p) { inflateEnd(p); });
-    std::unique_ptr<BYTE[]> pOut(new BYTE[PIECE_BYTES]);
+    // Small entries (a session's are often 4 KiB) get a small buffer: a
+    // large one would be mapped and unmapped for each.
+    const std::size_t nOut = static_cast<std::size_t>(std::clamp<std::uint64_t>(entry.u64Size + 1, 4096, PIECE_BYTES));
+    std::unique_ptr<BYTE[]> pOut(new BYTE[nOut]);
     int nResult = Z_OK;
     while (nResult != Z_STREAM_END) {
       if (zs.avail_in == 0) {
@@ -259,10 +262,10 @@ bool CZipReader::ReadEntry(const ZIP_ENTRY& entry, const std::function<bool(cons
         zs.avail_in = static_cast<uInt>(n);
       }
       zs.next_out = pOut.get();
-      zs.avail_out = static_cast<uInt>(PIECE_BYTES);
+      zs.avail_out = static_cast<uInt>(nOut);
       nResult = inflate(&zs, Z_NO_FLUSH);
       if (nResult != Z_OK && nResult != Z_STREAM_END && nResult != Z_BUF_ERROR) break;
-      if (!Hand(pOut.get(), PIECE_BYTES - zs.avail_out)) return false;
+      if (!Hand(pOut.get(), nOut - zs.avail_out)) return false;
     }
     if (nResult != Z_STREAM_END) {
       strReason = strWhat + " is damaged (its deflated data end too soon or are not deflate's)";

@@ -376,8 +376,10 @@ void CSdlWindow::PutMouse(BYTE bAction, BYTE bButton, BYTE bClicks, int nWheel, 
   // A drag or a release beyond the picture counts at its edge.
   x = std::clamp(x, 0, GFX_WIDTH - 1);
   y = std::clamp(y, 0, GFX_HEIGHT - 1);
+  const SDL_Keymod nMod = SDL_GetModState();
+  const BYTE bMods = static_cast<BYTE>(((nMod & KMOD_SHIFT) != 0 ? MOUSE_MOD_SHIFT : 0) | ((nMod & KMOD_CTRL) != 0 ? MOUSE_MOD_CTRL : 0));
   const GFX_MOUSE_EVENT ev = {bAction, bButton, bClicks, static_cast<signed char>(std::clamp(nWheel, -127, 127)),
-                              static_cast<short>(x), static_cast<short>(y)};
+                              static_cast<short>(x), static_cast<short>(y), bMods};
   m_pHost->pfnPutMouse(&ev);
 }
 

@@ -16,12 +16,16 @@ inline constexpr BYTE MOUSE_RELEASE = 2;  // a button went up
 inline constexpr BYTE MOUSE_MOVE = 3;     // the pointer moved with a button held
 inline constexpr BYTE MOUSE_WHEEL = 4;    // the wheel turned over the picture
 inline constexpr BYTE MOUSE_LEFT = 1;     // bButton: the left button
+inline constexpr BYTE MOUSE_RIGHT = 3;    // bButton: the right button
+inline constexpr BYTE MOUSE_MOD_SHIFT = 1;  // bMods: a Shift key is held
+inline constexpr BYTE MOUSE_MOD_CTRL = 2;   // bMods: a Ctrl key is held
 struct GFX_MOUSE_EVENT {
   BYTE bAction;        // MOUSE_PRESS ...
   BYTE bButton;        // press and release: 1 left, 2 middle, 3 right; move: 0
   BYTE bClicks;        // press: 1, 2 for the second press of a double click
   signed char nWheel;  // wheel: + away from the user, - towards
   short x, y;          // the pointer, picture pixels (0..639, 0..479)
+  BYTE bMods = 0;      // the modifier keys held, MOUSE_MOD_SHIFT | MOUSE_MOD_CTRL
 };
 
 // The program's side, filled in by gfx/graphics.cpp.

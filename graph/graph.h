@@ -318,6 +318,9 @@ class CGraph {
   void ChooseLineAt(int y);
   // Pans the window so that the time under the press follows the pointer.
   void DragTo(int xPointer);
+  // A region to zoom to chosen with the right button (or Ctrl and the left)
+  // across the traces, its edges shown as the zoom's; true when ev was its.
+  bool RegionCommand(const GFX_MOUSE_EVENT& ev, short x);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int WHEEL_STEPS_MAX = 4;    // 2x zooms of one wheel event at most
+constexpr int WHEEL_STEPS_MAX = 4;    // 2x zooms (or scrolls) of one wheel event at most
+constexpr int WHEEL_SCROLL_TENTHS = 1;  // Shift and a notch of the wheel: a tenth of the width
 
 }  // namespace
 
@@ -34,6 +35,7 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
   if (m_pcfFile == nullptr || g_menu.IsActive()) return CMD_NONE;
   const TRACE_AREA area = TraceArea();
   const short x = area.ColumnOf(ev.x);
+  if (RegionCommand(ev, x)) return CMD_NONE;
   switch (ev.bAction) {
     case MOUSE_PRESS:
       if (!bLeft || !area.InRows(ev.y)) break;
@@ -74,7 +76,15 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
       if (pEdge != nullptr || ev.y < m_nMenuHeight) break;
       const int nSteps = std::abs(ev.nWheel) < WHEEL_STEPS_MAX ? std::abs(ev.nWheel) : WHEEL_STEPS_MAX;
       bool bMoved = false;
-      for (int k = 0; k < nSteps; ++k) bMoved |= ZoomAround(ColumnToTime(x), ev.nWheel > 0);
+      for (int k = 0; k < nSteps; ++k) {
+        // With Shift the wheel scrolls in time, away from the user to earlier times.
+        if ((ev.bMods & MOUSE_MOD_SHIFT) != 0) {
+          const TIME_SPAN ts = Steps().Scrolled(Shown(), ev.nWheel > 0 ? -WHEEL_SCROLL_TENTHS : WHEEL_SCROLL_TENTHS);
+          bMoved |= ShowSpan(ts.u64Min, ts.u64Width);
+        } else {
+          bMoved |= ZoomAround(ColumnToTime(x), ev.nWheel > 0);
+        }
+      }
       if (bMoved) RedrawKeepingRuler();
       break;
     }
@@ -82,6 +92,44 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
       break;
   }
   return CMD_NONE;
+}
+
+bool CGraph::RegionCommand(const GFX_MOUSE_EVENT& ev, short x)
+{
+  const bool bRegionPress = ev.bAction == MOUSE_PRESS &&
+                            (ev.bButton == MOUSE_RIGHT || (ev.bButton == MOUSE_LEFT && (ev.bMods & MOUSE_MOD_CTRL) != 0));
+  if (!m_drag.IsRegion()) {
+    // Only a press in the traces starts one, with no ruler or zoom edge shown.
+    if (!bRegionPress || ev.x < m_nNamesWidth || !TraceArea().InRows(ev.y) || m_pRuler != nullptr ||
+        m_pZoomStart != nullptr || m_pZoomEnd != nullptr)
+      return false;
+    // The region's edges as the zoom's, with their readouts.
+    m_drag.PressRegion(x);
+    m_pZoomStart = NewRuler(x, ZoomStartCallback);
+    return true;
+  }
+  switch (ev.bAction) {
+    case MOUSE_MOVE:
+      if (m_pZoomEnd != nullptr) {
+        m_pZoomEnd->MoveTo(x);
+      } else if (std::abs(x - m_drag.GetPressX()) >= CMouseDrag::DRAG_START) {
+        m_pZoomEnd = NewRuler(x, ZoomEndCallback);
+      }
+      return true;
+    case MOUSE_RELEASE: {
+      if (ev.bButton != MOUSE_RIGHT && ev.bButton != MOUSE_LEFT) return true;
+      const bool bRegion = m_drag.ReleaseRegion(x) && m_pZoomEnd != nullptr;
+      const short xStart = m_drag.GetPressX();
+      ShowMessage(nullptr, nullptr);
+      CloseRulers();
+      // A click gives no region; one of no time between its edges beeps.
+      if (bRegion) ZoomIn(xStart, x);
+      Redraw();
+      return true;
+    }
+    default:
+      return true;  // the region is being chosen: nothing else
+  }
 }
 
 void CGraph::DragTo(int xPointer)

@@ -49,6 +49,8 @@ packages+=(sigrok-cli gtkwave)
 packages+=(libsigrokdecode-dev)
 # libsigrok's logic analyzers are recorded through the module sigtrace-sr.so (-D).
 packages+=(libsigrok-dev)
+# PulseView: the peer of the session file benchmark (bench/session.sh); no test needs it.
+packages+=(pulseview)
 # mandoc and groff judge the manual pages in the tests.
 packages+=(mandoc groff-base)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).

@@ -6,6 +6,7 @@
 void CMouseDrag::Press(short x, WORD48 ttMin)
 {
   m_bPressed = true;
+  m_bRegion = false;
   m_bDragging = false;
   m_xPress = x;
   m_ttPressMin = ttMin;
@@ -27,4 +28,17 @@ bool CMouseDrag::Release()
 {
   m_bPressed = false;
   return !m_bDragging;
+}
+
+void CMouseDrag::PressRegion(short x)
+{
+  m_bPressed = false;
+  m_bRegion = true;
+  m_xPress = x;
+}
+
+bool CMouseDrag::ReleaseRegion(int xRelease)
+{
+  m_bRegion = false;
+  return std::abs(xRelease - m_xPress) >= DRAG_START;
 }

@@ -38,8 +38,16 @@ class CMouseDrag {
 
   // The press at column x, the window's left edge then at ttMin.
   void Press(short x, WORD48 ttMin);
+  // A press at column x that chooses a region to zoom to (the right button,
+  // or Ctrl and the left) until its release.
+  void PressRegion(short x);
+  bool IsRegion() const { return m_bRegion; }
   // Forgets a press (the menu took it).
-  void Forget() { m_bPressed = false; }
+  void Forget()
+  {
+    m_bPressed = false;
+    m_bRegion = false;
+  }
   bool IsPressed() const { return m_bPressed; }
   bool IsDragging() const { return m_bDragging; }
   // The pointer at xPointer while pressed: true when the press is a drag by
@@ -49,6 +57,9 @@ class CMouseDrag {
   void SetRemembered(bool bRemembered) { m_bRemembered = bRemembered; }
   // The release: true for a click (no drag), false for the end of a drag.
   bool Release();
+  // The release of a region's press: true when the pointer went far enough
+  // from the press (xRelease) for a region, false for a click.
+  bool ReleaseRegion(int xRelease);
   // A drag that ended where it began is no step to go back to: true when its
   // remembered window is to be taken back out of the history.
   bool ForgetsItsStep(WORD48 ttMinNow) const { return m_bRemembered && ttMinNow == m_ttPressMin; }
@@ -57,6 +68,7 @@ class CMouseDrag {
 
  private:
   bool m_bPressed = false;     // the left button went down in the traces; Press
+  bool m_bRegion = false;      // a region to zoom to is being chosen; PressRegion
   bool m_bDragging = false;    // and has moved far enough to pan; DragsTo
   bool m_bRemembered = false;  // the window at the drag's start went into the history; SetRemembered
   short m_xPress = 0;          // column of that press

@@ -69,19 +69,24 @@ TEST(SampleRate, TextsReadAsLibsigrokWritesAndReadsThem)
 TEST_F(SrFileTest, DemoSessionsReadAsSigrokDumpsThem)
 {
   REQUIRE_PEER("sigrok-cli");
-  for (const char* pszPattern : {"sigrok", "walking-one", "incremental", "random", "walking-zero"}) {
+  struct CASE {
+    const char* pszPattern;
+    std::uint64_t nSamples;  // from 262144 on: read in parts side by side
+  } aCases[] = {{"sigrok", 300007}, {"walking-one", 100003}, {"incremental", 300007}, {"random", 20011}, {"walking-zero", 100003}};
+  for (const CASE& c : aCases) {
+    const char* pszPattern = c.pszPattern;
     SCOPED_TRACE(pszPattern);
     const std::string strSr = Path("demo.sr"), strVcd = Path("demo.vcd");
     // The pattern is the logic group's option: the rate stays the demo's 200 kHz.
     Sigrok(std::string("-d demo --channels D0,D1,D2,D3,D4,D5,D6,D7 --channel-group Logic --config pattern=") + pszPattern +
-           " --samples 100003 -o " + Quoted(strSr));
+           " --samples " + std::to_string(c.nSamples) + " -o " + Quoted(strSr));
     Sigrok("-i " + Quoted(strSr) + " -O vcd -o " + Quoted(strVcd));
     const auto pcfSr = Load(strSr);
     const std::vector<std::string> astrNames = Names(*pcfSr);
     const auto pcfVcd = Load(strVcd);
     EXPECT_EQ(Names(*pcfVcd), astrNames);
     EXPECT_EQ(pcfSr->getFrequency(), 200000u);
-    EXPECT_EQ(pcfSr->getLastTime().AsNative(), 100003u);  // the session's length ends it
+    EXPECT_EQ(pcfSr->getLastTime().AsNative(), c.nSamples);  // the session's length ends it
     ExpectSameChanges(*pcfSr, *pcfVcd);
   }
 }

@@ -693,3 +693,33 @@ TEST_F(EndToEndMouse, TheTimesZeroIsPutAtTheRulerAndClearedAgain)
   Keys("Escape");
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
+
+// A drag with the right button, and one with Ctrl and the left, across the
+// traces zoom to that region; Shift and the wheel scroll in time; F7 walks
+// each back.
+TEST_F(EndToEndMouse, ARegionDraggedIsZoomedToAndShiftAndTheWheelScroll)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  const PICTURE picFirst = Picture();
+  Mouse(200, 200, "mousedown 3");
+  Mouse(260, 210, "");
+  Mouse(320, 210, "mouseup 3");
+  const PICTURE picRegion = Picture();
+  EXPECT_FALSE(picRegion == picFirst) << "zoomed to the region";
+  Keys("F7");
+  EXPECT_TRUE(Picture() == picFirst);
+  Mouse(200, 200, "keydown ctrl mousedown 1");
+  Mouse(260, 210, "");
+  Mouse(320, 210, "mouseup 1 keyup ctrl");
+  EXPECT_TRUE(Picture() == picRegion) << "Ctrl and the left button: the same region";
+  Mouse(300, 200, "keydown shift click 5 keyup shift");
+  const PICTURE picScrolled = Picture();
+  EXPECT_FALSE(picScrolled == picRegion) << "scrolled in time";
+  Keys("F7");
+  EXPECT_TRUE(Picture() == picRegion);
+  Keys("F7");
+  EXPECT_TRUE(Picture() == picFirst);
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}

@@ -195,3 +195,57 @@ TEST(MouseQueue, TheWindowIsHeardOnlyWhileTheLoopListensAndWakesItOnce)
 }
 
 }  // namespace
+
+namespace {
+
+GFX_MOUSE_EVENT With(GFX_MOUSE_EVENT ev, BYTE bButton, BYTE bMods)
+{
+  ev.bButton = ev.bAction == MOUSE_MOVE ? 0 : bButton;
+  ev.bMods = bMods;
+  return ev;
+}
+
+// A drag with the right button, or with Ctrl and the left, across the
+// traces zooms to the region between press and release, its edges shown as
+// the zoom's while it is chosen; a click there changes nothing; Shift and the
+// wheel scroll in time. Each is a step of the history.
+TEST_F(MouseTest, ARegionDraggedWithTheRightButtonOrCtrlIsZoomedToAndShiftAndTheWheelScroll)
+{
+  AttachStandard();
+  const std::vector<int> anFirst = TraceArea();
+  for (const auto& [bButton, bMods] : {std::pair<BYTE, BYTE>{MOUSE_RIGHT, 0}, {MOUSE_LEFT, MOUSE_MOD_CTRL}}) {
+    SCOPED_TRACE(bButton);
+    Events({With(Press(124, 200), bButton, bMods), With(Move(200, 210), bButton, bMods)});
+    ASSERT_NE(Graph().GetZoomStart(), nullptr);
+    ASSERT_NE(Graph().GetZoomEnd(), nullptr);
+    EXPECT_EQ(MessageLine1(), "Zoom: choose edge 1... 100ms");
+    Events({With(Move(224, 210), bButton, bMods), With(Release(224, 210), bButton, bMods)});
+    EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+    EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
+    EXPECT_EQ(Min(), BASE + 100000);
+    EXPECT_EQ(Max(), BASE + 200000);
+    EXPECT_EQ(Graph().GetHistory().GetCount(), 1);
+    EXPECT_EQ(MessageLine1(), "");
+    Run({KEY_F7});
+    EXPECT_EQ(TraceArea(), anFirst);
+  }
+  // A right click: no region, nothing changes.
+  Events({With(Press(124, 200), MOUSE_RIGHT, 0), With(Release(125, 200), MOUSE_RIGHT, 0)});
+  EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
+  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(TraceArea(), anFirst);
+
+  ASSERT_TRUE(Graph().ZoomIn(124, 224));
+  Graph().Redraw();
+  GFX_MOUSE_EVENT evWheel = Wheel(300, 200, -1);
+  evWheel.bMods = MOUSE_MOD_SHIFT;
+  Events({evWheel});
+  EXPECT_EQ(Min(), BASE + 110000) << "towards the user: a tenth later";
+  evWheel.nWheel = 2;
+  Events({evWheel});
+  EXPECT_EQ(Min(), BASE + 90000) << "away: two tenths earlier";
+  EXPECT_EQ(Max() - Min(), 100000u) << "the width kept";
+  EXPECT_EQ(Graph().GetHistory().GetCount(), 4);
+}
+
+}  // namespace

@@ -41,4 +41,18 @@ TEST(MouseDrag, APressIsAClickUntilItMovesThreePixels)
   EXPECT_FALSE(drag.ForgetsItsStep(WORD48::FromNative(5100)));
 }
 
+TEST(MouseDrag, ARegionNeedsThreePixelsBetweenPressAndRelease)
+{
+  CMouseDrag drag;
+  drag.Press(100, WORD48::FromNative(5000));
+  drag.PressRegion(200);
+  EXPECT_TRUE(drag.IsRegion());
+  EXPECT_FALSE(drag.IsPressed()) << "a region is no pan";
+  EXPECT_FALSE(drag.ReleaseRegion(202)) << "a click";
+  EXPECT_FALSE(drag.IsRegion());
+  drag.PressRegion(200);
+  EXPECT_TRUE(drag.ReleaseRegion(197));
+  EXPECT_EQ(drag.GetPressX(), 200);
+}
+
 }  // namespace
