@@ -2,6 +2,7 @@
 // their changes in nanoseconds after sample 0.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -386,6 +387,30 @@ bool HasVcdExtension(const char* pszName)
 {
   const std::size_t nLen = std::char_traits<char>::length(pszName);
   return nLen >= 4 && strcasecmp(pszName + nLen - 4, ".VCD") == 0;
+}
+
+bool CCaptureFile::exportVcdTo(std::FILE* pStream, std::string* pstrReason) const
+{
+  const auto Refuse = [pstrReason](const std::string& strReason) {
+    if (pstrReason != nullptr) *pstrReason = strReason;
+    return false;
+  };
+  if (getFrequency() == 0) return Refuse("frequency is 0");
+  char achDate[64] = "";
+  const std::time_t tNow = std::time(nullptr);
+  std::tm tmNow{};
+  if (localtime_r(&tNow, &tmNow) != nullptr) std::strftime(achDate, sizeof achDate, "%a %b %d %H:%M:%S %Y", &tmNow);
+  std::string strReason;
+  bool bWritten = true;
+  if (!PutVcd(*this, achDate,
+              [pStream, &bWritten](const char* pData, std::size_t nBytes) {
+                bWritten = bWritten && std::fwrite(pData, 1, nBytes, pStream) == nBytes;
+              },
+              &strReason))
+    return Refuse(strReason);
+  if (!bWritten || std::fflush(pStream) != 0) return Refuse(std::strerror(errno));
+  LoadProgressAt(m_pLoadProgress, 1, 1);
+  return true;
 }
 
 bool CCaptureFile::exportVcd(const char* pFilename, std::string* pstrReason) const
