@@ -146,6 +146,9 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
     return EXIT_FILE_FAILED;
   }
   if (bTable) NoteSharedUnits(nShared, strInput.c_str(), nTableUnitExponent);
+  // A table, a capture file and a sigrok session have levels alone.
+  if (pFile->hasUnknown() && pfnWrite != &CCaptureFile::exportVcd)
+    CMessageLine() << strInput << ": unknown levels (x, z) are written as 0 in " << aszName;
   return EXIT_OK;
 }
 

@@ -170,6 +170,16 @@ class CCaptureFile {
   // True when the shown lines never change: a dump whose one-bit variables
   // all stand still, shown so by the window and -p; set by load.
   bool m_bLinesStill = false;
+  // The lines whose level a dump left unknown (x, z, std_logic's U, W, -),
+  // one word a sample beside m_aSamples (bit b: line b), and of them those
+  // in high impedance (z); each empty where the capture has none, as every
+  // recording. An unknown line's level bit reads low, as a .DAT and a table
+  // keep it. Set by load.
+  std::vector<WORD> m_awUnknown;
+  std::vector<WORD> m_awHighZ;
+  WORD getUnknown(std::int64_t i) const { return m_awUnknown.empty() ? 0 : m_awUnknown[static_cast<std::size_t>(i)]; }
+  WORD getHighZ(std::int64_t i) const { return m_awHighZ.empty() ? 0 : m_awHighZ[static_cast<std::size_t>(i)]; }
+  bool hasUnknown() const { return !m_awUnknown.empty(); }
 
  private:
   // Why the table in 10^nUnitExponent s cannot be written; empty when it can.

@@ -145,6 +145,27 @@ TEST(VcdExportTest, APicosecondDumpKeepsItsPicoseconds)
   EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n0\t0\r\n0\t\r\n");
 }
 
+// A dump's unknown levels: -v writes them back, -e and a .DAT keep them low
+// and say so.
+TEST(VcdExportTest, UnknownLevelsAreWrittenBackByDashVAndToldWhereDropped)
+{
+  CTempDir dir;
+  std::ofstream(dir.Path() / "x.vcd") << "$timescale 1 us $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n"
+                                         "$enddefinitions $end\n#0 x! z\"\n#10 1! 0\"\n#20 x!\n#30\n";
+  RUN_RESULT r = RunSigtraceSim({"-v", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(Body(ReadWholeFile(dir.Path() / "x.VCD")),
+            "$timescale 1 ns $end\n$scope module sigtrace $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n$upscope $end\n"
+            "$enddefinitions $end\n#0\n$dumpvars\nx!\nz\"\n$end\n#10000\n1!\n0\"\n#20000\nx!\n#30000\n");
+  r = RunSigtraceSim({"-e", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "x.vcd: unknown levels (x, z) are written as 0 in x.ASC\n");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "x.ASC"), "a\tb\r\n10\t\r\n20\t\r\n");
+  r = RunSigtraceSim({"-Ox.DAT", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "x.vcd: unknown levels (x, z) are written as 0 in x.DAT\n");
+}
+
 // Another tool's dump with more than lines can show, a vector and a span
 // beyond 2^48 of its 100 ps unit: -e, -v and -p tell on the error stream what
 // they left out and rounded, and -s chooses the lines.
