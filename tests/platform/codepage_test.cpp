@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 
 namespace {
 

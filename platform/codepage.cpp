@@ -1,4 +1,4 @@
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 
 #include <cstdint>
 
