@@ -146,8 +146,11 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
     return EXIT_FILE_FAILED;
   }
   if (bTable) NoteSharedUnits(nShared, strInput.c_str(), nTableUnitExponent);
-  // A table, a capture file and a sigrok session have levels alone.
-  if (pFile->hasUnknown() && pfnWrite != &CCaptureFile::exportVcd)
+  // A table, a .DAT and a sigrok session have levels alone.
+  const char* pszWritten = FindExtension(aszName);
+  const bool bLarge = pszWritten != nullptr && strcasecmp(pszWritten, LARGE_CAPTURE_EXTENSION) == 0;
+  if (pFile->hasUnknown() && pfnWrite != &CCaptureFile::exportVcd &&
+      (pfnWrite != &CCaptureFile::save || (pFile->fitsDat() && !bLarge)))
     CMessageLine() << strInput << ": unknown levels (x, z) are written as 0 in " << aszName;
   return EXIT_OK;
 }

@@ -348,13 +348,6 @@ bool CVcdReader::Read()
       if (cand.nLine >= 0 && !cand.strName.empty()) wStill = static_cast<WORD>(wStill | (1u << cand.nLine));
     m_cf.analyse(wStill);
     m_cf.m_bLinesStill = true;
-  } else if (m_cf.hasUnknown()) {
-    // A line whose level becomes known or unknown changes too.
-    WORD wChanges = 0;
-    for (std::int64_t i = 1; i < m_cf.m_nSamples; ++i)
-      wChanges = static_cast<WORD>(wChanges | (CCaptureFile::getLines(m_cf.m_aSamples[i]) ^ CCaptureFile::getLines(m_cf.m_aSamples[0])) |
-                                   (m_cf.getUnknown(i) ^ m_cf.getUnknown(0)) | (m_cf.getHighZ(i) ^ m_cf.getHighZ(0)));
-    m_cf.analyse(wChanges);
   } else {
     m_cf.analyse();
   }

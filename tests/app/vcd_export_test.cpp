@@ -164,6 +164,8 @@ TEST(VcdExportTest, UnknownLevelsAreWrittenBackByDashVAndToldWhereDropped)
   EXPECT_EQ(ReadWholeFile(dir.Path() / "x.ASC"), "a\tb\r\n10\t\r\n20\t\r\n");
   r = RunSigtraceSim({"-Ox.DAT", "x.vcd"}, dir.Path());
   EXPECT_EQ(r.strErr, "x.vcd: unknown levels (x, z) are written as 0 in x.DAT\n");
+  r = RunSigtraceSim({"-Ox.LDAT", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "") << "a large capture file keeps them";
 }
 
 // Another tool's dump with more than lines can show, a vector and a span

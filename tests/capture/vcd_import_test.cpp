@@ -446,6 +446,16 @@ TEST_F(VcdImportTest, UnknownLevelsAndHighImpedanceAreKeptAndWrittenBack)
   ASSERT_TRUE(CaptureFromVcd(strWritten.data(), strWritten.size(), *pcfBack, &strReason)) << strReason;
   EXPECT_EQ(StatesOf(*pcfBack), aExpected);
 
+  // A large capture file keeps them (its layout 2), a .DAT keeps them low.
+  ASSERT_TRUE(pcf->save(Path("UNKNOWN.LDAT").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(ReadAll(Path("UNKNOWN.LDAT")).substr(12, 2), std::string("\x02\x00", 2));
+  auto pcfLarge = std::make_unique<CCaptureFile>();
+  ASSERT_TRUE(pcfLarge->load(Path("UNKNOWN.LDAT").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(StatesOf(*pcfLarge), aExpected);
+  std::vector<BYTE> abBuffer;
+  pcf->saveLargeBuffer(abBuffer);
+  EXPECT_TRUE(std::string(abBuffer.begin(), abBuffer.end()) == ReadAll(Path("UNKNOWN.LDAT"))) << "saveLargeBuffer writes the same";
+
   // Read in parts, the same; a dump without unknown levels keeps no masks.
   auto pcfParts = std::make_unique<CCaptureFile>();
   ASSERT_TRUE(CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcfParts, 3, &strReason));
