@@ -1,6 +1,9 @@
 #include "app/annotate.h"
 #include "app/messageline.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +14,13 @@
 
 #include "app/cmdline.h"
 #include "app/filenames.h"
+#include "app/convert.h"
+#include "app/phaseprogress.h"
+#include "gfx/codepage.h"
+#include "platform/replacefile.h"
 #include "capture/capturefile.h"
+#include "capture/loadprogress.h"
+#include "decode/annostream.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
 #include "decode/describe.h"
@@ -23,11 +32,70 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_PARAMETER = 1;   // -P or -A without its parameter
 constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decoder that cannot run
 
+// DECODE_RUN::pfnTell: on the error stream at once.
+void TellAtOnce(const std::string& strLine) { CMessageLine() << strLine; }
+
+CLoadProgress* g_plpStopped = nullptr;  // what SIGINT, SIGTERM and SIGHUP stop while -a decodes; CStopSignals
+
+void OnStopSignal(int)
+{
+  if (g_plpStopped != nullptr) g_plpStopped->Stop();
+}
+
+// SIGINT, SIGTERM and SIGHUP stop the decoding instead of the program while
+// the object lives, so that what was decoded is kept. A signal ignored by
+// whoever started us stays ignored.
+class CStopSignals {
+ public:
+  explicit CStopSignals(CLoadProgress& lpProgress)
+  {
+    g_plpStopped = &lpProgress;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int i = 0; i < SIGNAL_COUNT; ++i) {
+      m_abCaught[i] = sigaction(STOP_SIGNALS[i], nullptr, &m_asaBefore[i]) == 0 && m_asaBefore[i].sa_handler != SIG_IGN;
+      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &sa, nullptr);
+    }
+  }
+  ~CStopSignals()
+  {
+    for (int i = 0; i < SIGNAL_COUNT; ++i)
+      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &m_asaBefore[i], nullptr);
+    g_plpStopped = nullptr;
+  }
+  CStopSignals(const CStopSignals&) = delete;
+  CStopSignals& operator=(const CStopSignals&) = delete;
+
+ private:
+  static constexpr int SIGNAL_COUNT = 3;
+  static constexpr int STOP_SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction m_asaBefore[SIGNAL_COUNT] {};  // the handlers before
+  bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
+};
+
 // Writes the text to standard output and ends the program.
 [[noreturn]] void WriteAndEnd(const std::string& strText)
 {
   const bool bWritten = std::fwrite(strText.data(), 1, strText.size(), stdout) == strText.size() && std::fflush(stdout) == 0;
   OptionExit(bWritten ? EXIT_OK : EXIT_DECODE_FAILED);
+}
+
+// Copies the staged annotations into the file pszName, which then holds them
+// whole; false after saying why not.
+bool CommitStaged(std::FILE* pStaged, const char* pszName)
+{
+  CReplaceFile file(pszName);
+  std::rewind(pStaged);
+  char achBuffer[65536];
+  std::size_t nRead = 0;
+  while (file.IsOpen() && (nRead = std::fread(achBuffer, 1, sizeof achBuffer, pStaged)) > 0) file.Write(achBuffer, nRead);
+  if (!file.IsOpen() || std::ferror(pStaged) || !file.Commit(false)) {
+    CMessageLine() << "Cannot write " << pszName << ": " << (file.Reason().empty() ? std::strerror(errno) : file.Reason());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -63,8 +131,10 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
   }
   CDecoderRequest request;
   std::string strError;
-  if (!request.Parse(pszText, strError)) {
-    CMessageLine() << strError;
+  // Typed in the shell's UTF-8; the capture's names are code page 437, as
+  // -d's and the window's decoder prompt's are.
+  if (!request.Parse(Cp437NameFromUtf8(pszText).c_str(), strError)) {
+    CMessageLine() << Utf8FromCp437(strError.c_str());
     OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
   }
   aRequests.push_back(request);
@@ -72,7 +142,7 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
 }
 
 int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::vector<CDecoderRequest>& aRequests,
-                 const std::vector<CLASS_CHOICE>& aChoices)
+                 const std::vector<CLASS_CHOICE>& aChoices, const char* pszOutput)
 {
   if (aRequests.empty()) {
     CMessageLine() << "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600";
@@ -99,23 +169,102 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     CMessageLine() << "Cannot decode " << aszName << ": " << CCaptureFile::timeBackText(iBack);
     return EXIT_DECODE_FAILED;
   }
-  std::vector<DECODED> aDecoded;
-  std::vector<std::string> astrNotes;
-  if (!DecodeCapture(*pFile, aRequests, aDecoded, astrNotes, strReason)) {
-    CMessageLine() << strReason;
-    return EXIT_DECODE_FAILED;
+  // Every line found and every -A checked before anything is decoded.
+  const char* apszNames[LINE_COUNT];
+  for (int b = 0; b < LINE_COUNT; ++b) apszNames[b] = g_aszCaptureNames[b];
+  WORD wShown = 0;
+  for (int j = 0; j < pFile->getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | pFile->getLineMask(j));
+  std::vector<DECODED> aDecoded(aRequests.size());
+  std::vector<std::string> astrIds;
+  for (std::size_t d = 0; d < aRequests.size(); ++d) {
+    if (!aRequests[d].ResolveLines(apszNames, wShown, strReason)) {
+      // The names in it are the capture's, in code page 437.
+      CMessageLine() << Utf8FromCp437(strReason.c_str());
+      return EXIT_DECODE_FAILED;
+    }
+    aDecoded[d].pDescriptor = aRequests[d].m_pDescriptor;
+    astrIds.push_back(aRequests[d].ShownId());
   }
+  NameDecoded(aDecoded, astrIds);
   if (!CheckClassChoices(aChoices, aDecoded, strReason)) {
     CMessageLine() << strReason;
     return EXIT_DECODE_FAILED;
   }
-  for (const std::string& strNote : astrNotes) CMessageLine() << strNote;
-  KeepChosenClasses(aChoices, aDecoded);
-  std::string strText;
-  AnnotationsText(aDecoded, pFile->getFrequency(), strText);
-  if (std::fwrite(strText.data(), 1, strText.size(), stdout) != strText.size() || std::fflush(stdout) != 0) {
+  // -O<name>: the annotations are staged and take that name whole or not at all.
+  const bool bToFile = pszOutput != nullptr && std::strcmp(pszOutput, STANDARD_OUTPUT_NAME) != 0;
+  if (bToFile && RefuseToReplaceInput(aszName, pszOutput)) return EXIT_DECODE_FAILED;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> pStaged(bToFile ? std::tmpfile() : nullptr, std::fclose);
+  if (bToFile && pStaged == nullptr) {
+    CMessageLine() << "Cannot write " << pszOutput << ": " << std::strerror(errno);
+    return EXIT_DECODE_FAILED;
+  }
+  std::FILE* const pOut = bToFile ? pStaged.get() : stdout;
+  const std::uint64_t w64Frequency = pFile->getFrequency();
+  // The list takes the samples' place: the capture is not held twice.
+  const CChangeList changes = CChangeList::ReleasingSamples(*pFile);
+  // One decoder's annotations go out as they are found; several decoders'
+  // each into a file of its own, merged once all are done.
+  const bool bMerged = aRequests.size() > 1;
+  std::vector<std::unique_ptr<std::FILE, int (*)(std::FILE*)>> apFiles;
+  std::vector<std::FILE*> apMerged;
+  for (std::size_t d = 0; bMerged && d < aRequests.size(); ++d) {
+    apFiles.emplace_back(std::tmpfile(), std::fclose);
+    if (apFiles.back() == nullptr) {
+      CMessageLine() << "Cannot decode: no room for a temporary file: " << std::strerror(errno);
+      return EXIT_DECODE_FAILED;
+    }
+    apMerged.push_back(apFiles.back().get());
+  }
+  CLoadProgress lpProgress;
+  const CStopSignals stopSignals(lpProgress);
+  bool bStopped = false;
+  for (std::size_t d = 0; d < aRequests.size() && !bStopped; ++d) {
+    CDecoderRequest& request = aRequests[d];
+    CAnnotationStream stream(bMerged ? apMerged[d] : pOut, w64Frequency, aDecoded[d], aChoices, bMerged);
+    request.m_pfnDrain = CAnnotationStream::Drain;
+    request.m_pDrainContext = &stream;
+    request.m_pnPerMille = &lpProgress.PerMille();
+    request.m_pbCancel = &lpProgress.StopAsked();
+    request.m_pfnTell = TellAtOnce;
+    ANNOTATIONS aOut;
+    std::string strNote;
+    bool bDone = false;
+    {
+      const CPhaseProgress progress("Decoding " + aDecoded[d].strName + " (Ctrl+C stops, keeping what is decoded)", &lpProgress);
+      bDone = request.Run(changes, aOut, strNote, strReason);
+    }
+    if (!stream.Good()) {
+      CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
+      return EXIT_DECODE_FAILED;
+    }
+    if (!bDone && !lpProgress.IsStopped()) {
+      CMessageLine() << strReason;
+      return EXIT_DECODE_FAILED;
+    }
+    if (!strNote.empty()) CMessageLine() << strNote;
+    aDecoded[d].strWarning = request.m_strWarning;
+    if (!bDone) {
+      bStopped = true;
+      CMessageLine() << "decoder " << aDecoded[d].strName << ": stopped at " << lpProgress.Percent()
+                     << "%; the annotations found until then are written";
+    }
+  }
+  if (bMerged) {
+    // The doubts first, then the decoders' lines in the order of their starts.
+    std::string strWarnings;
+    for (const DECODED& decoded : aDecoded)
+      if (!decoded.strWarning.empty() && ClassChosen(aChoices, decoded.strName, "warning"))
+        strWarnings += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
+    if (std::fwrite(strWarnings.data(), 1, strWarnings.size(), pOut) != strWarnings.size() ||
+        !MergeAnnotations(apMerged, pOut)) {
+      CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
+      return EXIT_DECODE_FAILED;
+    }
+  }
+  if (std::fflush(pOut) != 0) {
     CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
     return EXIT_DECODE_FAILED;
   }
-  return EXIT_OK;
+  if (bToFile && !CommitStaged(pStaged.get(), pszOutput)) return EXIT_DECODE_FAILED;
+  return bStopped ? EXIT_DECODE_FAILED : EXIT_OK;
 }

@@ -1,7 +1,30 @@
 #include "decode/changes.h"
 
+#include <algorithm>
+
 #include "capture/capturefile.h"
 #include "timearith/word48.h"
+
+CChangeList CChangeList::ReleasingSamples(CCaptureFile& cf)
+{
+  constexpr std::int64_t STEP = std::int64_t{1} << 16;  // samples converted between two releases
+  CChangeList changes;
+  changes.m_w64Frequency = cf.getFrequency();
+  const std::int64_t nSamples = cf.getNoOfInfoLines();
+  changes.m_aChanges.reserve(static_cast<std::size_t>(nSamples));
+  if (nSamples == 0) return changes;
+  const std::uint64_t w64First = CCaptureFile::getTime(cf.getSample(0)).AsNative();
+  for (std::int64_t i = 0; i < nSamples; i += STEP) {
+    const std::int64_t nEnd = std::min(nSamples, i + STEP);
+    for (std::int64_t k = i; k < nEnd; ++k) {
+      const SAMPLE& s = cf.getSample(k);
+      const std::uint64_t w64Tick = (CCaptureFile::getTime(s).AsNative() - w64First) & WORD48::MASK;
+      changes.m_aChanges.push_back({w64Tick, CCaptureFile::getLines(s)});
+    }
+    cf.m_aSamples.forget(i, nEnd);
+  }
+  return changes;
+}
 
 CChangeList::CChangeList(const CCaptureFile& cf) : m_w64Frequency(cf.getFrequency())
 {

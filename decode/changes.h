@@ -45,6 +45,11 @@ class CChangeList {
   // Tick of the last sample: the levels last until then.
   std::uint64_t EndTick() const { return m_aChanges.empty() ? 0 : m_aChanges.back().Tick(); }
 
+  // As the constructor, giving the capture's samples' memory back behind the
+  // conversion (they must not be read afterwards): the list in their place,
+  // not beside them.
+  static CChangeList ReleasingSamples(CCaptureFile& cf);
+
   std::vector<CHANGE> m_aChanges;  // in time order; set by the constructor or by tests and benchmarks
   std::uint64_t m_w64Frequency = 0; // counter ticks per second, never 0 once filled
 };

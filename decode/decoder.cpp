@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "capture/capturefile.h"
-#include "decode/annotext.h"
+#include "capture/settings.h"
 #include "decode/foreign.h"
 #include "decode/owndecoders.h"
 #include "platform/sysassert.h"
@@ -257,6 +256,9 @@ bool CDecoderRequest::ResolveLines(const char* const apszNames[16], WORD wShown,
     }
     for (int b = 0; b < 16 && nBit < 0; ++b)
       if (line.strLine == apszNames[b]) nBit = b;
+    // A -d name the file's own names replaced names its line all the same.
+    for (int b = 0; b < LINE_COUNT && nBit < 0; ++b)
+      if (line.strLine == g_aszLineNames[b]) nBit = b;
     if (nBit < 0) {
       std::string strNames;
       for (int b = 0; b < 16; ++b) {
@@ -286,32 +288,9 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   strNote.clear();
   m_astrForeign.clear();
   m_strWarning.clear();
-  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel};
-  return m_pDescriptor->pfnRun(*this, run);
-}
-
-
-bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aRequests, std::vector<DECODED>& aDecoded,
-                   std::vector<std::string>& astrNotes, std::string& strError)
-{
-  const char* apszNames[LINE_COUNT];
-  for (int b = 0; b < LINE_COUNT; ++b) apszNames[b] = g_aszCaptureNames[b];
-  WORD wShown = 0;
-  for (int j = 0; j < cf.getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | cf.getLineMask(j));
-  const CChangeList changes(cf);
-  aDecoded.assign(aRequests.size(), DECODED());
-  std::vector<std::string> astrIds;
-  for (std::size_t d = 0; d < aRequests.size(); ++d) {
-    CDecoderRequest& request = aRequests[d];
-    astrIds.push_back(request.ShownId());
-    std::string strNote;
-    if (!request.ResolveLines(apszNames, wShown, strError)) return false;
-    if (!request.Run(changes, aDecoded[d].aAnnotations, strNote, strError)) return false;
-    aDecoded[d].pDescriptor = request.m_pDescriptor;
-    aDecoded[d].astrTexts = request.m_astrForeign;
-    aDecoded[d].strWarning = request.m_strWarning;
-    if (!strNote.empty()) astrNotes.push_back(strNote);
-  }
-  NameDecoded(aDecoded, astrIds);
-  return true;
+  DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel, m_pfnTell,
+                 m_pfnDrain, m_pDrainContext};
+  const bool bDone = m_pDescriptor->pfnRun(*this, run);
+  DrainRun(run);
+  return bDone;
 }

@@ -66,20 +66,12 @@ class CDecoderRequest {
   std::string m_strWarning;  // a doubt about Run's result (a rate guessed), set by Run
   std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells the progress, or null
   const std::atomic<bool>* m_pbCancel = nullptr;  // set: Run stops (a failure); or null
+  void (*m_pfnTell)(const std::string& strLine) = nullptr;  // where Run says at once what a long run will take; or null
+  void (*m_pfnDrain)(void* pContext, DECODE_RUN& run) = nullptr;  // where Run hands its annotations over as found; or null
+  void* m_pDrainContext = nullptr;
 
  private:
   bool ParseOption(const std::string& strName, const std::string& strValue, std::string& strError);
   bool ParseStacked(const std::string& strText, std::string& strError);
   bool CheckLines(std::string& strError) const;
 };
-
-struct DECODED;
-class CCaptureFile;
-
-
-// Finds the requests' lines in the capture (names as the capture has them
-// now) and runs them all on its change list: one DECODED each, named by
-// NameDecoded. astrNotes gets what the decoders found out (a baud rate).
-// False and one line when a line is not there or a decoder cannot run.
-bool DecodeCapture(const CCaptureFile& cf, std::vector<CDecoderRequest>& aRequests, std::vector<DECODED>& aDecoded,
-                   std::vector<std::string>& astrNotes, std::string& strError);

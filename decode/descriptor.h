@@ -68,7 +68,18 @@ struct DECODE_RUN {
   std::string& strError;               // one line when it cannot run
   std::atomic<int>* pnPerMille;        // progress, or null
   const std::atomic<bool>* pbCancel;   // set: stop (a failure), or null
+  void (*pfnTell)(const std::string& strLine) = nullptr;  // says at once what a long run will take; or null
+  // Takes what aOut (and astrTexts) hold so far, and may empty them, between
+  // two chunks and at the end; null: they keep everything.
+  void (*pfnDrain)(void* pContext, DECODE_RUN& run) = nullptr;
+  void* pDrainContext = nullptr;
 };
+
+// Hands what the run found so far to its drain, if it has one.
+inline void DrainRun(DECODE_RUN& run)
+{
+  if (run.pfnDrain != nullptr) run.pfnDrain(run.pDrainContext, run);
+}
 
 // The fixed text of an annotation: as -a writes it, or (bShort) as a band's box shows it.
 typedef void (*PFN_ANNOTATION_TEXT)(const ANNOTATION& ann, bool bShort, std::string& strText);
@@ -95,8 +106,8 @@ bool ReadWholeNumber(const std::string& str, long& lValue);
 // The option's value for the text: one of its words or a number in its range.
 bool ReadOptionValue(const DECODER_OPTION& option, const std::string& strValue, long& lValue);
 
-// Changes fed between two looks at the stop request.
-inline constexpr std::size_t DECODE_CHUNK_CHANGES = std::size_t{1} << 20;
+// Changes fed between two looks at the stop request (and two drains).
+inline constexpr std::size_t DECODE_CHUNK_CHANGES = std::size_t{1} << 16;
 
 // Feeds the whole change list to a decoder with Feed(const CHANGE*, size_t),
 // chunk by chunk, telling the progress; false when stopped.
@@ -108,6 +119,7 @@ bool FeedInChunks(TDecoder& decoder, DECODE_RUN& run)
     if (run.pbCancel != nullptr && run.pbCancel->load(std::memory_order_relaxed)) return false;
     const std::size_t nCount = changes.size() - i < DECODE_CHUNK_CHANGES ? changes.size() - i : DECODE_CHUNK_CHANGES;
     decoder.Feed(changes.data() + i, nCount);
+    DrainRun(run);
     if (run.pnPerMille != nullptr)
       run.pnPerMille->store(static_cast<int>((i + nCount) * 1000 / changes.size()), std::memory_order_relaxed);
   }

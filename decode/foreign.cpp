@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +36,7 @@ namespace {
 const FOREIGN_MODULE* g_pModule = nullptr;  // loaded by ForeignModule, kept to the end
 
 struct FOREIGN_CONTEXT {
+  DECODE_RUN* pRun;  // drained before each chunk
   CSampleExpander* pExpander;
   ANNOTATIONS* pOut;
   std::vector<std::string>* pastrTexts;
@@ -44,6 +47,7 @@ struct FOREIGN_CONTEXT {
 bool NextChunk(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
 {
   auto* p = static_cast<FOREIGN_CONTEXT*>(pContext);
+  DrainRun(*p->pRun);
   if (p->pnPerMille != nullptr) p->pnPerMille->store(p->pExpander->Progress(), std::memory_order_relaxed);
   if (p->pbCancel != nullptr && p->pbCancel->load(std::memory_order_relaxed)) return false;
   return p->pExpander->Next(ppSamples, pnSamples);
@@ -63,8 +67,7 @@ bool RunForeign(const CDecoderRequest& request, DECODE_RUN& run)
 {
   std::vector<std::pair<std::string, int>> aChannels;
   for (const DECODER_LINE& line : request.m_aLines) aChannels.emplace_back(line.strRole, line.nBit);
-  return DecodeForeign(request.m_strId, aChannels, request.m_aOptions, run.changes, run.aOut, run.astrTexts, run.strError,
-                       run.pnPerMille, run.pbCancel, &request.m_aStack);
+  return DecodeForeign(request.m_strId, aChannels, request.m_aOptions, request.m_aStack, run);
 }
 
 }  // namespace
@@ -91,22 +94,83 @@ const FOREIGN_MODULE* ForeignModule(std::string& strReason)
   return nullptr;
 }
 
-std::uint64_t ForeignSampleRate(const CChangeList& changes, WORD wMask)
+namespace {
+
+std::uint64_t Gcd(std::uint64_t a, std::uint64_t b)
 {
-  const double dInterval = ShortestStableInterval(changes, wMask);
-  const double dFrequency = changes.m_w64Frequency;
-  if (dInterval <= 0) return std::max<std::uint64_t>(1, changes.m_w64Frequency / 1000);
-  return static_cast<std::uint64_t>(std::min(dFrequency, std::max(1.0, 10.0 * dFrequency / dInterval)));
+  while (b != 0) {
+    const std::uint64_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
 }
 
-CSampleExpander::CSampleExpander(const CChangeList& changes, const std::vector<int>& anBits, std::uint64_t u64Rate)
+// "2 us", "1.5 ms": a span of ticks for messages.
+std::string SpanText(std::uint64_t w64Ticks, std::uint64_t w64Frequency)
+{
+  const double dSeconds = static_cast<double>(w64Ticks) / static_cast<double>(w64Frequency);
+  char ach[40];
+  if (dSeconds < 1e-6) std::snprintf(ach, sizeof ach, "%g ns", dSeconds * 1e9);
+  else if (dSeconds < 1e-3) std::snprintf(ach, sizeof ach, "%g us", dSeconds * 1e6);
+  else if (dSeconds < 1) std::snprintf(ach, sizeof ach, "%g ms", dSeconds * 1e3);
+  else std::snprintf(ach, sizeof ach, "%g s", dSeconds);
+  return ach;
+}
+
+}  // namespace
+
+bool ForeignSampling(const CChangeList& changes, WORD wMask, std::uint64_t u64SampleRate, FOREIGN_SAMPLING& sampling,
+                     std::string& strError)
+{
+  sampling = FOREIGN_SAMPLING();
+  const std::uint64_t w64Frequency = std::max<std::uint64_t>(1, changes.m_w64Frequency);
+  // One pass over the whole list: the lines' shortest interval and the step all their changes lie on.
+  std::uint64_t w64Gcd = 0, w64Shortest = 0;
+  const CHANGE* p = changes.data();
+  const std::size_t n = changes.size();
+  const std::uint64_t w64Mask = wMask;
+  std::uint64_t w64Last = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (((p[i].w64Packed ^ p[i - 1].w64Packed) & w64Mask) == 0) continue;
+    const std::uint64_t w64Tick = p[i].Tick();
+    w64Gcd = Gcd(w64Gcd, w64Tick);
+    if (w64Last != 0 && (w64Shortest == 0 || w64Tick - w64Last < w64Shortest)) w64Shortest = w64Tick - w64Last;
+    w64Last = w64Tick;
+  }
+  sampling.u64Shortest = w64Shortest;
+  const std::uint64_t w64End = changes.EndTick();
+  if (u64SampleRate != 0) {
+    sampling.u64TickNum = w64Frequency;
+    sampling.u64TickDen = u64SampleRate;
+    if (w64Shortest != 0 && static_cast<UINT128>(w64Shortest) * u64SampleRate < w64Frequency) {
+      const std::uint64_t u64Needed = (w64Frequency + w64Shortest - 1) / w64Shortest;
+      strError = "an interval of its lines lasts " + SpanText(w64Shortest, w64Frequency) + ", shorter than a sample at samplerate=" +
+                 std::to_string(u64SampleRate) + "; give samplerate=" + std::to_string(u64Needed) + " or more";
+      return false;
+    }
+  } else if (w64Gcd == 0) {
+    // Nothing changes: a sample a millisecond tells that.
+    sampling.u64TickNum = std::max<std::uint64_t>(1, w64Frequency / 1000);
+  } else if (w64End / w64Gcd < FOREIGN_EXACT_SAMPLES) {
+    sampling.u64TickNum = w64Gcd;
+  } else {
+    sampling.u64TickNum = std::max<std::uint64_t>(1, w64Shortest / FOREIGN_SHORTEST_SAMPLES);
+  }
+  sampling.u64Rate = std::max<std::uint64_t>(
+      1, static_cast<std::uint64_t>((static_cast<UINT128>(w64Frequency) * sampling.u64TickDen + sampling.u64TickNum / 2) /
+                                    sampling.u64TickNum));
+  sampling.u64Samples =
+      n == 0 ? 0 : static_cast<std::uint64_t>(static_cast<UINT128>(w64End) * sampling.u64TickDen / sampling.u64TickNum) + 1;
+  return true;
+}
+
+CSampleExpander::CSampleExpander(const CChangeList& changes, const std::vector<int>& anBits, const FOREIGN_SAMPLING& sampling)
     : m_changes(changes),
       m_anBits(anBits),
-      m_u64Rate(u64Rate),
+      m_sampling(sampling),
       m_nUnitSize(anBits.size() > 8 ? 2 : 1),
-      m_nTotal(changes.m_w64Frequency == 0
-                   ? 0
-                   : static_cast<std::uint64_t>(static_cast<UINT128>(changes.EndTick()) * u64Rate / changes.m_w64Frequency) + 1)
+      m_nTotal(changes.empty() ? 0 : static_cast<std::uint64_t>(static_cast<UINT128>(changes.EndTick()) * sampling.u64TickDen / sampling.u64TickNum) + 1)
 {
 }
 
@@ -120,43 +184,76 @@ WORD CSampleExpander::UnitOf(WORD wLines) const
 
 std::uint64_t CSampleExpander::TickOf(std::uint64_t n) const
 {
-  return static_cast<std::uint64_t>(static_cast<UINT128>(n) * m_changes.m_w64Frequency / m_u64Rate);
+  return static_cast<std::uint64_t>(static_cast<UINT128>(n) * m_sampling.u64TickNum / m_sampling.u64TickDen);
+}
+
+std::uint64_t CSampleExpander::SampleAt(std::uint64_t w64Tick) const
+{
+  // The smallest n with n * num / den >= tick (as TickOf rounds down).
+  const UINT128 u = static_cast<UINT128>(w64Tick) * m_sampling.u64TickDen;
+  std::uint64_t n = static_cast<std::uint64_t>(u / m_sampling.u64TickNum);
+  while (n > 0 && TickOf(n - 1) >= w64Tick) --n;
+  while (TickOf(n) < w64Tick) ++n;
+  return n;
 }
 
 bool CSampleExpander::Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
 {
   if (m_nNext >= m_nTotal || m_changes.empty()) return false;
   const std::uint64_t nCount = std::min(CHUNK_SAMPLES, m_nTotal - m_nNext);
+  const std::uint64_t nEnd = m_nNext + nCount;
   m_abChunk.resize(static_cast<std::size_t>(nCount) * static_cast<std::size_t>(m_nUnitSize));
-  WORD wUnit = UnitOf(m_changes[m_nChange].Lines());
-  for (std::uint64_t i = 0; i < nCount; ++i) {
-    // The change in force at each sample: the last one at or before its tick.
-    const std::uint64_t w64Tick = TickOf(m_nNext + i);
-    bool bMoved = false;
-    while (m_nChange + 1 < m_changes.size() && m_changes[m_nChange + 1].Tick() <= w64Tick) {
-      ++m_nChange;
-      bMoved = true;
+  // The samples between two changes carry one unit: filled as runs.
+  std::uint64_t nSample = m_nNext;
+  while (nSample < nEnd) {
+    // The change in force at nSample: the last one at or before its tick.
+    const std::uint64_t w64Tick = TickOf(nSample);
+    while (m_nChange + 1 < m_changes.size() && m_changes[m_nChange + 1].Tick() <= w64Tick) ++m_nChange;
+    const std::uint64_t nRunEnd =
+        m_nChange + 1 < m_changes.size() ? std::min(nEnd, SampleAt(m_changes[m_nChange + 1].Tick())) : nEnd;
+    const WORD wUnit = UnitOf(m_changes[m_nChange].Lines());
+    std::uint8_t* pb = m_abChunk.data() + static_cast<std::size_t>(nSample - m_nNext) * static_cast<std::size_t>(m_nUnitSize);
+    const std::size_t nRun = static_cast<std::size_t>(std::max(nRunEnd, nSample + 1) - nSample);
+    if (m_nUnitSize == 1) {
+      std::memset(pb, static_cast<std::uint8_t>(wUnit), nRun);
+    } else {
+      for (std::size_t i = 0; i < nRun; ++i) {
+        pb[2 * i] = static_cast<std::uint8_t>(wUnit);
+        pb[2 * i + 1] = static_cast<std::uint8_t>(wUnit >> 8);
+      }
     }
-    if (bMoved) wUnit = UnitOf(m_changes[m_nChange].Lines());
-    m_abChunk[static_cast<std::size_t>(i) * static_cast<std::size_t>(m_nUnitSize)] = static_cast<std::uint8_t>(wUnit);
-    if (m_nUnitSize == 2) m_abChunk[static_cast<std::size_t>(i) * 2 + 1] = static_cast<std::uint8_t>(wUnit >> 8);
+    nSample += nRun;
   }
-  m_nNext += nCount;
+  m_nNext = nEnd;
   *ppSamples = m_abChunk.data();
   *pnSamples = nCount;
   return true;
 }
 
 bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::string, int>>& aChannels,
-                   const std::vector<std::pair<std::string, std::string>>& aOptions, const CChangeList& changes,
-                   ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError,
-                   std::atomic<int>* pnPerMille, const std::atomic<bool>* pbCancel,
-                   const std::vector<STACKED_DECODER>* paStack)
+                   const std::vector<std::pair<std::string, std::string>>& aOptionsGiven,
+                   const std::vector<STACKED_DECODER>& aStack, DECODE_RUN& run)
 {
+  std::string& strError = run.strError;
+  const CChangeList& changes = run.changes;
   const FOREIGN_MODULE* pModule = ForeignModule(strError);
   if (pModule == nullptr) {
     strError = "decoder " + strId + " " + strError;
     return false;
+  }
+  std::uint64_t u64SampleRate = 0;
+  std::vector<std::pair<std::string, std::string>> aOptions;
+  for (const auto& option : aOptionsGiven) {
+    if (option.first != "samplerate") {
+      aOptions.push_back(option);
+      continue;
+    }
+    long lRate = 0;
+    if (!ReadWholeNumber(option.second, lRate) || lRate <= 0) {
+      strError = "decoder " + strId + ": samplerate=" + option.second + " is not valid; give samples per second, e.g. 1000000";
+      return false;
+    }
+    u64SampleRate = static_cast<std::uint64_t>(lRate);
   }
   std::vector<int> anBits;
   std::vector<FOREIGN_CHANNEL> aForeignChannels;
@@ -171,17 +268,25 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
   // The stacked decoders' options, each decoder's after the one's below.
   std::vector<FOREIGN_OPTION> aStackedOptions;
   std::vector<FOREIGN_STACKED> aStacked;
-  if (paStack != nullptr) {
-    for (const STACKED_DECODER& stacked : *paStack)
-      for (const auto& option : stacked.aOptions) aStackedOptions.push_back({option.first.c_str(), option.second.c_str()});
-    std::size_t nFirst = 0;
-    for (const STACKED_DECODER& stacked : *paStack) {
-      aStacked.push_back({stacked.strId.c_str(), aStackedOptions.data() + nFirst, static_cast<int>(stacked.aOptions.size())});
-      nFirst += stacked.aOptions.size();
-    }
+  for (const STACKED_DECODER& stacked : aStack)
+    for (const auto& option : stacked.aOptions) aStackedOptions.push_back({option.first.c_str(), option.second.c_str()});
+  std::size_t nFirst = 0;
+  for (const STACKED_DECODER& stacked : aStack) {
+    aStacked.push_back({stacked.strId.c_str(), aStackedOptions.data() + nFirst, static_cast<int>(stacked.aOptions.size())});
+    nFirst += stacked.aOptions.size();
   }
-  CSampleExpander expander(changes, anBits, ForeignSampleRate(changes, wMask));
-  FOREIGN_CONTEXT context{&expander, &aOut, &astrTexts, pnPerMille, pbCancel};
+  FOREIGN_SAMPLING sampling;
+  if (!ForeignSampling(changes, wMask, u64SampleRate, sampling, strError)) {
+    strError = "decoder " + strId + ": " + strError;
+    return false;
+  }
+  if (sampling.u64Samples >= FOREIGN_LARGE_SAMPLES && run.pfnTell != nullptr) {
+    run.pfnTell("decoder " + strId + ": " + std::to_string(sampling.u64Samples) + " samples to send at " +
+                std::to_string(sampling.u64Rate) + " Hz, the rate that resolves " +
+                (u64SampleRate != 0 ? std::string("samplerate= gives") : "its lines' shortest interval, " + SpanText(sampling.u64Shortest, std::max<std::uint64_t>(1, changes.m_w64Frequency))));
+  }
+  CSampleExpander expander(changes, anBits, sampling);
+  FOREIGN_CONTEXT context{&run, &expander, &run.aOut, &run.astrTexts, run.pnPerMille, run.pbCancel};
   FOREIGN_DECODE decode{};
   decode.pszId = strId.c_str();
   decode.pOptions = aForeignOptions.data();
@@ -190,7 +295,7 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
   decode.nChannels = static_cast<int>(aForeignChannels.size());
   decode.pStacked = aStacked.data();
   decode.nStacked = static_cast<int>(aStacked.size());
-  decode.u64SampleRate = ForeignSampleRate(changes, wMask);
+  decode.u64SampleRate = sampling.u64Rate;
   decode.nUnitSize = expander.UnitSize();
   decode.pfnChunk = NextChunk;
   decode.pfnAnnotation = TakeAnnotation;
@@ -199,7 +304,7 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
     strError = decode.achError;
     return false;
   }
-  if (pbCancel != nullptr && pbCancel->load(std::memory_order_relaxed)) {
+  if (run.pbCancel != nullptr && run.pbCancel->load(std::memory_order_relaxed)) {
     strError = "decoding stopped";
     return false;
   }

@@ -23,16 +23,36 @@ extern const DECODER_DESCRIPTOR g_descForeign;
 // ../lib/sigtrace/ from there); null with the reason when it cannot be.
 const FOREIGN_MODULE* ForeignModule(std::string& strReason);
 
-// The sample rate for the lines of wMask: about ten times their fastest edge
-// rate (their shortest interval between changes that occurs at least three
-// times), never above the counter's frequency.
-std::uint64_t ForeignSampleRate(const CChangeList& changes, WORD wMask);
+// How the change list is sampled for libsigrokdecode: sample n lies at tick
+// n * u64TickNum / u64TickDen, and the decoder is told u64Rate samples a second.
+struct FOREIGN_SAMPLING {
+  std::uint64_t u64TickNum = 1;  // ticks per sample: u64TickNum / u64TickDen
+  std::uint64_t u64TickDen = 1;
+  std::uint64_t u64Rate = 1;     // samples per second, rounded
+  std::uint64_t u64Shortest = 0; // ticks of the shortest interval between changes of the lines; 0: none
+  std::uint64_t u64Samples = 0;  // samples in all
+};
+
+// Samples beyond which the rate that places every change on a sample gives
+// way to one that resolves the shortest interval only.
+inline constexpr std::uint64_t FOREIGN_EXACT_SAMPLES = std::uint64_t{1} << 32;
+// Samples the shortest interval spans at least where the rate cannot place every change on a sample.
+inline constexpr std::uint64_t FOREIGN_SHORTEST_SAMPLES = 20;
+
+// The sampling of the lines of wMask: u64SampleRate when not 0 (samplerate=;
+// false with one line when an interval of the lines is shorter than one of
+// its samples), else every change on a sample where the capture allows
+// (ticks per sample: the greatest common divisor of the intervals between the
+// lines' changes, anywhere in the capture), else the shortest interval over
+// FOREIGN_SHORTEST_SAMPLES samples at least.
+bool ForeignSampling(const CChangeList& changes, WORD wMask, std::uint64_t u64SampleRate, FOREIGN_SAMPLING& sampling,
+                     std::string& strError);
 
 // The change list as fixed-rate samples, chunk by chunk: each sample one
 // unit of one or two bytes, bit k the level of the line anBits[k].
 class CSampleExpander {
  public:
-  CSampleExpander(const CChangeList& changes, const std::vector<int>& anBits, std::uint64_t u64Rate);
+  CSampleExpander(const CChangeList& changes, const std::vector<int>& anBits, const FOREIGN_SAMPLING& sampling);
   int UnitSize() const { return m_nUnitSize; }
   // The next chunk of at most CHUNK_SAMPLES samples; false after the last.
   bool Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamples);
@@ -47,7 +67,7 @@ class CSampleExpander {
  private:
   const CChangeList& m_changes;
   std::vector<int> m_anBits;           // line of each sample bit
-  std::uint64_t m_u64Rate;             // samples per second
+  FOREIGN_SAMPLING m_sampling;         // where the samples lie
   int m_nUnitSize;                     // bytes per sample
   std::uint64_t m_nTotal;              // samples in all: up to the last change's tick
   std::uint64_t m_nNext = 0;           // the next sample to make
@@ -55,16 +75,20 @@ class CSampleExpander {
   std::vector<std::uint8_t> m_abChunk; // the chunk handed out last
 
   WORD UnitOf(WORD wLines) const;
+  // The first sample at or after tick w64Tick.
+  std::uint64_t SampleAt(std::uint64_t w64Tick) const;
 };
 
-// Runs a decoder of libsigrokdecode: lines (channel id and bit), options as
-// given. aOut gets AC_FOREIGN annotations whose dwValue indexes astrTexts
-// ("class\ttext"). pnPerMille, when not null, follows the samples sent;
-// pbCancel, when not null and set, stops the sending (a failure).
-// False with one line when it cannot run.
+// Runs a decoder of libsigrokdecode (with those stacked on it): lines (channel
+// id and bit), options as given. run.aOut gets AC_FOREIGN annotations whose
+// dwValue indexes run.astrTexts ("class\ttext"). run.pnPerMille, when not
+// null, follows the samples sent; run.pbCancel, when not null and set, stops
+// the sending (a failure). False with one line when it cannot run.
+// Samples from which a run says beforehand how many it will send (DECODE_RUN::pfnTell).
+inline constexpr std::uint64_t FOREIGN_LARGE_SAMPLES = 100000000;
+
 struct STACKED_DECODER;
+// The option samplerate= (samples per second) is ours and not passed on.
 bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::string, int>>& aChannels,
-                   const std::vector<std::pair<std::string, std::string>>& aOptions, const CChangeList& changes,
-                   ANNOTATIONS& aOut, std::vector<std::string>& astrTexts, std::string& strError,
-                   std::atomic<int>* pnPerMille = nullptr, const std::atomic<bool>* pbCancel = nullptr,
-                   const std::vector<STACKED_DECODER>* paStack = nullptr);
+                   const std::vector<std::pair<std::string, std::string>>& aOptions,
+                   const std::vector<STACKED_DECODER>& aStack, DECODE_RUN& run);

@@ -48,7 +48,6 @@ bool RunI2c(const CDecoderRequest& request, DECODE_RUN& run)
   CI2cDecoder decoder(settings, run.aOut);
   if (!FeedInChunks(decoder, run)) return false;
   decoder.Finish(run.changes.EndTick());
-  SortAnnotations(run.aOut);
   return true;
 }
 
@@ -86,16 +85,17 @@ void CI2cDecoder::Feed(const CHANGE* pChanges, std::size_t nChanges)
       }
     } else if ((wChanged & wSda) && (wBefore & wScl)) {
       EndAck(c.Tick());
+      // A condition ends a 10-bit address cut short: what waited for it goes out.
+      m_bTenBitWrite = false;
+      Release();
       if (c.Lines() & wSda) {
-        if (m_bInTransfer) m_aOut.push_back({c.Tick(), c.Tick(), 0, AC_I2C_STOP, 0, 0});
+        if (m_bInTransfer) Put({c.Tick(), c.Tick(), 0, AC_I2C_STOP, 0, 0});
         m_bInTransfer = false;
       } else {
-        m_aOut.push_back({c.Tick(), c.Tick(), 0,
-                          static_cast<BYTE>(m_bInTransfer ? AC_I2C_REPEATED_START : AC_I2C_START), 0, 0});
+        Put({c.Tick(), c.Tick(), 0, static_cast<BYTE>(m_bInTransfer ? AC_I2C_REPEATED_START : AC_I2C_START), 0, 0});
         m_bInTransfer = true;
         m_nBits = 0;
         m_nByte = 0;
-        m_bTenBitWrite = false;
       }
     }
   }
@@ -130,10 +130,30 @@ void CI2cDecoder::EndAck(std::uint64_t w64Tick)
   if (!m_bAckPending) return;
   m_bAckPending = false;
   m_ack.w64End = w64Tick;
-  m_aOut.push_back(m_ack);
+  Put(m_ack);
 }
 
-void CI2cDecoder::Finish(std::uint64_t w64EndTick) { EndAck(w64EndTick); }
+void CI2cDecoder::Put(const ANNOTATION& ann)
+{
+  if (m_bTenBitWrite) {
+    m_aHeld.push_back(ann);
+  } else {
+    m_aOut.push_back(ann);
+  }
+}
+
+void CI2cDecoder::Release()
+{
+  m_aOut.insert(m_aOut.end(), m_aHeld.begin(), m_aHeld.end());
+  m_aHeld.clear();
+}
+
+void CI2cDecoder::Finish(std::uint64_t w64EndTick)
+{
+  EndAck(w64EndTick);
+  m_bTenBitWrite = false;
+  Release();
+}
 
 void CI2cDecoder::Byte(std::uint64_t w64End)
 {
@@ -153,20 +173,22 @@ void CI2cDecoder::Byte(std::uint64_t w64End)
       DWORD dwAddress = m_dwTenBitHigh << 8;
       if (m_nLastTenBit >= 0 && (static_cast<DWORD>(m_nLastTenBit) >> 8) == m_dwTenBitHigh)
         dwAddress = static_cast<DWORD>(m_nLastTenBit);
-      m_aOut.push_back({m_w64ByteStart, w64End, dwAddress, AC_I2C_ADDRESS, 10, 1});
+      Put({m_w64ByteStart, w64End, dwAddress, AC_I2C_ADDRESS, 10, 1});
       return;
     }
-    m_aOut.push_back({m_w64ByteStart, w64End, dwByte >> 1, AC_I2C_ADDRESS, 7, bRead, m_settings.bUnshifted ? BYTE{1} : BYTE{0}});
+    Put({m_w64ByteStart, w64End, dwByte >> 1, AC_I2C_ADDRESS, 7, bRead, m_settings.bUnshifted ? BYTE{1} : BYTE{0}});
     return;
   }
   if (m_nByte == 1 && m_bTenBitWrite) {
     const DWORD dwAddress = (m_dwTenBitHigh << 8) | dwByte;
     m_nLastTenBit = static_cast<int>(dwAddress);
     m_bTenBitWrite = false;
+    // The address goes out before what waited for it (its first byte's ACK).
     m_aOut.push_back({m_w64AddressStart, w64End, dwAddress, AC_I2C_ADDRESS, 10, 0});
+    Release();
     return;
   }
-  m_aOut.push_back({m_w64ByteStart, w64End, dwByte, AC_I2C_DATA, 8, 0});
+  Put({m_w64ByteStart, w64End, dwByte, AC_I2C_DATA, 8, 0});
 }
 
 void DecodeI2c(const I2C_SETTINGS& settings, const CChangeList& changes, ANNOTATIONS& aOut)

@@ -1,9 +1,11 @@
 // I2C on the change list: START and STOP from SDA while SCL is high, bits on
-// SCL's rising edges, nine to a byte with its ACK.
+// SCL's rising edges, nine to a byte with its ACK; the annotations in the
+// order of their starts as they are found.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "decode/annotation.h"
 #include "decode/changes.h"
@@ -52,7 +54,13 @@ class CI2cDecoder {
   ANNOTATION m_ack{};             // the last ACK or NACK, sent once its clock falls
   bool m_bAckPending = false;     // m_ack waits for its end
 
+  std::vector<ANNOTATION> m_aHeld;  // what comes after a 10-bit address's first byte, until the address is known
+
   void EndAck(std::uint64_t w64Tick);
+  // Out to m_aOut, in the order of the starts: held back behind a 10-bit address still being read.
+  void Put(const ANNOTATION& ann);
+  // The held annotations out.
+  void Release();
 
   void Bit(std::uint64_t w64Tick, bool bSda);
   // The byte read, its annotation ending at w64End.

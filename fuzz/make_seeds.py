@@ -4,7 +4,9 @@ change dumps into fuzz/corpus/vcd/, large capture files (after their mark
 and magic) into fuzz/corpus/ldat/, command lines into fuzz/corpus/cmdline/,
 the kernel's texts into fuzz/corpus/kernel/,
 terminal bytes into fuzz/corpus/keys/ and key scripts into
-fuzz/corpus/graph_keys/.
+fuzz/corpus/graph_keys/, -s terms with dumps into fuzz/corpus/select/,
+libsigrokdecode's decoder options with changes into fuzz/corpus/srd/ and
+files of every kind into fuzz/corpus/loadpath/.
 
 The files are committed; run this again only to change them. The demo capture
 beside them comes from build/sigtrace_mkdemo.
@@ -207,6 +209,42 @@ KERNEL_SEEDS = {
 }
 
 
+# -s terms, a NUL byte, then a dump.
+SELECT_DUMP = ("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+               "$var wire 4 \" bus [3:0] $end\n$scope module sub $end\n$var reg 1 # clk $end\n"
+               "$var wire 8 $ data [7:0] $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+               "#0\n$dumpvars\n0!\nb0000 \"\n0#\nb00000000 $\n$end\n#10\n1!\nb1010 \"\n#20\n0!\n1#\n"
+               "b11110000 $\n#30\n1!\nb0101 \"\n#40\n0!\n0#\nb00001111 $\n")
+SELECT_SEEDS = {
+    "name": "clk\0" + SELECT_DUMP,
+    "scoped_names": "top.clk,top.sub.clk\0" + SELECT_DUMP,
+    "pattern": "top.*\0" + SELECT_DUMP,
+    "star": "*\0" + SELECT_DUMP,
+    "vector": "bus\0" + SELECT_DUMP,
+    "vector_bit": "bus[2],data[7]\0" + SELECT_DUMP,
+    "unknown": "nothing,no*\0" + SELECT_DUMP,
+    "empty_terms": ",,\0" + SELECT_DUMP,
+    "no_dump": "clk\0",
+}
+
+# A decoder of libsigrokdecode's with its options, a NUL byte, then changes of
+# three bytes (ticks less one; the levels, low byte first).
+def srd_changes(levels, gap=9):
+    return b"".join(struct.pack("<BH", gap, level) for level in levels)
+
+
+SRD_SEEDS = {
+    "pwm": b"pwm:data=0\0" + srd_changes([1, 0, 1, 0, 1, 0, 1, 0]),
+    "pwm_polarity": b"pwm:data=0:polarity=active-high\0" + srd_changes([1, 0] * 6, gap=3),
+    "can": b"can:can_rx=0:nominal_bitrate=100000:sample_point=70\0" + srd_changes([1, 0, 1, 1, 0, 0, 1] * 3),
+    "onewire": b"onewire_link:owr=1:overdrive=no\0" + srd_changes([2, 0, 2, 0, 2]),
+    "counter": b"counter:data=0:data_edge=rising:reset_edge=falling\0" + srd_changes([1, 0] * 8),
+    "bad_option": b"pwm:data=0:nope=1\0" + srd_changes([1, 0]),
+    "bad_value": b"can:can_rx=0:nominal_bitrate=x\0" + srd_changes([1, 0]),
+    "no_such": b"nosuchdecoder:x=0\0",
+}
+
+
 def write_all(folder, seeds):
     os.makedirs(folder, exist_ok=True)
     for file_name, data in seeds.items():
@@ -225,6 +263,14 @@ def main():
     write_all(os.path.join(CORPUS, "keys"), KEYS_SEEDS)
     write_all(os.path.join(CORPUS, "graph_keys"), GRAPH_KEYS_SEEDS)
     write_all(os.path.join(CORPUS, "ldat"), LDAT_SEEDS)
+    write_all(os.path.join(CORPUS, "select"), SELECT_SEEDS)
+    write_all(os.path.join(CORPUS, "srd"), SRD_SEEDS)
+    # The loaders from a path: capture files, dumps and whole large capture files.
+    mark = b"\x53\x54\0\0\0\0\xff\xffLDAT"
+    write_all(os.path.join(CORPUS, "loadpath"),
+              dict({k: SEEDS[k] for k in ("samples_1", "samples_6000", "backward_times", "format_2", "all_lines")},
+                   **{k: VCD_SEEDS[k] for k in ("minimal.vcd", "scopes.vcd")},
+                   **{"large_" + k: mark + v for k, v in LDAT_SEEDS.items()}))
 
 
 if __name__ == "__main__":

@@ -45,7 +45,8 @@ char AltKeyCharacter(WORD wKey)
 // The capture file File, Open means by strName, a typed name with ".DAT"
 // added: the program's own files ("_tmp.dat", the demo) end in ".dat", which a
 // case-sensitive file system tells apart. So when only the ".dat" file is
-// there, that one; when neither is, the large capture file of that name.
+// there, that one; when neither is, the large capture file of that name;
+// when none is, the name as typed.
 std::string CaptureNameToOpen(const std::string& strName)
 {
   struct stat st;
@@ -53,6 +54,8 @@ std::string CaptureNameToOpen(const std::string& strName)
   const std::string strStem = strName.substr(0, strName.size() - 4);
   for (const std::string& strOther : {strStem + ".dat", strStem + LARGE_CAPTURE_EXTENSION, strStem + ".ldat"})
     if (stat(strOther.c_str(), &st) == 0) return strOther;
+  // None with an extension: the name as typed (/etc/passwd, a dump "dumpfile").
+  if (stat(strStem.c_str(), &st) == 0) return strStem;
   return strName;
 }
 

@@ -244,6 +244,8 @@ void CGraph::Collect()
   COLLECT_PROGRESS progress{this, pFile, settings.trigger.IsArmed() ? strWaiting.c_str() : COLLECT_MESSAGE,
                             &settings.strTriggerText};
   if (bLong) SetRecordingProgress(ShowCollectProgress, &progress);
+  // A device's channels left out are told with how the recording ended.
+  const std::string strDeviceNote = SamplerDeviceNote();
   pFile->record(settings);
   SetRecordingProgress(nullptr, nullptr);
   // After a key stop this is the stopping key; after a full buffer the user's answer.
@@ -256,6 +258,7 @@ void CGraph::Collect()
     strWrap = "capture full: " + std::to_string(settings.nSamples) + " samples";
   const std::string strTrigger = TriggerOutcomeText(settings, pFile->getTriggerSample());
   if (!strTrigger.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strTrigger;
+  if (!strDeviceNote.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strDeviceNote;
   if (Unshowable(*pFile) != nullptr) {
     delete pFile;
     pFile = nullptr;

@@ -3,8 +3,8 @@
 # from its committed corpus fuzz/corpus/<target>/ and what earlier runs found
 # in build-fuzz/corpus/<target>/.
 #   tools/fuzz.sh [--merge] [-j N] [SECONDS] [TARGET...]
-# SECONDS each (default 60), every target unless named, N at a time (default
-# 1). With --merge, what a target's run found is merged back into its
+# SECONDS each (default 60), every target unless named (and the readers once
+# more with large inputs, TARGET@large), N at a time (default 1). With --merge, what a target's run found is merged back into its
 # committed corpus afterwards (libFuzzer's -merge=1: the smallest set of
 # inputs that keeps every feature), ready to commit.
 # A crash, a failed check or a hang ends the script with 1 after printing the
@@ -26,9 +26,21 @@ seconds=${1:-60}
 shift || true
 build=$root/build-fuzz
 targets=("$@")
+# Runs of a reader also with large inputs (-len_control=0 from the first
+# input on), so that its parts side by side see long inputs: TARGET@large.
+large_runs=(vcd@large load@large ldat@large loadpath@large select@large)
+# Left out of the run of every target, each for its reason; named, they run:
+# srd: libsigrokdecode's can decoder waits with a skip of 0 samples for ever
+# when its bit rate comes near the sample rate (nominal_bitrate=1000000000),
+# and no stop reaches a session inside srd_session_send.
+left_out=" srd "
 if [ ${#targets[@]} -eq 0 ]; then
   for program in "$build"/fuzz_*; do
-    [ -x "$program" ] && targets+=("${program#"$build"/fuzz_}")
+    target=${program#"$build"/fuzz_}
+    [ -x "$program" ] && [[ "$left_out" != *" $target "* ]] && targets+=("$target")
+  done
+  for run in "${large_runs[@]}"; do
+    [ -x "$build/fuzz_${run%@large}" ] && targets+=("$run")
   done
 fi
 if [ ${#targets[@]} -eq 0 ]; then
@@ -42,7 +54,11 @@ fi
 # script are short.
 max_len() {
   case "$1" in
-    vcd) echo 1048576 ;;
+    vcd|vcd@large|select@large) echo 1048576 ;;
+    load@large|ldat@large) echo 262144 ;;
+    loadpath@large) echo 2097152 ;;  # past the 1 MiB from which a large file's samples are mapped
+    srd) echo 1024 ;;                # the changes' samples stay few
+    select) echo 65536 ;;
     load|export) echo 65536 ;;
     graph) echo 49152 ;;
     cmdline|keys|kernel|simenv) echo 4096 ;;
@@ -52,23 +68,27 @@ max_len() {
   esac
 }
 
-# Runs one target; its exit code is the run's.
+# Runs one target (TARGET@large: with -len_control=0, from and into the
+# target's corpus); its exit code is the run's.
 run_target() {
-  local target=$1
+  local run=$1
+  local target=${run%@large}
+  local extra=()
+  [ "$run" != "$target" ] && extra=(-len_control=0)
   local program="$build/fuzz_$target"
   local work="$build/corpus/$target"
   local crashes="$build/crashes"
-  local log="$build/fuzz_$target.log"
+  local log="$build/fuzz_${run/@/_}.log"
   local seeds=()
   mkdir -p "$work" "$crashes"
   local committed="$root/fuzz/corpus/$target"
   [ -d "$committed" ] && seeds=("$committed")
   # New inputs go to the first directory, never into the committed corpus.
-  "$program" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=20 -print_final_stats=1 \
-    -artifact_prefix="$crashes/$target-" "$work" "${seeds[@]}" > "$log" 2>&1
+  "$program" -max_total_time="$seconds" -max_len="$(max_len "$run")" -timeout=20 -print_final_stats=1 "${extra[@]}" \
+    -artifact_prefix="$crashes/${run/@/_}-" "$work" "${seeds[@]}" > "$log" 2>&1
   local rc=$?
   {
-    echo "=== $target: $seconds s"
+    echo "=== $run: $seconds s"
     grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "$log"
     if [ "$rc" -ne 0 ]; then
       echo "--- $target FAILED (exit $rc); the end of its log:"
@@ -82,7 +102,7 @@ run_target() {
         echo "hex:"
         od -A x -t x1z -v "$artifact" | head -n 200
       fi
-    elif [ "$merge" -eq 1 ]; then
+    elif [ "$merge" -eq 1 ] && [ "$run" = "$target" ]; then
       # The committed corpus and what this run found, minimised together.
       local merged="$build/merged/$target"
       rm -rf "$merged" && mkdir -p "$merged" "$committed"
@@ -104,8 +124,8 @@ run_target() {
 failed=0
 running=0
 for target in "${targets[@]}"; do
-  if [ ! -x "$build/fuzz_$target" ]; then
-    echo "No fuzz target $build/fuzz_$target" >&2
+  if [ ! -x "$build/fuzz_${target%@large}" ]; then
+    echo "No fuzz target $build/fuzz_${target%@large}" >&2
     exit 2
   fi
   run_target "$target" &

@@ -67,9 +67,12 @@ tar -xf "$tarball" -C "$root"
 cp "$deb" "$root/tmp/sigtrace.deb"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || true
 
-# The mounts a package's scripts may need, gone with this process's mount namespace.
+# The mounts a package's scripts may need, gone with this process's mount
+# namespace. IN_ROOT_NET=no: without the network (nor the host's X servers).
 in_root() {
-  unshare --mount --fork sh -c 'mount -t proc proc "$1/proc" && mount --rbind /dev "$1/dev" && shift && exec chroot "$@"' \
+  local net=""
+  [ "${IN_ROOT_NET:-yes}" = no ] && net=--net
+  unshare --mount $net --fork sh -c 'mount -t proc proc "$1/proc" && mount --rbind /dev "$1/dev" && shift && exec chroot "$@"' \
     sh "$root" "$root" "$@"
 }
 # The output of a command in the root equals the text.
@@ -80,6 +83,8 @@ root_says() {
   out=$(in_root "$@" 2>&1) || true
   [ "$out" = "$expected" ] || { echo "  got: $out"; return 1; }
 }
+# The same without the network.
+root_says_offline() { IN_ROOT_NET=no root_says "$@"; }
 # apt in the root, without questions.
 root_apt() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o Dpkg::Use-Pty=0 "$@" > "$root.apt.log" 2>&1 || { tail -20 "$root.apt.log"; return 1; }; }
 # The program's file as ls shows it.
@@ -112,6 +117,11 @@ check "the completion offers our decoders for -P" root_says "-Puart:" \
   bash -c '. /usr/share/bash-completion/completions/sigtrace; COMP_WORDS=(sigtrace -Pua); COMP_CWORD=1; _sigtrace; echo "${COMPREPLY[*]}"'
 check "the completion offers the capture files" root_says "demo.dat" \
   bash -c 'cd /tmp/w; . /usr/share/bash-completion/completions/sigtrace; COMP_WORDS=(sigtrace demo); COMP_CWORD=1; _sigtrace; echo "${COMPREPLY[*]}"'
+# The window module is found in /usr/lib/sigtrace/ and loads SDL: only then
+# does a display that is not there give this message.
+check "the window module loads from /usr/lib/sigtrace" \
+  root_says_offline "Graphics error: no display (DISPLAY=:0 refused it); -p draws a picture and -c records without one" \
+  env DISPLAY=:0 sigtrace-sim /tmp/w/demo.dat
 check "-P of a sigrok decoder without libsigrokdecode says what to install" \
   root_says "decoder can needs libsigrokdecode (Debian's libsigrokdecode4); exit 2" \
   sh -c 'cd /tmp/w && out=$(sigtrace -a -Pcan:can_rx=TXD demo.dat 2>&1); rc=$?; echo "$out; exit $rc"'

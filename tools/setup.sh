@@ -49,6 +49,8 @@ packages+=(sigrok-cli gtkwave)
 packages+=(libsigrokdecode-dev)
 # libsigrok's logic analyzers are recorded through the module sigtrace-sr.so (-D).
 packages+=(libsigrok-dev)
+# PulseView: the peer of the session file benchmark (bench/session.sh); no test needs it.
+packages+=(pulseview)
 # mandoc and groff judge the manual pages in the tests.
 packages+=(mandoc groff-base)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
@@ -104,7 +106,8 @@ cmake -S . -B "$build_dir" "${cmake_args[@]}" > /dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 if [ "$run_tests" -eq 1 ] && [ "$fuzz" -eq 1 ]; then
-  bash tools/fuzz.sh 60
+  # Side by side, as many as the build's jobs: every run is one process.
+  bash tools/fuzz.sh -j "$jobs" 60
 elif [ "$run_tests" -eq 1 ]; then
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 fi

@@ -3,6 +3,8 @@
 // with the message that says what to install.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 
@@ -30,7 +32,9 @@ TEST(SampleExpander, SamplesCarryTheLevelsInForceAtTheirTimes)
   waves.Set(25, 5, true);
   waves.Set(26, 3, false);
   const CChangeList changes = waves.Changes(40);
-  CSampleExpander expander(changes, {5, 3}, 100);  // one sample per 10 ticks
+  FOREIGN_SAMPLING sampling;
+  sampling.u64TickNum = 10;  // one sample per 10 ticks
+  CSampleExpander expander(changes, {5, 3}, sampling);
   EXPECT_EQ(expander.UnitSize(), 1);
   EXPECT_EQ(expander.SampleCount(), 5u);
   const std::uint8_t* pSamples = nullptr;
@@ -48,7 +52,7 @@ TEST(SampleExpander, LongListsComeInChunksAndNineLinesInTwoBytes)
   CWaves waves(1000000, 0);
   for (int k = 1; k <= 3000; ++k) waves.Set(k * 1000u, 8, k % 2 == 1);
   const CChangeList changes = waves.Changes(3000000);
-  CSampleExpander expander(changes, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1000000);
+  CSampleExpander expander(changes, {0, 1, 2, 3, 4, 5, 6, 7, 8}, FOREIGN_SAMPLING());
   EXPECT_EQ(expander.UnitSize(), 2);
   const std::uint8_t* pSamples = nullptr;
   std::uint64_t nSamples = 0, nTotal = 0, nHigh = 0;
@@ -64,16 +68,51 @@ TEST(SampleExpander, LongListsComeInChunksAndNineLinesInTwoBytes)
   EXPECT_EQ(nHigh, 1500u * 1000u);
 }
 
-// Ten times the fastest edge rate: a 1 kHz clock (2000 edges a second) is
-// sampled at 20 kHz, never above the counter's rate.
-TEST(SampleExpander, RateIsTenTimesTheFastestEdges)
+// Every change of the lines on a sample: the ticks per sample are the step
+// all their changes lie on, found over the whole capture (a fast part late in
+// it included); samplerate= is taken as given unless an interval is shorter
+// than its samples; a capture too long for that resolves its shortest interval.
+TEST(ForeignSampling, EveryChangeOnASampleAnywhereInTheCapture)
 {
   CWaves waves(150400000, 0);
-  for (int k = 1; k < 100; ++k) waves.Set(k * 75200u, 0, k % 2 == 1);
-  EXPECT_NEAR(static_cast<double>(ForeignSampleRate(waves.Changes(8000000), 1)), 20000.0, 1.0);
-  CWaves fast(1000, 0);
-  for (int k = 1; k < 100; ++k) fast.Set(static_cast<std::uint64_t>(k), 0, k % 2 == 1);
-  EXPECT_EQ(ForeignSampleRate(fast.Changes(200), 1), 1000u);
+  std::uint64_t t = 0;
+  for (int k = 0; k < 9000; ++k) {
+    waves.Set(t += 15040, 0, true);     // 1 kHz PWM, 10 %
+    waves.Set(t += 135360, 0, false);
+  }
+  for (int k = 0; k < 20; ++k) {
+    waves.Set(t += 902, 0, true);       // then 50 kHz, 30 %
+    waves.Set(t += 2106, 0, false);
+  }
+  waves.Set(t + 1000, 1, true);         // another line: not looked at
+  const CChangeList changes = waves.Changes(t + 5000);
+  FOREIGN_SAMPLING sampling;
+  std::string strError;
+  ASSERT_TRUE(ForeignSampling(changes, 1, 0, sampling, strError)) << strError;
+  EXPECT_EQ(sampling.u64TickNum, 2u);  // the step of 902, 2106, 15040, 135360 (and t)
+  EXPECT_EQ(sampling.u64TickDen, 1u);
+  EXPECT_EQ(sampling.u64Rate, 75200000u);
+  EXPECT_EQ(sampling.u64Shortest, 902u);
+  CSampleExpander expander(changes, {0}, sampling);
+  for (const CHANGE& c : changes.m_aChanges) {
+    EXPECT_EQ(c.Tick() % 2, 0u);
+  }
+  EXPECT_EQ(expander.TickOf(451), 902u);
+  // samplerate= as given; one that a 902-tick pulse would slip through is refused.
+  ASSERT_TRUE(ForeignSampling(changes, 1, 1000000, sampling, strError)) << strError;
+  EXPECT_EQ(sampling.u64Rate, 1000000u);
+  EXPECT_FALSE(ForeignSampling(changes, 1, 100000, sampling, strError));
+  EXPECT_EQ(strError, "an interval of its lines lasts 5.99734 us, shorter than a sample at samplerate=100000; give "
+                      "samplerate=166741 or more");
+  // 10 pulses of 1 tick's step over 2^33 ticks: the shortest interval over 20 samples.
+  CWaves sparse(1000000000, 0);
+  for (int k = 0; k < 10; ++k) {
+    sparse.Set((std::uint64_t{1} << 29) * static_cast<std::uint64_t>(k) + 7, 0, true);
+    sparse.Set((std::uint64_t{1} << 29) * static_cast<std::uint64_t>(k) + 7 + 2000, 0, false);
+  }
+  ASSERT_TRUE(ForeignSampling(sparse.Changes(std::uint64_t{1} << 33), 1, 0, sampling, strError));
+  EXPECT_EQ(sampling.u64TickNum, 100u);
+  EXPECT_EQ(sampling.u64Rate, 10000000u);
 }
 
 bool HaveModule() { return fs::exists(fs::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE); }
@@ -120,6 +159,42 @@ TEST(ForeignDecoder, ListHelpAndClassChoice)
   ASSERT_EQ(rChosen.nExit, 0) << rChosen.strErr;
   EXPECT_EQ(rChosen.strOut.find("duty-cycle"), std::string::npos);
   EXPECT_NE(rChosen.strOut.find("\tpwm\tperiod\t"), std::string::npos);
+}
+
+// A sparse capture over 40 000 s whose 2 us pulses need 4 * 10^11 samples:
+// -a says so before it sends them, writes the annotations as they are found,
+// and SIGINT stops it with those found until then written.
+TEST(ForeignDecoder, LargeDecodeIsToldAndStopsOnSigintKeepingWhatWasFound)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  CWaves waves(100000000, 0);
+  std::uint64_t t = 1000;
+  for (int k = 0; k < 20; ++k, t += 10000) {  // a 10 kHz PWM at first
+    waves.Set(t, 0, true);
+    waves.Set(t + 200, 0, false);
+  }
+  for (int k = 1; k <= 10; ++k) {
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u, 0, true);
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u + 200, 0, false);
+  }
+  const auto pcf = dectest::CaptureOf(waves.Changes(4000000001000u), {"DATA"});
+  const std::string strCapture = (dir.Path() / "sparse.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", "-Ppwm:data=DATA", strCapture}, dir.Path());
+  opt.bErrorsIntoOutput = true;
+  testsupport::CChildProcess child(opt);
+  ASSERT_TRUE(child.WaitForOutput("decoder pwm: 400000000101 samples to send at 10000000 Hz, the rate that resolves its "
+                                  "lines' shortest interval, 2 us\n"))
+      << child.Out();
+  ASSERT_TRUE(child.WaitForOutput("\tpwm\tperiod\t")) << child.Out();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 2);
+  const std::string strOut = child.Out();
+  EXPECT_NE(strOut.find("decoder pwm: stopped at "), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("%; the annotations found until then are written\n"), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("0.000110000\t0.000210000\tpwm\tperiod\t100"), std::string::npos) << strOut;
 }
 
 struct FOREIGN_BAD {

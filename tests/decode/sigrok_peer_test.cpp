@@ -179,6 +179,91 @@ CChangeList I2cWaves(std::uint64_t w64Stretch)
 
 void PrintTo(const PEER_CASE& c, std::ostream* pos) { *pos << c.pszName; }
 
+// libsigrokdecode's decoders through the module beside sigrok-cli on the
+// same dump at the capture's own rate: the same texts, the same annotations,
+// however late a short interval comes.
+struct MODULE_CASE {
+  const char* pszName;
+  const char* pszDecoder;  // as both take it
+  CChangeList (*pfnWaves)();
+};
+
+void PrintTo(const MODULE_CASE& c, std::ostream* pos) { *pos << c.pszName; }
+
+class SigrokAgreesThroughTheModule : public ::testing::TestWithParam<MODULE_CASE> {};
+
+constexpr DWORD MODULE_FREQUENCY = 100000000;  // one tick a sample of sigrok-cli's at DOWNSAMPLE
+
+// A 1 kHz PWM at 10 % for 4200 periods, then 20 periods of 50 kHz at 30 %.
+CChangeList PwmSpeedingUp()
+{
+  CWaves waves(MODULE_FREQUENCY, 0);
+  std::uint64_t t = 1000;
+  for (int k = 0; k < 4200; ++k) {
+    waves.Set(t, 0, true);
+    waves.Set(t + 10000, 0, false);
+    t += 100000;
+  }
+  for (int k = 0; k < 21; ++k) {
+    waves.Set(t, 0, true);
+    waves.Set(t + 600, 0, false);
+    t += 2000;
+  }
+  return waves.Changes(t + 1000);
+}
+
+// A 10 kHz PWM at 50 % with two 2 us pulses among its periods.
+CChangeList PwmWithShortPulses()
+{
+  CWaves waves(MODULE_FREQUENCY, 0);
+  std::uint64_t t = 1000;
+  for (int k = 0; k < 40; ++k) {
+    waves.Set(t, 0, true);
+    waves.Set(t + (k == 10 || k == 30 ? 200 : 5000), 0, false);
+    t += 10000;
+  }
+  waves.Set(t, 0, true);
+  return waves.Changes(t + 1000);
+}
+
+TEST_P(SigrokAgreesThroughTheModule, SameTextsAndTimes)
+{
+  REQUIRE_PEER("sigrok-cli");
+  if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+    GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+  const MODULE_CASE& c = GetParam();
+  CTempDir dir;
+  const auto pcf = CaptureOf(c.pfnWaves(), {"DATA"});
+  const std::string strCapture = (dir.Path() / "module.LDAT").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  ASSERT_EQ(RunSigtraceSim({"-v", strCapture}, dir.Path()).nExit, 0);
+  const auto rOurs = RunSigtraceSim({"-a", std::string("-P") + c.pszDecoder, strCapture}, dir.Path());
+  ASSERT_EQ(rOurs.nExit, 0) << rOurs.strErr;
+  const auto rTheirs = RunPeer("sigrok-cli -i " + Quoted((dir.Path() / "module.VCD").string()) + " -I vcd:downsample=" +
+                               std::to_string(DOWNSAMPLE) + " -P " + c.pszDecoder + " --protocol-decoder-samplenum 2>&1");
+  ASSERT_EQ(rTheirs.nExit, 0) << rTheirs.strOut;
+  std::vector<FOUND> aOurs, aTheirs = TheirAnnotations(rTheirs.strOut);
+  for (const std::string& strLine : Lines(rOurs.strOut)) {
+    const std::size_t nTab1 = strLine.find('\t');
+    aOurs.push_back({std::atof(strLine.c_str()), std::atof(strLine.c_str() + nTab1 + 1), strLine.substr(strLine.rfind('\t') + 1)});
+  }
+  Order(aOurs);
+  ASSERT_EQ(aOurs.size(), aTheirs.size()) << rOurs.strOut << "---\n" << rTheirs.strOut;
+  for (std::size_t i = 0; i < aOurs.size(); ++i) {
+    EXPECT_EQ(aOurs[i].strText, aTheirs[i].strText) << i;
+    // The dump's times start at the first sample, ours too.
+    EXPECT_NEAR(aOurs[i].dStart, aTheirs[i].dStart, TOLERANCE_S) << i;
+    EXPECT_NEAR(aOurs[i].dEnd, aTheirs[i].dEnd, TOLERANCE_S) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SigrokAgreesThroughTheModule,
+                         ::testing::Values(MODULE_CASE{"pwm_speeding_up", "pwm:data=DATA", PwmSpeedingUp},
+                                           MODULE_CASE{"pwm_short_pulses", "pwm:data=DATA", PwmWithShortPulses},
+                                           MODULE_CASE{"timing_short_pulses", "timing:data=DATA", PwmWithShortPulses}),
+                         [](const ::testing::TestParamInfo<MODULE_CASE>& info) { return std::string(info.param.pszName); });
+
 // sigrok-cli's stack on the I2C of an EEPROM: a byte written to word address
 // 0x10 and read back from it, each decoded by eeprom24xx on i2c; ours the
 // same stack through the module, its annotations the top decoder's.

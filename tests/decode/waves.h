@@ -134,10 +134,11 @@ class CWaves {
   std::vector<LEVEL> m_aLevels; // in any order; sorted (stable) by Changes
 };
 
-// A capture holding the change list (at most MAX_SAMPLES changes), line b named apszNames[b].
+// A capture holding the change list, line b named apszNames[b].
 inline std::unique_ptr<CCaptureFile> CaptureOf(const CChangeList& changes, const std::vector<const char*>& apszNames)
 {
   auto pcf = std::make_unique<CCaptureFile>();
+  if (!pcf->m_aSamples.reserve(static_cast<std::int64_t>(changes.size()))) return nullptr;
   pcf->m_w64Frequency = changes.m_w64Frequency;
   pcf->m_nSamples = 0;
   for (const CHANGE& c : changes.m_aChanges) {
