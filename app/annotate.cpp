@@ -14,7 +14,10 @@
 
 #include "app/cmdline.h"
 #include "app/filenames.h"
+#include "app/convert.h"
 #include "app/phaseprogress.h"
+#include "platform/codepage.h"
+#include "platform/replacefile.h"
 #include "capture/capturefile.h"
 #include "capture/loadprogress.h"
 #include "decode/annostream.h"
@@ -79,6 +82,22 @@ class CStopSignals {
   OptionExit(bWritten ? EXIT_OK : EXIT_DECODE_FAILED);
 }
 
+// Copies the staged annotations into the file pszName, which then holds them
+// whole; false after saying why not.
+bool CommitStaged(std::FILE* pStaged, const char* pszName)
+{
+  CReplaceFile file(pszName);
+  std::rewind(pStaged);
+  char achBuffer[65536];
+  std::size_t nRead = 0;
+  while (file.IsOpen() && (nRead = std::fread(achBuffer, 1, sizeof achBuffer, pStaged)) > 0) file.Write(achBuffer, nRead);
+  if (!file.IsOpen() || std::ferror(pStaged) || !file.Commit(false)) {
+    CMessageLine() << "Cannot write " << pszName << ": " << (file.Reason().empty() ? std::strerror(errno) : file.Reason());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OptionClasses(const char* pszText, std::vector<CLASS_CHOICE>& aChoices)
@@ -112,8 +131,10 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
   }
   CDecoderRequest request;
   std::string strError;
-  if (!request.Parse(pszText, strError)) {
-    CMessageLine() << strError;
+  // Typed in the shell's UTF-8; the capture's names are code page 437, as
+  // -d's and the window's decoder prompt's are.
+  if (!request.Parse(Cp437NameFromUtf8(pszText).c_str(), strError)) {
+    CMessageLine() << Utf8FromCp437(strError.c_str());
     OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
   }
   aRequests.push_back(request);
@@ -121,7 +142,7 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
 }
 
 int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::vector<CDecoderRequest>& aRequests,
-                 const std::vector<CLASS_CHOICE>& aChoices)
+                 const std::vector<CLASS_CHOICE>& aChoices, const char* pszOutput)
 {
   if (aRequests.empty()) {
     CMessageLine() << "-a needs a decoder, e.g. -Puart:rx=TXD:baudrate=9600";
@@ -157,7 +178,8 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
   std::vector<std::string> astrIds;
   for (std::size_t d = 0; d < aRequests.size(); ++d) {
     if (!aRequests[d].ResolveLines(apszNames, wShown, strReason)) {
-      CMessageLine() << strReason;
+      // The names in it are the capture's, in code page 437.
+      CMessageLine() << Utf8FromCp437(strReason.c_str());
       return EXIT_DECODE_FAILED;
     }
     aDecoded[d].pDescriptor = aRequests[d].m_pDescriptor;
@@ -168,6 +190,15 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     CMessageLine() << strReason;
     return EXIT_DECODE_FAILED;
   }
+  // -O<name>: the annotations are staged and take that name whole or not at all.
+  const bool bToFile = pszOutput != nullptr && std::strcmp(pszOutput, STANDARD_OUTPUT_NAME) != 0;
+  if (bToFile && RefuseToReplaceInput(aszName, pszOutput)) return EXIT_DECODE_FAILED;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> pStaged(bToFile ? std::tmpfile() : nullptr, std::fclose);
+  if (bToFile && pStaged == nullptr) {
+    CMessageLine() << "Cannot write " << pszOutput << ": " << std::strerror(errno);
+    return EXIT_DECODE_FAILED;
+  }
+  std::FILE* const pOut = bToFile ? pStaged.get() : stdout;
   const std::uint64_t w64Frequency = pFile->getFrequency();
   // The list takes the samples' place: the capture is not held twice.
   const CChangeList changes = CChangeList::ReleasingSamples(*pFile);
@@ -189,7 +220,7 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
   bool bStopped = false;
   for (std::size_t d = 0; d < aRequests.size() && !bStopped; ++d) {
     CDecoderRequest& request = aRequests[d];
-    CAnnotationStream stream(bMerged ? apMerged[d] : stdout, w64Frequency, aDecoded[d], aChoices, bMerged);
+    CAnnotationStream stream(bMerged ? apMerged[d] : pOut, w64Frequency, aDecoded[d], aChoices, bMerged);
     request.m_pfnDrain = CAnnotationStream::Drain;
     request.m_pDrainContext = &stream;
     request.m_pnPerMille = &lpProgress.PerMille();
@@ -224,15 +255,16 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     for (const DECODED& decoded : aDecoded)
       if (!decoded.strWarning.empty() && ClassChosen(aChoices, decoded.strName, "warning"))
         strWarnings += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
-    if (std::fwrite(strWarnings.data(), 1, strWarnings.size(), stdout) != strWarnings.size() ||
-        !MergeAnnotations(apMerged, stdout)) {
+    if (std::fwrite(strWarnings.data(), 1, strWarnings.size(), pOut) != strWarnings.size() ||
+        !MergeAnnotations(apMerged, pOut)) {
       CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
       return EXIT_DECODE_FAILED;
     }
   }
-  if (std::fflush(stdout) != 0) {
+  if (std::fflush(pOut) != 0) {
     CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
     return EXIT_DECODE_FAILED;
   }
+  if (bToFile && !CommitStaged(pStaged.get(), pszOutput)) return EXIT_DECODE_FAILED;
   return bStopped ? EXIT_DECODE_FAILED : EXIT_OK;
 }

@@ -18,9 +18,10 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
 // and exit code 2.
 bool OptionClasses(const char* pszText, std::vector<CLASS_CHOICE>& aChoices);
 // -a: decodes the file (a dump's lines chosen by selection) with the -P
-// decoders aRequests and writes the annotations to standard output, those
-// that aChoices show (pszFilename not empty). Returns the exit code: 0, or 2 (one line on the
-// error stream, nothing on standard output) when the file cannot be read, no
-// decoder was given, or a decoder cannot run on it.
+// decoders aRequests and writes the annotations to standard output (or,
+// -O, to the file pszOutput), those that aChoices show (pszFilename not
+// empty). Returns the exit code: 0, or 2 (one line on the error stream,
+// nothing written) when the file cannot be read, no decoder was given, or a
+// decoder cannot run on it.
 int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::vector<CDecoderRequest>& aRequests,
-                 const std::vector<CLASS_CHOICE>& aChoices);
+                 const std::vector<CLASS_CHOICE>& aChoices, const char* pszOutput = nullptr);

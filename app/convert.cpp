@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -99,12 +100,15 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
     return EXIT_FILE_FAILED;
   }
   const std::string strInput = aszName;
-  if (pszOutput != nullptr) {
+  const bool bToStandardOutput = pszOutput != nullptr && std::strcmp(pszOutput, STANDARD_OUTPUT_NAME) == 0;
+  if (bToStandardOutput) {
+    std::snprintf(aszName, sizeof aszName, "standard output");
+  } else if (pszOutput != nullptr) {
     std::snprintf(aszName, sizeof aszName, "%s", pszOutput);
   } else {
     ChangeExtension(aszName, pszExt, true);
   }
-  if (RefuseToReplaceInput(strInput.c_str(), aszName)) {
+  if (!bToStandardOutput && RefuseToReplaceInput(strInput.c_str(), aszName)) {
     return EXIT_FILE_FAILED;
   }
   // The changes that share a unit of the table are counted while it is written.
@@ -126,8 +130,14 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
     CLoadProgress lpWrite;
     pFile->m_pLoadProgress = &lpWrite;
     const CPhaseProgress progress(std::string("Writing ") + aszName, &lpWrite);
-    bWritten = pfnWrite == &CCaptureFile::exportAscii ? WriteTable(*pFile, aszName, nTableUnitExponent, &strReason)
-                                                       : ((*pFile).*pfnWrite)(aszName, &strReason);
+    if (bToStandardOutput) {
+      // Text only: a dump where one was asked for, the table else.
+      bWritten = pfnWrite == &CCaptureFile::exportVcd ? pFile->exportVcdTo(stdout, &strReason)
+                                                      : pFile->exportAsciiTo(stdout, nTableUnitExponent, &strReason);
+    } else {
+      bWritten = pfnWrite == &CCaptureFile::exportAscii ? WriteTable(*pFile, aszName, nTableUnitExponent, &strReason)
+                                                         : ((*pFile).*pfnWrite)(aszName, &strReason);
+    }
     pFile->m_pLoadProgress = nullptr;
   }
   if (thCount.joinable()) thCount.join();
@@ -136,19 +146,25 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
     return EXIT_FILE_FAILED;
   }
   if (bTable) NoteSharedUnits(nShared, strInput.c_str(), nTableUnitExponent);
+  // A table, a .DAT and a sigrok session have levels alone.
+  const char* pszWritten = FindExtension(aszName);
+  const bool bLarge = pszWritten != nullptr && strcasecmp(pszWritten, LARGE_CAPTURE_EXTENSION) == 0;
+  if (pFile->hasUnknown() && pfnWrite != &CCaptureFile::exportVcd &&
+      (pfnWrite != &CCaptureFile::save || (pFile->fitsDat() && !bLarge)))
+    CMessageLine() << strInput << ": unknown levels (x, z) are written as 0 in " << aszName;
   return EXIT_OK;
 }
 
 }  // namespace
 
-int ExportOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent)
+int ExportOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent, const char* pszOutput)
 {
-  return ConvertOnly(pszFilename, selection, nTableUnitExponent, ".ASC", &CCaptureFile::exportAscii);
+  return ConvertOnly(pszFilename, selection, nTableUnitExponent, ".ASC", &CCaptureFile::exportAscii, pszOutput);
 }
 
-int ExportVcdOnly(const char* pszFilename, const DUMP_SELECTION& selection)
+int ExportVcdOnly(const char* pszFilename, const DUMP_SELECTION& selection, const char* pszOutput)
 {
-  return ConvertOnly(pszFilename, selection, TABLE_UNIT_EXPONENT, ".VCD", &CCaptureFile::exportVcd);
+  return ConvertOnly(pszFilename, selection, TABLE_UNIT_EXPONENT, ".VCD", &CCaptureFile::exportVcd, pszOutput);
 }
 
 int ConvertToOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nTableUnitExponent,

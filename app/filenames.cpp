@@ -2,6 +2,9 @@
 #include "app/filenames.h"
 #include "app/messageline.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -42,6 +45,11 @@ bool CaptureFileName(char (&aszTo)[FILENAME_SIZE + EXTENSION_ROOM], const char* 
   if (!FileNameFits(pszName, pszVerb)) return false;
   std::strcpy(aszTo, pszName);
   ChangeExtension(aszTo, ".DAT", false);
+  // A dump or a file of another tool named without an extension: when no
+  // NAME.DAT is there, the name as typed.
+  struct stat st {};
+  if (std::strcmp(aszTo, pszName) != 0 && stat(aszTo, &st) != 0 && errno == ENOENT && stat(pszName, &st) == 0)
+    std::strcpy(aszTo, pszName);
   return true;
 }
 

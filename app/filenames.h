@@ -22,8 +22,8 @@ void ChangeExtension(char* pszName, const char* pszExt, bool bCut);
 // saying "Cannot VERB NAME: file name is too long" (pszVerb e.g. "read").
 bool FileNameFits(const char* pszName, const char* pszVerb);
 // The capture file a conversion reads: pszName copied into aszTo
-// with ".DAT" added as ChangeExtension adds it; false (said as FileNameFits
-// says it) when the name is too long.
+// with ".DAT" added as ChangeExtension adds it, or pszName as typed when only
+// that exists; false (said as FileNameFits says it) when the name is too long.
 bool CaptureFileName(char (&aszTo)[FILENAME_SIZE + EXTENSION_ROOM], const char* pszName, const char* pszVerb);
 // True, after saying "Cannot write OUTPUT: it is the file being read", when
 // pszOutput names the same file as pszInput: a conversion never replaces the

@@ -19,7 +19,8 @@ constexpr int EXIT_FILE_FAILED = 2;  // the capture cannot be opened or the pict
 
 }  // namespace
 
-int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const std::vector<CDecoderRequest>& aRequests)
+int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const std::vector<CDecoderRequest>& aRequests,
+                const char* pszOutput)
 {
   if (!FileNameFits(pszFilename, "open")) {
     return EXIT_FILE_FAILED;
@@ -47,8 +48,12 @@ int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const 
   cgGraph.Redraw();
 
   char aszPicture[FILENAME_SIZE + EXTENSION_ROOM] = "";
-  std::strcpy(aszPicture, pszFilename);
-  ChangeExtension(aszPicture, ".PNG", true);
+  if (pszOutput != nullptr) {
+    std::snprintf(aszPicture, sizeof aszPicture, "%s", pszOutput);
+  } else {
+    std::strcpy(aszPicture, pszFilename);
+    ChangeExtension(aszPicture, ".PNG", true);
+  }
   // "-p CAPTURE.PNG" must not draw over the capture it drew.
   if (RefuseToReplaceInput(pszFilename, aszPicture)) {
     return EXIT_FILE_FAILED;

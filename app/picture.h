@@ -11,4 +11,6 @@
 // stem with ".PNG". Returns the exit code: 0, or 2 when the capture cannot be
 // opened or the picture cannot be written (the reason on the error stream).
 // selection: a dump's lines (-s); aRequests: the decoders whose bands it shows (-P).
-int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const std::vector<CDecoderRequest>& aRequests);
+// pszOutput (-O): the picture's name in place of the one beside the file.
+int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const std::vector<CDecoderRequest>& aRequests,
+                const char* pszOutput = nullptr);

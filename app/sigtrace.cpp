@@ -123,7 +123,9 @@ bool ParseCommandLine(int argc, char** argv, char* pszFilename, RUN_SETTINGS& se
       continue;
     }
     std::string strJoined;  // an option and the value of its next word
-    if (!bOptionsEnded && TakesNextWord(pszArg) && i + 1 < argc && !IsOptionWord(argv[i + 1])) {
+    // A next word that is an option is none's value; a lone "-" is (-O -).
+    if (!bOptionsEnded && TakesNextWord(pszArg) && i + 1 < argc &&
+        (!IsOptionWord(argv[i + 1]) || std::strcmp(argv[i + 1], "-") == 0)) {
       strJoined = std::string(pszArg) + argv[++i];
       pszArg = strJoined.c_str();
     }
@@ -160,8 +162,7 @@ static bool TwoRunModesChosen(const RUN_SETTINGS& settings)
                               {settings.bExportVcd, "-v"},
                               {settings.bPictureOnly, "-p"},
                               {settings.bRecordOnly, "-c"},
-                              {settings.bAnnotateOnly, "-a"},
-                              {static_cast<BYTE>(!settings.strConvertTo.empty()), "-O"}};
+                              {settings.bAnnotateOnly, "-a"}};
   const char* pszFirst = nullptr;
   for (const RUN_MODE& mode : aModes) {
     if (!mode.bChosen) continue;
@@ -170,6 +171,16 @@ static bool TwoRunModesChosen(const RUN_SETTINGS& settings)
       return true;
     }
     pszFirst = mode.pszOption;
+  }
+  // -O names the output of -e, -v, -p and -a; alone it converts. A
+  // recording names its file itself.
+  if (settings.bRecordOnly && !settings.strConvertTo.empty()) {
+    CMessageLine() << "-c and -O cannot be combined: -c records into the file it names";
+    return true;
+  }
+  if (settings.bPictureOnly && settings.strConvertTo == STANDARD_OUTPUT_NAME) {
+    CMessageLine() << "-p writes its picture into a file, not to standard output: give -O<name>.PNG";
+    return true;
   }
   return false;
 }
@@ -221,20 +232,22 @@ int SigtraceMain(int argc, char** argv)
   }
   // No file and no window is opened with more privilege than the ports need.
   PortDropPrivileges(bRecordingFollows);
+  // -O: where -e, -v, -p and -a write; null: beside the file (standard output for -a).
+  const char* pszOutput = settings.strConvertTo.empty() ? nullptr : settings.strConvertTo.c_str();
   if (g_bExportOnly) {
-    return ExportOnly(aszFilename, settings.selection, settings.nTableUnitExponent);
+    return ExportOnly(aszFilename, settings.selection, settings.nTableUnitExponent, pszOutput);
   }
   if (settings.bExportVcd) {
-    return ExportVcdOnly(aszFilename, settings.selection);
-  }
-  if (!settings.strConvertTo.empty()) {
-    return ConvertToOnly(aszFilename, settings.selection, settings.nTableUnitExponent, settings.strConvertTo.c_str());
+    return ExportVcdOnly(aszFilename, settings.selection, pszOutput);
   }
   if (settings.bPictureOnly) {
-    return PictureOnly(aszFilename, settings.selection, settings.aDecoderRequests);
+    return PictureOnly(aszFilename, settings.selection, settings.aDecoderRequests, pszOutput);
   }
   if (settings.bAnnotateOnly) {
-    return AnnotateOnly(aszFilename, settings.selection, settings.aDecoderRequests, settings.aClassChoices);
+    return AnnotateOnly(aszFilename, settings.selection, settings.aDecoderRequests, settings.aClassChoices, pszOutput);
+  }
+  if (pszOutput != nullptr) {
+    return ConvertToOnly(aszFilename, settings.selection, settings.nTableUnitExponent, pszOutput);
   }
   if (settings.bRecordOnly) {
     return RecordOnly(aszFilename, settings.record);

@@ -4,7 +4,11 @@
 #   - the whole `sigtrace -a` process on the large capture of those changes
 #     beside sigrok-cli decoding the same changes from their value change
 #     dump at 10 MHz (25x the fastest edge rate, SPI's 400 000 edges a second),
-#     the programs taking turns run after run.
+#     the programs taking turns run after run;
+#   - libsigrokdecode's pwm and timing through our module on that capture and
+#     on a sparse one (10 pulses over 1000 s) beside sigrok-cli at the rate
+#     that resolves each capture (166.7 MHz, 1 kHz);
+#   - -a's peak memory on 10^7 changes beside sigrok-cli's and the capture's bytes.
 #
 #   bash bench/decode.sh [BUILD_DIR]      (default build-release, a Release build)
 #   RUNS=9 bash bench/decode.sh
@@ -51,3 +55,28 @@ for d in "${decoders[@]}"; do
     -- sh -c "exec '$build/sigtrace' -a -P$ours DECODE.LDAT >/dev/null" \
     -- sh -c "exec sigrok-cli -i DECODE.VCD -I vcd:downsample=100 -P $theirs >/dev/null"
 done
+
+# libsigrokdecode's decoders, ours through the module at the rate it picks
+# (every change of the line on a sample: 150.4 MHz here, 100 Hz on the sparse
+# capture), sigrok-cli at the one that resolves the dump's nanoseconds.
+"$build/sigtrace_mkdecodeinput" "$work/SPARSE.LDAT" sparse
+"$build/sigtrace" -v SPARSE.LDAT
+for d in "pwm:data=D0" "timing:data=D0"; do
+  echo
+  echo "== ${d%%:*} (libsigrokdecode): on the 10^6 changes, $runs runs each, medians"
+  "$build/sigtrace_benchrun" exit "$runs" \
+    -- sh -c "exec '$build/sigtrace' -a -P$d DECODE.LDAT >/dev/null" \
+    -- sh -c "exec sigrok-cli -i DECODE.VCD -I vcd:downsample=6 -P $d >/dev/null"
+  echo "== ${d%%:*} (libsigrokdecode): 10 pulses over 1000 s, $runs runs each, medians"
+  "$build/sigtrace_benchrun" exit "$runs" \
+    -- sh -c "exec '$build/sigtrace' -a -P$d SPARSE.LDAT >/dev/null" \
+    -- sh -c "exec sigrok-cli -i SPARSE.VCD -I vcd:downsample=1000000 -P $d >/dev/null"
+done
+
+echo
+"$build/sigtrace_mkdecodeinput" "$work/BIG.LDAT" 10
+"$build/sigtrace" -v BIG.LDAT
+echo "== -a on 10^7 changes (BIG.LDAT: $(($(stat -c %s BIG.LDAT) / 1048576)) MiB), uart, peak memory, $runs runs each"
+"$build/sigtrace_benchrun" exit "$runs" \
+  -- sh -c "exec '$build/sigtrace' -a -Puart:rx=D0:baudrate=115200 BIG.LDAT >/dev/null" \
+  -- sh -c "exec sigrok-cli -i BIG.VCD -I vcd:downsample=100 -P uart:rx=D0:baudrate=115200 -A uart=rx-data >/dev/null"

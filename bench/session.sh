@@ -43,7 +43,8 @@ DISPLAY=$display "$build/sigtrace_benchrun" frame "$runs" -- "$build/sigtrace-si
 
 echo
 echo "== -e and -v, whole process, $runs runs each, medians; the ratio column is to sigtrace's time"
-"$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -uns -e big.sr -- sigrok-cli -i big.sr -O csv -o big.csv
+"$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -e big.sr -- sigrok-cli -i big.sr -O csv -o big.csv \
+  2> >(grep -v "changes fall into the microsecond" >&2)
 "$build/sigtrace_benchrun" exit "$runs" -- "$build/sigtrace" -v big.sr -- sigrok-cli -i big.sr -O vcd -o big2.vcd
 
 echo

@@ -93,6 +93,10 @@ void CCaptureFile::analyse()
   if (m_nSamples > 0) {
     const WORD wFirst = getLines(m_aSamples[0]);
     for (std::int64_t i = 1; i < m_nSamples; ++i) wChangeMask |= static_cast<WORD>(getLines(m_aSamples[i]) ^ wFirst);
+    // A line whose level only becomes known or unknown changes too.
+    if (hasUnknown())
+      for (std::int64_t i = 1; i < m_nSamples; ++i)
+        wChangeMask |= static_cast<WORD>((getUnknown(i) ^ getUnknown(0)) | (getHighZ(i) ^ getHighZ(0)));
   }
   analyse(wChangeMask);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,11 @@ class CCaptureFile {
   void exportAsciiText(std::string& strText, int nUnitExponent = TABLE_UNIT_EXPONENT) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
+  // The table (its times in 10^nUnitExponent s) or the dump written to an
+  // open stream (standard output), as the files are; false with the reason
+  // (what is written stays written).
+  bool exportAsciiTo(std::FILE* pStream, int nUnitExponent, std::string* pstrReason = nullptr) const;
+  bool exportVcdTo(std::FILE* pStream, std::string* pstrReason = nullptr) const;
   // Writes libsigrok's session file of the shown lines: one sample per
   // counter tick, the frequency as its sample rate; false on failure.
   bool exportSr(const char* pFilename, std::string* pstrReason = nullptr) const;
@@ -164,8 +170,20 @@ class CCaptureFile {
   // True when the shown lines never change: a dump whose one-bit variables
   // all stand still, shown so by the window and -p; set by load.
   bool m_bLinesStill = false;
+  // The lines whose level a dump left unknown (x, z, std_logic's U, W, -),
+  // one word a sample beside m_aSamples (bit b: line b), and of them those
+  // in high impedance (z); each empty where the capture has none, as every
+  // recording. An unknown line's level bit reads low, as a .DAT and a table
+  // keep it. Set by load.
+  std::vector<WORD> m_awUnknown;
+  std::vector<WORD> m_awHighZ;
+  WORD getUnknown(std::int64_t i) const { return m_awUnknown.empty() ? 0 : m_awUnknown[static_cast<std::size_t>(i)]; }
+  WORD getHighZ(std::int64_t i) const { return m_awHighZ.empty() ? 0 : m_awHighZ[static_cast<std::size_t>(i)]; }
+  bool hasUnknown() const { return !m_awUnknown.empty(); }
 
  private:
+  // Why the table in 10^nUnitExponent s cannot be written; empty when it can.
+  std::string tableRefusal(int nUnitExponent) const;
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0
   short m_nLines = 0;                 // shown lines: bits set in m_wChangeMask
   short m_anLineBit[LINE_COUNT] = {}; // bit numbers of the shown lines, ascending

@@ -178,6 +178,9 @@ class CInputBytes {
 constexpr BYTE LARGE_MARK[8] = {'S', 'T', 0, 0, 0, 0, 0xFF, 0xFF};
 constexpr BYTE LARGE_MAGIC[4] = {'L', 'D', 'A', 'T'};
 constexpr WORD LARGE_VERSION = 1;
+// The layout of a capture with unknown levels: after the n samples, n words
+// of unknown lines and n of those in high impedance.
+constexpr WORD LARGE_VERSION_UNKNOWN = 2;
 constexpr std::size_t LARGE_FIELDS_BYTES = 64;  // the fixed fields before the names
 static_assert(LARGE_HEADER_BYTES == LARGE_FIELDS_BYTES + LINE_COUNT * MAX_NAME_LEN, "the names follow the fields");
 constexpr std::uint64_t LARGE_NONE = UINT64_MAX;  // no count yet (a recording streams), or no trigger
@@ -399,11 +402,12 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
   const std::uint64_t w64Frequency = GetQword(abHeader + 16);
   const std::uint64_t w64Count = GetQword(abHeader + LARGE_COUNT_OFFSET);
   const std::uint64_t w64Trigger = GetQword(abHeader + LARGE_TRIGGER_OFFSET);
-  if (wVersion != LARGE_VERSION) {
+  if (wVersion != LARGE_VERSION && wVersion != LARGE_VERSION_UNKNOWN) {
     SetReason(pstrReason, ("a large capture file of layout " + std::to_string(wVersion) + ", this program reads " +
-                           std::to_string(LARGE_VERSION)).c_str());
+                           std::to_string(LARGE_VERSION) + " and " + std::to_string(LARGE_VERSION_UNKNOWN)).c_str());
     return false;
   }
+  const bool bUnknown = wVersion == LARGE_VERSION_UNKNOWN;
   // A capture format no writer of ours writes may mean anything.
   const WORD wCaptureFormat = GetWord(abHeader + 40);
   if (wCaptureFormat != LARGE_CAPTURE_FORMAT) {
@@ -431,9 +435,10 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
   }
   // A file a recording was streaming into when it stopped (killed, the disk
   // full) holds its count of whole samples and no more.
-  const std::uint64_t w64Held = input.Remaining() / SAMPLE_BYTES;
+  // With unknown levels, each sample has two words more, after all samples.
+  const std::uint64_t w64Held = input.Remaining() / (SAMPLE_BYTES + (bUnknown ? 4 : 0));
   const std::uint64_t w64Samples = w64Count == LARGE_NONE ? w64Held : w64Count;
-  if (w64Samples > w64Held) {
+  if (w64Samples > w64Held || (bUnknown && w64Count == LARGE_NONE)) {
     SetReason(pstrReason, "file is incomplete");
     return false;
   }
@@ -444,6 +449,23 @@ bool LoadLargeFrom(CCaptureFile& cf, TInput& input, int nParts, std::string* pst
   const auto nSamples = static_cast<std::int64_t>(w64Samples);  // below 2^61: the file holds them
   int nChanges = -1;
   if (!ReadSamples(cf, input, nSamples, nParts, &nChanges, pstrReason)) return false;
+  cf.m_awUnknown.clear();
+  cf.m_awHighZ.clear();
+  if (bUnknown) {
+    for (std::vector<WORD>* paw : {&cf.m_awUnknown, &cf.m_awHighZ}) {
+      std::vector<BYTE> abWords(2 * static_cast<std::size_t>(nSamples));
+      if (!input.Read(abWords.data(), abWords.size())) {
+        SetReason(pstrReason, input.ShortReadReason());
+        return false;
+      }
+      paw->resize(static_cast<std::size_t>(nSamples));
+      for (std::size_t i = 0; i < paw->size(); ++i) (*paw)[i] = GetWord(abWords.data() + 2 * i);
+      // A mask without a line set is none.
+      if (std::all_of(paw->begin(), paw->end(), [](WORD w) { return w == 0; })) paw->clear();
+    }
+    if (!cf.hasUnknown()) cf.m_awHighZ.clear();
+    nChanges = -1;  // the masks' changes too
+  }
 
   cf.m_wFormat = wCaptureFormat;
   cf.m_w64Frequency = w64Frequency;
@@ -682,6 +704,20 @@ void LargeCaptureQword(BYTE* pb, std::uint64_t w64) { PutQword(pb, w64); }
 
 namespace {
 
+// A capture's unknown lines and those in high impedance, a little-endian
+// word a sample each, as a large capture file of layout 2 holds them after
+// its samples.
+std::vector<BYTE> UnknownBytes(const CCaptureFile& cf)
+{
+  std::vector<BYTE> ab(4 * static_cast<std::size_t>(cf.m_nSamples));
+  const std::size_t nHalf = ab.size() / 2;
+  for (std::int64_t i = 0; i < cf.m_nSamples; ++i) {
+    PutWord(ab.data() + 2 * static_cast<std::size_t>(i), cf.getUnknown(i));
+    PutWord(ab.data() + nHalf + 2 * static_cast<std::size_t>(i), cf.getHighZ(i));
+  }
+  return ab;
+}
+
 // The header's names are cf's own, whether it is shown or not.
 void PutLargeNames(BYTE* pbHeader, const CCaptureFile& cf)
 {
@@ -699,6 +735,11 @@ void CCaptureFile::saveLargeBuffer(std::vector<BYTE>& abData) const
   LargeCaptureHeader(abData.data(), m_w64Frequency, m_nSamples, m_nTriggerSample);
   PutLargeNames(abData.data(), *this);
   BytesFromSamples(abData.data() + LARGE_HEADER_BYTES, m_aSamples, m_nSamples);
+  if (hasUnknown()) {
+    PutWord(abData.data() + 12, LARGE_VERSION_UNKNOWN);
+    const std::vector<BYTE> abMasks = UnknownBytes(*this);
+    abData.insert(abData.end(), abMasks.begin(), abMasks.end());
+  }
 }
 
 bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
@@ -724,6 +765,7 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
     BYTE abHeader[LARGE_HEADER_BYTES];
     LargeCaptureHeader(abHeader, m_w64Frequency, m_nSamples, m_nTriggerSample);
     PutLargeNames(abHeader, *this);
+    if (hasUnknown()) PutWord(abHeader + 12, LARGE_VERSION_UNKNOWN);
     file.Write(abHeader, sizeof abHeader);
     if constexpr (std::endian::native == std::endian::little) {
       // In steps of 4 MiB, each told to the progress, which may stop it.
@@ -740,6 +782,10 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
       std::vector<BYTE> abData;
       saveLargeBuffer(abData);
       file.Write(abData.data() + LARGE_HEADER_BYTES, abData.size() - LARGE_HEADER_BYTES);
+    }
+    if (std::endian::native == std::endian::little && hasUnknown()) {
+      const std::vector<BYTE> abMasks = UnknownBytes(*this);
+      file.Write(abMasks.data(), abMasks.size());
     }
   } else {
     std::vector<BYTE> abData;

@@ -14,6 +14,7 @@
 namespace {
 
 const DEVICE_MODULE* g_pModule = nullptr;  // loaded once
+const char* g_pszForbidden = nullptr;       // DevicesForbid's reason; null: allowed
 
 void CollectLine(void* pContext, const char* pszLine) { *static_cast<std::ostream*>(pContext) << pszLine << '\n'; }
 
@@ -41,8 +42,14 @@ bool NameMatches(const std::string& strPattern, const std::string& strText)
 
 }  // namespace
 
+void DevicesForbid(const char* pszReason) { g_pszForbidden = pszReason; }
+
 const DEVICE_MODULE* DeviceModule(std::string& strReason)
 {
+  if (g_pszForbidden != nullptr) {
+    strReason = g_pszForbidden;
+    return nullptr;
+  }
   if (g_pModule != nullptr) return g_pModule;
   std::error_code ec;
   const std::filesystem::path pathDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();

@@ -18,6 +18,9 @@
 // The module, loaded on first use; null with what to install when it
 // cannot be loaded.
 const DEVICE_MODULE* DeviceModule(std::string& strReason);
+// From now on DeviceModule loads nothing and gives pszReason: for the
+// command-line fuzz target, whose -D? must not scan the machine's buses.
+void DevicesForbid(const char* pszReason);
 
 // -D?: the drivers and the devices they find, one a line; false with the reason.
 bool DeviceListing(std::ostream& os, std::string& strReason);

@@ -2,7 +2,9 @@
 // the unit -u asks for) from sample 0, one column per shown line, CR LF line
 // ends.
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "platform/codepage.h"
 #include "capture/parts.h"
 #include "platform/replacefile.h"
 #include "platform/sysassert.h"
@@ -289,7 +292,8 @@ template <class FN_PUT>
 bool PutTable(const CCaptureFile& cf, std::uint64_t w64UnitsPerSecond, FN_PUT fnPut)
 {
   constexpr std::size_t BLOCK_BYTES = 64 * 1024;
-  static_assert(BLOCK_BYTES >= LINE_COUNT * (MAX_NAME_LEN + 2) + ROW_BYTES + ROW_SLACK, "the header and a row fit");
+  // A name's character takes up to 3 bytes of UTF-8.
+  static_assert(BLOCK_BYTES >= LINE_COUNT * (3 * MAX_NAME_LEN + 2) + ROW_BYTES + ROW_SLACK, "the header and a row fit");
   // Left uninitialised: only what the table filled goes out.
   const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
   char* const achBlock = pBlock.get();
@@ -299,9 +303,11 @@ bool PutTable(const CCaptureFile& cf, std::uint64_t w64UnitsPerSecond, FN_PUT fn
   for (int j = 0; j < nLines; ++j) {
     // A TAB, CR or LF in a name would add columns or rows to the table: every
     // control character goes out as a space (the capture keeps the name).
-    for (const char* psz = cf.getLineName(j); *psz != '\0'; ++psz) {
-      const unsigned char ch = static_cast<unsigned char>(*psz);
-      *p++ = ch < 0x20 || ch == 0x7F ? ' ' : *psz;
+    // The window's code page 437 goes out as UTF-8, which other programs read.
+    const std::string strName = Utf8FromCp437(cf.getLineName(j));
+    for (const char ch : strName) {
+      const unsigned char b = static_cast<unsigned char>(ch);
+      *p++ = b < 0x20 || b == 0x7F ? ' ' : ch;
     }
     if (j + 1 < nLines) {
       *p++ = '\t';
@@ -388,6 +394,40 @@ std::int64_t CCaptureFile::countChangesSharingUnit(int nUnitExponent) const
   return nShared;
 }
 
+std::string CCaptureFile::tableRefusal(int nUnitExponent) const
+{
+  // Neither the constructor nor load lets a frequency of 0 through.
+  if (m_w64Frequency == 0) return "frequency is 0";
+  // Rows of times that went back would read as the counter's wrap.
+  const std::int64_t iBack = getFirstTimeBack();
+  if (iBack >= 0) return timeBackText(iBack);
+  const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
+  // A slow counter's 48 bits of ticks can be more picoseconds than 64 bits hold.
+  if (nUnitExponent != TABLE_UNIT_EXPONENT && m_nSamples > 0 && static_cast<UINT128>(WORD48::MASK) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX &&
+      static_cast<UINT128>(LatestTicks(*this)) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX)
+    return "its times in that unit have more than 20 digits";
+  return std::string();
+}
+
+bool CCaptureFile::exportAsciiTo(std::FILE* pStream, int nUnitExponent, std::string* pstrReason) const
+{
+  const std::string strRefusal = tableRefusal(nUnitExponent);
+  if (!strRefusal.empty()) {
+    if (pstrReason != nullptr) *pstrReason = strRefusal;
+    return false;
+  }
+  bool bWritten = true;
+  const bool bDone = PutTable(*this, UnitsPerSecond(nUnitExponent), [pStream, &bWritten](const char* pData, std::size_t nBytes) {
+    bWritten = bWritten && std::fwrite(pData, 1, nBytes, pStream) == nBytes;
+  });
+  if (!bDone || !bWritten || std::fflush(pStream) != 0) {
+    if (pstrReason != nullptr) *pstrReason = !bDone ? WRITE_STOPPED : std::strerror(errno);
+    return false;
+  }
+  LoadProgressAt(m_pLoadProgress, 1, 1);
+  return true;
+}
+
 bool CCaptureFile::exportAsciiIn(const char* pFilename, int nUnitExponent, std::string* pstrReason) const
 {
   const auto Refuse = [pstrReason](const char* pszReason) {
@@ -395,17 +435,9 @@ bool CCaptureFile::exportAsciiIn(const char* pFilename, int nUnitExponent, std::
     return false;
   };
   if (pFilename == nullptr) return Refuse("no file name");
-  // Neither the constructor nor load lets a frequency of 0 through.
-  if (m_w64Frequency == 0) return Refuse("frequency is 0");
-  // Rows of times that went back would read as the counter's wrap.
-  const std::int64_t iBack = getFirstTimeBack();
-  if (iBack >= 0) return Refuse(timeBackText(iBack).c_str());
-
+  const std::string strRefusal = tableRefusal(nUnitExponent);
+  if (!strRefusal.empty()) return Refuse(strRefusal.c_str());
   const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
-  // A slow counter's 48 bits of ticks can be more picoseconds than 64 bits hold.
-  if (nUnitExponent != TABLE_UNIT_EXPONENT && m_nSamples > 0 && static_cast<UINT128>(WORD48::MASK) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX &&
-      static_cast<UINT128>(LatestTicks(*this)) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX)
-    return Refuse("its times in that unit have more than 20 digits");
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
   // A stopped export leaves the old file: the destructor removes the temporary one.

@@ -2,6 +2,7 @@
 // their changes in nanoseconds after sample 0.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -145,15 +146,17 @@ constexpr std::int64_t PART_SAMPLES = 1 << 15;
 class CDumpChanges {
  public:
   CDumpChanges(const CCaptureFile& cf, const DUMP_UNIT& unit)
-      : m_aSamples(cf.m_aSamples), m_nSamples(cf.getNoOfInfoLines()), m_times(cf.getFrequency(), unit)
+      : m_aSamples(cf.m_aSamples), m_nSamples(cf.getNoOfInfoLines()), m_times(cf.getFrequency(), unit),
+        m_pwUnknown(cf.hasUnknown() ? cf.m_awUnknown.data() : nullptr),
+        m_pwHighZ(cf.m_awHighZ.empty() ? nullptr : cf.m_awHighZ.data())
   {
     for (int j = 0; j < cf.getNoOfLines(); ++j) {
       const WORD wMask = cf.getLineMask(j);
       m_wShown = static_cast<WORD>(m_wShown | wMask);
       m_anColumn[BitOf(wMask)] = j;
       // Shown line j is written with the identifier code '!' + j.
-      for (int nLevel = 0; nLevel < 2; ++nLevel) {
-        const char achText[4] = {static_cast<char>('0' + nLevel), static_cast<char>('!' + j), '\n', '\0'};
+      for (int nLevel = 0; nLevel < 4; ++nLevel) {
+        const char achText[4] = {"01xz"[nLevel], static_cast<char>('!' + j), '\n', '\0'};
         std::memcpy(&m_aadwLevelText[j][nLevel], achText, 4);
       }
     }
@@ -167,7 +170,7 @@ class CDumpChanges {
     static constexpr char DUMPVARS[] = "#0\n$dumpvars\n";
     std::memcpy(p, DUMPVARS, sizeof DUMPVARS - 1);
     p += sizeof DUMPVARS - 1;
-    p = PutLevels(p, Lines(Raw(0)), 0xFFFF);
+    p = PutLevels(p, Lines(Raw(0)), Unknown(0), HighZ(0), 0xFFFF);
     std::memcpy(p, "$end\n", 5);
     return p + 5;
   }
@@ -180,6 +183,8 @@ class CDumpChanges {
   char* PutSamples(std::int64_t iFrom, std::int64_t iTo, char* p, FN_ROOM fnRoom, std::int64_t& iBack) const
   {
     WORD wPrevious = Lines(Raw(iFrom - 1));
+    WORD wPreviousUnknown = Unknown(iFrom - 1);
+    WORD wPreviousHighZ = HighZ(iFrom - 1);
     std::uint64_t w64PreviousTicks = Ticks(Raw(iFrom - 1));  // of the sample before
     DUMP_TIME written = WrittenBefore(iFrom);                 // the last time written
     for (std::int64_t i = iFrom; i < iTo; ++i) {
@@ -192,8 +197,11 @@ class CDumpChanges {
       }
       w64PreviousTicks = w64Ticks;
       const WORD wLevels = Lines(w64Raw);
+      const WORD wUnknown = Unknown(i);
+      const WORD wHighZ = HighZ(i);
       const bool bLast = i + 1 == m_nSamples;
-      if (wLevels == wPrevious && !bLast) continue;
+      const WORD wChanged = static_cast<WORD>((wLevels ^ wPrevious) | (wUnknown ^ wPreviousUnknown) | (wHighZ ^ wPreviousHighZ));
+      if (wChanged == 0 && !bLast) continue;
       p = fnRoom(p, SAMPLE_BYTES + SAMPLE_SLACK);
       // The last sample's time also ends the span, changed or not.
       const DUMP_TIME time = m_times.Time(w64Ticks);
@@ -203,8 +211,10 @@ class CDumpChanges {
         *p++ = '\n';
         written = time;
       }
-      p = PutLevels(p, wLevels, static_cast<WORD>(wLevels ^ wPrevious));
+      p = PutLevels(p, wLevels, wUnknown, wHighZ, wChanged);
       wPrevious = wLevels;
+      wPreviousUnknown = wUnknown;
+      wPreviousHighZ = wHighZ;
     }
     return p;
   }
@@ -216,7 +226,10 @@ class CDumpChanges {
   std::uint64_t m_w64First = 0;  // ticks of sample 0
   WORD m_wShown = 0;             // bits of the shown lines
   int m_anColumn[LINE_COUNT] = {};  // shown line of bit b
-  std::uint32_t m_aadwLevelText[LINE_COUNT][2] = {};  // "0!\n", "1!\n", ... of each shown line, a byte to spare
+  // "0!\n", "1!\n", "x!\n", "z!\n" ... of each shown line, a byte to spare
+  std::uint32_t m_aadwLevelText[LINE_COUNT][4] = {};
+  const WORD* m_pwUnknown;  // the capture's unknown lines a sample, null without any
+  const WORD* m_pwHighZ;    // of them those in high impedance, null without any
 
   std::uint64_t Raw(std::int64_t i) const
   {
@@ -227,12 +240,20 @@ class CDumpChanges {
   // After sample 0.
   std::uint64_t Ticks(std::uint64_t w64Raw) const { return ((w64Raw >> 16) - m_w64First) & WORD48::MASK; }
   static WORD Lines(std::uint64_t w64Raw) { return static_cast<WORD>(w64Raw ^ 0x8000); }
+  WORD Unknown(std::int64_t i) const { return m_pwUnknown != nullptr ? m_pwUnknown[i] : 0; }
+  WORD HighZ(std::int64_t i) const { return m_pwHighZ != nullptr ? m_pwHighZ[i] : 0; }
+  bool SameState(std::int64_t i, std::int64_t j) const
+  {
+    return Lines(Raw(i)) == Lines(Raw(j)) && Unknown(i) == Unknown(j) && HighZ(i) == HighZ(j);
+  }
 
-  char* PutLevels(char* p, WORD wLevels, WORD wWhich) const
+  // The lines of wWhich: 0 or 1, x for an unknown level, z for high impedance.
+  char* PutLevels(char* p, WORD wLevels, WORD wUnknown, WORD wHighZ, WORD wWhich) const
   {
     for (unsigned w = wWhich & m_wShown; w != 0; w &= w - 1) {
       const int nBit = __builtin_ctz(w);
-      std::memcpy(p, &m_aadwLevelText[m_anColumn[nBit]][(wLevels >> nBit) & 1], 4);
+      const unsigned nText = ((wUnknown >> nBit) & 1) != 0 ? 2 + ((wHighZ >> nBit) & 1) : (wLevels >> nBit) & 1;
+      std::memcpy(p, &m_aadwLevelText[m_anColumn[nBit]][nText], 4);
       p += 3;
     }
     return p;
@@ -251,7 +272,7 @@ class CDumpChanges {
       const std::uint64_t w64Raw = Raw(j);
       const DUMP_TIME time = m_times.Time(Ticks(w64Raw));
       if (!(time == last)) return time;
-      if (Lines(w64Raw) != Lines(Raw(j - 1))) return time;
+      if (!SameState(j, j - 1)) return time;
     }
     return DUMP_TIME{0, 0};
   }
@@ -366,6 +387,30 @@ bool HasVcdExtension(const char* pszName)
 {
   const std::size_t nLen = std::char_traits<char>::length(pszName);
   return nLen >= 4 && strcasecmp(pszName + nLen - 4, ".VCD") == 0;
+}
+
+bool CCaptureFile::exportVcdTo(std::FILE* pStream, std::string* pstrReason) const
+{
+  const auto Refuse = [pstrReason](const std::string& strReason) {
+    if (pstrReason != nullptr) *pstrReason = strReason;
+    return false;
+  };
+  if (getFrequency() == 0) return Refuse("frequency is 0");
+  char achDate[64] = "";
+  const std::time_t tNow = std::time(nullptr);
+  std::tm tmNow{};
+  if (localtime_r(&tNow, &tmNow) != nullptr) std::strftime(achDate, sizeof achDate, "%a %b %d %H:%M:%S %Y", &tmNow);
+  std::string strReason;
+  bool bWritten = true;
+  if (!PutVcd(*this, achDate,
+              [pStream, &bWritten](const char* pData, std::size_t nBytes) {
+                bWritten = bWritten && std::fwrite(pData, 1, nBytes, pStream) == nBytes;
+              },
+              &strReason))
+    return Refuse(strReason);
+  if (!bWritten || std::fflush(pStream) != 0) return Refuse(std::strerror(errno));
+  LoadProgressAt(m_pLoadProgress, 1, 1);
+  return true;
 }
 
 bool CCaptureFile::exportVcd(const char* pFilename, std::string* pstrReason) const

@@ -19,6 +19,7 @@
 #include "app/filenames.h"
 #include "app/runmodes.h"
 #include "app/sigtrace.h"
+#include "capture/device.h"
 #include "capture/settings.h"
 #include "decode/decoder.h"
 #include "fuzz/fuzz_support.h"
@@ -176,6 +177,8 @@ OUTCOME ReadCommandLine(std::vector<char*>& apszArgv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
 {
+  // -D? and -D...:help would scan the machine's USB and serial ports.
+  DevicesForbid("-D is not available to the fuzz target");
   std::vector<std::string> astrWords;
   const char* p = reinterpret_cast<const char*>(pbData);
   const char* pEnd = p + nBytes;

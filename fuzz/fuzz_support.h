@@ -42,16 +42,23 @@ struct SHOWN_CAPTURE {
   int nLines = 0;
   std::vector<std::uint64_t> aw64Times;  // ticks after sample 0
   std::vector<WORD> awLevels;            // bit j: level of shown line j
+  std::vector<WORD> awUnknown;           // bit j: shown line j's level unknown
+  std::vector<WORD> awHighZ;             // of them, in high impedance
 
   explicit SHOWN_CAPTURE(const CCaptureFile& cf) : w64Frequency(cf.getFrequency()), nLines(cf.getNoOfLines())
   {
     for (std::int64_t i = 0; i < cf.getNoOfInfoLines(); ++i) {
       const SAMPLE& s = cf.getSample(i);
       aw64Times.push_back((CCaptureFile::getTime(s) - cf.getFirstTime()).AsNative());
-      WORD wLevels = 0;
-      for (int j = 0; j < nLines; ++j)
+      WORD wLevels = 0, wUnknown = 0, wHighZ = 0;
+      for (int j = 0; j < nLines; ++j) {
         if (CCaptureFile::getLines(s) & cf.getLineMask(j)) wLevels = static_cast<WORD>(wLevels | (1u << j));
+        if (cf.getUnknown(i) & cf.getLineMask(j)) wUnknown = static_cast<WORD>(wUnknown | (1u << j));
+        if (cf.getHighZ(i) & cf.getLineMask(j)) wHighZ = static_cast<WORD>(wHighZ | (1u << j));
+      }
       awLevels.push_back(wLevels);
+      awUnknown.push_back(wUnknown);
+      awHighZ.push_back(wHighZ);
     }
   }
   bool operator==(const SHOWN_CAPTURE&) const = default;

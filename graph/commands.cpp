@@ -12,12 +12,13 @@
 #include "capture/capturefile.h"
 #include "capture/workerjob.h"
 #include "decode/decoder.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "graph/graph.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
+#include "platform/pc.h"
 #include "platform/sysassert.h"
 #include "platform/textescape.h"
 
@@ -44,7 +45,8 @@ char AltKeyCharacter(WORD wKey)
 // The capture file File, Open means by strName, a typed name with ".DAT"
 // added: the program's own files ("_tmp.dat", the demo) end in ".dat", which a
 // case-sensitive file system tells apart. So when only the ".dat" file is
-// there, that one; when neither is, the large capture file of that name.
+// there, that one; when neither is, the large capture file of that name;
+// when none is, the name as typed.
 std::string CaptureNameToOpen(const std::string& strName)
 {
   struct stat st;
@@ -52,6 +54,8 @@ std::string CaptureNameToOpen(const std::string& strName)
   const std::string strStem = strName.substr(0, strName.size() - 4);
   for (const std::string& strOther : {strStem + ".dat", strStem + LARGE_CAPTURE_EXTENSION, strStem + ".ldat"})
     if (stat(strOther.c_str(), &st) == 0) return strOther;
+  // None with an extension: the name as typed (/etc/passwd, a dump "dumpfile").
+  if (stat(strStem.c_str(), &st) == 0) return strStem;
   return strName;
 }
 
@@ -138,10 +142,13 @@ short CGraph::NextCommand()
   // A band's frames that came meanwhile are drawn before the next key.
   if (AwaitDecodingOrKey()) return CMD_NONE;
   if (MousePending()) return NextMouseCommand();
+  TellFileChange();
   MouseListen(true);
   const WORD wKey = GetKey();
   MouseListen(false);
   if (wKey == KEY_MOUSE) return NextMouseCommand();
+  // The watcher's wake: the change is told on the way round.
+  if (wKey == KEY_FILE_CHANGED) return CMD_NONE;
   // Esc, where no ruler or menu has a use for it, stops the bands decoding.
   if (wKey == KEY_ESC && m_bands.GetDecodingCount() > 0 && m_pRuler == nullptr && m_pZoomStart == nullptr &&
       m_pZoomEnd == nullptr && !g_menu.IsActive()) {
@@ -289,6 +296,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_DECODE:
       AskDecoder();
       break;
+    case CMD_RELOAD:
+      Reload();
+      break;
     default:
       if (ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
@@ -304,4 +314,13 @@ bool CGraph::Execute(short nCommand)
       SIG_ASSERT_AT(1==0, "GRAPHIC", 1325);
   }
   return false;
+}
+
+void CGraph::TellFileChange()
+{
+  if (m_watch.TakeChange()) m_bChangeToTell = true;
+  if (!m_bChangeToTell || m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr || g_menu.IsActive())
+    return;
+  m_bChangeToTell = false;
+  ShowMessage((m_strShownFile + " changed on disk: Ctrl+R reloads it").c_str(), nullptr);
 }

@@ -18,7 +18,7 @@ int OpenRegularFile(const char* pszName, std::string& strReason)
   struct stat st {};
   const bool bStat = fstat(fd, &st) == 0;
   if (!bStat || !S_ISREG(st.st_mode)) {
-    strReason = bStat ? NOT_A_REGULAR_FILE : std::strerror(errno);
+    strReason = !bStat ? std::strerror(errno) : S_ISDIR(st.st_mode) ? IS_A_DIRECTORY : NOT_A_REGULAR_FILE;
     close(fd);
     return -1;
   }

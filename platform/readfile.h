@@ -7,7 +7,8 @@
 
 // What a reader of a named file says of one that is not regular.
 inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
+inline constexpr const char* IS_A_DIRECTORY = "is a directory";
 
 // The descriptor of pszName opened for reading, without waiting for a FIFO's
-// writer; -1 with the reason (strerror's text, or NOT_A_REGULAR_FILE).
+// writer; -1 with the reason (strerror's text, IS_A_DIRECTORY or NOT_A_REGULAR_FILE).
 int OpenRegularFile(const char* pszName, std::string& strReason);

@@ -10,8 +10,8 @@
 
 namespace vcd {
 
-// Levels of value characters: 1 and H high; 0, L, x, z and std_logic's U, W
-// and - low.
+// Levels of value characters: 1 and H high; 0 and L low; x, z and
+// std_logic's U, W and - read low, their level unknown (KindOfLevel).
 inline bool LevelOf(char ch, bool& bHigh)
 {
   switch (ch) {
@@ -36,6 +36,31 @@ inline bool LevelOf(char ch, bool& bHigh)
       return true;
     default:
       return false;
+  }
+}
+
+// What a value character says of its line's level.
+enum LEVEL_KIND { LEVEL_LOW, LEVEL_HIGH, LEVEL_UNKNOWN, LEVEL_HIGH_Z };
+inline LEVEL_KIND KindOfLevel(char ch)
+{
+  switch (ch) {
+    case '1':
+    case 'h':
+    case 'H':
+      return LEVEL_HIGH;
+    case 'z':
+    case 'Z':
+      return LEVEL_HIGH_Z;
+    case 'x':
+    case 'X':
+    case 'u':
+    case 'U':
+    case 'w':
+    case 'W':
+    case '-':
+      return LEVEL_UNKNOWN;
+    default:
+      return LEVEL_LOW;  // 0, l, L: the caller has checked the character
   }
 }
 
@@ -70,16 +95,27 @@ inline VALUE_FAULT SplitValue(std::string_view sv, CVcdWords& words, const VCD_C
   return value.nUse < 0 ? VALUE_UNDECLARED : VALUE_OK;
 }
 
-// The levels of a value to the candidates of its use: set.SetCandidate(candidate, high).
+// One value character to candidate nCand: set.SetCandidate(candidate, high)
+// for a level, set.SetUnknown(candidate, high impedance) for none.
+template <typename TSet>
+void ApplyLevel(std::size_t nCand, char ch, TSet& set)
+{
+  const LEVEL_KIND eKind = KindOfLevel(ch);
+  if (eKind <= LEVEL_HIGH) {
+    set.SetCandidate(nCand, eKind == LEVEL_HIGH);
+  } else {
+    set.SetUnknown(nCand, eKind == LEVEL_HIGH_Z);
+  }
+}
+
+// The levels of a value to the candidates of its use.
 template <typename TSet>
 void ApplyLevels(const ID_USE& use, std::string_view svDigits, TSet& set)
 {
   if (use.nFirst < 0) return;
-  bool bHigh = false;
   if (!use.bVector) {
     // A one-bit value written as a vector: its last digit is the bit.
-    LevelOf(svDigits.back(), bHigh);
-    set.SetCandidate(static_cast<std::size_t>(use.nFirst), bHigh);
+    ApplyLevel(static_cast<std::size_t>(use.nFirst), svDigits.back(), set);
     return;
   }
   // A shorter vector value is extended to the left: with 0 after a 0 or 1,
@@ -87,8 +123,7 @@ void ApplyLevels(const ID_USE& use, std::string_view svDigits, TSet& set)
   const char chExtend = std::strchr("1hH", svDigits[0]) != nullptr ? '0' : svDigits[0];
   for (unsigned k = 0; k < use.nBits; ++k) {
     const char ch = k < svDigits.size() ? svDigits[svDigits.size() - 1 - k] : chExtend;
-    LevelOf(ch, bHigh);
-    set.SetCandidate(static_cast<std::size_t>(use.nFirst) + k, bHigh);
+    ApplyLevel(static_cast<std::size_t>(use.nFirst) + k, ch, set);
   }
 }
 

@@ -41,6 +41,8 @@ bool ReadDump(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nPart
   cf.m_nSamples = 0;
   cf.m_astrNotes.clear();
   cf.m_bLinesStill = false;
+  cf.m_awUnknown.clear();
+  cf.m_awHighZ.clear();
   vcd::CVcdReader reader(pData, nBytes, cf, cf.m_selection.strTerms, nParts, bMapped);
   if (reader.Read()) {
     cf.m_astrNotes = reader.Notes();
@@ -48,6 +50,8 @@ bool ReadDump(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nPart
   }
   if (pstrReason != nullptr) *pstrReason = reader.Reason();
   cf.m_nSamples = 0;
+  cf.m_awUnknown.clear();
+  cf.m_awHighZ.clear();
   cf.analyse();
   return false;
 }
@@ -105,6 +109,8 @@ bool CaptureFromVcdFile(const char* pszName, CCaptureFile& cf, std::string* pstr
       bRead = false;
       cf.m_nSamples = 0;
       cf.m_astrNotes.clear();
+      cf.m_awUnknown.clear();
+      cf.m_awHighZ.clear();
       cf.analyse();
       if (pstrReason != nullptr) *pstrReason = std::string(pszName) + " changed while it was read";
     }

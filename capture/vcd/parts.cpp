@@ -25,7 +25,6 @@ constexpr std::size_t MAX_PARTS = 16;
 constexpr std::size_t MAX_FORCED_PARTS = 64;
 constexpr std::size_t START_SEARCH_BYTES = std::size_t{64} << 10;  // of a part's start: no "#" line there, no part  // what the tests may ask for, to put the parts' starts anywhere
 constexpr std::int64_t BYTES_PER_SAMPLE_GUESS = 8;  // a one-bit change and a time take 6 bytes at the least
-constexpr std::size_t DROP_BYTES = std::size_t{1} << 20;  // a mapped dump's pages read go in steps of this
 constexpr std::int64_t COPY_SAMPLES = 1 << 16;             // the parts' stores go in steps of this, copied
 
 // The load's progress, which all parts advance.
@@ -129,7 +128,7 @@ class CVcdPart {
   template <typename TReader>
   friend bool ::vcd::ReadChangeWords(CVcdWords& words, const VCD_CODES& codes, TReader& reader);
   template <typename TSet>
-  friend void ::vcd::ApplyLevels(const ID_USE& use, std::string_view svDigits, TSet& set);
+  friend void ::vcd::ApplyLevel(std::size_t nCand, char ch, TSet& set);
 
   std::uint64_t m_u64Times = 0;  // times read, for the progress every 4096 of them
   const char* m_pTold;           // read up to here in the progress
@@ -169,6 +168,8 @@ class CVcdPart {
     m_wLevels = static_cast<WORD>((m_wLevels & ~nBit) | (bHigh ? nBit : 0u));
     m_wKnown = static_cast<WORD>(m_wKnown | nBit);
   }
+  // Unknown levels are the one-thread reader's: the part gives up.
+  void SetUnknown(std::size_t, bool) { GiveUp(); }
   void Started() {}
   bool Time(std::string_view sv);
   void DumpOff() { m_aEvents.push_back({m_w64Time, false}); }
@@ -287,6 +288,11 @@ void CVcdPart::Read()
 // behind it. Where a part gave up, the one-thread reader goes on from there.
 bool CVcdReader::ReadInParts()
 {
+  // The parts know levels alone: a dump with unknown ones so far is read on.
+  if (m_wUnknown != 0 || m_cf.hasUnknown()) {
+    bool bStopped = false;
+    return RunChanges(false, bStopped);
+  }
   const CVcdWords::MARK markStart = m_words.Mark();
   const char* const pBegin = markStart.p;
   const char* const pEnd = m_pDataEnd;

@@ -1,6 +1,11 @@
 #include "capture/vcd/reader.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include "capture/loadprogress.h"
+#include "platform/codepage.h"
 
 namespace vcd {
 
@@ -26,9 +31,20 @@ std::string CVcdReader::UnitsText(std::uint64_t w64Units) const
   return TimeText(static_cast<std::uint64_t>(u128), nExponent);
 }
 
+void CVcdReader::DropRead()
+{
+  const char* const p = m_words.Mark().p;
+  if (!m_bMapped || m_pDropped == nullptr || p < m_pDropped || static_cast<std::size_t>(p - m_pDropped) < DROP_BYTES) return;
+  const auto Page = [](const char* pc) { return reinterpret_cast<std::uintptr_t>(pc) & ~std::uintptr_t{4095}; };
+  const std::uintptr_t uFrom = Page(m_pDropped + 4095), uTo = Page(p) - 4096;
+  if (uTo > uFrom) madvise(reinterpret_cast<void*>(uFrom), uTo - uFrom, MADV_DONTNEED);
+  m_pDropped = p;
+}
+
 bool CVcdReader::ReadChanges()
 {
   m_words.Reset(m_markChanges);
+  m_pDropped = m_markChanges.p;
   m_w64Time = 0;
   m_bStarted = false;
   m_nTimeLine = 1;
@@ -60,7 +76,10 @@ bool CVcdReader::RunChanges(bool bStopAtFirst, bool& bStopped)
 
 bool CVcdReader::Time(std::string_view sv)
 {
-  if ((++m_u64Times & 0xFFF) == 0 && !TellProgress(m_u64Text)) return Fail(LOAD_STOPPED);
+  if ((++m_u64Times & 0xFFF) == 0) {
+    if (!TellProgress(m_u64Text)) return Fail(LOAD_STOPPED);
+    DropRead();
+  }
   std::uint64_t w64Time = 0;
   if (!ParseUnsigned(sv.substr(1), w64Time) && !ParseFraction(sv, w64Time)) {
     if (sv.size() > 1 && std::all_of(sv.begin() + 1, sv.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -204,18 +223,22 @@ bool CVcdReader::StoreSample(bool bClosing)
   if (nSamples > 0) {
     SAMPLE& last = m_cf.m_aSamples[nSamples - 1];
     if (CCaptureFile::getTime(last) == ttTime) {
-      if (CCaptureFile::getLines(last) == m_wLevels) return true;
+      if (SameAsNow(nSamples - 1)) return true;
       last.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);
+      PutUnknown(nSamples - 1);
       // Back to the levels before: the tick changed nothing.
-      if (nSamples > 1 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 2]) == m_wLevels)
+      if (nSamples > 1 && SameAsNow(nSamples - 2)) {
         m_cf.m_nSamples = nSamples - 1;
+        if (m_cf.hasUnknown()) m_cf.m_awUnknown.pop_back();
+        if (!m_cf.m_awHighZ.empty()) m_cf.m_awHighZ.pop_back();
+      }
       return true;
     }
-    if (CCaptureFile::getLines(last) == m_wLevels && !bClosing) return true;
+    if (SameAsNow(nSamples - 1) && !bClosing) return true;
   }
   // The closing time costs no sample where it would make the capture too
   // large for a .DAT: the capture then ends at its last change.
-  const bool bOnlyClosing = nSamples > 0 && CCaptureFile::getLines(m_cf.m_aSamples[nSamples - 1]) == m_wLevels;
+  const bool bOnlyClosing = nSamples > 0 && SameAsNow(nSamples - 1);
   if (bOnlyClosing && nSamples == MAX_SAMPLES) return true;
   if (nSamples == m_cf.m_aSamples.capacity()) {
     std::string strReason;
@@ -232,8 +255,28 @@ bool CVcdReader::StoreSample(bool bClosing)
   SAMPLE& s = m_cf.m_aSamples[nSamples];
   s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // as the port presents line 15
   s.m_ttTime = ttTime;
+  PutUnknown(nSamples);
   m_cf.m_nSamples = nSamples + 1;
   return true;
+}
+
+void CVcdReader::PutUnknown(std::int64_t i)
+{
+  const auto Put = [i, this](std::vector<WORD>& aw, WORD w) {
+    if (aw.empty() && w == 0) return;
+    // The samples before the first unknown level had none.
+    if (aw.empty()) aw.assign(static_cast<std::size_t>(m_cf.m_nSamples), 0);
+    // Room as the samples have it: 2 bytes beside each 8, never twice as many.
+    const auto nRoom = static_cast<std::size_t>(m_cf.m_aSamples.capacity());
+    if (aw.capacity() < nRoom) aw.reserve(nRoom);
+    if (static_cast<std::size_t>(i) == aw.size()) {
+      aw.push_back(w);
+    } else {
+      aw[static_cast<std::size_t>(i)] = w;
+    }
+  };
+  Put(m_cf.m_awUnknown, m_wUnknown);
+  Put(m_cf.m_awHighZ, m_wHighZ);
 }
 
 // The tick: the dump's time unit where a capture's frequency holds it and the
@@ -290,7 +333,10 @@ bool CVcdReader::Read()
     m_bSecondPass = m_bBuilding = true;
     for (CANDIDATE& cand : m_header.m_aCands) cand.bLevel = false;
     m_cf.m_nSamples = 0;
+    m_cf.m_awUnknown.clear();
+    m_cf.m_awHighZ.clear();
     m_wLevels = m_wStepLevels = 0;
+    m_wUnknown = m_wHighZ = 0;
     m_nMerged = m_nRounded = 0;
     m_bStepChanged = m_bFull = false;
     if (!ReadChanges()) return false;
@@ -310,7 +356,7 @@ bool CVcdReader::Read()
     int k = 0;
     while ((m_cf.getLineMask(j) >> k) != 1) ++k;
     for (const CANDIDATE& cand : m_header.m_aCands)
-      if (cand.nLine == k) m_cf.setLineName(j, cand.strName.c_str());
+      if (cand.nLine == k) m_cf.setLineName(j, Cp437NameFromUtf8(cand.strName.c_str()).c_str());  // UTF-8 in the dump
   }
   // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
   if (m_nRounded > 0 || m_nMerged > 0) {

@@ -26,6 +26,7 @@ namespace vcd {
 // coarsest at which every 48-bit tick count is a 64-bit count of microseconds).
 constexpr int FINEST_TICK_EXPONENT = -15;
 constexpr int COARSEST_TICK_EXPONENT = -2;
+constexpr std::size_t DROP_BYTES = std::size_t{1} << 20;  // a mapped dump's pages read go in steps of this
 __extension__ typedef unsigned __int128 U128;  // a time in units times the ticks of a unit
 
 class CVcdReader {
@@ -45,7 +46,7 @@ class CVcdReader {
   template <typename TReader>
   friend bool ReadChangeWords(CVcdWords& words, const VCD_CODES& codes, TReader& reader);
   template <typename TSet>
-  friend void ApplyLevels(const ID_USE& use, std::string_view svDigits, TSet& set);
+  friend void ApplyLevel(std::size_t nCand, char ch, TSet& set);
 
   // Why a run of the changes ended before the dump's end.
   enum RUN_END { RUN_FAILED, RUN_FULL, RUN_AT_FIRST };
@@ -55,6 +56,7 @@ class CVcdReader {
   int m_nParts;                          // parts to read side by side: 0 by the size, 1 none
   std::uint64_t m_u64Text = 0;           // bytes of the changes, for the progress
   bool m_bMapped;                        // the dump is a file's mapping (its pages read may go)
+  const char* m_pDropped = nullptr;      // a mapped dump's pages before this were given back (this pass)
   CCaptureFile& m_cf;
   VCD_REPORT m_report;                   // why refused, or the notes
   CVcdHeader m_header;                   // variables, candidates, identifier codes
@@ -79,6 +81,8 @@ class CVcdReader {
   std::uint64_t m_w64Divide = 1;
 
   WORD m_wLevels = 0;                    // bit k: level of capture line k now (while building)
+  WORD m_wUnknown = 0;                   // bit k: capture line k's level is unknown now (its m_wLevels bit 0)
+  WORD m_wHighZ = 0;                     // of those, the lines in high impedance
   std::size_t m_nMerged = 0;             // times whose changes fell into the tick of an earlier change
   std::size_t m_nRounded = 0;            // times with a change that lie between two ticks
   WORD m_wStepLevels = 0;                // m_wLevels at the end of the time before
@@ -147,6 +151,8 @@ class CVcdReader {
     if (m_bBuilding && cand.nLine >= 0) {
       const unsigned nBit = 1u << cand.nLine;
       m_wLevels = static_cast<WORD>((m_wLevels & ~nBit) | (bHigh ? nBit : 0u));
+      m_wUnknown = static_cast<WORD>(m_wUnknown & ~nBit);
+      m_wHighZ = static_cast<WORD>(m_wHighZ & ~nBit);
     }
     // A candidate that changed stays changed: the first pass need not follow it.
     if (!m_bSecondPass && !cand.bTouched && !cand.bChanged) {
@@ -154,8 +160,31 @@ class CVcdReader {
       m_anTouched.push_back(nCand);
     }
   }
+  // An unknown level: low for the choice of lines, and kept beside the levels.
+  void SetUnknown(std::size_t nCand, bool bHighZ)
+  {
+    SetCandidate(nCand, false);
+    const int nLine = m_header.m_aCands[nCand].nLine;
+    if (m_bBuilding && nLine >= 0) {
+      const unsigned nBit = 1u << nLine;
+      m_wUnknown = static_cast<WORD>(m_wUnknown | nBit);
+      if (bHighZ) m_wHighZ = static_cast<WORD>(m_wHighZ | nBit);
+    }
+  }
+  // Whether sample i holds the levels now, the unknown ones too.
+  bool SameAsNow(std::int64_t i) const
+  {
+    return CCaptureFile::getLines(m_cf.m_aSamples[i]) == m_wLevels && m_cf.getUnknown(i) == m_wUnknown &&
+           m_cf.getHighZ(i) == m_wHighZ;
+  }
+  // The unknown lines now into sample i's place (i: the last sample, or the
+  // one after it); the masks begin where the first unknown level does.
+  void PutUnknown(std::int64_t i);
   void Started() { m_bStarted = true; }
   bool Time(std::string_view sv);
+  // A mapped dump's pages read need not stay: the reading takes no more of
+  // them than a step's (the page of the word being read kept).
+  void DropRead();
   void DumpOff();
   void DumpOn();
   bool SkipToEnd(std::string_view sv);

@@ -108,7 +108,7 @@ TEST(SessionFileTest, RefusalsSayWhy)
   r = RunSigtraceSim({"analog.sr", "-O"}, dir.Path());
   EXPECT_EQ(r.nExit, 1);
   EXPECT_EQ(r.strErr, "no parameter for -O\n");
-  r = RunSigtraceSim({"-Oout.sr", "-e", "analog.sr"}, dir.Path());
+  r = RunSigtraceSim({"-Oout.sr", "-c", "analog.sr"}, dir.Path());
   EXPECT_EQ(r.nExit, 1);
-  EXPECT_EQ(r.strErr, "-e and -O cannot be combined\n");
+  EXPECT_EQ(r.strErr, "-c and -O cannot be combined: -c records into the file it names\n");
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,33 @@ TEST(SpecialFileTest, WhatIsNoRegularFileIsRefusedAtOnceNamingIt)
       aArgs.push_back(pszFile);
       SCOPED_TRACE(aArgs.front() + " " + pszFile);
       const RUN_RESULT r = RunSigtraceSim(aArgs, dir.Path());
-      EXPECT_EQ(r.strErr, std::string(c.pszVerb) + " " + pszFile + ": not a regular file\n");
+      const char* pszWhy = std::string(pszFile) == "dir.DAT" ? "is a directory" : "not a regular file";
+      EXPECT_EQ(r.strErr, std::string(c.pszVerb) + " " + pszFile + ": " + pszWhy + "\n");
       EXPECT_EQ(r.nExit, 2);
       EXPECT_EQ(r.strOut, "");
     }
   }
+}
+
+// A name without an extension: NAME.DAT when it is there, else the name as
+// typed (a dump of another tool, a directory said to be one).
+TEST(SpecialFileTest, ANameWithoutExtensionIsTakenAsTypedWhenNoDatIsThere)
+{
+  CTempDir dir;
+  std::ofstream(dir.Path() / "dumpfile") << "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#5 1!\n";
+  fs::create_directory(dir.Path() / "folder");
+  RUN_RESULT r = RunSigtraceSim({"-e", "dumpfile"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_TRUE(fs::exists(dir.Path() / "dumpfile.ASC"));
+  r = RunSigtraceSim({"-e", "folder"}, dir.Path());
+  EXPECT_EQ(r.strErr, "Cannot read folder: is a directory\n");
+  EXPECT_EQ(r.nExit, 2);
+  r = RunSigtraceSim({"-e", "absent"}, dir.Path());
+  EXPECT_EQ(r.strErr, "Cannot read absent.DAT: No such file or directory\n");
+  // NAME.DAT comes first.
+  std::ofstream(dir.Path() / "dumpfile.DAT") << "not a capture";
+  r = RunSigtraceSim({"-e", "dumpfile"}, dir.Path());
+  EXPECT_EQ(r.strErr, "Cannot read dumpfile.DAT: not a capture file or value change dump\n");
 }
 
 }  // namespace

@@ -145,6 +145,29 @@ TEST(VcdExportTest, APicosecondDumpKeepsItsPicoseconds)
   EXPECT_EQ(ReadWholeFile(dir.Path() / "ps.ASC"), "a\tb\r\n0\t0\r\n0\t\r\n");
 }
 
+// A dump's unknown levels: -v writes them back, -e and a .DAT keep them low
+// and say so.
+TEST(VcdExportTest, UnknownLevelsAreWrittenBackByDashVAndToldWhereDropped)
+{
+  CTempDir dir;
+  std::ofstream(dir.Path() / "x.vcd") << "$timescale 1 us $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n"
+                                         "$enddefinitions $end\n#0 x! z\"\n#10 1! 0\"\n#20 x!\n#30\n";
+  RUN_RESULT r = RunSigtraceSim({"-v", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(Body(ReadWholeFile(dir.Path() / "x.VCD")),
+            "$timescale 1 ns $end\n$scope module sigtrace $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n$upscope $end\n"
+            "$enddefinitions $end\n#0\n$dumpvars\nx!\nz\"\n$end\n#10000\n1!\n0\"\n#20000\nx!\n#30000\n");
+  r = RunSigtraceSim({"-e", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "x.vcd: unknown levels (x, z) are written as 0 in x.ASC\n");
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "x.ASC"), "a\tb\r\n10\t\r\n20\t\r\n");
+  r = RunSigtraceSim({"-Ox.DAT", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "x.vcd: unknown levels (x, z) are written as 0 in x.DAT\n");
+  r = RunSigtraceSim({"-Ox.LDAT", "x.vcd"}, dir.Path());
+  EXPECT_EQ(r.strErr, "") << "a large capture file keeps them";
+}
+
 // Another tool's dump with more than lines can show, a vector and a span
 // beyond 2^48 of its 100 ps unit: -e, -v and -p tell on the error stream what
 // they left out and rounded, and -s chooses the lines.
@@ -178,6 +201,55 @@ TEST(VcdExportTest, NotesGoToTheErrorStreamAndDashSChoosesTheLines)
             "bus[0]\tbus[1]\ts1\ts3\ts10\ts11\ts12\ts13\ts14\ts15\ts16\ts17\r\n"
             "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
             "\t\t\t\t\t\t\t\t\t\t\t\r\n");  // the closing time's sample, hours later
+}
+
+// -O names the output of -e, -v, -p and -a (their input's folder may be
+// read-only), -O- writes the text to standard output; what the input's
+// folder holds stays as it was.
+TEST(VcdExportTest, DashONamesTheOutputAndDashODashWritesToStandardOutput)
+{
+  const struct {
+    std::vector<std::string> aArgs;
+    const char* pszOutput;  // the file expected under out/, null: standard output
+    const char* pszBegins;  // what it begins with
+  } aCases[] = {
+      {{"-e", "-Oout/table.txt", "in/CAPTURE"}, "table.txt", "D0\tD1\r\n"},
+      {{"-e", "-O-", "in/CAPTURE"}, nullptr, "D0\tD1\r\n"},
+      {{"-e", "-O", "-", "in/CAPTURE"}, nullptr, "D0\tD1\r\n"},
+      {{"-v", "-Oout/dump", "in/CAPTURE"}, "dump", "$date "},
+      {{"-v", "-O-", "in/CAPTURE"}, nullptr, "$date "},
+      {{"-p", "-Oout/pic.png", "in/CAPTURE.DAT"}, "pic.png", "\x89PNG"},
+      {{"-a", "-Puart:rx=0:baudrate=9600", "-Oout/ann.txt", "in/CAPTURE"}, "ann.txt", ""},
+      {{"-O-", "in/CAPTURE.DAT"}, nullptr, "D0\tD1\r\n"},  // alone: converts, the table for a name without extension
+  };
+  for (const auto& c : aCases) {
+    CTempDir dir;
+    WriteCapture(dir.Path() / "in" / "CAPTURE.DAT");
+    fs::create_directory(dir.Path() / "out");
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path());
+    EXPECT_EQ(r.nExit, 0) << c.aArgs[1] << ": " << r.strErr;
+    EXPECT_EQ(FilesBelow(dir.Path() / "in"), std::vector<std::string>{"CAPTURE.DAT"}) << c.aArgs[1];
+    const std::string strWritten = c.pszOutput != nullptr ? ReadWholeFile(dir.Path() / "out" / c.pszOutput) : r.strOut;
+    EXPECT_EQ(strWritten.rfind(c.pszBegins, 0), 0u) << c.aArgs[1] << ": " << strWritten.substr(0, 40);
+    if (c.pszOutput != nullptr) {
+      EXPECT_EQ(r.strOut, "") << c.aArgs[1];
+    }
+  }
+  // No picture to standard output; a recording names its own file.
+  const struct {
+    std::vector<std::string> aArgs;
+    const char* pszErr;
+  } aRefused[] = {
+      {{"-p", "-O-", "CAPTURE.DAT"}, "-p writes its picture into a file, not to standard output: give -O<name>.PNG\n"},
+      {{"-c", "-Oother", "REC"}, "-c and -O cannot be combined: -c records into the file it names\n"},
+  };
+  for (const auto& c : aRefused) {
+    CTempDir dir;
+    const RUN_RESULT r = RunSigtraceSim(c.aArgs, dir.Path());
+    EXPECT_EQ(r.nExit, 1) << c.aArgs[1];
+    EXPECT_EQ(r.strErr, c.pszErr);
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << c.aArgs[1];
+  }
 }
 
 TEST(VcdExportTest, EachJobAlone)

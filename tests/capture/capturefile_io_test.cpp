@@ -163,7 +163,7 @@ TEST_F(CaptureTest, LoadRefusesIncompleteAndUnusableFiles)
   EXPECT_FALSE(CCaptureFile().load(Path("absent.dat").c_str(), &strReason));
   EXPECT_EQ(strReason, "No such file or directory");
   EXPECT_FALSE(CCaptureFile().load(m_strDir.c_str(), &strReason));
-  EXPECT_EQ(strReason, "not a regular file");
+  EXPECT_EQ(strReason, "is a directory");
   EXPECT_FALSE(CCaptureFile().load(nullptr));
 }
 

@@ -264,7 +264,10 @@ TEST_F(CaptureTest, LargeCaptureFileRefusals)
   } aCases[] = {
       {"header cut", LargeHeader(3).substr(0, 100), "file is incomplete"},
       {"mark without the rest", Hex("53 54 00 00 00 00 FF FF") + "LDAX" + std::string(800, '\0'), "frequency is 0"},
-      {"a later layout", LargeHeader(3, 1000000, UINT64_MAX, 2) + Toggling(3), "a large capture file of layout 2, this program reads 1"},
+      {"a later layout", LargeHeader(3, 1000000, UINT64_MAX, 3) + Toggling(3), "a large capture file of layout 3, this program reads 1 and 2"},
+      {"unknown levels' words missing", LargeHeader(3, 1000000, UINT64_MAX, 2) + Toggling(3), "file is incomplete"},
+      {"unknown levels of a file still streamed", LargeHeader(UINT64_MAX, 1000000, UINT64_MAX, 2) + Toggling(3) + std::string(12, '\0'),
+       "file is incomplete"},
       // No writer of ours puts another capture format in a large capture file.
       {"capture format 9", LargeHeader(3, 1000000, UINT64_MAX, 1, 704, 9) + Toggling(3),
        "a large capture file of capture format 9, this program reads 1"},

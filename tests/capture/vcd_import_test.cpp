@@ -235,6 +235,22 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
                                 {0, "00"}, {1000, "10"}, {2000, "01"}, {3000, "11"}, {4000, "00"}, {5000, "10"}, {6000, "10"}}));
 }
 
+// A dump names its variables in UTF-8; the window shows code page 437: the
+// names are kept in it (a character it lacks as '?'), and the table writes
+// them as UTF-8 again.
+TEST_F(VcdImportTest, UnicodeNamesAreKeptInTheWindowsCodePageAndWrittenAsUtf8)
+{
+  const READ r = Read(Header({"wire 1 Größe°µ", "wire 1 a€b"}) + "#0 0! 0\"\n#5 1! 1\"\n");
+  ASSERT_TRUE(r.bRead) << r.strReason;
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"Gr\x94\xE1" "e\xF8\xE6", "a?b"}));
+  auto pcf = std::make_unique<CCaptureFile>();
+  const std::string strVcd = Header({"wire 1 Größe°µ"}) + "#0 0!\n#5 1!\n";
+  ASSERT_TRUE(CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf));
+  std::string strTable;
+  pcf->exportAsciiText(strTable);
+  EXPECT_EQ(strTable.substr(0, strTable.find('\r')), "Größe°µ");
+}
+
 // A term of -s that chooses nothing (a typo, a name of another dump) refuses
 // the dump rather than giving other lines than asked for: it names the
 // closest variables, or says why the variable it names cannot be a line.
@@ -395,6 +411,75 @@ TEST_F(VcdImportTest, ThousandsOfSelectNamesChooseTheirLines)
   for (int k = 0; k < VARS; ++k) nChosen += Chosen(k) ? 1 : 0;
   EXPECT_EQ(r.astrNotes, std::vector<std::string>{std::to_string(nChosen) + " chosen lines change; at most 16 can be shown; " +
                                                   std::to_string(nChosen - 16) + " left out"});
+}
+
+namespace {
+
+// Each sample's time after sample 0 and its shown lines' states, 0, 1, x
+// (unknown) or z (high impedance), shown line 0 first.
+std::vector<std::pair<std::uint64_t, std::string>> StatesOf(const CCaptureFile& cf)
+{
+  std::vector<std::pair<std::uint64_t, std::string>> a;
+  for (int i = 0; i < cf.getNoOfInfoLines(); ++i) {
+    const SAMPLE& s = cf.getSample(i);
+    std::string str;
+    for (int j = 0; j < cf.getNoOfLines(); ++j) {
+      const WORD wMask = cf.getLineMask(j);
+      str += (cf.getHighZ(i) & wMask) ? 'z' : (cf.getUnknown(i) & wMask) ? 'x' : (CCaptureFile::getLines(s) & wMask) ? '1' : '0';
+    }
+    a.emplace_back((CCaptureFile::getTime(s) - cf.getFirstTime()).AsNative(), str);
+  }
+  return a;
+}
+
+}  // namespace
+
+// Icarus's dump of a reset, a bus driven only while enabled and a while of
+// $dumpoff: the unknown levels and the high impedance are kept beside the
+// levels (which read low there, as a table and a .DAT keep them), and a dump
+// written of the capture has them again.
+TEST_F(VcdImportTest, UnknownLevelsAndHighImpedanceAreKeptAndWrittenBack)
+{
+  const std::string strVcd = Fixture("icarus_unknown.vcd");
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf, &strReason)) << strReason;
+  std::vector<std::string> astrNames;
+  for (int j = 0; j < pcf->getNoOfLines(); ++j) astrNames.emplace_back(pcf->getLineName(j));
+  EXPECT_EQ(astrNames, (std::vector<std::string>{"bus", "clk", "d", "en", "q", "rst"}));
+  const std::vector<std::pair<std::uint64_t, std::string>> aExpected = {
+      {0, "zx00xx"},     {10000, "z000x1"}, {20000, "000100"}, {30000, "111100"}, {40000, "z01010"},
+      {50000, "xxxxxx"}, {70000, "z11010"}, {80000, "101110"}, {90000, "101110"}};
+  EXPECT_EQ(StatesOf(*pcf), aExpected);
+  EXPECT_EQ(pcf->m_astrNotes, std::vector<std::string>{"dump off from 50 ns to 70 ns"});
+  // An unknown line reads low.
+  EXPECT_EQ(CCaptureFile::getLines(pcf->getSample(5)) & 0x3F, 0);
+
+  std::string strWritten;
+  ASSERT_TRUE(VcdFromCapture(*pcf, "today", strWritten, &strReason)) << strReason;
+  EXPECT_NE(strWritten.find("#0\n$dumpvars\nz!\nx\"\n0#\n0$\nx%\nx&\n$end\n"), std::string::npos) << strWritten;
+  auto pcfBack = std::make_unique<CCaptureFile>();
+  ASSERT_TRUE(CaptureFromVcd(strWritten.data(), strWritten.size(), *pcfBack, &strReason)) << strReason;
+  EXPECT_EQ(StatesOf(*pcfBack), aExpected);
+
+  // A large capture file keeps them (its layout 2), a .DAT keeps them low.
+  ASSERT_TRUE(pcf->save(Path("UNKNOWN.LDAT").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(ReadAll(Path("UNKNOWN.LDAT")).substr(12, 2), std::string("\x02\x00", 2));
+  auto pcfLarge = std::make_unique<CCaptureFile>();
+  ASSERT_TRUE(pcfLarge->load(Path("UNKNOWN.LDAT").c_str(), &strReason)) << strReason;
+  EXPECT_EQ(StatesOf(*pcfLarge), aExpected);
+  std::vector<BYTE> abBuffer;
+  pcf->saveLargeBuffer(abBuffer);
+  EXPECT_TRUE(std::string(abBuffer.begin(), abBuffer.end()) == ReadAll(Path("UNKNOWN.LDAT"))) << "saveLargeBuffer writes the same";
+
+  // Read in parts, the same; a dump without unknown levels keeps no masks.
+  auto pcfParts = std::make_unique<CCaptureFile>();
+  ASSERT_TRUE(CaptureFromVcdInParts(strVcd.data(), strVcd.size(), *pcfParts, 3, &strReason));
+  EXPECT_EQ(StatesOf(*pcfParts), aExpected);
+  const std::string strPlain = Wires(3);
+  ASSERT_TRUE(CaptureFromVcd(strPlain.data(), strPlain.size(), *pcf, &strReason));
+  EXPECT_FALSE(pcf->hasUnknown());
+  EXPECT_TRUE(pcf->m_awHighZ.empty());
 }
 
 TEST_F(VcdImportTest, NamesThatWouldMeetKeepJustEnoughOfScopeOrEnd)
@@ -578,6 +663,8 @@ struct WHOLE_READ {
   std::vector<std::string> astrNames;
   std::vector<std::string> astrNotes;
   std::vector<std::pair<WORD, std::uint64_t>> aSamples;
+  std::vector<WORD> awUnknown;  // the capture's masks, as they are
+  std::vector<WORD> awHighZ;
   bool operator==(const WHOLE_READ&) const = default;
 };
 
@@ -592,6 +679,8 @@ WHOLE_READ WholeReadOf(const CCaptureFile& cf, bool bRead, const std::string& st
   for (int j = 0; j < cf.getNoOfLines(); ++j) r.astrNames.emplace_back(cf.getLineName(j));
   for (int i = 0; i < cf.getNoOfInfoLines(); ++i)
     r.aSamples.emplace_back(cf.getSample(i).m_wRaw, CCaptureFile::getTime(cf.getSample(i)).AsNative());
+  r.awUnknown = cf.m_awUnknown;
+  r.awHighZ = cf.m_awHighZ;
   return r;
 }
 
@@ -696,6 +785,10 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
       {"values before the first time", Header({"wire 1 a", "wire 1 b"}) + "1! 0\"\n#5 0!\n#6 1\"\n#7 1! 0\"\n", ""},
       {"no time at all", Header({"wire 1 a"}) + "1!\n", ""},
       {"no change at all", Header({"wire 1 a"}), ""},
+      {"unknown levels in the middle", strDump.substr(0, nHalf) + "#999999999\nx!\nz\"\n" + strDump.substr(nHalf), ""},
+      {"unknown levels before the first time", strDump.substr(0, strDump.find("$enddefinitions $end\n") + 21) + "x!\nz\"\n" +
+                                                   strDump.substr(strDump.find("$enddefinitions $end\n") + 21), ""},
+      {"Icarus's unknown levels", Fixture("icarus_unknown.vcd"), ""},
       {"fractional times in the middle", strDump.substr(0, nHalf) + "#999999999.5\n1!\n" + strDump.substr(nHalf), ""},
       {"sigrok's analog values in the middle", strDump.substr(0, nHalf) + "A0: -10.0000 V DC\n" + strDump.substr(nHalf), ""},
       {"vectors alone", Fixture("icarus_vectors.vcd"), ""},
@@ -713,6 +806,7 @@ TEST_F(VcdImportTest, ReadingInPartsGivesWhatOneThreadReads)
       EXPECT_EQ(rParts.w64Frequency, rOne.w64Frequency) << c.pszWhat << ", " << nParts << " parts";
       ASSERT_TRUE(rParts.aSamples == rOne.aSamples) << c.pszWhat << ", " << nParts << " parts: " << rParts.aSamples.size()
                                                     << " samples, one thread " << rOne.aSamples.size();
+      ASSERT_TRUE(rParts.awUnknown == rOne.awUnknown && rParts.awHighZ == rOne.awHighZ) << c.pszWhat << ", " << nParts << " parts";
     }
   }
   // The dumps are what they are meant to be: read, with notes of what they

@@ -259,3 +259,33 @@ TEST_F(VcdPeerTest, SigrokAnalogValuesAreSkippedAndTheLogicChannelsRead)
   WriteAll(Path("LOGIC.VCD"), strLogic);
   EXPECT_EQ(ChangesOf(*pcf), ChangesSigrokReads(Path("LOGIC.VCD"), NamesOf(*pcf), 1000));
 }
+
+// Icarus's unknown levels and high impedance, written by -v and converted by
+// GTKWave's vcd2fst and fst2vcd: its dump reads as the same capture, x and z
+// where they were.
+TEST_F(VcdPeerTest, GtkwaveKeepsTheUnknownLevelsOurDumpWrites)
+{
+  REQUIRE_PEER("vcd2fst");
+  REQUIRE_PEER("fst2vcd");
+  const std::string strFixture = std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/icarus_unknown.vcd";
+  auto pcf = std::make_unique<CCaptureFile>();
+  std::string strReason;
+  ASSERT_TRUE(pcf->load(strFixture.c_str(), &strReason)) << strReason;
+  ASSERT_TRUE(pcf->hasUnknown());
+  ASSERT_TRUE(pcf->exportVcd(Path("OURS.VCD").c_str(), &strReason)) << strReason;
+  const peers::PEER_RESULT r = RunPeer("vcd2fst " + Quoted(Path("OURS.VCD")) + " " + Quoted(Path("OURS.FST")) + " 2>&1");
+  ASSERT_EQ(r.nExit, 0) << r.strOut;
+  const peers::PEER_RESULT rBack = RunPeer("fst2vcd " + Quoted(Path("OURS.FST")) + " 2>/dev/null");
+  ASSERT_EQ(rBack.nExit, 0);
+  ASSERT_NE(rBack.strOut.find("\nx"), std::string::npos) << "GTKWave's dump has unknown levels";
+  ASSERT_NE(rBack.strOut.find("\nz"), std::string::npos) << "and high impedance";
+  WriteAll(Path("THEIRS.VCD"), rBack.strOut);
+  auto pcfTheirs = std::make_unique<CCaptureFile>();
+  ASSERT_TRUE(pcfTheirs->load(Path("THEIRS.VCD").c_str(), &strReason)) << strReason;
+  ASSERT_EQ(pcfTheirs->getNoOfInfoLines(), pcf->getNoOfInfoLines());
+  for (int i = 0; i < pcf->getNoOfInfoLines(); ++i) {
+    EXPECT_EQ(pcfTheirs->getUnknown(i), pcf->getUnknown(i)) << i;
+    EXPECT_EQ(pcfTheirs->getHighZ(i), pcf->getHighZ(i)) << i;
+    EXPECT_EQ(CCaptureFile::getLines(pcfTheirs->getSample(i)), CCaptureFile::getLines(pcf->getSample(i))) << i;
+  }
+}

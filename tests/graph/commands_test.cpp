@@ -43,8 +43,9 @@ TEST_F(CommandTest, OpenAddsDatToANameWithoutDotAndShowsTheCapture)
 }
 
 // The program writes "_tmp.dat" and ships "demo.dat": a typed name without
-// extension finds those too, while an existing ".DAT" file and a typed
-// extension are taken as they are.
+// extension finds those too, and the name as typed when none with an
+// extension is there, while an existing ".DAT" file and a typed extension
+// are taken as they are.
 TEST_F(CommandTest, OpenOfANameWithoutDotFallsBackToLowerCaseDat)
 {
   struct CASE {
@@ -61,6 +62,9 @@ TEST_F(CommandTest, OpenOfANameWithoutDotFallsBackToLowerCaseDat)
       {{"demo.dat"}, "demo.DAT", 0, "Cannot open demo.DAT: No such file or directory"},
       {{"demo.dat"}, "DEMO", 0, "Cannot open DEMO.DAT: No such file or directory"},
       {{}, "demo", 0, "Cannot open demo.DAT: No such file or directory"},
+      {{"demo"}, "demo", 2, ""},  // none with an extension: the name as typed
+      {{"demo", "demo.dat"}, "demo", 2, ""},
+      {{"sub"}, "sub", 0, "Cannot open sub: is a directory"},
   };
   for (const CASE& c : aCases) {
     SCOPED_TRACE(c.pszTyped);
@@ -69,8 +73,10 @@ TEST_F(CommandTest, OpenOfANameWithoutDotFallsBackToLowerCaseDat)
     std::filesystem::remove("demo.DAT");
     std::filesystem::remove("demo.dat");
     std::filesystem::remove("_tmp.dat");
+    std::filesystem::remove("demo");
     std::filesystem::create_directory("sub");
     for (const char* pszFile : c.apszFiles) {
+      if (std::strcmp(pszFile, "sub") == 0) continue;  // there already
       if (std::strcmp(pszFile, "demo.DAT") == 0) {
         ASSERT_TRUE(MakeCapture({{0x8000, 0}, {0x8001, 1000}, {0x8000, 2000}}, ONE_MHZ)->save(pszFile));
       } else {

@@ -38,6 +38,22 @@ TEST_F(DeviceCollectTest, CollectRecordsTheDevicesPatternAndKeepsIt)
   EXPECT_NE(MessageLine2().find(" samples/s of 200.0K"), std::string::npos) << MessageLine2();
 }
 
+// More than 16 channels: the first 16 are recorded, and line 1 says so.
+TEST_F(DeviceCollectTest, ChannelsLeftOutAreTold)
+{
+  std::string strReason;
+  if (DeviceModule(strReason) == nullptr) GTEST_SKIP() << strReason;
+  RECORD_SETTINGS settings;
+  settings.nSamples = 100000;
+  settings.strDevice = "demo:logic_channels=24:analog_channels=0:pattern=incremental:limit_samples=70000";
+  Graph().UseRecordSettings(settings);
+  SimPc().QueueKeys({' '});
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr) << Graph().GetFailure();
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 16);
+  EXPECT_EQ(MessageLine1(), "24 channels: the first 16 are recorded (-s chooses others by name)");
+}
+
 TEST_F(DeviceCollectTest, ARefusedDeviceKeepsTheCaptureShown)
 {
   std::string strReason;
