@@ -12,7 +12,7 @@
 #include "capture/capturefile.h"
 #include "capture/workerjob.h"
 #include "decode/decoder.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "graph/graph.h"

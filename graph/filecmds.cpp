@@ -16,7 +16,7 @@
 #include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "capture/workerjob.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "graph/graph.h"
 #include "platform/console.h"
 #include "platform/pc.h"
