@@ -16,6 +16,7 @@
 #include "app/filenames.h"
 #include "app/convert.h"
 #include "app/phaseprogress.h"
+#include "platform/codepage.h"
 #include "platform/replacefile.h"
 #include "capture/capturefile.h"
 #include "capture/loadprogress.h"
@@ -130,8 +131,10 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
   }
   CDecoderRequest request;
   std::string strError;
-  if (!request.Parse(pszText, strError)) {
-    CMessageLine() << strError;
+  // Typed in the shell's UTF-8; the capture's names are code page 437, as
+  // -d's and the window's decoder prompt's are.
+  if (!request.Parse(Cp437NameFromUtf8(pszText).c_str(), strError)) {
+    CMessageLine() << Utf8FromCp437(strError.c_str());
     OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
   }
   aRequests.push_back(request);
@@ -175,7 +178,8 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
   std::vector<std::string> astrIds;
   for (std::size_t d = 0; d < aRequests.size(); ++d) {
     if (!aRequests[d].ResolveLines(apszNames, wShown, strReason)) {
-      CMessageLine() << strReason;
+      // The names in it are the capture's, in code page 437.
+      CMessageLine() << Utf8FromCp437(strReason.c_str());
       return EXIT_DECODE_FAILED;
     }
     aDecoded[d].pDescriptor = aRequests[d].m_pDescriptor;

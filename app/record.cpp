@@ -26,7 +26,7 @@
 #include "platform/replacefile.h"
 #include "capture/sampler.h"
 #include "capture/streamfile.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/pc.h"

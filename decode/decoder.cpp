@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "capture/settings.h"
 #include "decode/foreign.h"
 #include "decode/owndecoders.h"
 #include "platform/sysassert.h"
@@ -255,6 +256,9 @@ bool CDecoderRequest::ResolveLines(const char* const apszNames[16], WORD wShown,
     }
     for (int b = 0; b < 16 && nBit < 0; ++b)
       if (line.strLine == apszNames[b]) nBit = b;
+    // A -d name the file's own names replaced names its line all the same.
+    for (int b = 0; b < LINE_COUNT && nBit < 0; ++b)
+      if (line.strLine == g_aszLineNames[b]) nBit = b;
     if (nBit < 0) {
       std::string strNames;
       for (int b = 0; b < 16; ++b) {

@@ -8,6 +8,57 @@
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 
+namespace {
+
+// Over the traces, where a dump left the level unknown (which the traces
+// draw low), as waveform viewers show it: an unknown level as a band filled
+// between the two levels in a colour of its own, high impedance as a line
+// midway, the low line under it taken away.
+void DrawUnknownLevels(const CCaptureFile& cf, const CColumnMap& cm, std::int64_t iFirst, WORD48 ttWindowMax, int xFirst,
+                       int xLast, int yTop, int nPitch, int nHighOffset, int nLowOffset)
+{
+  const int nBands = cf.getNoOfLines();
+  WORD wShown = 0;
+  for (int r = 0; r < nBands; ++r) wShown = static_cast<WORD>(wShown | cf.getLineMask(r));
+  const std::int64_t nSamples = cf.getNoOfInfoLines();
+  // The sample before the window stands at its left edge.
+  for (std::int64_t i = iFirst > 0 ? iFirst - 1 : 0; i < nSamples; ++i) {
+    const WORD48 ttTime = CCaptureFile::getTime(cf.getSample(i));
+    const WORD wUnknown = static_cast<WORD>(cf.getUnknown(i) & wShown);
+    if (wUnknown != 0) {
+      const int xColumn = i < iFirst ? xFirst : cm.TimeToColumn(ttTime);
+      const int xFrom = xColumn < 0 ? xLast : std::max(xColumn, xFirst);
+      int xTo = xFrom;
+      if (i + 1 < nSamples) {
+        const WORD48 ttNext = CCaptureFile::getTime(cf.getSample(i + 1));
+        const int xNext = ttNext > ttWindowMax ? -1 : cm.TimeToColumn(ttNext);
+        xTo = xNext < 0 ? xLast : std::max(xNext, xFrom);
+      }
+      for (int r = 0; r < nBands; ++r) {
+        const WORD wMask = cf.getLineMask(r);
+        if ((wUnknown & wMask) == 0) continue;
+        const int yHigh = yTop + r * nPitch + nHighOffset;
+        const int yLow = yTop + r * nPitch + nLowOffset;
+        if ((cf.getHighZ(i) & wMask) != 0) {
+          // The low line drawn under it goes, but for the next edge's foot.
+          if (xTo > xFrom) {
+            setfillstyle(EMPTY_FILL, BLACK);
+            bar(xFrom, yLow, xTo - 1, yLow);
+          }
+          setcolor(YELLOW);
+          line(xFrom, (yHigh + yLow) / 2, xTo, (yHigh + yLow) / 2);
+        } else {
+          setfillstyle(SOLID_FILL, LIGHTRED);
+          bar(xFrom, yHigh, xTo, yLow);
+        }
+      }
+    }
+    if (ttTime > ttWindowMax) break;
+  }
+}
+
+}  // namespace
+
 void CGraph::Redraw()
 {
   setfillstyle(EMPTY_FILL, WHITE);
@@ -18,6 +69,8 @@ void CGraph::Redraw()
   if (m_bTimeAxis) DrawTimeAxis();
   if (m_pcfFile == nullptr) return;
   DrawTraces();
+  if (m_pcfFile->hasUnknown()) DrawUnknownLevels(*m_pcfFile, Columns(), FirstVisibleSample(), ttWindowMax, m_nNamesWidth, m_nMaxX,
+                                                 m_nMenuHeight, m_nTracePitch, m_nHighOffset, m_nLowOffset);
   DrawDecoderBands();
   m_bNamesMarked = false;  // the names column is drawn anew
   DrawMarkers();

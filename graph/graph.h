@@ -20,6 +20,7 @@
 #include "timearith/word64.h"
 #include "view/columns.h"
 #include "view/decoderbands.h"
+#include "view/filewatch.h"
 #include "view/markers.h"
 #include "view/measure.h"
 #include "view/mouse.h"
@@ -50,6 +51,7 @@ inline constexpr short CMD_ZOOM_OUT = 28;
 inline constexpr short CMD_TIME_AXIS = 29;  // View, Time axis
 inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_DECODE = 31;     // View, Decode...
+inline constexpr short CMD_RELOAD = 32;     // View, Reload: the shown file opened again, the view kept
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -170,6 +172,11 @@ class CGraph {
   // meanwhile (AwaitJob); else the reason, as OpenFile does.
   bool OpenLoaded(CWorkerJob& job);
   void SaveFile(const char* pFilename);
+  // The shown file opened again, keeping the view: the names, whether they
+  // are shown, the markers, the zero, the zoom window where its times still
+  // lie in the capture, the decoders (decoded anew). A failure keeps what is
+  // shown, as File, Open does.
+  bool Reload();
   void ExportFile(const char* pFilename);
   void Collect();
 
@@ -361,6 +368,11 @@ class CGraph {
   // The first decoding band's result, once its worker ended: its frames
   // become a band, or its failure is told; false when there was none.
   bool TakeDecoded();
+  // The shown capture is strName's (empty: no file's), watched in a window.
+  void ShowFile(const std::string& strName);
+  // Tells on the first message line that the shown file changed on disk,
+  // once, when no ruler or menu holds the line.
+  void TellFileChange();
   // Before the command loop waits for a key: while bands decode, shows their
   // progress and takes their results until a key or a mouse event comes;
   // true when a band's result was taken.
@@ -412,6 +424,9 @@ class CGraph {
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
+  std::string m_strShownFile;      // the shown capture's file, for Reload; ShowFile
+  CFileWatcher m_watch;            // that file watched while a window shows it; ShowFile
+  bool m_bChangeToTell = false;    // the watched file changed and the line has not said so yet
 };
 
 // The short accessors, last: nothing follows their bodies.

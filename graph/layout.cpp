@@ -11,6 +11,7 @@
 #include "gfx/graphics.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
+#include "platform/console.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
@@ -19,9 +20,12 @@ namespace {
 const RECORD_SETTINGS s_recordDefaults;  // a recording as File, Collect makes it without options
 const DUMP_SELECTION s_selectNothing;    // a dump's first 16 lines that change
 
+// On the watcher's thread: wakes the window's wait for a key.
+void WakeOnFileChange() { KeyboardPutCode(KEY_FILE_CHANGED); }
+
 }  // namespace
 
-CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing)
+CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing), m_watch(WakeOnFileChange)
 {
   int nDriver = DETECT;
   int nMode = 0;

@@ -32,6 +32,7 @@ enum class PcScan : BYTE {
   // Ctrl with the digits 1..4 (the markers); the PC keyboard has no codes
   // for them, so these lie above its own.
   Ctrl1 = 0xB1, Ctrl2 = 0xB2, Ctrl3 = 0xB3, Ctrl4 = 0xB4,
+  FileChanged = 0xFE,  // no key: the shown capture's file changed on disk (view/filewatch.h)
   Mouse = 0xFF,  // no key: a mouse event of the window waits (gfx/mouse.h)
 };
 
@@ -57,6 +58,7 @@ constexpr WORD KeyCode(PcScan sc) { return static_cast<WORD>(static_cast<int>(sc
 
 // No key of a keyboard: wakes the command loop for a mouse event.
 inline constexpr WORD KEY_MOUSE = KeyCode(PcScan::Mouse);
+inline constexpr WORD KEY_FILE_CHANGED = KeyCode(PcScan::FileChanged);
 
 // Ordinary keys: their character code.
 inline constexpr WORD KEY_BACKSPACE = 8;
@@ -90,6 +92,7 @@ inline constexpr WORD KEY_SHIFT_TAB = KeyCode(PcScan::Tab);
 inline constexpr WORD KEY_CTRL_1 = KeyCode(PcScan::Ctrl1);  // .. KEY_CTRL_1 + 3 * 256 for Ctrl+4
 inline constexpr WORD KEY_CTRL_4 = KeyCode(PcScan::Ctrl4);
 
+inline constexpr WORD KEY_CTRL_R = 0x12;  // Ctrl+R: its control character, as DOS types it
 inline constexpr WORD KEY_CTRL_LEFT = KeyCode(PcScan::CtrlLeft);
 inline constexpr WORD KEY_CTRL_RIGHT = KeyCode(PcScan::CtrlRight);
 inline constexpr WORD KEY_ALT_LEFT = KeyCode(PcScan::AltLeft);

@@ -61,6 +61,37 @@ TEST(DemoDecodes, TxdReadsSigtraceWithTheRateGivenAndFound)
   EXPECT_NE(r.strOut.find("0.040000000\t0.040104169\tuart\tstart\tstart\n"), std::string::npos) << r.strOut;
 }
 
+// -P names lines by the file's names and by -d's, typed in the shell's UTF-8
+// as -d's are; the names a refusal lists come out in UTF-8 too.
+TEST(DemoDecodes, LinesAreNamedByTheFilesNamesAndByDNamesTypedInUtf8)
+{
+  CTempDir dir;
+  // The demo with TXD (shown line 1) named "Größe°µ", kept in code page 437.
+  CCaptureFile cf;
+  ASSERT_TRUE(cf.load(DemoPath().c_str()));
+  cf.setLineName(1, "Gr\x94\xE1" "e\xF8\xE6");
+  const std::string strCapture = (dir.Path() / "named.DAT").string();
+  ASSERT_TRUE(cf.save(strCapture.c_str()));
+  const struct {
+    std::vector<std::string> aArgs;
+    const char* pszFile;
+  } aCases[] = {
+      {{"-d1=MYTX", "-a", "-Puart:rx=MYTX:baudrate=9600"}, "demo"},
+      {{"-a", "-Puart:rx=Größe°µ:baudrate=9600"}, "named"},
+      {{"-d3=Größe°µ", "-a", "-Puart:rx=Größe°µ:baudrate=9600"}, "named"},  // the file's name first
+  };
+  for (const auto& c : aCases) {
+    std::vector<std::string> aArgs = c.aArgs;
+    aArgs.push_back(std::string(c.pszFile) == "demo" ? DemoPath() : strCapture);
+    const auto r = RunSigtraceSim(aArgs, dir.Path());
+    EXPECT_EQ(r.nExit, 0) << aArgs[1] << ": " << r.strErr;
+    EXPECT_EQ(DataCharacters(r.strOut), "SIGTRACE") << aArgs[1];
+  }
+  const auto r = RunSigtraceSim({"-a", "-Puart:rx=Größe:baudrate=9600", strCapture}, dir.Path());
+  EXPECT_EQ(r.nExit, 2);
+  EXPECT_EQ(r.strErr, "decoder uart: no line Größe for rx; give a number 0..15 or a name: CLOCK, Größe°µ, RXD, BURST, CS\n");
+}
+
 // Two decoders in one run: each line names its decoder, lines in the order of their starts.
 TEST(DemoDecodes, TwoDecodersMergeInTimeOrder)
 {

@@ -724,6 +724,29 @@ TEST_F(EndToEndMouse, ARegionDraggedIsZoomedToAndShiftAndTheWheelScroll)
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
 
+// The shown file written again while the window shows it: the first message
+// line says so; Ctrl+R opens it again, the zoom kept.
+TEST_F(EndToEndMouse, AFileWrittenAgainIsToldAndReloadedWithTheViewKept)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  Keys("plus plus");
+  const PICTURE picZoomed = Picture();
+  // Written again, as a simulation run again writes its dump.
+  const std::string strBytes = ReadWholeFile(m_dir / "demo.dat");
+  std::ofstream(m_dir / "demo.dat", std::ios::binary | std::ios::trunc) << strBytes;
+  std::string strLine1, strLine2;
+  EXPECT_TRUE(WaitForMessages(strLine1, strLine2, [](const std::string& s1, const std::string&) {
+    return s1 == "demo.dat changed on disk: Ctrl+R reloads it";
+  })) << strLine1;
+  Keys("ctrl+r");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Reloaded demo.dat");
+  EXPECT_EQ(ColourCount(Picture(), 0xFFFF55), ColourCount(picZoomed, 0xFFFF55)) << "the zoom kept";
+  Keys("F7 F7");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
 // F1 shows the keys until any key; the demo's five lines: the Edit menu's
 // Line 6 to Line 13 greyed, Alt+9 says why it does nothing.
 TEST_F(EndToEndMouse, F1ShowsTheKeysAndLinesTheCaptureDoesNotShowSayWhy)

@@ -151,3 +151,30 @@ TEST_F(VcdStartFileTest, ADumpIsShownAndARefusedOneEndsWithTwoAndItsReason)
   EXPECT_EQ(RunInteractive("REAL.VCD"), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open REAL.VCD: no one-bit variable, 1 real\n");
 }
+
+// Icarus's reset, a bus left floating and a while of $dumpoff, opened in the
+// window: unknown levels are a filled band between the two levels, high
+// impedance a line midway with no low line under it.
+TEST_F(VcdCommandTest, UnknownLevelsAreDrawnAsWaveformViewersDrawThem)
+{
+  std::ifstream is(std::string(SIGTRACE_SOURCE_DIR) + "/tests/capture/vcd/icarus_unknown.vcd", std::ios::binary);
+  std::ofstream("UNKNOWN.VCD", std::ios::binary) << is.rdbuf();
+  Run(Keys({{KEY_F3}, Typed("UNKNOWN.VCD"), {KEY_ENTER}}));
+  const CCaptureFile* pcf = Graph().GetCapture();
+  ASSERT_NE(pcf, nullptr);
+  ASSERT_EQ(pcf->getNoOfLines(), 6);  // bus, clk, d, en, q, rst
+  const int nPitch = Graph().GetTracePitch();
+  const auto High = [&](int r) { return MENU_HEIGHT + r * nPitch + Graph().GetHighOffset(); };
+  const auto Low = [&](int r) { return MENU_HEIGHT + r * nPitch + Graph().GetLowOffset(); };
+  const auto Column = [&](std::uint64_t w64Ps) { return Graph().TimeToColumn(pcf->getFirstTime() + WORD48::FromNative(w64Ps)); };
+  // bus is z from 0 to 20 ns: midway, nothing low.
+  const int xZ = Column(5000);
+  EXPECT_EQ(getpixel(xZ, (High(0) + Low(0)) / 2), YELLOW);
+  EXPECT_EQ(getpixel(xZ, Low(0)), BLACK);
+  // clk is x up to 10 ns, every line x from 50 to 70 ns (the dump off).
+  EXPECT_EQ(getpixel(Column(5000), (High(1) + Low(1)) / 2), LIGHTRED);
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(getpixel(Column(60000), (High(r) + Low(r)) / 2), LIGHTRED) << r;
+  // Where the levels are known, as ever: clk low from 10 to 30 ns.
+  EXPECT_EQ(getpixel(Column(20000), Low(1)), YELLOW);
+  EXPECT_EQ(getpixel(Column(20000), (High(1) + Low(1)) / 2), BLACK);
+}
