@@ -32,6 +32,7 @@ const char* const s_apszKeysHelp[] = {
     "Home / End      to the capture's start / end",
     "Alt+T           show or hide the time axis",
     "F9              show or hide the line names",
+    "Ctrl+R          reload the shown file, the view kept",
     "Alt+1..Alt+0    rename line 1..10 (Alt+L, Alt+I, Alt+N: lines 11, 12, 13)",
     "Alt+D           add a decoder band, as -P takes it: uart:rx=TXD:baudrate=9600",
     "F12             save the screen as sigtrace-N.png",

@@ -722,5 +722,5 @@ TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
   Graph().DrawKeys();
   EXPECT_EQ(ReadText(8, 6, 13), "SIGTRACE keys");
   EXPECT_EQ(ReadText(8, 6 + 15 * 6, 5), "Alt+X");
-  EXPECT_EQ(ReadText(8, 6 + 15 * 24, 2), "F1");
+  EXPECT_EQ(ReadText(8, 6 + 15 * 25, 2), "F1");
 }
