@@ -274,46 +274,6 @@ class CGraph {
   // (and never more than TIME_TEXT_MAX) and the terminator.
   void AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom = TIME_TEXT_MAX + 1);
 
-  // --- The time window's mappings (window.cpp)
-  short TimeToColumn(WORD48 ttTime) const;
-  WORD48 ColumnToTime(short x) const;
-  WORD64 TicksToMicros(WORD48 ttTime) const;
-  WORD64 ColumnToMicros(short x) const;
-  std::int64_t FirstVisibleSample() const;
-  // The window's times over the trace area's columns.
-  CColumnMap Columns() const;
-
-  // --- What the screen shows, for the painters, the tests and the benchmark
-  bool IsTimeAxisShown() const;
-  // The message of the last file command that failed; empty after a success.
-  const std::string& GetFailure() const;
-  CCaptureFile* GetCapture() const;
-  short GetMaxX() const;
-  short GetMaxY() const;
-  short GetMenuHeight() const;
-  short GetBottomMargin() const;
-  short GetMessageHeight() const;
-  short GetLineHeight() const;
-  short GetTracePitch() const;
-  short GetHighOffset() const;
-  short GetLowOffset() const;
-  short GetNamesWidth() const;
-  WORD48 GetOrigin() const;
-  WORD48 GetWindowMin() const;
-  WORD48 GetWindowMax() const;
-  WORD48 GetWindowWidth() const;
-  WORD64 GetFirstEdge() const;
-  short GetRulerMode() const;
-  CRuler* GetRuler() const;
-  CRuler* GetZoomStart() const;
-  CRuler* GetZoomEnd() const;
-  const CZoomStack& GetHistory() const;
-  const CTraceSummary& GetSummary() const;
-  const CMarkers& GetMarkers() const;
-  const CCurrentLine& GetCurrentLine() const;
-  const CDecoderBands& GetBands() const;
-  const CTimeZero& GetZero() const;
-
  private:
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
@@ -380,6 +340,50 @@ class CGraph {
   // Writes the shown capture with pfnWriter on a worker, waited for as
   // AwaitJob waits (pszDoing names it there); false with the reason.
   bool WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter, std::string& strReason);
+
+ public:
+  // --- What is shown, read only; last before the fields, which a reading
+  // of the code's calls would take these for otherwise.
+  // The time window's mappings (window.cpp).
+  short TimeToColumn(WORD48 ttTime) const;
+  WORD48 ColumnToTime(short x) const;
+  WORD64 TicksToMicros(WORD48 ttTime) const;
+  WORD64 ColumnToMicros(short x) const;
+  std::int64_t FirstVisibleSample() const;
+  // The window's times over the trace area's columns.
+  CColumnMap Columns() const;
+  // For the painters, the tests and the benchmark.
+  bool IsTimeAxisShown() const;
+  // The message of the last file command that failed; empty after a success.
+  const std::string& GetFailure() const;
+  CCaptureFile* GetCapture() const;
+  short GetMaxX() const;
+  short GetMaxY() const;
+  short GetMenuHeight() const;
+  short GetBottomMargin() const;
+  short GetMessageHeight() const;
+  short GetLineHeight() const;
+  short GetTracePitch() const;
+  short GetHighOffset() const;
+  short GetLowOffset() const;
+  short GetNamesWidth() const;
+  WORD48 GetOrigin() const;
+  WORD48 GetWindowMin() const;
+  WORD48 GetWindowMax() const;
+  WORD48 GetWindowWidth() const;
+  WORD64 GetFirstEdge() const;
+  short GetRulerMode() const;
+  CRuler* GetRuler() const;
+  CRuler* GetZoomStart() const;
+  CRuler* GetZoomEnd() const;
+  const CZoomStack& GetHistory() const;
+  const CTraceSummary& GetSummary() const;
+  const CMarkers& GetMarkers() const;
+  const CCurrentLine& GetCurrentLine() const;
+  const CDecoderBands& GetBands() const;
+  const CTimeZero& GetZero() const;
+
+ private:
   // The window shown, as the steps take it.
   TIME_SPAN Shown() const;
   CWindowSteps Steps() const;
