@@ -159,6 +159,13 @@ short CGraph::NextCommand()
   if (wKey == KEY_F12) return CMD_PICTURE;
   // So is the keys' screen, put back as it was.
   if (wKey == KEY_F1) return CMD_KEYS;
+  // Alt+X is Exit from everywhere: a ruler or a zoom edge shown, a menu open
+  // (which closes first; the program ends with the bar inactive). It takes
+  // the one way out, File, Exit's.
+  if (wKey == KEY_ALT_X) {
+    if (g_menu.IsActive()) g_menu.Deactivate();
+    return CMD_EXIT;
+  }
   if (m_pZoomEnd != nullptr) {
     m_pZoomEnd->HandleKey(wKey);
     return RulerCommand(*m_pZoomEnd, CMD_EDGE2_ENTER, CMD_EDGE2_ESC);

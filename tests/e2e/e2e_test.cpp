@@ -782,3 +782,15 @@ TEST_F(EndToEndMouse, F1ShowsTheKeysAndLinesTheCaptureDoesNotShowSayWhy)
   Keys("Escape");
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
+
+// Alt+X ends the program from the ruler, a zoom edge chosen and a menu open.
+TEST_F(EndToEnd, AltXEndsTheProgramFromTheRulerAZoomEdgeAndAnOpenMenu)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  for (const char* pszKeys : {"F8 Right", "F6 Return Right", "alt+f", "alt+e Down Down"}) {
+    SCOPED_TRACE(pszKeys);
+    Start("sigtrace-sim", {"demo.dat"});
+    Keys(pszKeys);
+    EXPECT_EQ(Finish(), 0) << ProgramLog();
+  }
+}
