@@ -16,7 +16,7 @@
 #include "app/filenames.h"
 #include "app/convert.h"
 #include "app/phaseprogress.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "platform/replacefile.h"
 #include "capture/capturefile.h"
 #include "capture/loadprogress.h"

@@ -19,7 +19,7 @@
 #include "capture/device.h"
 #include "capture/settings.h"
 #include "decode/owndecoders.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "platform/pc.h"
 
 namespace {

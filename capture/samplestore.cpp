@@ -236,6 +236,18 @@ void CSampleStore::release(std::int64_t nFrom, std::int64_t nTo)
   if (w64To > w64From) madvise(m_pBase + w64From, w64To - w64From, MADV_DONTNEED);
 }
 
+void CSampleStore::forget(std::int64_t nFrom, std::int64_t nTo)
+{
+  constexpr std::uint64_t PAGE = 4096;
+  // A file's pages are dropped from the mapping as our own are: read again, they would come from the file.
+  const std::lock_guard<std::mutex> lock(MappedStores().mx);
+  nFrom = std::clamp<std::int64_t>(nFrom, 0, m_nCapacity);
+  nTo = std::clamp<std::int64_t>(nTo, nFrom, m_nCapacity);
+  const std::uint64_t w64From = (m_nOffset + static_cast<std::uint64_t>(nFrom) * sizeof(SAMPLE) + PAGE - 1) / PAGE * PAGE;
+  const std::uint64_t w64To = (m_nOffset + static_cast<std::uint64_t>(nTo) * sizeof(SAMPLE)) / PAGE * PAGE;
+  if (w64To > w64From) madvise(m_pBase + w64From, w64To - w64From, MADV_DONTNEED);
+}
+
 bool CSampleStore::grow(std::int64_t nSamples, std::string* pstrReason)
 {
   if (nSamples <= m_nCapacity) return true;

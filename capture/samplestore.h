@@ -47,6 +47,10 @@ class CSampleStore {
   // Gives the memory of the samples [nFrom, nTo) back where it is whole
   // pages: they read as 0 afterwards (a reader done with a store's samples).
   void release(std::int64_t nFrom, std::int64_t nTo);
+  // Gives the memory of the samples [nFrom, nTo) back where it is whole
+  // pages, a file's pages too, without copying them first: what they read
+  // afterwards is undefined (a reader that never looks at them again).
+  void forget(std::int64_t nFrom, std::int64_t nTo);
   // Whether a store of millions of samples asks for huge pages (the default).
   // A store filled by several threads at once, from memory the machine has
   // not used for a while, is filled sooner in small pages: on the development

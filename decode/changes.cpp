@@ -21,7 +21,7 @@ CChangeList CChangeList::ReleasingSamples(CCaptureFile& cf)
       const std::uint64_t w64Tick = (CCaptureFile::getTime(s).AsNative() - w64First) & WORD48::MASK;
       changes.m_aChanges.push_back({w64Tick, CCaptureFile::getLines(s)});
     }
-    cf.m_aSamples.release(i, nEnd);
+    cf.m_aSamples.forget(i, nEnd);
   }
   return changes;
 }

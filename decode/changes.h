@@ -46,7 +46,8 @@ class CChangeList {
   std::uint64_t EndTick() const { return m_aChanges.empty() ? 0 : m_aChanges.back().Tick(); }
 
   // As the constructor, giving the capture's samples' memory back behind the
-  // conversion (they read as 0 afterwards): the list in their place, not beside them.
+  // conversion (they must not be read afterwards): the list in their place,
+  // not beside them.
   static CChangeList ReleasingSamples(CCaptureFile& cf);
 
   std::vector<CHANGE> m_aChanges;  // in time order; set by the constructor or by tests and benchmarks

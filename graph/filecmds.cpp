@@ -16,7 +16,7 @@
 #include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "capture/workerjob.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "graph/graph.h"
 #include "platform/console.h"
 #include "platform/pc.h"
@@ -96,6 +96,7 @@ bool CGraph::OpenLoaded(CWorkerJob& job)
     CCaptureFile* pShown = pFile.release();
     Attach(pShown);
     ShowTitle(job.GetName());
+    ShowFile(job.GetName());
     Redraw();
     // What a value change dump left out or changed: the first note on line 1,
     // the others on line 2.
@@ -141,6 +142,50 @@ void CGraph::SaveFile(const char* pFilename)
     return;
   }
   ShowTitle(pFilename);  // the capture is that file now
+  ShowFile(pFilename);
+}
+
+void CGraph::ShowFile(const std::string& strName)
+{
+  m_strShownFile = strName;
+  m_bChangeToTell = false;
+  // Only a window has a wait to wake; without one nothing watches.
+  m_watch.Watch(KeyboardEventSource() != nullptr ? strName : std::string());
+}
+
+bool CGraph::Reload()
+{
+  m_strFailure.clear();
+  const std::string strName = m_strShownFile;
+  if (m_pcfFile == nullptr || strName.empty()) {
+    m_strFailure = "No file to reload";
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  // The view as it is shown, to be put back on the capture read again.
+  char aszNames[LINE_COUNT][MAX_NAME_LEN + 1];
+  for (int b = 0; b < LINE_COUNT; ++b) std::strcpy(aszNames[b], m_pcfFile->getBitName(b));
+  const bool bNamesShown = m_nNamesWidth != 0;
+  const WORD48 ttMin = ttWindowMin;
+  const WORD48 ttMax = ttWindowMax;
+  const CMarkers markers = m_markers;
+  const CTimeZero zero = m_zero;
+  const std::vector<CDecoderRequest> aRequests = m_bands.Requests();
+  CloseRulers();
+  CWorkerJob job(strName.c_str(), *m_pSelection);
+  if (!OpenLoaded(job)) return false;
+  for (int b = 0; b < LINE_COUNT; ++b) m_pcfFile->setBitName(b, aszNames[b]);
+  m_nNamesWidth = bNamesShown ? NamesWidthFor() : static_cast<short>(0);
+  // The zoom window where its times still lie in the capture, else the whole.
+  if (!(ttMin < m_pcfFile->getFirstTime()) && !(m_pcfFile->getLastTime() < ttMax)) SetWindow(ttMin, ttMax);
+  m_markers = markers;
+  if (zero.IsSet()) m_zero = zero;
+  const bool bNotes = !m_pcfFile->m_astrNotes.empty();
+  Redraw();
+  StartDecoders(aRequests);
+  if (m_bands.GetDecodingCount() > 0) Redraw();
+  if (!bNotes && m_strFailure.empty()) ShowMessage(("Reloaded " + strName).c_str(), nullptr);
+  return true;
 }
 
 void CGraph::ExportFile(const char* pFilename)
@@ -225,7 +270,9 @@ void CGraph::Collect()
   }
   ShowMessage(nullptr, nullptr);
   Attach(pFile);
-  ShowTitle(pFile != nullptr && m_strFailure.empty() ? COLLECT_FILENAME : "");
+  const bool bCopied = pFile != nullptr && m_strFailure.empty();
+  ShowTitle(bCopied ? COLLECT_FILENAME : "");
+  ShowFile(bCopied ? (pFile->fitsDat() ? COLLECT_FILENAME : COLLECT_LARGE_FILENAME) : "");
   Redraw();
   // Line 1: a failure, else how the recording ended when that was unusual;
   // line 2: how long the loop was blind.

@@ -9,7 +9,9 @@
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "menu/menu.h"
 #include "menu/ruler.h"
+#include "platform/console.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
@@ -18,9 +20,12 @@ namespace {
 const RECORD_SETTINGS s_recordDefaults;  // a recording as File, Collect makes it without options
 const DUMP_SELECTION s_selectNothing;    // a dump's first 16 lines that change
 
+// On the watcher's thread: wakes the window's wait for a key.
+void WakeOnFileChange() { KeyboardPutCode(KEY_FILE_CHANGED); }
+
 }  // namespace
 
-CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing)
+CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing), m_watch(WakeOnFileChange)
 {
   int nDriver = DETECT;
   int nMode = 0;
@@ -107,6 +112,10 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();
   }
+  // The Edit menu's lines that this capture does not show are greyed.
+  const short nShown = m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : 0;
+  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
   return true;
 }
 

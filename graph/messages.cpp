@@ -2,7 +2,7 @@
 // under way that goes on them (or on its band).
 #include <string>
 
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "platform/textescape.h"

@@ -53,6 +53,9 @@ class CDecoderBands {
   // last band of the start file comes, too.
   void Clear();
   const std::string& GetStartFailures() const { return m_strStartFailures; }
+  // The requests of the bands, decoded and decoding, top first, as they
+  // were started: what a reload starts again.
+  std::vector<CDecoderRequest> Requests() const;
   void SetStartFailures(const std::string& str) { m_strStartFailures = str; }
 
   // " uart: 53 S" for each band's first frame from w64From to w64To (ticks
@@ -67,6 +70,7 @@ class CDecoderBands {
 
  private:
   struct DECODING {
+    CDecoderRequest request;           // as started
     std::unique_ptr<CDecodeRun> pRun;  // the decoder's run and its result
     std::unique_ptr<CWorkerJob> pJob;  // the worker running it; goes before pRun
     int nShownPercent;                 // the progress its band shows, -1 before any
@@ -74,6 +78,7 @@ class CDecoderBands {
 
   std::vector<DECODED> m_aDecoded;          // one per decoder band, top first; TakeDone, Clear
   std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
+  std::vector<CDecoderRequest> m_aRequests;   // their requests as started; TakeDone, Clear
   std::vector<DECODING> m_aDecoding;        // bands still decoding, in order; Start, TakeDone, Clear
   std::string m_strStartFailures;           // of the -P that could not start; SetStartFailures, cleared by TakeDone at the last band
 };

@@ -246,3 +246,52 @@ TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
 }
 
 }  // namespace
+
+namespace {
+
+// View, Reload (Ctrl+R) opens the shown file again and keeps the view: the
+// names, the markers, the zoom window where its times still lie in the
+// capture, the decoders, decoded anew; a reload that fails keeps the capture
+// shown, as File, Open does.
+TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
+{
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewUartCapture());
+    ASSERT_TRUE(pcf->save("UART.DAT"));
+    // The file as a simulation run again writes it: one change more at its end.
+    SAMPLE& sample = pcf->m_aSamples[pcf->m_nSamples++];
+    sample.m_wRaw = static_cast<WORD>(pcf->getSample(pcf->m_nSamples - 2).m_wRaw ^ 2);
+    sample.m_ttTime = pcf->getLastTime() + WORD48(1000);
+    pcf->analyse();
+    ASSERT_TRUE(pcf->save("AGAIN.DAT"));
+  }
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  Graph().GetCapture()->setLineName(0, "RXD");
+  ASSERT_TRUE(Graph().ShowSpan(BASE + 10000, 2000));
+  Graph().Redraw();
+  Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, KEY_ESC});
+  const WORD48 ttMarker = Graph().GetMarkers().Get(0);
+  const std::size_t nFrames = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
+  ASSERT_EQ(std::rename("AGAIN.DAT", "UART.DAT"), 0);
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(MessageLine1(), "Reloaded UART.DAT");
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "RXD") << "the name kept";
+  EXPECT_EQ(Graph().GetWindowMin().AsNative(), BASE + 10000) << "the zoom kept";
+  EXPECT_EQ(Graph().GetWindowWidth().AsNative(), 2000u);
+  EXPECT_TRUE(Graph().GetMarkers().IsSet(0));
+  EXPECT_EQ(Graph().GetMarkers().Get(0), ttMarker);
+  // The band decodes anew while the window answers; the loop takes it.
+  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 1);
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].aAnnotations.size(), nFrames);
+
+  CCaptureFile* pShown = Graph().GetCapture();
+  std::remove("UART.DAT");
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(Graph().GetCapture(), pShown) << "a failed reload keeps what is shown";
+  EXPECT_EQ(MessageLine1().rfind("Cannot open UART.DAT: ", 0), 0u) << MessageLine1();
+}
+
+}  // namespace
