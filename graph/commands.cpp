@@ -157,6 +157,8 @@ short CGraph::NextCommand()
   }
   // A picture shows the screen as it is: no ruler or menu sees the key.
   if (wKey == KEY_F12) return CMD_PICTURE;
+  // So is the keys' screen, put back as it was.
+  if (wKey == KEY_F1) return CMD_KEYS;
   if (m_pZoomEnd != nullptr) {
     m_pZoomEnd->HandleKey(wKey);
     return RulerCommand(*m_pZoomEnd, CMD_EDGE2_ENTER, CMD_EDGE2_ESC);
@@ -226,6 +228,9 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_PICTURE:
       SavePicture();
+      break;
+    case CMD_KEYS:
+      ShowKeys();
       break;
     case CMD_EXIT:
       return true;

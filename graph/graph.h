@@ -59,6 +59,7 @@ inline constexpr short CMD_EDGE1_ESC = 103;
 inline constexpr short CMD_EDGE2_ENTER = 104;
 inline constexpr short CMD_EDGE2_ESC = 105;
 inline constexpr short CMD_PICTURE = 110;  // F12, whatever is shown
+inline constexpr short CMD_KEYS = 111;     // F1, whatever is shown
 // Measuring on the measuring ruler (MARKER_COUNT markers).
 inline constexpr short CMD_MARKER_FIRST = 120;    // Ctrl+1: marker 1 at the ruler; .. 123 for Ctrl+4
 inline constexpr short CMD_LINE_PREVIOUS = 124;   // Up: the current line one band up
@@ -258,6 +259,13 @@ class CGraph {
   // or why not, on the first message line; nothing else changes.
   void SavePicture();
 
+  // --- The keys (help.cpp)
+  // Shows every key on one screen until any key is pressed; the screen
+  // then is as it was.
+  void ShowKeys();
+  // The keys' screen itself, over the whole screen.
+  void DrawKeys();
+
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
   void ShowZoomStart(short x, short nMode);
@@ -265,46 +273,6 @@ class CGraph {
   // Writes the time text of nMode at pText, at most nRoom - 1 characters
   // (and never more than TIME_TEXT_MAX) and the terminator.
   void AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom = TIME_TEXT_MAX + 1);
-
-  // --- The time window's mappings (window.cpp)
-  short TimeToColumn(WORD48 ttTime) const;
-  WORD48 ColumnToTime(short x) const;
-  WORD64 TicksToMicros(WORD48 ttTime) const;
-  WORD64 ColumnToMicros(short x) const;
-  std::int64_t FirstVisibleSample() const;
-  // The window's times over the trace area's columns.
-  CColumnMap Columns() const;
-
-  // --- What the screen shows, for the painters, the tests and the benchmark
-  bool IsTimeAxisShown() const;
-  // The message of the last file command that failed; empty after a success.
-  const std::string& GetFailure() const;
-  CCaptureFile* GetCapture() const;
-  short GetMaxX() const;
-  short GetMaxY() const;
-  short GetMenuHeight() const;
-  short GetBottomMargin() const;
-  short GetMessageHeight() const;
-  short GetLineHeight() const;
-  short GetTracePitch() const;
-  short GetHighOffset() const;
-  short GetLowOffset() const;
-  short GetNamesWidth() const;
-  WORD48 GetOrigin() const;
-  WORD48 GetWindowMin() const;
-  WORD48 GetWindowMax() const;
-  WORD48 GetWindowWidth() const;
-  WORD64 GetFirstEdge() const;
-  short GetRulerMode() const;
-  CRuler* GetRuler() const;
-  CRuler* GetZoomStart() const;
-  CRuler* GetZoomEnd() const;
-  const CZoomStack& GetHistory() const;
-  const CTraceSummary& GetSummary() const;
-  const CMarkers& GetMarkers() const;
-  const CCurrentLine& GetCurrentLine() const;
-  const CDecoderBands& GetBands() const;
-  const CTimeZero& GetZero() const;
 
  private:
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
@@ -372,6 +340,50 @@ class CGraph {
   // Writes the shown capture with pfnWriter on a worker, waited for as
   // AwaitJob waits (pszDoing names it there); false with the reason.
   bool WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter, std::string& strReason);
+
+ public:
+  // --- What is shown, read only; last before the fields, which a reading
+  // of the code's calls would take these for otherwise.
+  // The time window's mappings (window.cpp).
+  short TimeToColumn(WORD48 ttTime) const;
+  WORD48 ColumnToTime(short x) const;
+  WORD64 TicksToMicros(WORD48 ttTime) const;
+  WORD64 ColumnToMicros(short x) const;
+  std::int64_t FirstVisibleSample() const;
+  // The window's times over the trace area's columns.
+  CColumnMap Columns() const;
+  // For the painters, the tests and the benchmark.
+  bool IsTimeAxisShown() const;
+  // The message of the last file command that failed; empty after a success.
+  const std::string& GetFailure() const;
+  CCaptureFile* GetCapture() const;
+  short GetMaxX() const;
+  short GetMaxY() const;
+  short GetMenuHeight() const;
+  short GetBottomMargin() const;
+  short GetMessageHeight() const;
+  short GetLineHeight() const;
+  short GetTracePitch() const;
+  short GetHighOffset() const;
+  short GetLowOffset() const;
+  short GetNamesWidth() const;
+  WORD48 GetOrigin() const;
+  WORD48 GetWindowMin() const;
+  WORD48 GetWindowMax() const;
+  WORD48 GetWindowWidth() const;
+  WORD64 GetFirstEdge() const;
+  short GetRulerMode() const;
+  CRuler* GetRuler() const;
+  CRuler* GetZoomStart() const;
+  CRuler* GetZoomEnd() const;
+  const CZoomStack& GetHistory() const;
+  const CTraceSummary& GetSummary() const;
+  const CMarkers& GetMarkers() const;
+  const CCurrentLine& GetCurrentLine() const;
+  const CDecoderBands& GetBands() const;
+  const CTimeZero& GetZero() const;
+
+ private:
   // The window shown, as the steps take it.
   TIME_SPAN Shown() const;
   CWindowSteps Steps() const;

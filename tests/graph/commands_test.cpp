@@ -702,3 +702,25 @@ TEST_F(RunInteractiveTest, GraphicsThatCannotStartEndTheProgramAfterAKey)
   ASSERT_GE(strOut.size(), strTail.size());
   EXPECT_EQ(strOut.substr(strOut.size() - strTail.size()), strTail) << strOut;
 }
+
+// F1 shows the keys over whatever is shown; the next key, whichever it is,
+// only closes it, and the screen is as it was, the ruler still there.
+TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
+{
+  AttachStandard();
+  Run({KEY_F8, KEY_RIGHT, KEY_RIGHT});
+  const std::vector<int> anBefore = Pixels(0, 0, MAX_X, MAX_Y);
+  SimPc().QueueKeys({KEY_F1});
+  ASSERT_EQ(Graph().NextCommand(), CMD_KEYS);
+  // The keys' screen waits for its key: Alt+X, which would exit elsewhere.
+  SimPc().QueueKeys({KEY_ALT_X});
+  EXPECT_FALSE(Graph().Execute(CMD_KEYS));
+  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anBefore);
+  EXPECT_NE(Graph().GetRuler(), nullptr);
+  // What it showed: the keys, one a line, the last one whole on the screen.
+  Graph().DrawKeys();
+  EXPECT_EQ(ReadText(8, 6, 13), "SIGTRACE keys");
+  EXPECT_EQ(ReadText(8, 6 + 15 * 6, 5), "Alt+X");
+  EXPECT_EQ(ReadText(8, 6 + 15 * 25, 2), "F1");
+}
