@@ -61,6 +61,7 @@ inline constexpr short CMD_EDGE1_ESC = 103;
 inline constexpr short CMD_EDGE2_ENTER = 104;
 inline constexpr short CMD_EDGE2_ESC = 105;
 inline constexpr short CMD_PICTURE = 110;  // F12, whatever is shown
+inline constexpr short CMD_KEYS = 111;     // F1, whatever is shown
 // Measuring on the measuring ruler (MARKER_COUNT markers).
 inline constexpr short CMD_MARKER_FIRST = 120;    // Ctrl+1: marker 1 at the ruler; .. 123 for Ctrl+4
 inline constexpr short CMD_LINE_PREVIOUS = 124;   // Up: the current line one band up
@@ -265,6 +266,13 @@ class CGraph {
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
   // or why not, on the first message line; nothing else changes.
   void SavePicture();
+
+  // --- The keys (help.cpp)
+  // Shows every key on one screen until any key is pressed; the screen
+  // then is as it was.
+  void ShowKeys();
+  // The keys' screen itself, over the whole screen.
+  void DrawKeys();
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/console.h"
 #include "platform/sysassert.h"
@@ -111,6 +112,10 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();
   }
+  // The Edit menu's lines that this capture does not show are greyed.
+  const short nShown = m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : 0;
+  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
   return true;
 }
 

@@ -148,6 +148,18 @@ const char* CMenu::GetItemText(short i, int nLength, int* pLeft, int* pRight)
   return g_szItemText;
 }
 
+void CMenu::SetGreyed(short i, bool bGreyed)
+{
+  SIG_ASSERT(i >= 0 && i < 64, "MENU");
+  const std::uint64_t u64Bit = std::uint64_t{1} << i;
+  m_u64Greyed = bGreyed ? (m_u64Greyed | u64Bit) : (m_u64Greyed & ~u64Bit);
+}
+
+bool CMenu::IsGreyed(short i) const
+{
+  return i >= 0 && i < 64 && (m_u64Greyed >> i & 1) != 0;
+}
+
 int CMenu::ItemWidth(short i, int nLength)
 {
   return textwidth(GetItemText(i, nLength));
@@ -155,7 +167,7 @@ int CMenu::ItemWidth(short i, int nLength)
 
 int CMenu::DrawItem(int x, int y, short i, bool bHighlight, int nLength)
 {
-  setcolor(bHighlight ? GREEN : WHITE);
+  setcolor(bHighlight ? GREEN : IsGreyed(i) ? DARKGRAY : WHITE);
   outtextxy(x + TEXT_DX, y + TEXT_DY, GetItemText(i, nLength));
 
   const char* pszLabel = m_ppszItems[i];

@@ -769,3 +769,51 @@ TEST_F(EndToEndMouse, AViewSavedIsOpenedAgainWithItsCapture)
   EXPECT_EQ(ColourCount(picOpened, 0xFF5555), ColourCount(picSaved, 0xFF5555)) << "the marker as it was";
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
+
+// F1 shows the keys until any key; the demo's five lines: the Edit menu's
+// Line 6 to Line 13 greyed, Alt+9 says why it does nothing.
+TEST_F(EndToEndMouse, F1ShowsTheKeysAndLinesTheCaptureDoesNotShowSayWhy)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  const PICTURE picFirst = Picture();
+  Keys("F1");
+  EXPECT_EQ(WindowText(8, 6, 13), "SIGTRACE keys");
+  EXPECT_EQ(WindowText(8, 6 + 15 * 6, 5), "Alt+X");
+  Keys("space");
+  EXPECT_TRUE(Picture() == picFirst) << "the screen as it was";
+  Keys("alt+9");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Line 9: the capture shows 5 lines (Alt+1 to Alt+5)");
+  // Edit: Line k's text from row 23 + 19 k; white for 1 to 5, dark grey after.
+  Keys("alt+e");
+  const PICTURE picEdit = Picture();
+  auto Count = [&](int k, unsigned long ulRgb) {
+    int n = 0;
+    for (int y = 23 + 19 * k; y < 37 + 19 * k; ++y)
+      for (int x = 54; x < 62; ++x) {
+        const size_t i = (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+        n += i + 3 <= picEdit.abRgb.size() && picEdit.abRgb[i] == (ulRgb >> 16 & 0xFF) &&
+             picEdit.abRgb[i + 1] == (ulRgb >> 8 & 0xFF) && picEdit.abRgb[i + 2] == (ulRgb & 0xFF);
+      }
+    return n;
+  };
+  EXPECT_GT(Count(5, 0xFFFFFF), 5);
+  EXPECT_EQ(Count(5, 0x555555), 0);
+  EXPECT_EQ(Count(6, 0xFFFFFF), 0);
+  EXPECT_GT(Count(6, 0x555555), 5);
+  Keys("Escape");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// Alt+X ends the program from the ruler, a zoom edge chosen and a menu open.
+TEST_F(EndToEnd, AltXEndsTheProgramFromTheRulerAZoomEdgeAndAnOpenMenu)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  for (const char* pszKeys : {"F8 Right", "F6 Return Right", "alt+f", "alt+e Down Down"}) {
+    SCOPED_TRACE(pszKeys);
+    Start("sigtrace-sim", {"demo.dat"});
+    Keys(pszKeys);
+    EXPECT_EQ(Finish(), 0) << ProgramLog();
+  }
+}
