@@ -76,6 +76,8 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
       return false;
     case 'P':
       return OptionDecoder(pszText, settings.aDecoderRequests);
+    case 'B':
+      return OptionBus(pszText, settings.aDecoderRequests);
     case 'a':
       settings.bAnnotateOnly = 1;
       return false;
@@ -107,7 +109,7 @@ static bool IsOptionWord(const char* pszArg)
 // Parts' options keep their one-word form.
 static bool TakesNextWord(const char* pszArg)
 {
-  return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuAD", pszArg[1]) != nullptr &&
+  return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuADB", pszArg[1]) != nullptr &&
          pszArg[2] == '\0';
 }
 
