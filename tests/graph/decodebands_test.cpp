@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/console.h"
@@ -326,6 +328,58 @@ TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
   EXPECT_NE(strBand.find(" 400000000101 samples to send"), std::string::npos) << strBand;
   Graph().Attach(nullptr);
   EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// View, Save view writes NAME.view beside the shown file; opening the file
+// again opens its view, as far as it fits, and says so.
+TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
+{
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewUartCapture());
+    ASSERT_TRUE(pcf->save("UART.DAT"));
+  }
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  EXPECT_EQ(MessageLine1(), "") << "no view beside it yet";
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  Graph().GetCapture()->setLineName(0, "RXD");
+  ASSERT_TRUE(Graph().ShowSpan(BASE + 10000, 2000));
+  Graph().SetTimeAxis(true);
+  Graph().Redraw();
+  Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, '0', KEY_INSERT, KEY_ESC});
+  const WORD48 ttMarker = Graph().GetMarkers().Get(0);
+  Graph().Execute(CMD_SAVE_VIEW);
+  EXPECT_EQ(MessageLine1(), "View saved to UART.view");
+  std::ifstream is("UART.view");
+  const std::string strText((std::istreambuf_iterator<char>(is)), {});
+  EXPECT_NE(strText.find("name.0 = RXD\n"), std::string::npos) << strText;
+  EXPECT_NE(strText.find("decoder = uart:rx=0:baudrate=10000\n"), std::string::npos) << strText;
+
+  Graph().Attach(NewStandardCapture());
+  Graph().SetTimeAxis(false);
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  EXPECT_EQ(MessageLine1(), "View UART.view opened");
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "RXD");
+  EXPECT_EQ(Graph().GetWindowMin().AsNative(), BASE + 10000);
+  EXPECT_EQ(Graph().GetWindowWidth().AsNative(), 2000u);
+  EXPECT_TRUE(Graph().IsTimeAxisShown());
+  EXPECT_EQ(Graph().GetRulerMode(), 1);
+  EXPECT_TRUE(Graph().GetMarkers().IsSet(0));
+  EXPECT_EQ(Graph().GetMarkers().Get(0), ttMarker);
+  EXPECT_TRUE(Graph().GetZero().IsSet());
+  EXPECT_EQ(Graph().GetZero().Get(), ttMarker);
+  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 1) << "the decoder decodes anew";
+
+  // A view that no longer fits its capture: read as far as it does, with a note.
+  std::ofstream("UART.view") << "name.0 = TX\nmarker.2 = 1\nspeed = 3\n";
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  EXPECT_EQ(MessageLine1(), "View UART.view opened, as far as it fits");
+  EXPECT_EQ(MessageLine2(), "line 3: unknown key speed; marker 2 lies outside the capture");
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "TX");
+  EXPECT_FALSE(Graph().GetMarkers().IsSet(1));
 }
 
 }  // namespace
