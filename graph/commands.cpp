@@ -104,6 +104,7 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
+      if (pLoad != nullptr) cgGraph.OpenViewOf(pLoad->GetName());
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
@@ -310,6 +311,9 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_RELOAD:
       Reload();
+      break;
+    case CMD_SAVE_VIEW:
+      SaveView();
       break;
     default:
       if (ExecuteMove(nCommand)) break;

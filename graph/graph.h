@@ -28,6 +28,7 @@
 #include "view/steps.h"
 #include "view/summary.h"
 #include "view/tracecolumns.h"
+#include "view/viewfile.h"
 #include "view/zero.h"
 
 class CCaptureFile;
@@ -53,6 +54,7 @@ inline constexpr short CMD_TIME_AXIS = 29;  // View, Time axis
 inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RELOAD = 32;     // View, Reload: the shown file opened again, the view kept
+inline constexpr short CMD_SAVE_VIEW = 33;  // View, Save view: NAME.view beside the shown file
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -178,6 +180,12 @@ class CGraph {
   // lie in the capture, the decoders (decoded anew). A failure keeps what is
   // shown, as File, Open does.
   bool Reload();
+  // View, Save view: the view as shown to NAME.view beside the shown file;
+  // what was written, or why not, on the first message line.
+  bool SaveView();
+  // The view saved beside strCapture, put on the capture just opened from
+  // it, as far as it fits; false when there is none.
+  bool OpenViewOf(const std::string& strCapture);
   void ExportFile(const char* pFilename);
   void Collect();
 

@@ -747,6 +747,29 @@ TEST_F(EndToEndMouse, AFileWrittenAgainIsToldAndReloadedWithTheViewKept)
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
 
+// View, Save view, then the program started again on the file: the view is
+// opened with it, the zoom, the time axis and the marker as they were.
+TEST_F(EndToEndMouse, AViewSavedIsOpenedAgainWithItsCapture)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  Keys("plus plus alt+t F8 alt+Right alt+Right ctrl+1 Escape");
+  const PICTURE picSaved = Picture();
+  Keys("alt+v s");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View saved to demo.view");
+  ASSERT_TRUE(fs::exists(m_dir / "demo.view")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View demo.view opened");
+  const PICTURE picOpened = Picture();
+  EXPECT_EQ(ColourCount(picOpened, 0xFFFF55), ColourCount(picSaved, 0xFFFF55)) << "the zoom as it was";
+  EXPECT_EQ(ColourCount(picOpened, 0xFF5555), ColourCount(picSaved, 0xFF5555)) << "the marker as it was";
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
 // F1 shows the keys until any key; the demo's five lines: the Edit menu's
 // Line 6 to Line 13 greyed, Alt+9 says why it does nothing.
 TEST_F(EndToEndMouse, F1ShowsTheKeysAndLinesTheCaptureDoesNotShowSayWhy)
