@@ -1,13 +1,18 @@
 // The decoder bands: added by View, Decode (Alt+D) below the lines, boxes in
 // their colours with their texts, the ruler's readout naming the frame under
 // it, Tab on a band stepping from frame to frame, gone with the capture.
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/console.h"
 
+#include "decode/foreign_module.h"
 #include "graph_test_util.h"
+#include "tests/decode/waves.h"
 
 using namespace graphtest;
 
@@ -294,6 +299,35 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
   Run({KEY_CTRL_R});
   EXPECT_EQ(Graph().GetCapture(), pShown) << "a failed reload keeps what is shown";
   EXPECT_EQ(MessageLine1().rfind("Cannot open UART.DAT: ", 0), 0u) << MessageLine1();
+}
+
+// A decode of libsigrokdecode that takes 4 * 10^11 samples says so in its
+// band while it runs; the band goes with the capture.
+TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
+{
+  if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+    GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+  dectest::CWaves waves(100000000, 0);
+  for (int k = 1; k <= 10; ++k) {
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u, 0, true);
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u + 200, 0, false);
+  }
+  Graph().Attach(dectest::CaptureOf(waves.Changes(4000000001000u), {"DATA"}).release());
+  Graph().Redraw();
+  Graph().StartDecoders({Parsed("pwm:data=DATA")});
+  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
+  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
+  std::string strBand;
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (strBand.find("400000000101 samples") == std::string::npos && std::chrono::steady_clock::now() < tEnd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Graph().Redraw();
+    strBand = ReadText(Graph().GetNamesWidth() + 2, yText, 60);
+  }
+  EXPECT_EQ(strBand.rfind("Decoding pwm...", 0), 0u) << strBand;
+  EXPECT_NE(strBand.find(" 400000000101 samples to send"), std::string::npos) << strBand;
+  Graph().Attach(nullptr);
+  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
 }
 
 }  // namespace
