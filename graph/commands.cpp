@@ -136,15 +136,27 @@ bool CGraph::RunCommands()
 
 short CGraph::NextCommand()
 {
+  // A resized window lays the screen out anew before anything else is drawn.
+  if (GfxTakeResize()) {
+    FitScreen();
+    return CMD_NONE;
+  }
   // Mouse events that wait come first; the mouse is heard only here.
   if (MousePending()) return NextMouseCommand();
   // A band's frames that came meanwhile are drawn before the next key.
   if (AwaitDecodingOrKey()) return CMD_NONE;
   if (MousePending()) return NextMouseCommand();
   MouseListen(true);
+  // A resize while nobody listened put no key into the buffer to wake GetKey.
+  if (GfxTakeResize()) {
+    MouseListen(false);
+    FitScreen();
+    return CMD_NONE;
+  }
   const WORD wKey = GetKey();
   MouseListen(false);
   if (wKey == KEY_MOUSE) return NextMouseCommand();
+  if (wKey == KEY_RESIZE) return CMD_NONE;  // taken at the top of the next round
   // Esc, where no ruler or menu has a use for it, stops the bands decoding.
   if (wKey == KEY_ESC && m_bands.GetDecodingCount() > 0 && m_pRuler == nullptr && m_pZoomStart == nullptr &&
       m_pZoomEnd == nullptr && !g_menu.IsActive()) {

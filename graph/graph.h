@@ -154,6 +154,10 @@ class CGraph {
   bool RunCommands();
   short NextCommand();
   void PrepareMenu();
+  // The screen changed its size (the window was resized): the layout follows
+  // it in whole pixels, the rulers close, and all is drawn again, the
+  // message lines with what they said.
+  void FitScreen();
   // Carries out one command; true when it was Exit.
   bool Execute(short nCommand);
 
@@ -369,6 +373,8 @@ class CGraph {
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
+  std::string m_strMessageLine1;  // the text ShowMessageLine1 last showed, for FitScreen
+  std::string m_strMessageLine2;  // ShowMessageLine2's
   short m_nMenuHeight = 0;     // menu bar height, pixels; the trace area starts below
   short m_nBottomMargin = 0;   // pixels kept free below the trace area
   short m_nMessageHeight = 0;  // pixels from the first message line to the bottom row

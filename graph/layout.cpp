@@ -110,6 +110,23 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   return true;
 }
 
+void CGraph::FitScreen()
+{
+  // The rulers saved and bounded what lay under them on the old screen.
+  CloseRulers();
+  m_nMaxX = static_cast<short>(getmaxx());
+  m_nMaxY = static_cast<short>(getmaxy());
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, 0, m_nMaxX, m_nMaxY);
+  if (m_pcfFile != nullptr) FitBands();
+  PrepareMenu();
+  Redraw();
+  const std::string strLine1 = m_strMessageLine1;
+  const std::string strLine2 = m_strMessageLine2;
+  ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
+  ShowMessageLine2(strLine2.empty() ? nullptr : strLine2.c_str());
+}
+
 short CGraph::NamesWidthFor() const
 {
   return static_cast<short>((m_pcfFile->getMaxNameLen() + 1) * textwidth("W"));

@@ -17,6 +17,8 @@ void CGraph::ShowMessageLine1(const char* pszText)
 {
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, m_nMaxY);
+  m_strMessageLine1 = pszText != nullptr ? pszText : "";
+  m_strMessageLine2.clear();  // the bar took line 2 as well
   // A file name or a dump's note may hold control characters: shown as \xNN.
   if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nMessageHeight + 2, WindowText(pszText).c_str());
 }
@@ -25,6 +27,7 @@ void CGraph::ShowMessageLine2(const char* pszText)
 {
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nLineHeight + 1, m_nMaxX, m_nMaxY);
+  m_strMessageLine2 = pszText != nullptr ? pszText : "";
   if (pszText != nullptr) outtextxy(10, m_nMaxY - m_nLineHeight + 2, WindowText(pszText).c_str());
 }
 

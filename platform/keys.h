@@ -32,6 +32,7 @@ enum class PcScan : BYTE {
   // Ctrl with the digits 1..4 (the markers); the PC keyboard has no codes
   // for them, so these lie above its own.
   Ctrl1 = 0xB1, Ctrl2 = 0xB2, Ctrl3 = 0xB3, Ctrl4 = 0xB4,
+  Resize = 0xFE, // no key: the window's screen changed its size (GfxTakeResize)
   Mouse = 0xFF,  // no key: a mouse event of the window waits (gfx/mouse.h)
 };
 
@@ -57,6 +58,8 @@ constexpr WORD KeyCode(PcScan sc) { return static_cast<WORD>(static_cast<int>(sc
 
 // No key of a keyboard: wakes the command loop for a mouse event.
 inline constexpr WORD KEY_MOUSE = KeyCode(PcScan::Mouse);
+// No key of a keyboard: wakes the command loop to lay out a resized screen.
+inline constexpr WORD KEY_RESIZE = KeyCode(PcScan::Resize);
 
 // Ordinary keys: their character code.
 inline constexpr WORD KEY_BACKSPACE = 8;
