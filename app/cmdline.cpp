@@ -20,8 +20,8 @@
 #include "capture/device.h"
 #include "capture/settings.h"
 #include "decode/owndecoders.h"
-#include "gfx/codepage.h"
 #include "gfx/framebuffer.h"
+#include "platform/codepage.h"
 #include "platform/pc.h"
 
 namespace {

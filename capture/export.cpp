@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "platform/codepage.h"
 #include "capture/parts.h"
 #include "platform/replacefile.h"
 #include "platform/sysassert.h"
@@ -291,7 +292,8 @@ template <class FN_PUT>
 bool PutTable(const CCaptureFile& cf, std::uint64_t w64UnitsPerSecond, FN_PUT fnPut)
 {
   constexpr std::size_t BLOCK_BYTES = 64 * 1024;
-  static_assert(BLOCK_BYTES >= LINE_COUNT * (MAX_NAME_LEN + 2) + ROW_BYTES + ROW_SLACK, "the header and a row fit");
+  // A name's character takes up to 3 bytes of UTF-8.
+  static_assert(BLOCK_BYTES >= LINE_COUNT * (3 * MAX_NAME_LEN + 2) + ROW_BYTES + ROW_SLACK, "the header and a row fit");
   // Left uninitialised: only what the table filled goes out.
   const std::unique_ptr<char[]> pBlock(new char[BLOCK_BYTES]);
   char* const achBlock = pBlock.get();
@@ -301,9 +303,11 @@ bool PutTable(const CCaptureFile& cf, std::uint64_t w64UnitsPerSecond, FN_PUT fn
   for (int j = 0; j < nLines; ++j) {
     // A TAB, CR or LF in a name would add columns or rows to the table: every
     // control character goes out as a space (the capture keeps the name).
-    for (const char* psz = cf.getLineName(j); *psz != '\0'; ++psz) {
-      const unsigned char ch = static_cast<unsigned char>(*psz);
-      *p++ = ch < 0x20 || ch == 0x7F ? ' ' : *psz;
+    // The window's code page 437 goes out as UTF-8, which other programs read.
+    const std::string strName = Utf8FromCp437(cf.getLineName(j));
+    for (const char ch : strName) {
+      const unsigned char b = static_cast<unsigned char>(ch);
+      *p++ = b < 0x20 || b == 0x7F ? ' ' : ch;
     }
     if (j + 1 < nLines) {
       *p++ = '\t';

@@ -30,6 +30,7 @@ bool IsKeyTableScan(BYTE bScan)
     case PcScan::None:
     case PcScan::Mouse:  // no key: the window's sign of a mouse event, never typed
     case PcScan::Resize:  // no key: the window's sign of a new size, never typed
+    case PcScan::FileChanged:  // no key: the watcher's wake, never typed
       return false;
     case PcScan::Esc: case PcScan::Backspace: case PcScan::Tab:
     case PcScan::Q: case PcScan::W: case PcScan::E: case PcScan::R: case PcScan::T: case PcScan::Y:
@@ -84,8 +85,9 @@ void TranslateKeyEvents(const BYTE* pb, std::size_t n)
     BYTE bScan = 0xEE, bChar = 0xEE;
     if (!TranslateHostKey(key, wMods, &bScan, &bChar)) continue;
     FUZZ_REQUIRE(IsKeyTableScan(bScan), "a key of the key map has a scan code of the key table");
-    FUZZ_REQUIRE(bChar == 0 || bChar == KEY_ENTER || bChar == KEY_ESC || bChar == KEY_BACKSPACE || bChar == KEY_TAB,
-                 "a key of the key map is an extended key or Enter, Esc, Backspace, Tab");
+    FUZZ_REQUIRE(bChar == 0 || bChar == KEY_ENTER || bChar == KEY_ESC || bChar == KEY_BACKSPACE || bChar == KEY_TAB ||
+                     bChar == KEY_CTRL_R,
+                 "a key of the key map is an extended key or Enter, Esc, Backspace, Tab, Ctrl+R");
   }
 }
 

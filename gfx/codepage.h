@@ -1,17 +1,5 @@
-// The screen's character set, code page 437, and the file system's, UTF-8.
-// Texts typed in the window are code page 437 bytes; a file name made of them
-// must reach Linux as the same UTF-8 name a shell would give.
+// The conversions between the screen's code page 437 and UTF-8 live in
+// platform/, below the capture, which writes text for other programs.
 #pragma once
 
-#include <string>
-
-// Each byte of the code page 437 text as its UTF-8 form. Bytes below 128 are
-// ASCII in both and stay as they are.
-std::string Utf8FromCp437(const char* pszCp437);
-
-// A name typed in a UTF-8 shell (-d) in code page 437: each character as its
-// byte, characters the code page lacks as '?' so that the name keeps its
-// length (typed keys, Cp437FromUtf8 of the window module, drop them instead).
-// A text that is not UTF-8 is taken as code page 437 already and comes back
-// as it is.
-std::string Cp437NameFromUtf8(const char* pszUtf8);
+#include "platform/codepage.h"

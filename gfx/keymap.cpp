@@ -87,8 +87,12 @@ bool TranslateHostKey(HostKey key, unsigned wMods, BYTE* pbScan, BYTE* pbChar)
   }
 
   if (key >= HostKey::A && key <= HostKey::Z) {
+    const char chLetter = static_cast<char>('a' + (static_cast<int>(key) - static_cast<int>(HostKey::A)));
+    // Ctrl with a letter the program uses, as DOS types it: the letter's
+    // scan code and its control character (Ctrl+R: 0x12).
+    if (bCtrl && !bAlt && chLetter == 'r') return Put(LetterScan(chLetter), static_cast<BYTE>(chLetter - 'a' + 1), pbScan, pbChar);
     if (!bAlt) return false;  // typed text
-    return Put(LetterScan(static_cast<char>('a' + (static_cast<int>(key) - static_cast<int>(HostKey::A)))), 0, pbScan, pbChar);
+    return Put(LetterScan(chLetter), 0, pbScan, pbChar);
   }
   if (key >= HostKey::Digit0 && key <= HostKey::Digit9) {
     const int nDigit = static_cast<int>(key) - static_cast<int>(HostKey::Digit0);

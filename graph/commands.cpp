@@ -12,12 +12,13 @@
 #include "capture/capturefile.h"
 #include "capture/workerjob.h"
 #include "decode/decoder.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "graph/graph.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
+#include "platform/pc.h"
 #include "platform/sysassert.h"
 #include "platform/textescape.h"
 
@@ -103,6 +104,7 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
+      if (pLoad != nullptr) cgGraph.OpenViewOf(pLoad->GetName());
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
@@ -146,6 +148,7 @@ short CGraph::NextCommand()
   // A band's frames that came meanwhile are drawn before the next key.
   if (AwaitDecodingOrKey()) return CMD_NONE;
   if (MousePending()) return NextMouseCommand();
+  TellFileChange();
   MouseListen(true);
   // A resize while nobody listened put no key into the buffer to wake GetKey.
   if (GfxTakeResize()) {
@@ -157,6 +160,8 @@ short CGraph::NextCommand()
   MouseListen(false);
   if (wKey == KEY_MOUSE) return NextMouseCommand();
   if (wKey == KEY_RESIZE) return CMD_NONE;  // taken at the top of the next round
+  // The watcher's wake: the change is told on the way round.
+  if (wKey == KEY_FILE_CHANGED) return CMD_NONE;
   // Esc, where no ruler or menu has a use for it, stops the bands decoding.
   if (wKey == KEY_ESC && m_bands.GetDecodingCount() > 0 && m_pRuler == nullptr && m_pZoomStart == nullptr &&
       m_pZoomEnd == nullptr && !g_menu.IsActive()) {
@@ -165,6 +170,15 @@ short CGraph::NextCommand()
   }
   // A picture shows the screen as it is: no ruler or menu sees the key.
   if (wKey == KEY_F12) return CMD_PICTURE;
+  // So is the keys' screen, put back as it was.
+  if (wKey == KEY_F1) return CMD_KEYS;
+  // Alt+X is Exit from everywhere: a ruler or a zoom edge shown, a menu open
+  // (which closes first; the program ends with the bar inactive). It takes
+  // the one way out, File, Exit's.
+  if (wKey == KEY_ALT_X) {
+    if (g_menu.IsActive()) g_menu.Deactivate();
+    return CMD_EXIT;
+  }
   if (m_pZoomEnd != nullptr) {
     m_pZoomEnd->HandleKey(wKey);
     return RulerCommand(*m_pZoomEnd, CMD_EDGE2_ENTER, CMD_EDGE2_ESC);
@@ -235,6 +249,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_PICTURE:
       SavePicture();
       break;
+    case CMD_KEYS:
+      ShowKeys();
+      break;
     case CMD_EXIT:
       return true;
     case CMD_RULER:
@@ -304,6 +321,12 @@ bool CGraph::Execute(short nCommand)
     case CMD_DECODE:
       AskDecoder();
       break;
+    case CMD_RELOAD:
+      Reload();
+      break;
+    case CMD_SAVE_VIEW:
+      SaveView();
+      break;
     default:
       if (ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
@@ -319,4 +342,13 @@ bool CGraph::Execute(short nCommand)
       SIG_ASSERT_AT(1==0, "GRAPHIC", 1325);
   }
   return false;
+}
+
+void CGraph::TellFileChange()
+{
+  if (m_watch.TakeChange()) m_bChangeToTell = true;
+  if (!m_bChangeToTell || m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr || g_menu.IsActive())
+    return;
+  m_bChangeToTell = false;
+  ShowMessage((m_strShownFile + " changed on disk: Ctrl+R reloads it").c_str(), nullptr);
 }

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,10 +18,12 @@
 #include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "capture/workerjob.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "graph/graph.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/pc.h"
+#include "platform/replacefile.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -83,7 +87,9 @@ bool CGraph::OpenFile(const char* pFilename)
   // The shown capture stays until the new one is known to be good: a failed
   // open loses nothing, not even unsaved renames.
   CWorkerJob job(pFilename, *m_pSelection);
-  return OpenLoaded(job);
+  if (!OpenLoaded(job)) return false;
+  OpenViewOf(pFilename);
+  return true;
 }
 
 bool CGraph::OpenLoaded(CWorkerJob& job)
@@ -96,6 +102,7 @@ bool CGraph::OpenLoaded(CWorkerJob& job)
     CCaptureFile* pShown = pFile.release();
     Attach(pShown);
     ShowTitle(job.GetName());
+    ShowFile(job.GetName());
     Redraw();
     // What a value change dump left out or changed: the first note on line 1,
     // the others on line 2.
@@ -141,6 +148,50 @@ void CGraph::SaveFile(const char* pFilename)
     return;
   }
   ShowTitle(pFilename);  // the capture is that file now
+  ShowFile(pFilename);
+}
+
+void CGraph::ShowFile(const std::string& strName)
+{
+  m_strShownFile = strName;
+  m_bChangeToTell = false;
+  // Only a window has a wait to wake; without one nothing watches.
+  m_watch.Watch(KeyboardEventSource() != nullptr ? strName : std::string());
+}
+
+bool CGraph::Reload()
+{
+  m_strFailure.clear();
+  const std::string strName = m_strShownFile;
+  if (m_pcfFile == nullptr || strName.empty()) {
+    m_strFailure = "No file to reload";
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  // The view as it is shown, to be put back on the capture read again.
+  char aszNames[LINE_COUNT][MAX_NAME_LEN + 1];
+  for (int b = 0; b < LINE_COUNT; ++b) std::strcpy(aszNames[b], m_pcfFile->getBitName(b));
+  const bool bNamesShown = m_nNamesWidth != 0;
+  const WORD48 ttMin = ttWindowMin;
+  const WORD48 ttMax = ttWindowMax;
+  const CMarkers markers = m_markers;
+  const CTimeZero zero = m_zero;
+  const std::vector<CDecoderRequest> aRequests = m_bands.Requests();
+  CloseRulers();
+  CWorkerJob job(strName.c_str(), *m_pSelection);
+  if (!OpenLoaded(job)) return false;
+  for (int b = 0; b < LINE_COUNT; ++b) m_pcfFile->setBitName(b, aszNames[b]);
+  m_nNamesWidth = bNamesShown ? NamesWidthFor() : static_cast<short>(0);
+  // The zoom window where its times still lie in the capture, else the whole.
+  if (!(ttMin < m_pcfFile->getFirstTime()) && !(m_pcfFile->getLastTime() < ttMax)) SetWindow(ttMin, ttMax);
+  m_markers = markers;
+  if (zero.IsSet()) m_zero = zero;
+  const bool bNotes = !m_pcfFile->m_astrNotes.empty();
+  Redraw();
+  StartDecoders(aRequests);
+  if (m_bands.GetDecodingCount() > 0) Redraw();
+  if (!bNotes && m_strFailure.empty()) ShowMessage(("Reloaded " + strName).c_str(), nullptr);
+  return true;
 }
 
 void CGraph::ExportFile(const char* pFilename)
@@ -225,10 +276,108 @@ void CGraph::Collect()
   }
   ShowMessage(nullptr, nullptr);
   Attach(pFile);
-  ShowTitle(pFile != nullptr && m_strFailure.empty() ? COLLECT_FILENAME : "");
+  const bool bCopied = pFile != nullptr && m_strFailure.empty();
+  ShowTitle(bCopied ? COLLECT_FILENAME : "");
+  ShowFile(bCopied ? (pFile->fitsDat() ? COLLECT_FILENAME : COLLECT_LARGE_FILENAME) : "");
   Redraw();
   // Line 1: a failure, else how the recording ended when that was unusual;
   // line 2: how long the loop was blind.
   const std::string& strLine1 = !m_strFailure.empty() ? m_strFailure : strWrap;
   ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strGaps.c_str());
+}
+
+bool CGraph::SaveView()
+{
+  m_strFailure.clear();
+  if (m_pcfFile == nullptr || m_strShownFile.empty()) {
+    m_strFailure = "No file to save the view beside";
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  VIEW_STATE vs;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    vs.astrNames[b] = Utf8FromCp437(m_pcfFile->getBitName(b));
+    vs.abNamed[b] = true;
+  }
+  vs.bNamesShown = m_nNamesWidth != 0;
+  vs.bTimeAxis = m_bTimeAxis;
+  vs.nReadout = m_nRulerMode;
+  vs.bWindow = true;
+  vs.u64Min = ttWindowMin.AsNative();
+  vs.u64Max = ttWindowMax.AsNative();
+  vs.bZero = m_zero.IsSet();
+  vs.u64Zero = m_zero.Get().AsNative();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    vs.abMarker[k] = m_markers.IsSet(k);
+    vs.au64Marker[k] = m_markers.Get(k).AsNative();
+  }
+  for (const CDecoderRequest& request : m_bands.Requests()) vs.astrDecoders.push_back(DecoderRequestText(request));
+  const std::string strName = ViewFileName(m_strShownFile);
+  const std::string strText = ViewText(vs);
+  CReplaceFile file(strName.c_str());
+  if (file.IsOpen()) {
+    file.Write(strText.data(), strText.size());
+    if (file.Commit(false)) {
+      ShowMessage(("View saved to " + strName).c_str(), nullptr);
+      return true;
+    }
+  }
+  m_strFailure = "Cannot write " + strName + ": " + file.Reason();
+  ShowMessage(m_strFailure.c_str(), nullptr);
+  return false;
+}
+
+bool CGraph::OpenViewOf(const std::string& strCapture)
+{
+  const std::string strName = ViewFileName(strCapture);
+  std::ifstream is(strName, std::ios::binary);
+  if (m_pcfFile == nullptr || !is) return false;
+  const std::string strText((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  std::vector<std::string> astrNotes;
+  const VIEW_STATE vs = ParseView(strText, astrNotes);
+  const CCaptureFile& cf = *m_pcfFile;
+  const auto InCapture = [&cf](std::uint64_t u64) {
+    return !(WORD48::FromNative(u64) < cf.getFirstTime()) && !(cf.getLastTime() < WORD48::FromNative(u64));
+  };
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (vs.abNamed[b]) m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
+  m_nNamesWidth = vs.bNamesShown ? NamesWidthFor() : static_cast<short>(0);
+  SetTimeAxis(vs.bTimeAxis);
+  m_nRulerMode = vs.nReadout;
+  if (vs.bWindow) {
+    if (InCapture(vs.u64Min) && InCapture(vs.u64Max)) {
+      SetWindow(WORD48::FromNative(vs.u64Min), WORD48::FromNative(vs.u64Max));
+    } else {
+      astrNotes.push_back("its window lies outside the capture");
+    }
+  }
+  m_zero.Clear();
+  if (vs.bZero) m_zero.Set(WORD48::FromNative(vs.u64Zero));
+  m_markers.Clear();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    if (!vs.abMarker[k]) continue;
+    if (InCapture(vs.au64Marker[k])) {
+      m_markers.Toggle(k, WORD48::FromNative(vs.au64Marker[k]));
+    } else {
+      astrNotes.push_back("marker " + std::to_string(k + 1) + " lies outside the capture");
+    }
+  }
+  std::vector<CDecoderRequest> aRequests;
+  for (const std::string& strDecoder : vs.astrDecoders) {
+    CDecoderRequest request;
+    std::string strError;
+    if (request.Parse(strDecoder.c_str(), strError)) {
+      aRequests.push_back(request);
+    } else {
+      astrNotes.push_back(strError);
+    }
+  }
+  Redraw();
+  StartDecoders(aRequests);
+  if (m_bands.GetDecodingCount() > 0) Redraw();
+  std::string strNotes;
+  for (const std::string& strNote : astrNotes) strNotes += (strNotes.empty() ? "" : "; ") + strNote;
+  const std::string strLine1 = "View " + strName + " opened" + (astrNotes.empty() ? "" : ", as far as it fits");
+  if (m_strFailure.empty()) ShowMessage(strLine1.c_str(), strNotes.empty() ? nullptr : strNotes.c_str());
+  return true;
 }

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "menu/menu.h"
 #include "menu/ruler.h"
+#include "platform/console.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
@@ -18,9 +22,12 @@ namespace {
 const RECORD_SETTINGS s_recordDefaults;  // a recording as File, Collect makes it without options
 const DUMP_SELECTION s_selectNothing;    // a dump's first 16 lines that change
 
+// On the watcher's thread: wakes the window's wait for a key.
+void WakeOnFileChange() { KeyboardPutCode(KEY_FILE_CHANGED); }
+
 }  // namespace
 
-CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing)
+CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing), m_watch(WakeOnFileChange)
 {
   int nDriver = DETECT;
   int nMode = 0;
@@ -50,6 +57,8 @@ CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectN
   m_nLineHeight = static_cast<short>(nTextHeight + 3);
   m_nMessageHeight = static_cast<short>(2 * m_nLineHeight);
   m_nBottomMargin = m_nMessageHeight;
+  // A message the screen cannot hold whole can be read there in full.
+  m_pCutMessages = isatty(STDERR_FILENO) ? stderr : nullptr;
   Attach(nullptr);
 }
 
@@ -107,6 +116,10 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();
   }
+  // The Edit menu's lines that this capture does not show are greyed.
+  const short nShown = m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : 0;
+  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
   return true;
 }
 
@@ -121,10 +134,11 @@ void CGraph::FitScreen()
   if (m_pcfFile != nullptr) FitBands();
   PrepareMenu();
   Redraw();
-  const std::string strLine1 = m_strMessageLine1;
-  const std::string strLine2 = m_strMessageLine2;
-  ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
-  ShowMessageLine2(strLine2.empty() ? nullptr : strLine2.c_str());
+  // A first line that wrapped wraps again, or no longer needs to.
+  const std::string strLine1 = m_strMessage1;
+  const std::string strLine2 = m_strMessage2;
+  if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
+  else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
 }
 
 short CGraph::NamesWidthFor() const

@@ -32,7 +32,8 @@ enum class PcScan : BYTE {
   // Ctrl with the digits 1..4 (the markers); the PC keyboard has no codes
   // for them, so these lie above its own.
   Ctrl1 = 0xB1, Ctrl2 = 0xB2, Ctrl3 = 0xB3, Ctrl4 = 0xB4,
-  Resize = 0xFE, // no key: the window's screen changed its size (GfxTakeResize)
+  Resize = 0xFD,  // no key: the window's screen changed its size (GfxTakeResize)
+  FileChanged = 0xFE,  // no key: the shown capture's file changed on disk (view/filewatch.h)
   Mouse = 0xFF,  // no key: a mouse event of the window waits (gfx/mouse.h)
 };
 
@@ -58,6 +59,7 @@ constexpr WORD KeyCode(PcScan sc) { return static_cast<WORD>(static_cast<int>(sc
 
 // No key of a keyboard: wakes the command loop for a mouse event.
 inline constexpr WORD KEY_MOUSE = KeyCode(PcScan::Mouse);
+inline constexpr WORD KEY_FILE_CHANGED = KeyCode(PcScan::FileChanged);
 // No key of a keyboard: wakes the command loop to lay out a resized screen.
 inline constexpr WORD KEY_RESIZE = KeyCode(PcScan::Resize);
 
@@ -67,6 +69,7 @@ inline constexpr WORD KEY_TAB = 9;
 inline constexpr WORD KEY_ENTER = 13;
 inline constexpr WORD KEY_ESC = 27;
 
+inline constexpr WORD KEY_F1 = KeyCode(PcScan::F1);
 inline constexpr WORD KEY_F2 = KeyCode(PcScan::F2);
 inline constexpr WORD KEY_F3 = KeyCode(PcScan::F3);
 inline constexpr WORD KEY_F6 = KeyCode(PcScan::F6);
@@ -92,6 +95,7 @@ inline constexpr WORD KEY_SHIFT_TAB = KeyCode(PcScan::Tab);
 inline constexpr WORD KEY_CTRL_1 = KeyCode(PcScan::Ctrl1);  // .. KEY_CTRL_1 + 3 * 256 for Ctrl+4
 inline constexpr WORD KEY_CTRL_4 = KeyCode(PcScan::Ctrl4);
 
+inline constexpr WORD KEY_CTRL_R = 0x12;  // Ctrl+R: its control character, as DOS types it
 inline constexpr WORD KEY_CTRL_LEFT = KeyCode(PcScan::CtrlLeft);
 inline constexpr WORD KEY_CTRL_RIGHT = KeyCode(PcScan::CtrlRight);
 inline constexpr WORD KEY_ALT_LEFT = KeyCode(PcScan::AltLeft);
@@ -100,6 +104,7 @@ inline constexpr WORD KEY_ALT_RIGHT = KeyCode(PcScan::AltRight);
 // Alt with a letter: that letter key's scan code * 256.
 inline constexpr WORD KEY_ALT_Q = KeyCode(PcScan::Q);
 inline constexpr WORD KEY_ALT_D = KeyCode(PcScan::D);
+inline constexpr WORD KEY_ALT_E = KeyCode(PcScan::E);
 inline constexpr WORD KEY_ALT_F = KeyCode(PcScan::F);
 inline constexpr WORD KEY_ALT_I = KeyCode(PcScan::I);
 inline constexpr WORD KEY_ALT_L = KeyCode(PcScan::L);

@@ -30,7 +30,7 @@ void CDecoderBands::Start(const CCaptureFile& cf, const CDecoderRequest& request
     strReason = run.Error();
     return bDone;
   });
-  m_aDecoding.push_back({std::move(pRun), std::move(pJob), -1});
+  m_aDecoding.push_back({request, std::move(pRun), std::move(pJob), -1});
 }
 
 bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
@@ -38,6 +38,7 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   bAdded = false;
   if (m_aDecoding.empty() || !m_aDecoding.front().pJob->IsDone()) return false;
   const std::unique_ptr<CDecodeRun> pRun = std::move(m_aDecoding.front().pRun);
+  const CDecoderRequest request = m_aDecoding.front().request;
   const bool bStopped = m_aDecoding.front().pJob->IsStopped();
   const bool bSucceeded = m_aDecoding.front().pJob->Succeeded();
   m_aDecoding.erase(m_aDecoding.begin());
@@ -46,6 +47,7 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
     return true;
   }
   m_astrDecoderIds.push_back(pRun->Request().ShownId());
+  m_aRequests.push_back(request);
   m_aDecoded.emplace_back();
   m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
   m_aDecoded.back().aAnnotations.swap(pRun->Annotations());
@@ -70,6 +72,14 @@ void CDecoderBands::Clear()
   m_strStartFailures.clear();
   m_aDecoded.clear();
   m_astrDecoderIds.clear();
+  m_aRequests.clear();
+}
+
+std::vector<CDecoderRequest> CDecoderBands::Requests() const
+{
+  std::vector<CDecoderRequest> aRequests = m_aRequests;
+  for (const DECODING& decoding : m_aDecoding) aRequests.push_back(decoding.request);
+  return aRequests;
 }
 
 std::string CDecoderBands::FrameReadout(std::uint64_t w64From, std::uint64_t w64To) const

@@ -36,6 +36,8 @@ class CDecoderBands {
   // The worker of band nBand among those still decoding, and the progress
   // it shows (-1 before any; SetShownPercent).
   CWorkerJob& Decoding(std::size_t nBand) { return *m_aDecoding[nBand].pJob; }
+  // What band nBand's run said it will take ("1000000001 samples to send at ..."); empty for a short one.
+  std::string GetPlan(std::size_t nBand) const { return m_aDecoding[nBand].pRun->Plan(); }
   int GetShownPercent(std::size_t nBand) const { return m_aDecoding[nBand].nShownPercent; }
   void SetShownPercent(std::size_t nBand, int nPercent) { m_aDecoding[nBand].nShownPercent = nPercent; }
 
@@ -53,6 +55,9 @@ class CDecoderBands {
   // last band of the start file comes, too.
   void Clear();
   const std::string& GetStartFailures() const { return m_strStartFailures; }
+  // The requests of the bands, decoded and decoding, top first, as they
+  // were started: what a reload starts again.
+  std::vector<CDecoderRequest> Requests() const;
   void SetStartFailures(const std::string& str) { m_strStartFailures = str; }
 
   // " uart: 53 S" for each band's first frame from w64From to w64To (ticks
@@ -67,6 +72,7 @@ class CDecoderBands {
 
  private:
   struct DECODING {
+    CDecoderRequest request;           // as started
     std::unique_ptr<CDecodeRun> pRun;  // the decoder's run and its result
     std::unique_ptr<CWorkerJob> pJob;  // the worker running it; goes before pRun
     int nShownPercent;                 // the progress its band shows, -1 before any
@@ -74,6 +80,7 @@ class CDecoderBands {
 
   std::vector<DECODED> m_aDecoded;          // one per decoder band, top first; TakeDone, Clear
   std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
+  std::vector<CDecoderRequest> m_aRequests;   // their requests as started; TakeDone, Clear
   std::vector<DECODING> m_aDecoding;        // bands still decoding, in order; Start, TakeDone, Clear
   std::string m_strStartFailures;           // of the -P that could not start; SetStartFailures, cleared by TakeDone at the last band
 };

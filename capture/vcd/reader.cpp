@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "capture/loadprogress.h"
+#include "platform/codepage.h"
 
 namespace vcd {
 
@@ -341,6 +342,11 @@ bool CVcdReader::Read()
     if (!ReadChanges()) return false;
   }
   m_cf.m_wFormat = 1;
+  // Masks that came to hold no line (a sample that had one was merged away)
+  // are none, however the dump was read.
+  for (std::vector<WORD>* paw : {&m_cf.m_awHighZ, &m_cf.m_awUnknown})
+    if (std::all_of(paw->begin(), paw->end(), [](WORD w) { return w == 0; })) paw->clear();
+  if (!m_cf.hasUnknown()) m_cf.m_awHighZ.clear();
   if (m_header.m_bStillLines) {
     // No line changes: the chosen ones are shown as they stand.
     WORD wStill = 0;
@@ -355,7 +361,7 @@ bool CVcdReader::Read()
     int k = 0;
     while ((m_cf.getLineMask(j) >> k) != 1) ++k;
     for (const CANDIDATE& cand : m_header.m_aCands)
-      if (cand.nLine == k) m_cf.setLineName(j, cand.strName.c_str());
+      if (cand.nLine == k) m_cf.setLineName(j, Cp437NameFromUtf8(cand.strName.c_str()).c_str());  // UTF-8 in the dump
   }
   // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
   if (m_nRounded > 0 || m_nMerged > 0) {

@@ -192,6 +192,12 @@ TEST(ExportOnlyTest, TimesThatGoBackAreNotedAndRefusedByEveryWriter)
     EXPECT_EQ(r.nExit, 2);
     EXPECT_FALSE(fs::exists(dir.Path() / c.pszWritten));
   }
+  // Shown, it is told where its times go back.
+  const auto pcfShown = MakeCapture({{0x8000, 100}, {0x8001, 200}, {0x8000, 150}, {0x8001, 300}}, 1000000);
+  ASSERT_TRUE(pcfShown->save((dir.Path() / "SHOWN.DAT").c_str()));
+  const RUN_RESULT rPicture = RunSigtraceSim({"-p", "SHOWN.DAT"}, dir.Path());
+  EXPECT_EQ(rPicture.strErr, "SHOWN.DAT: sample 2's time is before the one before it: the exports refuse it\n");
+  EXPECT_EQ(rPicture.nExit, 0);
   const RUN_RESULT rDecoded = RunSigtraceSim({"-Puart:rx=D0:baudrate=9600", "-a", "BACK.DAT"}, dir.Path());
   EXPECT_EQ(rDecoded.strErr, "Cannot decode BACK.DAT: sample 2's time is before the one before it\n");
   EXPECT_EQ(rDecoded.nExit, 2);

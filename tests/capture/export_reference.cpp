@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "platform/codepage.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 
@@ -52,9 +53,11 @@ void PutTable(const CCaptureFile& cf, FN_PUT fnPut)
     wShown = static_cast<WORD>(wShown | awMask[j]);
     // A TAB, CR or LF in a name would add columns or rows to the table: every
     // control character goes out as a space (the capture keeps the name).
-    for (const char* psz = cf.getLineName(j); *psz != '\0'; ++psz) {
-      const unsigned char ch = static_cast<unsigned char>(*psz);
-      *p++ = ch < 0x20 || ch == 0x7F ? ' ' : *psz;
+    // Code page 437 goes out as UTF-8.
+    const std::string strName = Utf8FromCp437(cf.getLineName(j));
+    for (const char ch : strName) {
+      const unsigned char b = static_cast<unsigned char>(ch);
+      *p++ = b < 0x20 || b == 0x7F ? ' ' : ch;
     }
     if (j + 1 < nLines) {
       *p++ = '\t';

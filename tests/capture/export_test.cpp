@@ -110,7 +110,8 @@ TEST_F(CaptureTest, ExportHeaderUsesTheNamesOfTheShownLines)
 
 // TAB, CR and LF in a name would shift the table's columns and rows; every
 // control character becomes a space in the export, while the capture file
-// keeps the name byte for byte.
+// keeps the name byte for byte. The window's code page 437 (0xE6 "µ") goes
+// out as UTF-8, which other programs read as text.
 TEST_F(CaptureTest, ExportWritesControlCharactersOfNamesAsSpaces)
 {
   const auto pcf = MakeCapture({{0x0000, 0}, {0x0007, 1000}}, 1000000);
@@ -118,7 +119,7 @@ TEST_F(CaptureTest, ExportWritesControlCharactersOfNamesAsSpaces)
   for (int j = 0; j < 3; ++j) pcf->setLineName(j, astrNames[j].c_str());
   const std::string strFile = Path("out.asc");
   ASSERT_TRUE(pcf->exportAscii(strFile.c_str()));
-  EXPECT_EQ(ReadAll(strFile), std::string("a b\tc  d\t x  \xe6s\r\n1000\t1000\t1000\r\n"));
+  EXPECT_EQ(ReadAll(strFile), std::string("a b\tc  d\t x  \xC2\xB5s\r\n1000\t1000\t1000\r\n"));
 
   const std::string strCapture = Path("names.dat");
   ASSERT_TRUE(pcf->save(strCapture.c_str()));

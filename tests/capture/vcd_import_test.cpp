@@ -235,6 +235,22 @@ TEST_F(VcdImportTest, MoreThanSixteenOneBitVariablesTakeTheSixteenThatChangeOrWh
                                 {0, "00"}, {1000, "10"}, {2000, "01"}, {3000, "11"}, {4000, "00"}, {5000, "10"}, {6000, "10"}}));
 }
 
+// A dump names its variables in UTF-8; the window shows code page 437: the
+// names are kept in it (a character it lacks as '?'), and the table writes
+// them as UTF-8 again.
+TEST_F(VcdImportTest, UnicodeNamesAreKeptInTheWindowsCodePageAndWrittenAsUtf8)
+{
+  const READ r = Read(Header({"wire 1 Größe°µ", "wire 1 a€b"}) + "#0 0! 0\"\n#5 1! 1\"\n");
+  ASSERT_TRUE(r.bRead) << r.strReason;
+  EXPECT_EQ(r.astrNames, (std::vector<std::string>{"Gr\x94\xE1" "e\xF8\xE6", "a?b"}));
+  auto pcf = std::make_unique<CCaptureFile>();
+  const std::string strVcd = Header({"wire 1 Größe°µ"}) + "#0 0!\n#5 1!\n";
+  ASSERT_TRUE(CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf));
+  std::string strTable;
+  pcf->exportAsciiText(strTable);
+  EXPECT_EQ(strTable.substr(0, strTable.find('\r')), "Größe°µ");
+}
+
 // A term of -s that chooses nothing (a typo, a name of another dump) refuses
 // the dump rather than giving other lines than asked for: it names the
 // closest variables, or says why the variable it names cannot be a line.

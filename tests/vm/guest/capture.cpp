@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "gfx/codepage.h"
+#include "platform/codepage.h"
 #include "tests/vm/guest/vmtool.h"
 
 namespace {
