@@ -17,7 +17,7 @@ const char* const s_apszKeysHelp[] = {
     "F3 / F2         open / save a capture",
     "File, Export    a table (.ASC), a dump (.VCD) or the annotations (.ANN)",
     "File, Collect   record a new capture until a key is pressed (or -n, -l)",
-    "Alt+X           exit",
+    "Alt+X           exit, from the ruler, a zoom edge or a menu too",
     "F8              the ruler: Left/Right a column, Ctrl 5, Alt 10, PgUp/PgDn",
     "  Insert          its format: duration, microseconds, nanoseconds",
     "  Up / Down       the current line; every line's level beside its name",

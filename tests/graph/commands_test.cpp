@@ -446,11 +446,47 @@ TEST_F(CommandTest, MenuHotKeys)
   EXPECT_EQ(Graph().NextCommand(), -1);
   // Alt+X exits at once, from the closed bar.
   EXPECT_TRUE(Run({KEY_ALT_X}));
-  // With File open, Alt+X only moves to Exit; the letter x chooses it.
-  SimPc().QueueKeys({KEY_ALT_F, KEY_ALT_X, 'x'});
-  EXPECT_EQ(Graph().NextCommand(), -1);
+  // With File open the letter x chooses Exit.
+  SimPc().QueueKeys({KEY_ALT_F, 'x'});
   EXPECT_EQ(Graph().NextCommand(), -1);
   EXPECT_EQ(Graph().NextCommand(), CMD_EXIT);
+}
+
+// Alt+X is Exit wherever the keys go: a ruler, a zoom edge, an open menu or
+// the active bar; the menu is closed then, its screen put back.
+TEST_F(CommandTest, AltXExitsFromTheRulerTheZoomEdgesAndAnOpenMenu)
+{
+  struct CASE {
+    const char* pszWhere;
+    std::vector<WORD> aBefore;
+  };
+  const CASE aCases[] = {
+      {"nothing shown", {}},
+      {"the measuring ruler", {KEY_F8, KEY_RIGHT}},
+      {"the first zoom edge", {KEY_F6, KEY_RIGHT}},
+      {"the second zoom edge", {KEY_F6, KEY_ENTER, KEY_RIGHT}},
+      {"File open", {KEY_ALT_F}},
+      {"Edit open at Line 2", {KEY_ALT_E, KEY_DOWN, KEY_DOWN}},
+      {"the bar active", {KEY_F10}},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhere);
+    // Each case on a graph of its own, as the program starts.
+    m_pGraph.reset();
+    m_pGraph = std::make_unique<CGraph>();
+    Graph().PrepareMenu();
+    AttachStandard();
+    const std::vector<int> anMenuBar = Pixels(0, 0, MAX_X, MENU_HEIGHT + 200);
+    EXPECT_FALSE(Run(c.aBefore));
+    SimPc().QueueKeys({KEY_ALT_X});
+    EXPECT_EQ(Graph().NextCommand(), CMD_EXIT);
+    EXPECT_FALSE(g_menu.IsActive());
+    EXPECT_FALSE(g_menu.IsBoxSaved());
+    if (g_menu.GetTitle() < 0 && c.aBefore.size() > 0 && c.aBefore[0] != KEY_F8 && c.aBefore[0] != KEY_F6) {
+      EXPECT_EQ(Pixels(0, 0, MAX_X, MENU_HEIGHT + 200), anMenuBar) << "the box is gone, the bar as it was";
+    }
+    EXPECT_TRUE(Graph().Execute(CMD_EXIT));
+  }
 }
 
 TEST_F(CommandTest, UnknownCommandIsAnInternalError)
