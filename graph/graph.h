@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -248,6 +249,10 @@ class CGraph {
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
+  // Where a message cut on the screen is written whole, one line each:
+  // the error stream when it is a terminal (the default), or pFile (null:
+  // nowhere).
+  void EchoCutMessagesTo(std::FILE* pFile);
 
   // --- Decoder bands (decodebands.cpp): one band per decoder below the
   // lines, shown only once a decoder is added.
@@ -392,6 +397,15 @@ class CGraph {
   const CTimeZero& GetZero() const;
 
  private:
+  // The first message line with pszText, on it alone (bMayWrap false: the
+  // second line is left as it is) or wrapped onto the second line.
+  void PaintMessageLine1(const char* pszText, bool bMayWrap);
+  // One message line's text at row y, an ellipsis after it when it is cut.
+  void PaintMessageText(int y, const std::string& strText, bool bEllipsis);
+  // The cells of a message line, from column 10 to the screen's edge.
+  std::size_t MessageCells() const;
+  // pszText whole where EchoCutMessagesTo says, once for each text.
+  void EchoCutMessage(const char* pszText);
   // The window shown, as the steps take it.
   TIME_SPAN Shown() const;
   CWindowSteps Steps() const;
@@ -422,6 +436,10 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   WORD48 m_ttFirstEdge;            // the first zoom edge as a time stamp, ticks; set with m_w64FirstEdge
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
+  bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
+  std::FILE* m_pCutMessages = nullptr;  // where cut messages go whole; the constructor, EchoCutMessagesTo
+  std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
@@ -443,6 +461,11 @@ class CGraph {
 
 // The short accessors, last: nothing follows their bodies.
 inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
+inline void CGraph::EchoCutMessagesTo(std::FILE* pFile)
+{
+  m_pCutMessages = pFile;
+  m_strLastEchoed.clear();
+}
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }

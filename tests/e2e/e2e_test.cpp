@@ -394,7 +394,7 @@ class EndToEndMouse : public EndToEnd {
           const int yAt = m_yPicture + (y + r) * m_nScale + m_nScale / 2;
           if (image.Rgb(static_cast<unsigned>(xAt), static_cast<unsigned>(yAt)) != 0) abRows[r] |= static_cast<unsigned char>(0x80 >> c);
         }
-      str.push_back(FontCharacterOf(abRows));
+      str += CellText(abRows);
     }
     while (!str.empty() && str.back() == ' ') str.pop_back();
     return str;
@@ -816,4 +816,27 @@ TEST_F(EndToEnd, AltXEndsTheProgramFromTheRulerAZoomEdgeAndAnOpenMenu)
     Keys(pszKeys);
     EXPECT_EQ(Finish(), 0) << ProgramLog();
   }
+}
+
+// A dump's note longer than its message line ends in an ellipsis instead of
+// being cut off unseen.
+TEST_F(EndToEndMouse, AMessageLongerThanItsLineEndsInAnEllipsis)
+{
+  std::string strVcd = "$var wire 8 ~ bus $end\n";
+  for (int k = 0; k < 18; ++k) strVcd += "$var wire 1 " + std::string(1, static_cast<char>('A' + k)) + " s" + std::to_string(k) + " $end\n";
+  strVcd += "$enddefinitions $end\n#0\n";
+  for (int k = 0; k < 18; ++k) strVcd.append(1, '0').append(1, static_cast<char>('A' + k)).append(1, '\n');
+  strVcd += "#5 $dumpoff\n";
+  for (int k = 0; k < 18; ++k) strVcd.append(1, '1').append(1, static_cast<char>('A' + k)).append(1, '\n');
+  strVcd += "$end #9 $dumpon $end\n";
+  std::ofstream(m_dir / "WIDE.VCD", std::ios::binary) << strVcd;
+  Start("sigtrace-sim", {});
+  FindPicture();
+  Keys("F3");
+  Type("WIDE.VCD");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "skipped 1 vector");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78),
+            "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left\u2026");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
