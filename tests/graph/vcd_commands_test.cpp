@@ -63,7 +63,7 @@ TEST_F(VcdCommandTest, ExportToANameEndingInVcdWritesADumpAnyOtherTheTable)
     } else {
       EXPECT_EQ(strWritten.rfind("D0\tD2\r\n", 0), 0u) << c.pszTyped;
     }
-    EXPECT_EQ(MessageLine1(), "") << c.pszTyped;
+    EXPECT_EQ(MessageLine1(), std::string("Exported ") + c.pszWritten) << c.pszTyped;
   }
 }
 
