@@ -33,7 +33,7 @@ constexpr int EXIT_NO_PARAMETER = 1;   // -P or -A without its parameter
 constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decoder that cannot run
 
 // DECODE_RUN::pfnTell: on the error stream at once.
-void TellAtOnce(const std::string& strLine) { CMessageLine() << strLine; }
+void TellAtOnce(void*, const std::string& strLine) { CMessageLine() << strLine; }
 
 CLoadProgress* g_plpStopped = nullptr;  // what SIGINT, SIGTERM and SIGHUP stop while -a decodes; CStopSignals
 

@@ -664,8 +664,21 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
     saveLargeBuffer(abData);
     return;
   }
-  abData.assign(HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples) +
-                    MAX_NAME_LEN * static_cast<std::size_t>(getNoOfLines()),
+  // A .DAT keeps no unknown levels: they are written low, so a line that
+  // only became known or unknown stands still in the file, and its reader
+  // shows, and names, only the lines whose written levels change.
+  WORD wWritten = 0;
+  for (int j = 0; j < getNoOfLines(); ++j) wWritten = static_cast<WORD>(wWritten | getLineMask(j));
+  if (hasUnknown() && m_nSamples > 0) {
+    WORD wLevels = 0;
+    const WORD wFirst = getLines(m_aSamples[0]);
+    for (std::int64_t i = 1; i < m_nSamples; ++i) wLevels = static_cast<WORD>(wLevels | (getLines(m_aSamples[i]) ^ wFirst));
+    wWritten = static_cast<WORD>(wWritten & wLevels);
+  }
+  int nNamed = 0;
+  for (int j = 0; j < getNoOfLines(); ++j)
+    if (wWritten & getLineMask(j)) ++nNamed;
+  abData.assign(HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples) + MAX_NAME_LEN * static_cast<std::size_t>(nNamed),
                 0);
   BYTE* p = abData.data();
   PutWord(p, m_wFormat);
@@ -678,6 +691,7 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
 
   // Zero-filled fields: the bytes after a name's end stay 0.
   for (int j = 0; j < getNoOfLines(); ++j) {
+    if (!(wWritten & getLineMask(j))) continue;
     const char* pszName = getLineName(j);
     std::memcpy(p, pszName, strnlen(pszName, MAX_NAME_LEN));
     p += MAX_NAME_LEN;

@@ -66,7 +66,8 @@ class CDecoderRequest {
   std::string m_strWarning;  // a doubt about Run's result (a rate guessed), set by Run
   std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells the progress, or null
   const std::atomic<bool>* m_pbCancel = nullptr;  // set: Run stops (a failure); or null
-  void (*m_pfnTell)(const std::string& strLine) = nullptr;  // where Run says at once what a long run will take; or null
+  void (*m_pfnTell)(void* pContext, const std::string& strLine) = nullptr;  // where Run says at once what a long run will take; or null
+  void* m_pTellContext = nullptr;
   void (*m_pfnDrain)(void* pContext, DECODE_RUN& run) = nullptr;  // where Run hands its annotations over as found; or null
   void* m_pDrainContext = nullptr;
 

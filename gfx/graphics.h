@@ -33,6 +33,7 @@ inline constexpr int USER_CHAR_SIZE = 0;
 inline constexpr int BLACK = 0;
 inline constexpr int GREEN = 2;
 inline constexpr int LIGHTGRAY = 7;
+inline constexpr int DARKGRAY = 8;
 inline constexpr int LIGHTBLUE = 9;
 inline constexpr int LIGHTCYAN = 11;
 inline constexpr int LIGHTRED = 12;

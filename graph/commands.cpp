@@ -104,6 +104,7 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
+      if (pLoad != nullptr) cgGraph.OpenViewOf(pLoad->GetName());
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
@@ -157,6 +158,15 @@ short CGraph::NextCommand()
   }
   // A picture shows the screen as it is: no ruler or menu sees the key.
   if (wKey == KEY_F12) return CMD_PICTURE;
+  // So is the keys' screen, put back as it was.
+  if (wKey == KEY_F1) return CMD_KEYS;
+  // Alt+X is Exit from everywhere: a ruler or a zoom edge shown, a menu open
+  // (which closes first; the program ends with the bar inactive). It takes
+  // the one way out, File, Exit's.
+  if (wKey == KEY_ALT_X) {
+    if (g_menu.IsActive()) g_menu.Deactivate();
+    return CMD_EXIT;
+  }
   if (m_pZoomEnd != nullptr) {
     m_pZoomEnd->HandleKey(wKey);
     return RulerCommand(*m_pZoomEnd, CMD_EDGE2_ENTER, CMD_EDGE2_ESC);
@@ -227,6 +237,9 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_PICTURE:
       SavePicture();
+      break;
+    case CMD_KEYS:
+      ShowKeys();
       break;
     case CMD_EXIT:
       return ConfirmDiscard();
@@ -299,6 +312,9 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_RELOAD:
       Reload();
+      break;
+    case CMD_SAVE_VIEW:
+      SaveView();
       break;
     default:
       if (ExecuteMove(nCommand)) break;

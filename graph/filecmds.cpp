@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,8 +20,10 @@
 #include "capture/workerjob.h"
 #include "platform/codepage.h"
 #include "graph/graph.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/pc.h"
+#include "platform/replacefile.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -83,7 +87,9 @@ bool CGraph::OpenFile(const char* pFilename)
   // The shown capture stays until the new one is known to be good: a failed
   // open loses nothing, not even unsaved renames.
   CWorkerJob job(pFilename, *m_pSelection);
-  return OpenLoaded(job);
+  if (!OpenLoaded(job)) return false;
+  OpenViewOf(pFilename);
+  return true;
 }
 
 bool CGraph::OpenLoaded(CWorkerJob& job)
@@ -318,4 +324,100 @@ void CGraph::Collect()
   // line 2: how long the loop was blind.
   const std::string& strLine1 = !m_strFailure.empty() ? m_strFailure : strWrap;
   ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strGaps.c_str());
+}
+
+bool CGraph::SaveView()
+{
+  m_strFailure.clear();
+  if (m_pcfFile == nullptr || m_strShownFile.empty()) {
+    m_strFailure = "No file to save the view beside";
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  VIEW_STATE vs;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    vs.astrNames[b] = Utf8FromCp437(m_pcfFile->getBitName(b));
+    vs.abNamed[b] = true;
+  }
+  vs.bNamesShown = m_nNamesWidth != 0;
+  vs.bTimeAxis = m_bTimeAxis;
+  vs.nReadout = m_nRulerMode;
+  vs.bWindow = true;
+  vs.u64Min = ttWindowMin.AsNative();
+  vs.u64Max = ttWindowMax.AsNative();
+  vs.bZero = m_zero.IsSet();
+  vs.u64Zero = m_zero.Get().AsNative();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    vs.abMarker[k] = m_markers.IsSet(k);
+    vs.au64Marker[k] = m_markers.Get(k).AsNative();
+  }
+  for (const CDecoderRequest& request : m_bands.Requests()) vs.astrDecoders.push_back(DecoderRequestText(request));
+  const std::string strName = ViewFileName(m_strShownFile);
+  const std::string strText = ViewText(vs);
+  CReplaceFile file(strName.c_str());
+  if (file.IsOpen()) {
+    file.Write(strText.data(), strText.size());
+    if (file.Commit(false)) {
+      ShowMessage(("View saved to " + strName).c_str(), nullptr);
+      return true;
+    }
+  }
+  m_strFailure = "Cannot write " + strName + ": " + file.Reason();
+  ShowMessage(m_strFailure.c_str(), nullptr);
+  return false;
+}
+
+bool CGraph::OpenViewOf(const std::string& strCapture)
+{
+  const std::string strName = ViewFileName(strCapture);
+  std::ifstream is(strName, std::ios::binary);
+  if (m_pcfFile == nullptr || !is) return false;
+  const std::string strText((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  std::vector<std::string> astrNotes;
+  const VIEW_STATE vs = ParseView(strText, astrNotes);
+  const CCaptureFile& cf = *m_pcfFile;
+  const auto InCapture = [&cf](std::uint64_t u64) {
+    return !(WORD48::FromNative(u64) < cf.getFirstTime()) && !(cf.getLastTime() < WORD48::FromNative(u64));
+  };
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (vs.abNamed[b]) m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
+  m_nNamesWidth = vs.bNamesShown ? NamesWidthFor() : static_cast<short>(0);
+  SetTimeAxis(vs.bTimeAxis);
+  m_nRulerMode = vs.nReadout;
+  if (vs.bWindow) {
+    if (InCapture(vs.u64Min) && InCapture(vs.u64Max)) {
+      SetWindow(WORD48::FromNative(vs.u64Min), WORD48::FromNative(vs.u64Max));
+    } else {
+      astrNotes.push_back("its window lies outside the capture");
+    }
+  }
+  m_zero.Clear();
+  if (vs.bZero) m_zero.Set(WORD48::FromNative(vs.u64Zero));
+  m_markers.Clear();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    if (!vs.abMarker[k]) continue;
+    if (InCapture(vs.au64Marker[k])) {
+      m_markers.Toggle(k, WORD48::FromNative(vs.au64Marker[k]));
+    } else {
+      astrNotes.push_back("marker " + std::to_string(k + 1) + " lies outside the capture");
+    }
+  }
+  std::vector<CDecoderRequest> aRequests;
+  for (const std::string& strDecoder : vs.astrDecoders) {
+    CDecoderRequest request;
+    std::string strError;
+    if (request.Parse(strDecoder.c_str(), strError)) {
+      aRequests.push_back(request);
+    } else {
+      astrNotes.push_back(strError);
+    }
+  }
+  Redraw();
+  StartDecoders(aRequests);
+  if (m_bands.GetDecodingCount() > 0) Redraw();
+  std::string strNotes;
+  for (const std::string& strNote : astrNotes) strNotes += (strNotes.empty() ? "" : "; ") + strNote;
+  const std::string strLine1 = "View " + strName + " opened" + (astrNotes.empty() ? "" : ", as far as it fits");
+  if (m_strFailure.empty()) ShowMessage(strLine1.c_str(), strNotes.empty() ? nullptr : strNotes.c_str());
+  return true;
 }

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/console.h"
 #include "platform/sysassert.h"
@@ -54,6 +57,8 @@ CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectN
   m_nLineHeight = static_cast<short>(nTextHeight + 3);
   m_nMessageHeight = static_cast<short>(2 * m_nLineHeight);
   m_nBottomMargin = m_nMessageHeight;
+  // A message the screen cannot hold whole can be read there in full.
+  m_pCutMessages = isatty(STDERR_FILENO) ? stderr : nullptr;
   Attach(nullptr);
 }
 
@@ -112,6 +117,10 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();
   }
+  // The Edit menu's lines that this capture does not show are greyed.
+  const short nShown = m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : 0;
+  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
   return true;
 }
 

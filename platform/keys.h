@@ -66,6 +66,7 @@ inline constexpr WORD KEY_TAB = 9;
 inline constexpr WORD KEY_ENTER = 13;
 inline constexpr WORD KEY_ESC = 27;
 
+inline constexpr WORD KEY_F1 = KeyCode(PcScan::F1);
 inline constexpr WORD KEY_F2 = KeyCode(PcScan::F2);
 inline constexpr WORD KEY_F3 = KeyCode(PcScan::F3);
 inline constexpr WORD KEY_F6 = KeyCode(PcScan::F6);
@@ -100,6 +101,7 @@ inline constexpr WORD KEY_ALT_RIGHT = KeyCode(PcScan::AltRight);
 // Alt with a letter: that letter key's scan code * 256.
 inline constexpr WORD KEY_ALT_Q = KeyCode(PcScan::Q);
 inline constexpr WORD KEY_ALT_D = KeyCode(PcScan::D);
+inline constexpr WORD KEY_ALT_E = KeyCode(PcScan::E);
 inline constexpr WORD KEY_ALT_F = KeyCode(PcScan::F);
 inline constexpr WORD KEY_ALT_I = KeyCode(PcScan::I);
 inline constexpr WORD KEY_ALT_L = KeyCode(PcScan::L);

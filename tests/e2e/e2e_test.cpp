@@ -395,7 +395,7 @@ class EndToEndMouse : public EndToEnd {
           const int yAt = m_yPicture + (y + r) * m_nScale + m_nScale / 2;
           if (image.Rgb(static_cast<unsigned>(xAt), static_cast<unsigned>(yAt)) != 0) abRows[r] |= static_cast<unsigned char>(0x80 >> c);
         }
-      str.push_back(FontCharacterOf(abRows));
+      str += CellText(abRows);
     }
     while (!str.empty() && str.back() == ' ') str.pop_back();
     return str;
@@ -781,5 +781,99 @@ TEST_F(EndToEndMouse, AFileWrittenAgainIsToldAndReloadedWithTheViewKept)
   EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Reloaded demo.dat");
   EXPECT_EQ(ColourCount(Picture(), 0xFFFF55), ColourCount(picZoomed, 0xFFFF55)) << "the zoom kept";
   Keys("F7 F7");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// View, Save view, then the program started again on the file: the view is
+// opened with it, the zoom, the time axis and the marker as they were.
+TEST_F(EndToEndMouse, AViewSavedIsOpenedAgainWithItsCapture)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  Keys("plus plus alt+t F8 alt+Right alt+Right ctrl+1 Escape");
+  const PICTURE picSaved = Picture();
+  Keys("alt+v s");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View saved to demo.view");
+  ASSERT_TRUE(fs::exists(m_dir / "demo.view")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View demo.view opened");
+  const PICTURE picOpened = Picture();
+  EXPECT_EQ(ColourCount(picOpened, 0xFFFF55), ColourCount(picSaved, 0xFFFF55)) << "the zoom as it was";
+  EXPECT_EQ(ColourCount(picOpened, 0xFF5555), ColourCount(picSaved, 0xFF5555)) << "the marker as it was";
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// F1 shows the keys until any key; the demo's five lines: the Edit menu's
+// Line 6 to Line 13 greyed, Alt+9 says why it does nothing.
+TEST_F(EndToEndMouse, F1ShowsTheKeysAndLinesTheCaptureDoesNotShowSayWhy)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  const PICTURE picFirst = Picture();
+  Keys("F1");
+  EXPECT_EQ(WindowText(8, 6, 13), "SIGTRACE keys");
+  EXPECT_EQ(WindowText(8, 6 + 15 * 6, 5), "Alt+X");
+  Keys("space");
+  EXPECT_TRUE(Picture() == picFirst) << "the screen as it was";
+  Keys("alt+9");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Line 9: the capture shows 5 lines (Alt+1 to Alt+5)");
+  // Edit: Line k's text from row 23 + 19 k; white for 1 to 5, dark grey after.
+  Keys("alt+e");
+  const PICTURE picEdit = Picture();
+  auto Count = [&](int k, unsigned long ulRgb) {
+    int n = 0;
+    for (int y = 23 + 19 * k; y < 37 + 19 * k; ++y)
+      for (int x = 54; x < 62; ++x) {
+        const size_t i = (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+        n += i + 3 <= picEdit.abRgb.size() && picEdit.abRgb[i] == (ulRgb >> 16 & 0xFF) &&
+             picEdit.abRgb[i + 1] == (ulRgb >> 8 & 0xFF) && picEdit.abRgb[i + 2] == (ulRgb & 0xFF);
+      }
+    return n;
+  };
+  EXPECT_GT(Count(5, 0xFFFFFF), 5);
+  EXPECT_EQ(Count(5, 0x555555), 0);
+  EXPECT_EQ(Count(6, 0xFFFFFF), 0);
+  EXPECT_GT(Count(6, 0x555555), 5);
+  Keys("Escape");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// Alt+X ends the program from the ruler, a zoom edge chosen and a menu open.
+TEST_F(EndToEnd, AltXEndsTheProgramFromTheRulerAZoomEdgeAndAnOpenMenu)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  for (const char* pszKeys : {"F8 Right", "F6 Return Right", "alt+f", "alt+e Down Down"}) {
+    SCOPED_TRACE(pszKeys);
+    Start("sigtrace-sim", {"demo.dat"});
+    Keys(pszKeys);
+    EXPECT_EQ(Finish(), 0) << ProgramLog();
+  }
+}
+
+// A dump's note longer than its message line ends in an ellipsis instead of
+// being cut off unseen.
+TEST_F(EndToEndMouse, AMessageLongerThanItsLineEndsInAnEllipsis)
+{
+  std::string strVcd = "$var wire 8 ~ bus $end\n";
+  for (int k = 0; k < 18; ++k) strVcd += "$var wire 1 " + std::string(1, static_cast<char>('A' + k)) + " s" + std::to_string(k) + " $end\n";
+  strVcd += "$enddefinitions $end\n#0\n";
+  for (int k = 0; k < 18; ++k) strVcd.append(1, '0').append(1, static_cast<char>('A' + k)).append(1, '\n');
+  strVcd += "#5 $dumpoff\n";
+  for (int k = 0; k < 18; ++k) strVcd.append(1, '1').append(1, static_cast<char>('A' + k)).append(1, '\n');
+  strVcd += "$end #9 $dumpon $end\n";
+  std::ofstream(m_dir / "WIDE.VCD", std::ios::binary) << strVcd;
+  Start("sigtrace-sim", {});
+  FindPicture();
+  Keys("F3");
+  Type("WIDE.VCD");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "skipped 1 vector");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78),
+            "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left\u2026");
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }

@@ -447,11 +447,47 @@ TEST_F(CommandTest, MenuHotKeys)
   EXPECT_EQ(Graph().NextCommand(), -1);
   // Alt+X exits at once, from the closed bar.
   EXPECT_TRUE(Run({KEY_ALT_X}));
-  // With File open, Alt+X only moves to Exit; the letter x chooses it.
-  SimPc().QueueKeys({KEY_ALT_F, KEY_ALT_X, 'x'});
-  EXPECT_EQ(Graph().NextCommand(), -1);
+  // With File open the letter x chooses Exit.
+  SimPc().QueueKeys({KEY_ALT_F, 'x'});
   EXPECT_EQ(Graph().NextCommand(), -1);
   EXPECT_EQ(Graph().NextCommand(), CMD_EXIT);
+}
+
+// Alt+X is Exit wherever the keys go: a ruler, a zoom edge, an open menu or
+// the active bar; the menu is closed then, its screen put back.
+TEST_F(CommandTest, AltXExitsFromTheRulerTheZoomEdgesAndAnOpenMenu)
+{
+  struct CASE {
+    const char* pszWhere;
+    std::vector<WORD> aBefore;
+  };
+  const CASE aCases[] = {
+      {"nothing shown", {}},
+      {"the measuring ruler", {KEY_F8, KEY_RIGHT}},
+      {"the first zoom edge", {KEY_F6, KEY_RIGHT}},
+      {"the second zoom edge", {KEY_F6, KEY_ENTER, KEY_RIGHT}},
+      {"File open", {KEY_ALT_F}},
+      {"Edit open at Line 2", {KEY_ALT_E, KEY_DOWN, KEY_DOWN}},
+      {"the bar active", {KEY_F10}},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhere);
+    // Each case on a graph of its own, as the program starts.
+    m_pGraph.reset();
+    m_pGraph = std::make_unique<CGraph>();
+    Graph().PrepareMenu();
+    AttachStandard();
+    const std::vector<int> anMenuBar = Pixels(0, 0, MAX_X, MENU_HEIGHT + 200);
+    EXPECT_FALSE(Run(c.aBefore));
+    SimPc().QueueKeys({KEY_ALT_X});
+    EXPECT_EQ(Graph().NextCommand(), CMD_EXIT);
+    EXPECT_FALSE(g_menu.IsActive());
+    EXPECT_FALSE(g_menu.IsBoxSaved());
+    if (g_menu.GetTitle() < 0 && c.aBefore.size() > 0 && c.aBefore[0] != KEY_F8 && c.aBefore[0] != KEY_F6) {
+      EXPECT_EQ(Pixels(0, 0, MAX_X, MENU_HEIGHT + 200), anMenuBar) << "the box is gone, the bar as it was";
+    }
+    EXPECT_TRUE(Graph().Execute(CMD_EXIT));
+  }
 }
 
 TEST_F(CommandTest, UnknownCommandIsAnInternalError)
@@ -793,4 +829,26 @@ TEST_F(RunInteractiveTest, GraphicsThatCannotStartEndTheProgramAfterAKey)
   const std::string strTail = "\nPress any key to halt:";
   ASSERT_GE(strOut.size(), strTail.size());
   EXPECT_EQ(strOut.substr(strOut.size() - strTail.size()), strTail) << strOut;
+}
+
+// F1 shows the keys over whatever is shown; the next key, whichever it is,
+// only closes it, and the screen is as it was, the ruler still there.
+TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
+{
+  AttachStandard();
+  Run({KEY_F8, KEY_RIGHT, KEY_RIGHT});
+  const std::vector<int> anBefore = Pixels(0, 0, MAX_X, MAX_Y);
+  SimPc().QueueKeys({KEY_F1});
+  ASSERT_EQ(Graph().NextCommand(), CMD_KEYS);
+  // The keys' screen waits for its key: Alt+X, which would exit elsewhere.
+  SimPc().QueueKeys({KEY_ALT_X});
+  EXPECT_FALSE(Graph().Execute(CMD_KEYS));
+  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anBefore);
+  EXPECT_NE(Graph().GetRuler(), nullptr);
+  // What it showed: the keys, one a line, the last one whole on the screen.
+  Graph().DrawKeys();
+  EXPECT_EQ(ReadText(8, 6, 13), "SIGTRACE keys");
+  EXPECT_EQ(ReadText(8, 6 + 15 * 6, 5), "Alt+X");
+  EXPECT_EQ(ReadText(8, 6 + 15 * 25, 2), "F1");
 }

@@ -120,9 +120,9 @@ TEST_F(VcdCommandTest, WhatADumpLeftOutIsOnTheMessageLines)
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 16);
   EXPECT_EQ(MessageLine1(), "skipped 1 vector");
-  // The second line holds what fits of the others.
+  // The second line holds what fits of the others, its end marked as cut.
   EXPECT_EQ(MessageLine2(), std::string("18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out; "
-                                        "dump off from 5 ns to 9 ns").substr(0, 78));
+                                        "dump off from 5 ns to 9 ns").substr(0, 76) + "\u2026");
 }
 
 TEST_F(VcdCommandTest, ARefusedDumpSaysWhyOnTheFirstMessageLine)
