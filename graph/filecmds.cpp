@@ -79,6 +79,12 @@ bool SrWriter(CCaptureFile& cf, const std::string& strName, std::string& strReas
   return cf.exportSr(strName.c_str(), &strReason);
 }
 
+// What a write that keeps levels alone says of a capture with unknown ones.
+std::string DroppedUnknownText(const char* pszName)
+{
+  return std::string("unknown levels (x, z) are written as 0 in ") + pszName;
+}
+
 }  // namespace
 
 bool CGraph::OpenFile(const char* pFilename)
@@ -155,7 +161,15 @@ void CGraph::SaveFile(const char* pFilename)
   m_bUnsaved = false;
   ShowTitle(pFilename);  // the capture is that file now
   ShowFile(pFilename);
-  ShowMessage(("Saved " + strShown + " (" + std::to_string(m_pcfFile->getNoOfInfoLines()) + " samples)").c_str(), nullptr);
+  // A large capture file (and a dump) keeps unknown levels, a .DAT has no room for them.
+  const std::size_t nLen = std::strlen(pFilename);
+  const std::size_t nExt = std::strlen(LARGE_CAPTURE_EXTENSION);
+  const bool bLarge = !m_pcfFile->fitsDat() || (nLen >= nExt && strcasecmp(pFilename + nLen - nExt, LARGE_CAPTURE_EXTENSION) == 0);
+  if (m_pcfFile->hasUnknown() && !bLarge && !bVcd) {
+    ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
+  } else {
+    ShowMessage(("Saved " + strShown + " (" + std::to_string(m_pcfFile->getNoOfInfoLines()) + " samples)").c_str(), nullptr);
+  }
 }
 
 bool CGraph::AskYesNo(const std::string& strQuestion)
@@ -249,6 +263,10 @@ void CGraph::ExportFile(const char* pFilename)
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
+    return;
+  }
+  if (m_pcfFile->hasUnknown() && !bAnnotations && !HasVcdExtension(pFilename)) {
+    ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
     return;
   }
   ShowMessage(("Exported " + strShown).c_str(), nullptr);
