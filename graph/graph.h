@@ -160,6 +160,10 @@ class CGraph {
   bool RunCommands();
   short NextCommand();
   void PrepareMenu();
+  // The screen changed its size (the window was resized): the layout follows
+  // it in whole pixels, the rulers close, and all is drawn again, the
+  // message lines with what they said.
+  void FitScreen();
   // Carries out one command; true when it was Exit.
   bool Execute(short nCommand);
 
@@ -453,6 +457,7 @@ class CGraph {
   bool m_bUnsaved = false;         // changes no file holds; set by renames, Collect, bands; cleared by Save and Attach
   std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
   bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
+  std::string m_strMessage2;       // the second message line's own text; ShowMessageLine2, for FitScreen
   std::FILE* m_pCutMessages = nullptr;  // where cut messages go whole; the constructor, EchoCutMessagesTo
   std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before

@@ -59,6 +59,7 @@ const char* const USAGE_OUTPUT =
     "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
     "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
     "\t-u<unit>          times of the ASCII export in ps, ns, us (as without) or ms.\n"
+    "\t-g<W>x<H>         the window's size and -p's picture's, e.g. -g1920x1080\n"
     "\n";
 
 struct USAGE_CASE {

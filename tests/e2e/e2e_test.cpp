@@ -319,6 +319,67 @@ TEST_F(EndToEnd, F12InTheWindowWritesWhatMinusPDraws)
   const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "demo.dat"}, m_dir);
   EXPECT_EQ(r.nExit, 0) << r.strOut << r.strErr;
   EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-2.png"));
+  // A window never resized leaves no size behind for the next.
+  EXPECT_FALSE(fs::exists(m_dir / ".local" / "state" / "sigtrace")) << "a run that never resized wrote its size";
+}
+
+// A PNG as RGB pixels, with its size.
+struct RGB_PICTURE {
+  png_uint_32 nWidth = 0, nHeight = 0;
+  std::vector<unsigned char> abRgb;
+};
+
+RGB_PICTURE ReadRgbPicture(const fs::path& path)
+{
+  RGB_PICTURE pic;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+  image.format = PNG_FORMAT_RGB;
+  pic.nWidth = image.width;
+  pic.nHeight = image.height;
+  pic.abRgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pic.abRgb.data(), 0, nullptr)) pic.abRgb.clear();
+  return pic;
+}
+
+// The window resized at the window manager's request: its screen grows in
+// whole cells and is drawn anew as -g of that size draws it, and the next
+// window opens in the size the user gave this one.
+TEST_F(EndToEnd, AResizedWindowGrowsItsScreenAndTheNextOpensInThatSize)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  const std::string strId = std::to_string(m_ulWindow);
+  ASSERT_EQ(Shell("xdotool windowsize --sync " + strId + " 1000 700"), 0) << ToolsLog();
+  ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << ProgramLog();
+  Keys("F12");
+  ASSERT_TRUE(fs::exists(m_dir / "sigtrace-1.png")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  EXPECT_EQ(ReadWholeFile(m_dir / ".local" / "state" / "sigtrace" / "window-size"), "1000x700\n");
+
+  // 1000 columns (45 cells more), 690 rows (15 cells more, 10 rows left black).
+  const RGB_PICTURE picWindow = ReadRgbPicture(m_dir / "sigtrace-1.png");
+  EXPECT_EQ(picWindow.nWidth, 1000u);
+  EXPECT_EQ(picWindow.nHeight, 690u);
+  const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "-g1000x690", "demo.dat"}, m_dir);
+  ASSERT_EQ(r.nExit, 0) << r.strOut << r.strErr;
+  const RGB_PICTURE picDrawn = ReadRgbPicture(m_dir / "demo.PNG");
+  ASSERT_EQ(picDrawn.nWidth, 1000u);
+  ASSERT_EQ(picDrawn.nHeight, 690u);
+  // The same above the message lines, where F12 tells of its picture.
+  const size_t nAbove = static_cast<size_t>(689 - 34) * 1000 * 3;
+  ASSERT_GE(picWindow.abRgb.size(), nAbove);
+  EXPECT_TRUE(std::equal(picWindow.abRgb.begin(), picWindow.abRgb.begin() + static_cast<long>(nAbove), picDrawn.abRgb.begin()))
+      << "the resized window does not show what -g1000x690 draws";
+
+  Start("sigtrace-sim", {});
+  const fs::path p = m_dir / "geometry";
+  ASSERT_EQ(Shell("xdotool getwindowgeometry --shell " + std::to_string(m_ulWindow) + " > '" + p.string() + "'"), 0);
+  const std::string strGeometry = ReadWholeFile(p);
+  EXPECT_NE(strGeometry.find("WIDTH=1000\n"), std::string::npos) << strGeometry;
+  EXPECT_NE(strGeometry.find("HEIGHT=700\n"), std::string::npos) << strGeometry;
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
 
 // The picture of an F12 as RGB pixels, 640 x 480.
