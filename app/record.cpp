@@ -4,6 +4,7 @@
 #include "app/record.h"
 #include "app/messageline.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 #include <strings.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -83,11 +85,28 @@ class CStopSignals {
   bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
 };
 
-// The samples so far on the error stream, when that is a terminal.
+// Whether fd is a terminal in whose foreground process group the program
+// runs: only then may it change the terminal's modes or write to it freely
+// (a background job that does is stopped by the terminal).
+bool TerminalIsOurs(int fd) { return isatty(fd) && tcgetpgrp(fd) == getpgrp(); }
+
+// Whether a key on standard input can stop the recording: it is open for
+// reading (nohup gives an unreadable one), and a terminal only when ours.
+bool KeysCanStop()
+{
+  const int nFlags = fcntl(STDIN_FILENO, F_GETFL);
+  if (nFlags < 0 || (nFlags & O_ACCMODE) == O_WRONLY) return false;
+  return !isatty(STDIN_FILENO) || TerminalIsOurs(STDIN_FILENO);
+}
+
+// Set by RecordOnly: standard input can stop the recording (KeysCanStop).
+bool g_bReadKeys = false;
+
+// The samples so far on the error stream, when that is our terminal.
 class CProgress {
  public:
   CProgress(const char* pszFilename, DWORD dwFrequency, const CStreamFile& stream, const std::string& strTriggerText)
-      : m_strFilename(pszFilename), m_bShow(isatty(STDERR_FILENO)), m_dwFrequency(dwFrequency), m_stream(stream),
+      : m_strFilename(pszFilename), m_bShow(TerminalIsOurs(STDERR_FILENO)), m_dwFrequency(dwFrequency), m_stream(stream),
         m_strTriggerText(strTriggerText)
   {
   }
@@ -107,7 +126,7 @@ class CProgress {
                                                                             m_strTriggerText)
                                                     : std::string("0 samples");
     const std::string strText = TerminalText("Recording into " + m_strFilename + ": " + Utf8FromCp437(strFigures.c_str()) +
-                                             "; any key stops");
+                                             (g_bReadKeys ? "; any key stops" : ""));
     Show(strText);
   }
   // Blanks the line again.
@@ -147,7 +166,12 @@ const CRawTerminal* g_pRawTerminal = nullptr;
 void RecordPump(bool bWait)
 {
   if (g_bStopSignal && !KeyboardHit()) KeyboardPutCode(KEY_ESC);
-  ConsolePumpKeys(bWait && !g_bStopSignal);
+  if (g_bReadKeys) {
+    ConsolePumpKeys(bWait && !g_bStopSignal);
+  } else if (bWait && !g_bStopSignal) {
+    // Only a signal ends the wait; it cuts the sleep short.
+    usleep(20000);
+  }
   if (g_pRawTerminal != nullptr) g_pRawTerminal->KeepForShutdown();
   // A file that takes no more ends the recording: what reached it stays.
   if (g_pStream != nullptr && g_pStream->Failed() && !KeyboardHit()) KeyboardPutCode(KEY_ESC);
@@ -302,16 +326,23 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
   // What keeps this recording from being faithful, as Collect tells it.
   TellRecordingNotice();
 
+  // In the background (a job of an interactive shell, nohup) the terminal
+  // is left alone and only a signal, the count or the duration ends it.
+  g_bReadKeys = KeysCanStop();
   // A script's author sees why a recording ended at once (cron, a service).
-  const bool bInputAtEnd = InputIsAtItsEnd();
+  const bool bInputAtEnd = g_bReadKeys && InputIsAtItsEnd();
+  // The summary at the end is written even with the terminal's TOSTOP set;
+  // the program ends after it.
+  if (!g_bReadKeys && isatty(STDIN_FILENO)) signal(SIGTTOU, SIG_IGN);
 
   // Signals stay caught until the file is written.
   const CStopSignals signals;
   {
-    const CRawTerminal raw(true);
+    std::optional<CRawTerminal> raw;
+    if (g_bReadKeys) raw.emplace(true);
     CProgress progress(aszName, pFile->getFrequency(), stream, settings.strTriggerText);
     g_pProgress = &progress;
-    g_pRawTerminal = &raw;
+    g_pRawTerminal = raw ? &*raw : nullptr;
     g_pStream = &stream;
     const PFN_EVENT_PUMP pfnBefore = KeyboardEventSource();
     KeyboardSetEventSource(RecordPump);

@@ -664,8 +664,21 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
     saveLargeBuffer(abData);
     return;
   }
-  abData.assign(HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples) +
-                    MAX_NAME_LEN * static_cast<std::size_t>(getNoOfLines()),
+  // A .DAT keeps no unknown levels: they are written low, so a line that
+  // only became known or unknown stands still in the file, and its reader
+  // shows, and names, only the lines whose written levels change.
+  WORD wWritten = 0;
+  for (int j = 0; j < getNoOfLines(); ++j) wWritten = static_cast<WORD>(wWritten | getLineMask(j));
+  if (hasUnknown() && m_nSamples > 0) {
+    WORD wLevels = 0;
+    const WORD wFirst = getLines(m_aSamples[0]);
+    for (std::int64_t i = 1; i < m_nSamples; ++i) wLevels = static_cast<WORD>(wLevels | (getLines(m_aSamples[i]) ^ wFirst));
+    wWritten = static_cast<WORD>(wWritten & wLevels);
+  }
+  int nNamed = 0;
+  for (int j = 0; j < getNoOfLines(); ++j)
+    if (wWritten & getLineMask(j)) ++nNamed;
+  abData.assign(HEADER_BYTES + SAMPLE_BYTES * static_cast<std::size_t>(m_nSamples) + MAX_NAME_LEN * static_cast<std::size_t>(nNamed),
                 0);
   BYTE* p = abData.data();
   PutWord(p, m_wFormat);
@@ -678,6 +691,7 @@ void CCaptureFile::saveBuffer(std::vector<BYTE>& abData) const
 
   // Zero-filled fields: the bytes after a name's end stay 0.
   for (int j = 0; j < getNoOfLines(); ++j) {
+    if (!(wWritten & getLineMask(j))) continue;
     const char* pszName = getLineName(j);
     std::memcpy(p, pszName, strnlen(pszName, MAX_NAME_LEN));
     p += MAX_NAME_LEN;
@@ -801,4 +815,31 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
   }
   LoadProgressAt(m_pLoadProgress, 1, 1);
   return true;
+}
+
+const char* FileKindOf(const char* pszPath)
+{
+  std::string strReason;
+  const int fd = OpenRegularFile(pszPath, strReason);
+  if (fd < 0) return nullptr;
+  // A .DAT is small (its 6000 samples and 16 names): read whole, it tells.
+  constexpr std::size_t DAT_BYTES_MAX = 8 + 8 * MAX_SAMPLES + MAX_NAME_LEN * LINE_COUNT;
+  std::vector<BYTE> abData(std::max<std::size_t>(DAT_BYTES_MAX, 4096) + 1);
+  std::size_t nHave = 0;
+  for (ssize_t n = 1; n > 0 && nHave < abData.size();) {
+    n = read(fd, abData.data() + nHave, abData.size() - nHave);
+    if (n > 0) nHave += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  const bool bLarge = nHave >= sizeof LARGE_MARK + sizeof LARGE_MAGIC &&
+                      std::memcmp(abData.data(), LARGE_MARK, sizeof LARGE_MARK) == 0 &&
+                      std::memcmp(abData.data() + sizeof LARGE_MARK, LARGE_MAGIC, sizeof LARGE_MAGIC) == 0;
+  if (bLarge) return FILE_KIND_CAPTURE;
+  if (LooksLikeVcd(reinterpret_cast<const char*>(abData.data()), nHave)) return FILE_KIND_DUMP;
+  if (LooksLikeZip(abData.data(), nHave)) return FILE_KIND_SESSION;
+  if (nHave <= DAT_BYTES_MAX) {
+    CCaptureFile cfProbe(true);
+    if (cfProbe.loadBuffer(abData.data(), nHave)) return FILE_KIND_CAPTURE;
+  }
+  return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "capture/sampler.h"
+#include "capture/settings.h"
 #include "platform/pc.h"
 #include "platform/sysassert.h"
 
@@ -17,28 +18,6 @@ const DEVICE_MODULE* g_pModule = nullptr;  // loaded once
 const char* g_pszForbidden = nullptr;       // DevicesForbid's reason; null: allowed
 
 void CollectLine(void* pContext, const char* pszLine) { *static_cast<std::ostream*>(pContext) << pszLine << '\n'; }
-
-// True when the pattern, in which '*' stands for any text, is the whole text.
-bool NameMatches(const std::string& strPattern, const std::string& strText)
-{
-  std::size_t p = 0, t = 0, pStar = std::string::npos, tStar = 0;
-  while (t < strText.size()) {
-    if (p < strPattern.size() && strPattern[p] == '*') {
-      pStar = p++;
-      tStar = t;
-    } else if (p < strPattern.size() && strPattern[p] == strText[t]) {
-      ++p;
-      ++t;
-    } else if (pStar != std::string::npos) {
-      p = pStar + 1;
-      t = ++tStar;
-    } else {
-      return false;
-    }
-  }
-  while (p < strPattern.size() && strPattern[p] == '*') ++p;
-  return p == strPattern.size();
-}
 
 }  // namespace
 
@@ -108,7 +87,7 @@ DEVICE_LINES ChooseDeviceLines(const DEVICE_INFO& info, const std::string& strSe
   DEVICE_LINES lines;
   for (int k = 0; k < info.nChannels; ++k)
     if (astrPatterns.empty() ||
-        std::any_of(astrPatterns.begin(), astrPatterns.end(), [&](const std::string& str) { return NameMatches(str, info.aszName[k]); }))
+        std::any_of(astrPatterns.begin(), astrPatterns.end(), [&](const std::string& str) { return PatternMatches(str, info.aszName[k]); }))
       anChosen.push_back(k);
   if (anChosen.empty()) {
     lines.strNote = "-s names no channel of the device: its first channels are recorded";

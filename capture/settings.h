@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -60,3 +61,7 @@ struct DUMP_SELECTION {
   // empty: the first 16 that change.
   std::string strTerms;
 };
+
+// True when the -s pattern, in which '*' stands for any text, is the whole
+// text: the one rule for dumps' variables, sessions' and devices' channels.
+bool PatternMatches(std::string_view svPattern, std::string_view svText);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "capture/settings.h"
 #include "capture/changefinder.h"
 #include "capture/parts.h"
 #include "capture/zipfile.h"
@@ -34,28 +35,6 @@ std::string Trimmed(std::string_view sv)
   while (!sv.empty() && std::isspace(static_cast<unsigned char>(sv.front()))) sv.remove_prefix(1);
   while (!sv.empty() && std::isspace(static_cast<unsigned char>(sv.back()))) sv.remove_suffix(1);
   return std::string(sv);
-}
-
-// True when the pattern, in which '*' stands for any text, is the whole text.
-bool NameMatches(std::string_view svPattern, std::string_view svText)
-{
-  std::size_t p = 0, t = 0, pStar = std::string_view::npos, tStar = 0;
-  while (t < svText.size()) {
-    if (p < svPattern.size() && svPattern[p] == '*') {
-      pStar = p++;
-      tStar = t;
-    } else if (p < svPattern.size() && svPattern[p] == svText[t]) {
-      ++p;
-      ++t;
-    } else if (pStar != std::string_view::npos) {
-      p = pStar + 1;
-      t = ++tStar;
-    } else {
-      return false;
-    }
-  }
-  while (p < svPattern.size() && svPattern[p] == '*') ++p;
-  return p == svPattern.size();
 }
 
 // The keys of the metadata's first "[device N]" section, in their order.
@@ -364,7 +343,7 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
     }
     for (const auto& probe : aProbes)
       if (std::any_of(astrPatterns.begin(), astrPatterns.end(),
-                      [&probe](const std::string& str) { return NameMatches(str, probe.second); }))
+                      [&probe](const std::string& str) { return PatternMatches(str, probe.second); }))
         aChosen.push_back(probe);
     if (aChosen.empty()) cf.m_astrNotes.push_back("-s names no channel of this session: it is read without -s");
   }

@@ -289,7 +289,7 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   m_astrForeign.clear();
   m_strWarning.clear();
   DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel, m_pfnTell,
-                 m_pfnDrain, m_pDrainContext};
+                 m_pTellContext, m_pfnDrain, m_pDrainContext};
   const bool bDone = m_pDescriptor->pfnRun(*this, run);
   DrainRun(run);
   return bDone;

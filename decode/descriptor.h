@@ -68,7 +68,8 @@ struct DECODE_RUN {
   std::string& strError;               // one line when it cannot run
   std::atomic<int>* pnPerMille;        // progress, or null
   const std::atomic<bool>* pbCancel;   // set: stop (a failure), or null
-  void (*pfnTell)(const std::string& strLine) = nullptr;  // says at once what a long run will take; or null
+  void (*pfnTell)(void* pContext, const std::string& strLine) = nullptr;  // says at once what a long run will take; or null
+  void* pTellContext = nullptr;
   // Takes what aOut (and astrTexts) hold so far, and may empty them, between
   // two chunks and at the end; null: they keep everything.
   void (*pfnDrain)(void* pContext, DECODE_RUN& run) = nullptr;

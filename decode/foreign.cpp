@@ -281,7 +281,7 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
     return false;
   }
   if (sampling.u64Samples >= FOREIGN_LARGE_SAMPLES && run.pfnTell != nullptr) {
-    run.pfnTell("decoder " + strId + ": " + std::to_string(sampling.u64Samples) + " samples to send at " +
+    run.pfnTell(run.pTellContext, "decoder " + strId + ": " + std::to_string(sampling.u64Samples) + " samples to send at " +
                 std::to_string(sampling.u64Rate) + " Hz, the rate that resolves " +
                 (u64SampleRate != 0 ? std::string("samplerate= gives") : "its lines' shortest interval, " + SpanText(sampling.u64Shortest, std::max<std::uint64_t>(1, changes.m_w64Frequency))));
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "capture/loadprogress.h"
@@ -29,10 +30,17 @@ class CDecodeRun {
   ANNOTATIONS& Annotations() { return m_aAnnotations; }
   const std::string& Note() const { return m_strNote; }
   const std::string& Error() const { return m_strError; }
+  // What the run said it will take before it began (samples to send), for
+  // its band while it runs; empty until then and for a short run. Any thread.
+  std::string Plan() const;
 
  private:
+  static void TakePlan(void* pContext, const std::string& strLine);
+
   CDecoderRequest m_request;        // its UART rate filled in when found
   ANNOTATIONS m_aAnnotations;       // the result
   std::string m_strNote;            // what the decoder found out (a rate)
   std::string m_strError;           // why it could not run
+  mutable std::mutex m_mxPlan;      // guards m_strPlan: the worker writes it while the window reads
+  std::string m_strPlan;            // Plan; TakePlan
 };

@@ -21,7 +21,8 @@ std::vector<std::string> ShownNames(const CCaptureFile& cf)
 bool SameCaptures(const CCaptureFile& cfA, const CCaptureFile& cfB)
 {
   if (cfA.getNoOfInfoLines() != cfB.getNoOfInfoLines() || cfA.getFrequency() != cfB.getFrequency() ||
-      cfA.m_astrNotes != cfB.m_astrNotes || cfA.getNoOfLines() != cfB.getNoOfLines())
+      cfA.m_astrNotes != cfB.m_astrNotes || cfA.getNoOfLines() != cfB.getNoOfLines() ||
+      cfA.m_awUnknown != cfB.m_awUnknown || cfA.m_awHighZ != cfB.m_awHighZ)
     return false;
   for (int i = 0; i < cfA.getNoOfInfoLines(); ++i)
     if (cfA.getSample(i).m_wRaw != cfB.getSample(i).m_wRaw || !(cfA.getSample(i).m_ttTime == cfB.getSample(i).m_ttTime))

@@ -104,6 +104,7 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
+      if (pLoad != nullptr) cgGraph.OpenViewOf(pLoad->GetName());
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
@@ -137,6 +138,11 @@ bool CGraph::RunCommands()
 
 short CGraph::NextCommand()
 {
+  // A resized window lays the screen out anew before anything else is drawn.
+  if (GfxTakeResize()) {
+    FitScreen();
+    return CMD_NONE;
+  }
   // Mouse events that wait come first; the mouse is heard only here.
   if (MousePending()) return NextMouseCommand();
   // A band's frames that came meanwhile are drawn before the next key.
@@ -144,9 +150,16 @@ short CGraph::NextCommand()
   if (MousePending()) return NextMouseCommand();
   TellFileChange();
   MouseListen(true);
+  // A resize while nobody listened put no key into the buffer to wake GetKey.
+  if (GfxTakeResize()) {
+    MouseListen(false);
+    FitScreen();
+    return CMD_NONE;
+  }
   const WORD wKey = GetKey();
   MouseListen(false);
   if (wKey == KEY_MOUSE) return NextMouseCommand();
+  if (wKey == KEY_RESIZE) return CMD_NONE;  // taken at the top of the next round
   // The watcher's wake: the change is told on the way round.
   if (wKey == KEY_FILE_CHANGED) return CMD_NONE;
   // Esc, where no ruler or menu has a use for it, stops the bands decoding.
@@ -157,6 +170,15 @@ short CGraph::NextCommand()
   }
   // A picture shows the screen as it is: no ruler or menu sees the key.
   if (wKey == KEY_F12) return CMD_PICTURE;
+  // So is the keys' screen, put back as it was.
+  if (wKey == KEY_F1) return CMD_KEYS;
+  // Alt+X is Exit from everywhere: a ruler or a zoom edge shown, a menu open
+  // (which closes first; the program ends with the bar inactive). It takes
+  // the one way out, File, Exit's.
+  if (wKey == KEY_ALT_X) {
+    if (g_menu.IsActive()) g_menu.Deactivate();
+    return CMD_EXIT;
+  }
   if (m_pZoomEnd != nullptr) {
     m_pZoomEnd->HandleKey(wKey);
     return RulerCommand(*m_pZoomEnd, CMD_EDGE2_ENTER, CMD_EDGE2_ESC);
@@ -196,6 +218,7 @@ bool CGraph::Execute(short nCommand)
     case CMD_OPEN:
     case CMD_SAVE:
     case CMD_EXPORT: {
+      if (nCommand == CMD_OPEN && !ConfirmDiscard()) break;
       // Room for the typed name, the extension and the terminator.
       char szName[FILENAME_INPUT_LEN + 8] = {};
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
@@ -222,13 +245,16 @@ bool CGraph::Execute(short nCommand)
       break;
     }
     case CMD_COLLECT:
-      Collect();
+      if (ConfirmDiscard()) Collect();
       break;
     case CMD_PICTURE:
       SavePicture();
       break;
+    case CMD_KEYS:
+      ShowKeys();
+      break;
     case CMD_EXIT:
-      return true;
+      return ConfirmDiscard();
     case CMD_RULER:
       if (m_pcfFile != nullptr) m_pRuler = NewRuler(m_nNamesWidth, RulerCallback);
       break;
@@ -298,6 +324,9 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_RELOAD:
       Reload();
+      break;
+    case CMD_SAVE_VIEW:
+      SaveView();
       break;
     default:
       if (ExecuteMove(nCommand)) break;

@@ -37,11 +37,12 @@ void CGraph::AskDecoder()
   std::string strError;
   if (!request.Parse(szDecoder, strError)) {
     m_strFailure = strError;
-    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    ShowMessage(strError.c_str(), nullptr);
     return;
   }
   // The window goes on answering keys while the band decodes.
   if (!StartDecoder(request)) return;
+  m_bUnsaved = true;  // a band no file holds
   RedrawKeepingRuler();
   CWorkerJob& job = m_bands.Decoding(static_cast<std::size_t>(m_bands.GetDecodingCount() - 1));
   ShowMessage(JobText(job.Doing(), job.GetName(), -1).c_str(), nullptr);
@@ -77,7 +78,7 @@ bool CGraph::StartDecoder(CDecoderRequest request)
   m_strFailure.clear();
   if (!request.ResolveLines(apszNames, wShown, strError)) {
     m_strFailure = strError;
-    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    ShowMessage(strError.c_str(), nullptr);
     return false;
   }
   if (nLinesLeft / m_pcfFile->getNoOfLines() < MIN_TRACE_PITCH) {
@@ -101,7 +102,7 @@ void CGraph::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
   if (strFailures.empty()) return;
   m_strFailure = strFailures;
   if (m_bands.GetDecodingCount() > 0) m_bands.SetStartFailures(strFailures);
-  ShowMessage(strFailures.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+  ShowMessage(strFailures.c_str(), nullptr);
 }
 
 bool CGraph::TakeDecoded()
@@ -115,8 +116,8 @@ bool CGraph::TakeDecoded()
   if (!bAdded) m_strFailure = strResult;
   UpdateBottomMargin();
   const std::string strLine1 = strStartFailures.empty() ? strResult : strStartFailures;
-  ShowMessage(strLine1.substr(0, RULER_TEXT_SIZE - 1).c_str(),
-              strStartFailures.empty() ? nullptr : strResult.substr(0, RULER_TEXT_SIZE - 1).c_str());
+  ShowMessage(strLine1.c_str(),
+              strStartFailures.empty() ? nullptr : strResult.c_str());
   return true;
 }
 

@@ -34,7 +34,9 @@ void CGraph::DrawDecodingBand(std::size_t nBand)
   bar(0, yTop, m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
   setcolor(LIGHTGRAY);
   line(0, yTop, m_nMaxX, yTop);
-  const std::string strText = JobText(job.Doing(), job.GetName(), nPercent);
+  std::string strText = JobText(job.Doing(), job.GetName(), nPercent);
+  const std::string strPlan = m_bands.GetPlan(nBand);
+  if (!strPlan.empty()) strText.append(1, ' ').append(strPlan);
   setcolor(WHITE);
   outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
 }

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,8 +20,10 @@
 #include "capture/workerjob.h"
 #include "platform/codepage.h"
 #include "graph/graph.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/pc.h"
+#include "platform/replacefile.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -75,6 +79,12 @@ bool SrWriter(CCaptureFile& cf, const std::string& strName, std::string& strReas
   return cf.exportSr(strName.c_str(), &strReason);
 }
 
+// What a write that keeps levels alone says of a capture with unknown ones.
+std::string DroppedUnknownText(const char* pszName)
+{
+  return std::string("unknown levels (x, z) are written as 0 in ") + pszName;
+}
+
 }  // namespace
 
 bool CGraph::OpenFile(const char* pFilename)
@@ -83,7 +93,9 @@ bool CGraph::OpenFile(const char* pFilename)
   // The shown capture stays until the new one is known to be good: a failed
   // open loses nothing, not even unsaved renames.
   CWorkerJob job(pFilename, *m_pSelection);
-  return OpenLoaded(job);
+  if (!OpenLoaded(job)) return false;
+  OpenViewOf(pFilename);
+  return true;
 }
 
 bool CGraph::OpenLoaded(CWorkerJob& job)
@@ -135,14 +147,50 @@ void CGraph::SaveFile(const char* pFilename)
   SIG_ASSERT(pFilename, "GRAPHIC");
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
+  // A name ending in ".VCD" gets a value change dump, as Export writes it:
+  // a capture file under a dump's name would fool the tools that read dumps.
+  const bool bVcd = HasVcdExtension(pFilename);
+  const std::string strShown = Cp437NameFromUtf8(pFilename);
+  if (!ConfirmReplace(pFilename, strShown.c_str(), bVcd ? FILE_KIND_DUMP : FILE_KIND_CAPTURE)) return;
   std::string strReason;
-  if (!WriteShown(pFilename, "Saving", SaveWriter, strReason)) {
+  if (!WriteShown(pFilename, "Saving", bVcd ? VcdWriter : SaveWriter, strReason)) {
     m_strFailure = std::string("Cannot write ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
   }
+  m_bUnsaved = false;
   ShowTitle(pFilename);  // the capture is that file now
   ShowFile(pFilename);
+  // A large capture file (and a dump) keeps unknown levels, a .DAT has no room for them.
+  const std::size_t nLen = std::strlen(pFilename);
+  const std::size_t nExt = std::strlen(LARGE_CAPTURE_EXTENSION);
+  const bool bLarge = !m_pcfFile->fitsDat() || (nLen >= nExt && strcasecmp(pFilename + nLen - nExt, LARGE_CAPTURE_EXTENSION) == 0);
+  if (m_pcfFile->hasUnknown() && !bLarge && !bVcd) {
+    ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
+  } else {
+    ShowMessage(("Saved " + strShown + " (" + std::to_string(m_pcfFile->getNoOfInfoLines()) + " samples)").c_str(), nullptr);
+  }
+}
+
+bool CGraph::AskYesNo(const std::string& strQuestion)
+{
+  ShowMessage(strQuestion.c_str(), nullptr);
+  // Any other key than Y keeps what would be lost.
+  const WORD wKey = GetKey();
+  ShowMessage(nullptr, nullptr);
+  return (wKey & 0xFF) == 'y' || (wKey & 0xFF) == 'Y';
+}
+
+bool CGraph::ConfirmDiscard()
+{
+  return !m_bUnsaved || m_pcfFile == nullptr || AskYesNo("Discard the unsaved changes? (Y/N)");
+}
+
+bool CGraph::ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting)
+{
+  const char* pszKind = FileKindOf(pszPath);
+  if (pszKind == nullptr || std::strcmp(pszKind, pszWriting) == 0) return true;
+  return AskYesNo(std::string(pszShown) + " is " + pszKind + ": replace it with " + pszWriting + "? (Y/N)");
 }
 
 void CGraph::ShowFile(const std::string& strName)
@@ -172,8 +220,10 @@ bool CGraph::Reload()
   const CTimeZero zero = m_zero;
   const std::vector<CDecoderRequest> aRequests = m_bands.Requests();
   CloseRulers();
+  const bool bUnsaved = m_bUnsaved;  // the names put back are as unsaved as before
   CWorkerJob job(strName.c_str(), *m_pSelection);
   if (!OpenLoaded(job)) return false;
+  m_bUnsaved = bUnsaved;
   for (int b = 0; b < LINE_COUNT; ++b) m_pcfFile->setBitName(b, aszNames[b]);
   m_nNamesWidth = bNamesShown ? NamesWidthFor() : static_cast<short>(0);
   // The zoom window where its times still lie in the capture, else the whole.
@@ -199,6 +249,12 @@ void CGraph::ExportFile(const char* pFilename)
   // any other the table.
   const std::size_t nLen = std::strlen(pFilename);
   const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
+  const std::string strShown = Cp437NameFromUtf8(pFilename);
+  const char* pszWriting = bAnnotations                  ? "annotations"
+                           : HasVcdExtension(pFilename) ? FILE_KIND_DUMP
+                           : HasSrExtension(pFilename)  ? FILE_KIND_SESSION
+                                                        : "a table";
+  if (!ConfirmReplace(pFilename, strShown.c_str(), pszWriting)) return;
   const bool bExported = bAnnotations ? m_bands.WriteAnnotations(pFilename, m_pcfFile->getFrequency(), strReason)
                                       : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename)  ? VcdWriter
                                                    : HasSrExtension(pFilename) ? SrWriter
@@ -207,7 +263,13 @@ void CGraph::ExportFile(const char* pFilename)
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
+    return;
   }
+  if (m_pcfFile->hasUnknown() && !bAnnotations && !HasVcdExtension(pFilename)) {
+    ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
+    return;
+  }
+  ShowMessage(("Exported " + strShown).c_str(), nullptr);
 }
 
 void CGraph::Collect()
@@ -270,6 +332,8 @@ void CGraph::Collect()
   }
   ShowMessage(nullptr, nullptr);
   Attach(pFile);
+  // Kept only in _tmp.dat, which the next Collect replaces.
+  m_bUnsaved = pFile != nullptr;
   const bool bCopied = pFile != nullptr && m_strFailure.empty();
   ShowTitle(bCopied ? COLLECT_FILENAME : "");
   ShowFile(bCopied ? (pFile->fitsDat() ? COLLECT_FILENAME : COLLECT_LARGE_FILENAME) : "");
@@ -278,4 +342,100 @@ void CGraph::Collect()
   // line 2: how long the loop was blind.
   const std::string& strLine1 = !m_strFailure.empty() ? m_strFailure : strWrap;
   ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strGaps.c_str());
+}
+
+bool CGraph::SaveView()
+{
+  m_strFailure.clear();
+  if (m_pcfFile == nullptr || m_strShownFile.empty()) {
+    m_strFailure = "No file to save the view beside";
+    ShowMessage(m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  VIEW_STATE vs;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    vs.astrNames[b] = Utf8FromCp437(m_pcfFile->getBitName(b));
+    vs.abNamed[b] = true;
+  }
+  vs.bNamesShown = m_nNamesWidth != 0;
+  vs.bTimeAxis = m_bTimeAxis;
+  vs.nReadout = m_nRulerMode;
+  vs.bWindow = true;
+  vs.u64Min = ttWindowMin.AsNative();
+  vs.u64Max = ttWindowMax.AsNative();
+  vs.bZero = m_zero.IsSet();
+  vs.u64Zero = m_zero.Get().AsNative();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    vs.abMarker[k] = m_markers.IsSet(k);
+    vs.au64Marker[k] = m_markers.Get(k).AsNative();
+  }
+  for (const CDecoderRequest& request : m_bands.Requests()) vs.astrDecoders.push_back(DecoderRequestText(request));
+  const std::string strName = ViewFileName(m_strShownFile);
+  const std::string strText = ViewText(vs);
+  CReplaceFile file(strName.c_str());
+  if (file.IsOpen()) {
+    file.Write(strText.data(), strText.size());
+    if (file.Commit(false)) {
+      ShowMessage(("View saved to " + strName).c_str(), nullptr);
+      return true;
+    }
+  }
+  m_strFailure = "Cannot write " + strName + ": " + file.Reason();
+  ShowMessage(m_strFailure.c_str(), nullptr);
+  return false;
+}
+
+bool CGraph::OpenViewOf(const std::string& strCapture)
+{
+  const std::string strName = ViewFileName(strCapture);
+  std::ifstream is(strName, std::ios::binary);
+  if (m_pcfFile == nullptr || !is) return false;
+  const std::string strText((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  std::vector<std::string> astrNotes;
+  const VIEW_STATE vs = ParseView(strText, astrNotes);
+  const CCaptureFile& cf = *m_pcfFile;
+  const auto InCapture = [&cf](std::uint64_t u64) {
+    return !(WORD48::FromNative(u64) < cf.getFirstTime()) && !(cf.getLastTime() < WORD48::FromNative(u64));
+  };
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (vs.abNamed[b]) m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
+  m_nNamesWidth = vs.bNamesShown ? NamesWidthFor() : static_cast<short>(0);
+  SetTimeAxis(vs.bTimeAxis);
+  m_nRulerMode = vs.nReadout;
+  if (vs.bWindow) {
+    if (InCapture(vs.u64Min) && InCapture(vs.u64Max)) {
+      SetWindow(WORD48::FromNative(vs.u64Min), WORD48::FromNative(vs.u64Max));
+    } else {
+      astrNotes.push_back("its window lies outside the capture");
+    }
+  }
+  m_zero.Clear();
+  if (vs.bZero) m_zero.Set(WORD48::FromNative(vs.u64Zero));
+  m_markers.Clear();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    if (!vs.abMarker[k]) continue;
+    if (InCapture(vs.au64Marker[k])) {
+      m_markers.Toggle(k, WORD48::FromNative(vs.au64Marker[k]));
+    } else {
+      astrNotes.push_back("marker " + std::to_string(k + 1) + " lies outside the capture");
+    }
+  }
+  std::vector<CDecoderRequest> aRequests;
+  for (const std::string& strDecoder : vs.astrDecoders) {
+    CDecoderRequest request;
+    std::string strError;
+    if (request.Parse(strDecoder.c_str(), strError)) {
+      aRequests.push_back(request);
+    } else {
+      astrNotes.push_back(strError);
+    }
+  }
+  Redraw();
+  StartDecoders(aRequests);
+  if (m_bands.GetDecodingCount() > 0) Redraw();
+  std::string strNotes;
+  for (const std::string& strNote : astrNotes) strNotes += (strNotes.empty() ? "" : "; ") + strNote;
+  const std::string strLine1 = "View " + strName + " opened" + (astrNotes.empty() ? "" : ", as far as it fits");
+  if (m_strFailure.empty()) ShowMessage(strLine1.c_str(), strNotes.empty() ? nullptr : strNotes.c_str());
+  return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "view/steps.h"
 #include "view/summary.h"
 #include "view/tracecolumns.h"
+#include "view/viewfile.h"
 #include "view/zero.h"
 
 class CCaptureFile;
@@ -52,6 +54,7 @@ inline constexpr short CMD_TIME_AXIS = 29;  // View, Time axis
 inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RELOAD = 32;     // View, Reload: the shown file opened again, the view kept
+inline constexpr short CMD_SAVE_VIEW = 33;  // View, Save view: NAME.view beside the shown file
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -59,6 +62,7 @@ inline constexpr short CMD_EDGE1_ESC = 103;
 inline constexpr short CMD_EDGE2_ENTER = 104;
 inline constexpr short CMD_EDGE2_ESC = 105;
 inline constexpr short CMD_PICTURE = 110;  // F12, whatever is shown
+inline constexpr short CMD_KEYS = 111;     // F1, whatever is shown
 // Measuring on the measuring ruler (MARKER_COUNT markers).
 inline constexpr short CMD_MARKER_FIRST = 120;    // Ctrl+1: marker 1 at the ruler; .. 123 for Ctrl+4
 inline constexpr short CMD_LINE_PREVIOUS = 124;   // Up: the current line one band up
@@ -156,6 +160,10 @@ class CGraph {
   bool RunCommands();
   short NextCommand();
   void PrepareMenu();
+  // The screen changed its size (the window was resized): the layout follows
+  // it in whole pixels, the rulers close, and all is drawn again, the
+  // message lines with what they said.
+  void FitScreen();
   // Carries out one command; true when it was Exit.
   bool Execute(short nCommand);
 
@@ -176,8 +184,28 @@ class CGraph {
   // lie in the capture, the decoders (decoded anew). A failure keeps what is
   // shown, as File, Open does.
   bool Reload();
+  // View, Save view: the view as shown to NAME.view beside the shown file;
+  // what was written, or why not, on the first message line.
+  bool SaveView();
+  // The view saved beside strCapture, put on the capture just opened from
+  // it, as far as it fits; false when there is none.
+  bool OpenViewOf(const std::string& strCapture);
   void ExportFile(const char* pFilename);
   void Collect();
+  // Shows the question on message line 1 and waits for Y or N (Esc counts
+  // as N); true for Y. The message line is cleared again.
+  bool AskYesNo(const std::string& strQuestion);
+  // True when nothing shown is unsaved, or the user agrees to lose it
+  // ("Discard the unsaved changes? (Y/N)").
+  bool ConfirmDiscard();
+  // True unless pszPath holds a capture file, dump or session file of
+  // another kind than pszWriting (e.g. "a table") and the user keeps it
+  // ("NAME is a capture file: replace it with a table? (Y/N)", NAME as
+  // pszShown, in the screen's code page).
+  bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
+  // Whether the shown capture has changes that no file holds: renames, a
+  // recording kept only in _tmp.dat, decoder bands added.
+  bool HasUnsavedChanges() const { return m_bUnsaved; }
 
   // --- The wait for a job (jobwait.cpp)
   // Waits for the job (a load, a write, a decoder's run), answering the
@@ -239,6 +267,10 @@ class CGraph {
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
+  // Where a message cut on the screen is written whole, one line each:
+  // the error stream when it is a terminal (the default), or pFile (null:
+  // nowhere).
+  void EchoCutMessagesTo(std::FILE* pFile);
 
   // --- Decoder bands (decodebands.cpp): one band per decoder below the
   // lines, shown only once a decoder is added.
@@ -258,6 +290,13 @@ class CGraph {
   // or why not, on the first message line; nothing else changes.
   void SavePicture();
 
+  // --- The keys (help.cpp)
+  // Shows every key on one screen until any key is pressed; the screen
+  // then is as it was.
+  void ShowKeys();
+  // The keys' screen itself, over the whole screen.
+  void DrawKeys();
+
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
   void ShowZoomStart(short x, short nMode);
@@ -265,46 +304,6 @@ class CGraph {
   // Writes the time text of nMode at pText, at most nRoom - 1 characters
   // (and never more than TIME_TEXT_MAX) and the terminator.
   void AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom = TIME_TEXT_MAX + 1);
-
-  // --- The time window's mappings (window.cpp)
-  short TimeToColumn(WORD48 ttTime) const;
-  WORD48 ColumnToTime(short x) const;
-  WORD64 TicksToMicros(WORD48 ttTime) const;
-  WORD64 ColumnToMicros(short x) const;
-  std::int64_t FirstVisibleSample() const;
-  // The window's times over the trace area's columns.
-  CColumnMap Columns() const;
-
-  // --- What the screen shows, for the painters, the tests and the benchmark
-  bool IsTimeAxisShown() const;
-  // The message of the last file command that failed; empty after a success.
-  const std::string& GetFailure() const;
-  CCaptureFile* GetCapture() const;
-  short GetMaxX() const;
-  short GetMaxY() const;
-  short GetMenuHeight() const;
-  short GetBottomMargin() const;
-  short GetMessageHeight() const;
-  short GetLineHeight() const;
-  short GetTracePitch() const;
-  short GetHighOffset() const;
-  short GetLowOffset() const;
-  short GetNamesWidth() const;
-  WORD48 GetOrigin() const;
-  WORD48 GetWindowMin() const;
-  WORD48 GetWindowMax() const;
-  WORD48 GetWindowWidth() const;
-  WORD64 GetFirstEdge() const;
-  short GetRulerMode() const;
-  CRuler* GetRuler() const;
-  CRuler* GetZoomStart() const;
-  CRuler* GetZoomEnd() const;
-  const CZoomStack& GetHistory() const;
-  const CTraceSummary& GetSummary() const;
-  const CMarkers& GetMarkers() const;
-  const CCurrentLine& GetCurrentLine() const;
-  const CDecoderBands& GetBands() const;
-  const CTimeZero& GetZero() const;
 
  private:
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
@@ -372,6 +371,59 @@ class CGraph {
   // Writes the shown capture with pfnWriter on a worker, waited for as
   // AwaitJob waits (pszDoing names it there); false with the reason.
   bool WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter, std::string& strReason);
+
+ public:
+  // --- What is shown, read only; last before the fields, which a reading
+  // of the code's calls would take these for otherwise.
+  // The time window's mappings (window.cpp).
+  short TimeToColumn(WORD48 ttTime) const;
+  WORD48 ColumnToTime(short x) const;
+  WORD64 TicksToMicros(WORD48 ttTime) const;
+  WORD64 ColumnToMicros(short x) const;
+  std::int64_t FirstVisibleSample() const;
+  // The window's times over the trace area's columns.
+  CColumnMap Columns() const;
+  // For the painters, the tests and the benchmark.
+  bool IsTimeAxisShown() const;
+  // The message of the last file command that failed; empty after a success.
+  const std::string& GetFailure() const;
+  CCaptureFile* GetCapture() const;
+  short GetMaxX() const;
+  short GetMaxY() const;
+  short GetMenuHeight() const;
+  short GetBottomMargin() const;
+  short GetMessageHeight() const;
+  short GetLineHeight() const;
+  short GetTracePitch() const;
+  short GetHighOffset() const;
+  short GetLowOffset() const;
+  short GetNamesWidth() const;
+  WORD48 GetOrigin() const;
+  WORD48 GetWindowMin() const;
+  WORD48 GetWindowMax() const;
+  WORD48 GetWindowWidth() const;
+  WORD64 GetFirstEdge() const;
+  short GetRulerMode() const;
+  CRuler* GetRuler() const;
+  CRuler* GetZoomStart() const;
+  CRuler* GetZoomEnd() const;
+  const CZoomStack& GetHistory() const;
+  const CTraceSummary& GetSummary() const;
+  const CMarkers& GetMarkers() const;
+  const CCurrentLine& GetCurrentLine() const;
+  const CDecoderBands& GetBands() const;
+  const CTimeZero& GetZero() const;
+
+ private:
+  // The first message line with pszText, on it alone (bMayWrap false: the
+  // second line is left as it is) or wrapped onto the second line.
+  void PaintMessageLine1(const char* pszText, bool bMayWrap);
+  // One message line's text at row y, an ellipsis after it when it is cut.
+  void PaintMessageText(int y, const std::string& strText, bool bEllipsis);
+  // The cells of a message line, from column 10 to the screen's edge.
+  std::size_t MessageCells() const;
+  // pszText whole where EchoCutMessagesTo says, once for each text.
+  void EchoCutMessage(const char* pszText);
   // The window shown, as the steps take it.
   TIME_SPAN Shown() const;
   CWindowSteps Steps() const;
@@ -402,6 +454,12 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   WORD48 m_ttFirstEdge;            // the first zoom edge as a time stamp, ticks; set with m_w64FirstEdge
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  bool m_bUnsaved = false;         // changes no file holds; set by renames, Collect, bands; cleared by Save and Attach
+  std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
+  bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
+  std::string m_strMessage2;       // the second message line's own text; ShowMessageLine2, for FitScreen
+  std::FILE* m_pCutMessages = nullptr;  // where cut messages go whole; the constructor, EchoCutMessagesTo
+  std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
@@ -423,6 +481,11 @@ class CGraph {
 
 // The short accessors, last: nothing follows their bodies.
 inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
+inline void CGraph::EchoCutMessagesTo(std::FILE* pFile)
+{
+  m_pCutMessages = pFile;
+  m_strLastEchoed.clear();
+}
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/console.h"
 #include "platform/sysassert.h"
@@ -54,6 +57,8 @@ CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectN
   m_nLineHeight = static_cast<short>(nTextHeight + 3);
   m_nMessageHeight = static_cast<short>(2 * m_nLineHeight);
   m_nBottomMargin = m_nMessageHeight;
+  // A message the screen cannot hold whole can be read there in full.
+  m_pCutMessages = isatty(STDERR_FILENO) ? stderr : nullptr;
   Attach(nullptr);
 }
 
@@ -96,6 +101,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_currentLine.Clear();
   m_zero.Clear();
   m_bNamesMarked = false;
+  m_bUnsaved = false;  // a recording marks itself after
   // Decoder bands belong to the capture they decoded.
   if (m_bands.GetDecodedCount() > 0 || m_bands.GetDecodingCount() > 0) {
     m_bands.Clear();
@@ -111,7 +117,29 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
     Layout();
   }
+  // The Edit menu's lines that this capture does not show are greyed.
+  const short nShown = m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : 0;
+  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
   return true;
+}
+
+void CGraph::FitScreen()
+{
+  // The rulers saved and bounded what lay under them on the old screen.
+  CloseRulers();
+  m_nMaxX = static_cast<short>(getmaxx());
+  m_nMaxY = static_cast<short>(getmaxy());
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, 0, m_nMaxX, m_nMaxY);
+  if (m_pcfFile != nullptr) FitBands();
+  PrepareMenu();
+  Redraw();
+  // A first line that wrapped wraps again, or no longer needs to.
+  const std::string strLine1 = m_strMessage1;
+  const std::string strLine2 = m_strMessage2;
+  if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
+  else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
 }
 
 short CGraph::NamesWidthFor() const

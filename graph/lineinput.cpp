@@ -1,6 +1,7 @@
 // Editing short texts on the graphics screen: the line editor, the file-name
 // prompt on the first message line, default extensions and renaming a line.
 #include <cstring>
+#include <string>
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
@@ -11,6 +12,14 @@
 namespace {
 
 constexpr int WORK_SIZE = 256;  // working copy, terminator included
+
+// The hot key of Edit, Line n (1..13), as the menu shows it.
+std::string LineKeyName(int nLine)
+{
+  static const char* const s_apszKeys[] = {"Alt+1", "Alt+2", "Alt+3", "Alt+4", "Alt+5", "Alt+6", "Alt+7",
+                                            "Alt+8", "Alt+9", "Alt+0", "Alt+L", "Alt+I", "Alt+N"};
+  return nLine >= 1 && nLine <= 13 ? s_apszKeys[nLine - 1] : "";
+}
 
 }  // namespace
 
@@ -102,12 +111,25 @@ void CGraph::AddExtension(char* pszName, const char* pszExt)
 void CGraph::RenameLine(short nLine)
 {
   SIG_ASSERT(nLine >= 1, "GRAPHIC");
-  if (m_pcfFile == nullptr || nLine - 1 >= m_pcfFile->getNoOfLines()) return;
+  // Nothing to rename: said on the first message line, the screen above left as it is.
+  if (m_pcfFile == nullptr) {
+    ShowMessage(std::string("Line ").append(std::to_string(nLine)).append(": no capture is shown").c_str(), nullptr);
+    return;
+  }
+  if (nLine - 1 >= m_pcfFile->getNoOfLines()) {
+    const int nShown = m_pcfFile->getNoOfLines();
+    std::string strWhy = std::string("Line ").append(std::to_string(nLine)).append(": the capture shows ");
+    strWhy.append(nShown == 1 ? std::string("one line (Alt+1)")
+                              : std::to_string(nShown).append(" lines (Alt+1 to ").append(LineKeyName(nShown)).append(")"));
+    ShowMessage(strWhy.c_str(), nullptr);
+    return;
+  }
   const short i = static_cast<short>(nLine - 1);
   char szName[MAX_NAME_LEN + 1] = {};
   std::strncpy(szName, m_pcfFile->getLineName(i), MAX_NAME_LEN);
   if (LineInput(0, static_cast<short>(m_nMenuHeight + i * m_nTracePitch + m_nTracePitch / 2), szName,
                 MAX_NAME_LEN)) {
+    if (std::strcmp(szName, m_pcfFile->getLineName(i)) != 0) m_bUnsaved = true;
     m_pcfFile->setLineName(i, szName);
   }
   m_nNamesWidth = NamesWidthFor();

@@ -80,8 +80,9 @@ const char* const g_apszMenuItems[] = {
     "8Zoom to fit\t<Alt+Z>",   // 30
     "0Decode...\t<Alt+D>",     // 31
     "0Reload\t<Ctrl+R>",       // 32
-    nullptr,                   // 33
+    "0Save view",              // 33
     nullptr,                   // 34
+    nullptr,                   // 35
 };
 
 const WORD g_awMenuAccelerators[] = {
@@ -89,11 +90,11 @@ const WORD g_awMenuAccelerators[] = {
     0,          KEY_F8,     KEY_ALT_1,  KEY_ALT_2,  KEY_ALT_3,  KEY_ALT_4,  KEY_ALT_5,  KEY_ALT_6,  //  8 - 15
     KEY_ALT_7,  KEY_ALT_8,  KEY_ALT_9,  KEY_ALT_0,  KEY_ALT_L,  KEY_ALT_I,  KEY_ALT_N,  0,          // 16 - 23
     0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     KEY_ALT_T,  KEY_ALT_Z,  KEY_ALT_D,  // 24 - 31
-    KEY_CTRL_R, 0,          ACCEL_END,                                                          // 32 - 34
+    KEY_CTRL_R, 0,          0,          ACCEL_END,                                              // 32 - 35
 };
 
-static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 35);
-static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 35);
+static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 36);
+static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 36);
 
 CMenu g_menu(g_apszMenuItems, g_awMenuAccelerators);
 
@@ -147,6 +148,18 @@ const char* CMenu::GetItemText(short i, int nLength, int* pLeft, int* pRight)
   return g_szItemText;
 }
 
+void CMenu::SetGreyed(short i, bool bGreyed)
+{
+  SIG_ASSERT(i >= 0 && i < 64, "MENU");
+  const std::uint64_t u64Bit = std::uint64_t{1} << i;
+  m_u64Greyed = bGreyed ? (m_u64Greyed | u64Bit) : (m_u64Greyed & ~u64Bit);
+}
+
+bool CMenu::IsGreyed(short i) const
+{
+  return i >= 0 && i < 64 && (m_u64Greyed >> i & 1) != 0;
+}
+
 int CMenu::ItemWidth(short i, int nLength)
 {
   return textwidth(GetItemText(i, nLength));
@@ -154,7 +167,7 @@ int CMenu::ItemWidth(short i, int nLength)
 
 int CMenu::DrawItem(int x, int y, short i, bool bHighlight, int nLength)
 {
-  setcolor(bHighlight ? GREEN : WHITE);
+  setcolor(bHighlight ? GREEN : IsGreyed(i) ? DARKGRAY : WHITE);
   outtextxy(x + TEXT_DX, y + TEXT_DY, GetItemText(i, nLength));
 
   const char* pszLabel = m_ppszItems[i];

@@ -1,6 +1,8 @@
 // The menu bar with its pull-down menus, hot letters and accelerator keys.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/types.h"
 
 // Entry indices are the command codes. Each menu is its title, its entries and
@@ -33,6 +35,11 @@ class CMenu {
   // (GetCommand), anywhere else closes an active bar. false when the bar was
   // inactive and the click missed it: the click is someone else's.
   bool Click(int x, int y);
+  // Entry i is drawn in dark grey while it has nothing to act on (Line 9 of
+  // a capture of five lines); it is still chosen as any other, so that its
+  // command can say why it does nothing. Shown from the next drawing on.
+  void SetGreyed(short i, bool bGreyed);
+  bool IsGreyed(short i) const;
 
   // For tests: what the menu currently shows.
   short GetTitle() const { return m_nTitle; }
@@ -74,6 +81,7 @@ class CMenu {
   short m_xBoxLeft = 0, m_yBoxTop = 0, m_xBoxRight = -1, m_yBoxBottom = -1;  // the pull-down; right < left: none
   short m_yFirstEntry = 0;               // top of its first entry, pixels
   short m_nEntryHeight = 1;              // pixels per entry
+  std::uint64_t m_u64Greyed = 0;         // bit i: entry i greyed; SetGreyed
 };
 
 extern CMenu g_menu;

@@ -32,6 +32,7 @@ enum class PcScan : BYTE {
   // Ctrl with the digits 1..4 (the markers); the PC keyboard has no codes
   // for them, so these lie above its own.
   Ctrl1 = 0xB1, Ctrl2 = 0xB2, Ctrl3 = 0xB3, Ctrl4 = 0xB4,
+  Resize = 0xFD,  // no key: the window's screen changed its size (GfxTakeResize)
   FileChanged = 0xFE,  // no key: the shown capture's file changed on disk (view/filewatch.h)
   Mouse = 0xFF,  // no key: a mouse event of the window waits (gfx/mouse.h)
 };
@@ -59,6 +60,8 @@ constexpr WORD KeyCode(PcScan sc) { return static_cast<WORD>(static_cast<int>(sc
 // No key of a keyboard: wakes the command loop for a mouse event.
 inline constexpr WORD KEY_MOUSE = KeyCode(PcScan::Mouse);
 inline constexpr WORD KEY_FILE_CHANGED = KeyCode(PcScan::FileChanged);
+// No key of a keyboard: wakes the command loop to lay out a resized screen.
+inline constexpr WORD KEY_RESIZE = KeyCode(PcScan::Resize);
 
 // Ordinary keys: their character code.
 inline constexpr WORD KEY_BACKSPACE = 8;
@@ -66,6 +69,7 @@ inline constexpr WORD KEY_TAB = 9;
 inline constexpr WORD KEY_ENTER = 13;
 inline constexpr WORD KEY_ESC = 27;
 
+inline constexpr WORD KEY_F1 = KeyCode(PcScan::F1);
 inline constexpr WORD KEY_F2 = KeyCode(PcScan::F2);
 inline constexpr WORD KEY_F3 = KeyCode(PcScan::F3);
 inline constexpr WORD KEY_F6 = KeyCode(PcScan::F6);
@@ -100,6 +104,7 @@ inline constexpr WORD KEY_ALT_RIGHT = KeyCode(PcScan::AltRight);
 // Alt with a letter: that letter key's scan code * 256.
 inline constexpr WORD KEY_ALT_Q = KeyCode(PcScan::Q);
 inline constexpr WORD KEY_ALT_D = KeyCode(PcScan::D);
+inline constexpr WORD KEY_ALT_E = KeyCode(PcScan::E);
 inline constexpr WORD KEY_ALT_F = KeyCode(PcScan::F);
 inline constexpr WORD KEY_ALT_I = KeyCode(PcScan::I);
 inline constexpr WORD KEY_ALT_L = KeyCode(PcScan::L);

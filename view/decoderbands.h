@@ -36,6 +36,8 @@ class CDecoderBands {
   // The worker of band nBand among those still decoding, and the progress
   // it shows (-1 before any; SetShownPercent).
   CWorkerJob& Decoding(std::size_t nBand) { return *m_aDecoding[nBand].pJob; }
+  // What band nBand's run said it will take ("1000000001 samples to send at ..."); empty for a short one.
+  std::string GetPlan(std::size_t nBand) const { return m_aDecoding[nBand].pRun->Plan(); }
   int GetShownPercent(std::size_t nBand) const { return m_aDecoding[nBand].nShownPercent; }
   void SetShownPercent(std::size_t nBand, int nPercent) { m_aDecoding[nBand].nShownPercent = nPercent; }
 
@@ -43,8 +45,9 @@ class CDecoderBands {
   // the request, whose lines are resolved, on a worker; its band comes last.
   void Start(const CCaptureFile& cf, const CDecoderRequest& request);
   // The first decoding band's result once its worker ended: true when there
-  // was one; bAdded when it became a band, strResult what to tell ("uart: 53
-  // annotations", the decoder's note, or why it failed).
+  // was one; bAdded when it became a band (one stopped with what it decoded
+  // until then too), strResult what to tell ("uart: 53 annotations", the
+  // decoder's note, or why it failed).
   bool TakeDone(bool& bAdded, std::string& strResult);
   void StopAll();
   // The bands still decoding dropped, their workers stopped (the capture they read goes).

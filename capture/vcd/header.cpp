@@ -50,28 +50,6 @@ bool ParseTimescale(const std::string& strText, std::uint64_t& w64Factor, int& n
   return true;
 }
 
-// True when the pattern, in which '*' stands for any text, is the whole text.
-bool Matches(std::string_view svPattern, std::string_view svText)
-{
-  std::size_t p = 0, t = 0, pStar = std::string_view::npos, tStar = 0;
-  while (t < svText.size()) {
-    if (p < svPattern.size() && svPattern[p] == '*') {
-      pStar = p++;
-      tStar = t;
-    } else if (p < svPattern.size() && svPattern[p] == svText[t]) {
-      ++p;
-      ++t;
-    } else if (pStar != std::string_view::npos) {
-      p = pStar + 1;
-      t = ++tStar;
-    } else {
-      return false;
-    }
-  }
-  while (p < svPattern.size() && svPattern[p] == '*') ++p;
-  return p == svPattern.size();
-}
-
 // Names of the chosen lines: the reference alone, and where two would be the
 // same, just enough of their scopes or of the ends of long names to tell them
 // apart; never more than MAX_NAME_LEN characters.
@@ -225,11 +203,11 @@ bool CSelection::Names(const std::string& strPattern, const VCD_DECL& decl, cons
 {
   // The name alone, and with its scopes from the innermost out: "state",
   // "fast.state", "top.fast.state", as the lines' names show them.
-  if (Matches(strPattern, strName)) return true;
+  if (PatternMatches(strPattern, strName)) return true;
   std::string strScoped = strName;
   for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
     strScoped = decl.astrScopes[k] + "." + strScoped;
-    if (Matches(strPattern, strScoped)) return true;
+    if (PatternMatches(strPattern, strScoped)) return true;
   }
   return false;
 }

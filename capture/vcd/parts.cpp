@@ -49,6 +49,14 @@ struct PART_TABLES {
   bool bMapped = false;            // the dump is a file's mapping: the pages read can go
 };
 
+// A part's lines in one word: the levels in bits 0..15, the unknown lines in
+// 16..31, of them those in high impedance in 32..47.
+using STATE = std::uint64_t;
+constexpr STATE Spread(WORD w) { return STATE{w} | STATE{w} << 16 | STATE{w} << 32; }
+constexpr WORD LevelsOf(STATE s) { return static_cast<WORD>(s); }
+constexpr WORD UnknownOf(STATE s) { return static_cast<WORD>(s >> 16); }
+constexpr WORD HighZOf(STATE s) { return static_cast<WORD>(s >> 32); }
+
 // One part of the changes, from a "#" line to the next part's, read without
 // the levels the parts before it leave: it learns which lines it sets and
 // stores its samples with the others' levels still open (0). Where a sample
@@ -62,10 +70,10 @@ class CVcdPart {
   // A sample whose being a change depends on the levels before the part.
   struct MAYBE {
     std::int64_t n;     // into the part's samples
-    WORD wLevels;       // of the set lines
+    STATE u64State;     // of the set lines
     WORD wKnown;        // lines set in the part by then
     bool bHadPrevious;  // an earlier time of the part ended
-    WORD wPrevLevels;   // levels and set lines at the end of that time
+    STATE u64PrevState; // state and set lines at the end of that time
     WORD wPrevKnown;
   };
   // From sample n on (to the next fill), the lines wKnown were set in the part.
@@ -86,11 +94,11 @@ class CVcdPart {
   {
   }
   // The first part goes on from the levels and time the serial start left.
-  void StartKnown(std::uint64_t w64Time, WORD wLevels)
+  void StartKnown(std::uint64_t w64Time, STATE u64State)
   {
     m_bKnownStart = true;
     m_w64Time = w64Time;
-    m_wLevels = m_wPrevLevels = wLevels;
+    m_u64State = m_u64PrevState = u64State;
     m_wKnown = m_wPrevKnown = m_tables.wLines;
     m_bHavePrevious = true;
   }
@@ -100,15 +108,19 @@ class CVcdPart {
   std::uint64_t m_w64Time = 0;  // current time at the end
   int m_nTimeLine = 0;          // line of its last "#" in the part (from 1), 0 for none
   int m_nLineEnds = 0;          // line ends in the part
-  WORD m_wLevels = 0;           // levels of the set lines now
+  STATE m_u64State = 0;         // of the set lines now
   WORD m_wKnown = 0;            // lines set in the part
   bool m_bHavePrevious = false; // a time ended in the part (or before it, for the first)
-  WORD m_wPrevLevels = 0;       // m_wLevels and m_wKnown at the end of the last time that ended
+  STATE m_u64PrevState = 0;     // m_u64State and m_wKnown at the end of the last time that ended
   WORD m_wPrevKnown = 0;
   bool m_bEnded = false;        // a time ended in the part
   WORD m_wKnownAtFirstEnd = 0;  // m_wKnown when the first did
   WORD m_wChanged = 0;          // set lines that differed from sample 0 at the end of a time
   std::int64_t m_nSamples = 0;  // stored from m_nFirst on
+  // The unknown lines and those in high impedance of each sample stored,
+  // from the first that has one (empty until then).
+  std::vector<WORD> m_awUnknown;
+  std::vector<WORD> m_awHighZ;
   std::vector<MAYBE> m_aMaybes;
   std::vector<FILL> m_aFills;
   std::vector<DUMP_EVENT> m_aEvents;
@@ -164,12 +176,18 @@ class CVcdPart {
   {
     const int nLine = m_tables.anLineOfCand[nCand];
     if (nLine < 0) return;
-    const unsigned nBit = 1u << nLine;
-    m_wLevels = static_cast<WORD>((m_wLevels & ~nBit) | (bHigh ? nBit : 0u));
-    m_wKnown = static_cast<WORD>(m_wKnown | nBit);
+    const WORD wBit = static_cast<WORD>(1u << nLine);
+    m_u64State = (m_u64State & ~Spread(wBit)) | (bHigh ? wBit : 0u);
+    m_wKnown = static_cast<WORD>(m_wKnown | wBit);
   }
-  // Unknown levels are the one-thread reader's: the part gives up.
-  void SetUnknown(std::size_t, bool) { GiveUp(); }
+  void SetUnknown(std::size_t nCand, bool bHighZ)
+  {
+    const int nLine = m_tables.anLineOfCand[nCand];
+    if (nLine < 0) return;
+    const WORD wBit = static_cast<WORD>(1u << nLine);
+    m_u64State = (m_u64State & ~Spread(wBit)) | STATE{wBit} << 16 | (bHighZ ? STATE{wBit} << 32 : 0);
+    m_wKnown = static_cast<WORD>(m_wKnown | wBit);
+  }
   void Started() {}
   bool Time(std::string_view sv);
   void DumpOff() { m_aEvents.push_back({m_w64Time, false}); }
@@ -211,20 +229,20 @@ bool CVcdPart::SkipToEnd(std::string_view)
 // on levels from before the part.
 void CVcdPart::EndTime()
 {
-  m_wChanged = static_cast<WORD>(m_wChanged | ((m_wLevels ^ m_tables.wFirst) & m_wKnown));
+  m_wChanged = static_cast<WORD>(m_wChanged | ((LevelsOf(m_u64State) ^ m_tables.wFirst) & m_wKnown));
   if (!m_bEnded) {
     m_bEnded = true;
     m_wKnownAtFirstEnd = m_wKnown;
   }
   if (!m_bHavePrevious) {
     Store(true);
-  } else if (((m_wLevels ^ m_wPrevLevels) & m_wPrevKnown) != 0) {
+  } else if (((m_u64State ^ m_u64PrevState) & Spread(m_wPrevKnown)) != 0) {
     Store(false);
   } else if (m_wKnown != m_wPrevKnown) {
     Store(true);
   }
   m_bHavePrevious = true;
-  m_wPrevLevels = m_wLevels;
+  m_u64PrevState = m_u64State;
   m_wPrevKnown = m_wKnown;
 }
 
@@ -237,9 +255,18 @@ void CVcdPart::Store(bool bMaybe)
     return;
   }
   if (m_aFills.empty() || m_aFills.back().wKnown != m_wKnown) m_aFills.push_back({m_nSamples, m_wKnown});
-  if (bMaybe) m_aMaybes.push_back({m_nSamples, m_wLevels, m_wKnown, m_bHavePrevious, m_wPrevLevels, m_wPrevKnown});
+  if (bMaybe) m_aMaybes.push_back({m_nSamples, m_u64State, m_wKnown, m_bHavePrevious, m_u64PrevState, m_wPrevKnown});
+  for (auto [paw, w] : {std::pair{&m_awUnknown, UnknownOf(m_u64State)}, std::pair{&m_awHighZ, HighZOf(m_u64State)}}) {
+    if (paw->empty() && w == 0) continue;
+    if (paw->empty()) {
+      // As much room as the store has: 2 bytes beside each 8, never twice as many.
+      paw->reserve(static_cast<std::size_t>(m_store.capacity() - m_nFirst));
+      paw->assign(static_cast<std::size_t>(m_nSamples), 0);
+    }
+    paw->push_back(w);
+  }
   SAMPLE& s = static_cast<SAMPLE*>(m_store)[n];
-  s.m_wRaw = static_cast<WORD>(m_wLevels ^ 0x8000);  // the lines not set read as 0 until the join fills them
+  s.m_wRaw = static_cast<WORD>(LevelsOf(m_u64State) ^ 0x8000);  // the lines not set read as 0 until the join fills them
   const std::uint64_t w64After = m_w64Time > m_tables.w64FirstTime ? m_w64Time - m_tables.w64FirstTime : 0;
   s.m_ttTime = WORD48::FromNative(w64After * m_tables.w64Multiply);
   ++m_nSamples;
@@ -288,11 +315,6 @@ void CVcdPart::Read()
 // behind it. Where a part gave up, the one-thread reader goes on from there.
 bool CVcdReader::ReadInParts()
 {
-  // The parts know levels alone: a dump with unknown ones so far is read on.
-  if (m_wUnknown != 0 || m_cf.hasUnknown()) {
-    bool bStopped = false;
-    return RunChanges(false, bStopped);
-  }
   const CVcdWords::MARK markStart = m_words.Mark();
   const char* const pBegin = markStart.p;
   const char* const pEnd = m_pDataEnd;
@@ -358,21 +380,22 @@ bool CVcdReader::ReadInParts()
     }
     apParts.push_back(std::make_unique<CVcdPart>(tables, apStarts[k], pPartEnd, pEnd, *pStore, k > 0 ? 0 : m_cf.m_nSamples));
   }
-  apParts[0]->StartKnown(m_w64Time, m_wLevels);
+  const STATE u64Start = m_wLevels | STATE{m_wUnknown} << 16 | STATE{m_wHighZ} << 32;
+  apParts[0]->StartKnown(m_w64Time, u64Start);
   RunSideBySide(0, nCount, [&apParts](std::size_t k) { apParts[k]->Read(); });
   if (progress.bStop.load()) return Fail(LOAD_STOPPED);
 
   // The join, first without touching the reader: per part, the levels before
   // it, where its samples go and which maybes go.
   struct JOIN {
-    WORD wBefore = 0;              // levels at the part's start
-    WORD wStoredBefore = 0;        // levels of the last sample before it
+    STATE u64Before = 0;           // the lines at the part's start
+    STATE u64StoredBefore = 0;     // those of the last sample before it
     std::int64_t nAt = 0;          // index of its first sample in the capture
     std::vector<std::int64_t> an;  // its maybes that changed nothing
     int nFirstLine = 0;            // line of its first character
   };
   std::vector<JOIN> aJoins(nCount + 1);
-  aJoins[0].wBefore = aJoins[0].wStoredBefore = m_wLevels;
+  aJoins[0].u64Before = aJoins[0].u64StoredBefore = u64Start;
   aJoins[0].nAt = m_cf.m_nSamples;
   aJoins[0].nFirstLine = markStart.nLine;
   std::size_t nJoined = 0;  // parts that join
@@ -380,15 +403,15 @@ bool CVcdReader::ReadInParts()
     const CVcdPart& part = *apParts[nJoined];
     JOIN& join = aJoins[nJoined];
     if (part.m_bGaveUp) break;
-    const WORD wBefore = join.wBefore;
-    const auto Actual = [wBefore](WORD wLevels, WORD wKnown) { return static_cast<WORD>(wLevels | (wBefore & ~wKnown)); };
+    const STATE u64Before = join.u64Before;
+    const auto Actual = [u64Before](STATE u64State, WORD wKnown) { return u64State | (u64Before & ~Spread(wKnown)); };
     for (const CVcdPart::MAYBE& maybe : part.m_aMaybes) {
-      const WORD wPrevious = maybe.bHadPrevious ? Actual(maybe.wPrevLevels, maybe.wPrevKnown) : join.wStoredBefore;
-      if (Actual(maybe.wLevels, maybe.wKnown) == wPrevious) join.an.push_back(maybe.n);
+      const STATE u64Previous = maybe.bHadPrevious ? Actual(maybe.u64PrevState, maybe.wPrevKnown) : join.u64StoredBefore;
+      if (Actual(maybe.u64State, maybe.wKnown) == u64Previous) join.an.push_back(maybe.n);
     }
     JOIN& next = aJoins[nJoined + 1];
-    next.wBefore = Actual(part.m_wLevels, part.m_wKnown);
-    next.wStoredBefore = part.m_bHavePrevious ? Actual(part.m_wPrevLevels, part.m_wPrevKnown) : join.wStoredBefore;
+    next.u64Before = Actual(part.m_u64State, part.m_wKnown);
+    next.u64StoredBefore = part.m_bHavePrevious ? Actual(part.m_u64PrevState, part.m_wPrevKnown) : join.u64StoredBefore;
     next.nAt = join.nAt + part.m_nSamples - static_cast<std::int64_t>(join.an.size());
     next.nFirstLine = join.nFirstLine + part.m_nLineEnds;
     // A time going back at the next part's start: the one-thread reader says so.
@@ -406,6 +429,43 @@ bool CVcdReader::ReadInParts()
     return RunChanges(false, bStopped);
   }
 
+  // The unknown lines beside the samples, where any part or the start has them.
+  bool bUnknown = m_cf.hasUnknown(), bHighZ = !m_cf.m_awHighZ.empty();
+  for (std::size_t k = 0; k < nJoined; ++k) {
+    bUnknown = bUnknown || !apParts[k]->m_awUnknown.empty() || UnknownOf(aJoins[k].u64Before) != 0;
+    bHighZ = bHighZ || !apParts[k]->m_awHighZ.empty() || HighZOf(aJoins[k].u64Before) != 0;
+  }
+  // Part after part, each one's memory given back once it is behind the
+  // others': the masks take little more than their own room at any time.
+  const auto nTotal = static_cast<std::size_t>(aJoins[nJoined].nAt);
+  for (std::size_t k = 0; k < nJoined && (bUnknown || bHighZ); ++k) {
+    CVcdPart& part = *apParts[k];
+    const JOIN& join = aJoins[k];
+    for (const bool bHigh : {false, true}) {
+      if (!(bHigh ? bHighZ : bUnknown)) continue;
+      std::vector<WORD>& awTo = bHigh ? m_cf.m_awHighZ : m_cf.m_awUnknown;
+      std::vector<WORD>& awOwn = bHigh ? part.m_awHighZ : part.m_awUnknown;
+      const WORD wBefore = bHigh ? HighZOf(join.u64Before) : UnknownOf(join.u64Before);
+      if (k == 0) {
+        awTo.reserve(nTotal);
+        awTo.resize(static_cast<std::size_t>(join.nAt), 0);
+      }
+      std::size_t iDropped = 0;
+      for (std::size_t f = 0; f < part.m_aFills.size(); ++f) {
+        const std::int64_t nEnd = f + 1 < part.m_aFills.size() ? part.m_aFills[f + 1].n : part.m_nSamples;
+        const WORD wFill = static_cast<WORD>(wBefore & ~part.m_aFills[f].wKnown);
+        for (std::int64_t n = part.m_aFills[f].n; n < nEnd; ++n) {
+          if (iDropped < join.an.size() && join.an[iDropped] == n) {
+            ++iDropped;
+            continue;
+          }
+          awTo.push_back(static_cast<WORD>((awOwn.empty() ? 0 : awOwn[static_cast<std::size_t>(n)]) | wFill));
+        }
+      }
+      std::vector<WORD>().swap(awOwn);
+    }
+  }
+
   // The samples of the later parts behind the first's, with the levels filled in.
   m_cf.m_nSamples = aJoins[1].nAt;
   {
@@ -420,7 +480,7 @@ bool CVcdReader::ReadInParts()
       std::size_t iDropped = 0;
       for (std::size_t f = 0; f < part.m_aFills.size(); ++f) {
         const std::int64_t nEnd = f + 1 < part.m_aFills.size() ? part.m_aFills[f + 1].n : part.m_nSamples;
-        const WORD wFill = static_cast<WORD>(join.wBefore & ~part.m_aFills[f].wKnown);
+        const WORD wFill = static_cast<WORD>(LevelsOf(join.u64Before) & ~part.m_aFills[f].wKnown);
         for (std::int64_t n = part.m_aFills[f].n; n < nEnd; ++n) {
           if (iDropped < join.an.size() && join.an[iDropped] == n) {
             ++iDropped;
@@ -445,7 +505,8 @@ bool CVcdReader::ReadInParts()
   for (std::size_t k = 0; k < nJoined; ++k) {
     const CVcdPart& part = *apParts[k];
     wChanged = static_cast<WORD>(wChanged | part.m_wChanged);
-    if (part.m_bEnded) wChanged = static_cast<WORD>(wChanged | ((aJoins[k].wBefore ^ tables.wFirst) & ~part.m_wKnownAtFirstEnd & tables.wLines));
+    if (part.m_bEnded)
+      wChanged = static_cast<WORD>(wChanged | ((LevelsOf(aJoins[k].u64Before) ^ tables.wFirst) & ~part.m_wKnownAtFirstEnd & tables.wLines));
     for (const CVcdPart::DUMP_EVENT& event : part.m_aEvents) {
       if (!event.bOn && (m_aOffs.empty() || m_aOffs.back().bOn)) m_aOffs.push_back({event.w64Time, 0, false});
       if (event.bOn && !m_aOffs.empty() && !m_aOffs.back().bOn) m_aOffs.back() = {m_aOffs.back().w64From, event.w64Time, true};
@@ -454,7 +515,9 @@ bool CVcdReader::ReadInParts()
     if (part.m_nTimeLine > 0) m_nTimeLine = aJoins[k].nFirstLine + part.m_nTimeLine - 1;
   }
   const CVcdPart& last = *apParts[nJoined - 1];
-  m_wLevels = aJoins[nJoined].wBefore;
+  m_wLevels = LevelsOf(aJoins[nJoined].u64Before);
+  m_wUnknown = UnknownOf(aJoins[nJoined].u64Before);
+  m_wHighZ = HighZOf(aJoins[nJoined].u64Before);
   if (m_cf.m_nSamples > 0) {
     const SAMPLE& s = m_cf.m_aSamples[m_cf.m_nSamples - 1];
     m_bStepChanged = m_bStepChanged || m_cf.m_nSamples > aJoins[0].nAt;

@@ -342,6 +342,11 @@ bool CVcdReader::Read()
     if (!ReadChanges()) return false;
   }
   m_cf.m_wFormat = 1;
+  // Masks that came to hold no line (a sample that had one was merged away)
+  // are none, however the dump was read.
+  for (std::vector<WORD>* paw : {&m_cf.m_awHighZ, &m_cf.m_awUnknown})
+    if (std::all_of(paw->begin(), paw->end(), [](WORD w) { return w == 0; })) paw->clear();
+  if (!m_cf.hasUnknown()) m_cf.m_awHighZ.clear();
   if (m_header.m_bStillLines) {
     // No line changes: the chosen ones are shown as they stand.
     WORD wStill = 0;

@@ -358,4 +358,35 @@ TEST(RecordOnlyTest, ASecondRecordingIntoTheSameNameIsRefusedAndTheFirstKeepsIts
   }
 }
 
+// A recording started as a job of an interactive shell ("&") leaves the
+// terminal alone, so that the terminal never stops it (even with tostop),
+// and ends on kill, saving what it has; under nohup the same.
+TEST(RecordTest, ARecordingInTheBackgroundLeavesTheTerminalAloneAndEndsOnASignal)
+{
+  for (const char* pszHow : {"", "nohup "}) {
+    SCOPED_TRACE(pszHow);
+    CTempDir dir;
+    const fs::path pathReady = dir.Path() / "ready";
+    CHILD_OPTIONS opt;
+    opt.aArgv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+    opt.pathWork = dir.Path();
+    opt.eInput = CHILD_INPUT::TERMINAL;
+    opt.aEnv = {"SIGTRACE_SIM_SIGNALS=" + SLOW_CLOCK,
+                "SIGTRACE_SIM_READY=" + std::to_string(READY_POLLS) + ":" + pathReady.string(), "PS1=$ "};
+    CChildProcess shell(opt);
+    shell.Type("stty tostop; " + std::string(pszHow) + testsupport::BuiltProgram("sigtrace-sim") +
+               " -c -n10M rec >out 2>err &\n");
+    ASSERT_TRUE(testsupport::WaitForFile(pathReady)) << shell.Out();
+    shell.Type("kill %1; wait %1; echo \"ended $?\"\n");
+    ASSERT_TRUE(shell.WaitForOutput("ended ")) << shell.Out();
+    EXPECT_TRUE(shell.WaitForOutput("ended 0")) << shell.Out();
+    EXPECT_EQ(shell.Out().find("Stopped"), std::string::npos) << shell.Out();
+    EXPECT_NE(testsupport::ReadWholeFile(dir.Path() / "out").find(" samples written to rec.LDAT"), std::string::npos)
+        << testsupport::ReadWholeFile(dir.Path() / "err");
+    EXPECT_GT(Load(dir.Path() / "rec.LDAT")->getNoOfInfoLines(), 2);
+    shell.Type("exit\n");
+    shell.Wait();
+  }
+}
+
 }  // namespace

@@ -349,3 +349,24 @@ TEST_F(CaptureTest, ACaptureWithNamesOfItsOwnLeavesTheWorkingTableUntilShown)
     EXPECT_STREQ(cfCopy.getLineName(1), "data out");
   }
 }
+
+// A .DAT writes a dump's unknown levels low: the line that only becomes
+// unknown stands still there, so the file names only the line that changes
+// and loads again with it.
+TEST_F(CaptureTest, ADatOfUnknownLevelsNamesTheLinesItsLevelsChange)
+{
+  const std::string strDump =
+      "$timescale 1ns $end\n$var wire 1 ! clk $end\n$var wire 1 \" rst $end\n$enddefinitions $end\n"
+      "#0\n0!\n0\"\n#5\n1!\nx\"\n#9\n0!\n";
+  CCaptureFile cf;
+  std::string strReason;
+  ASSERT_TRUE(cf.loadBuffer(reinterpret_cast<const BYTE*>(strDump.data()), strDump.size(), &strReason)) << strReason;
+  ASSERT_TRUE(cf.hasUnknown());
+  ASSERT_EQ(cf.getNoOfLines(), 2);
+  std::vector<BYTE> abSaved;
+  cf.saveBuffer(abSaved);
+  CCaptureFile cfAgain;
+  ASSERT_TRUE(cfAgain.loadBuffer(abSaved.data(), abSaved.size(), &strReason)) << strReason;
+  ASSERT_EQ(cfAgain.getNoOfLines(), 1);
+  EXPECT_STREQ(cfAgain.getLineName(0), "clk");
+}

@@ -19,7 +19,7 @@ std::string AllLines(const DECODER_DESCRIPTOR& descriptor)
   for (const DECODER_LINE_ROLE& role : descriptor.aLines) {
     if (role.bNeed == LN_ONE && bOneGiven) continue;
     bOneGiven = bOneGiven || role.bNeed == LN_ONE;
-    str += ":" + std::string(role.pszRole) + "=" + std::to_string(nLine++);
+    str.append(1, ':').append(role.pszRole).append(1, '=').append(std::to_string(nLine++));
   }
   return str;
 }
@@ -38,12 +38,12 @@ TEST(DecoderDescriptors, DefaultsAndWordsReadAsGivenAndNamesAreUnique)
       long lDefault = 0;
       ASSERT_TRUE(ReadOptionValue(option, option.pszDefault, lDefault)) << pDescriptor->pszId << " " << option.pszName;
       // The default given is the value taken without it.
-      const std::string strText = strBase + ":" + option.pszName + "=" + option.pszDefault;
+      const std::string strText = std::string(strBase).append(1, ':').append(option.pszName).append(1, '=').append(option.pszDefault);
       CDecoderRequest request;
       ASSERT_TRUE(request.Parse(strText.c_str(), strError)) << strText << ": " << strError;
       EXPECT_EQ(request.Value(option.pszName), bare.Value(option.pszName)) << strText;
       for (const OPTION_WORD& word : option.aWords) {
-        const std::string strWord = strBase + ":" + option.pszName + "=" + word.pszWord;
+        const std::string strWord = std::string(strBase).append(1, ':').append(option.pszName).append(1, '=').append(word.pszWord);
         CDecoderRequest worded;
         ASSERT_TRUE(worded.Parse(strWord.c_str(), strError)) << strWord << ": " << strError;
         EXPECT_EQ(worded.Value(option.pszName), word.lValue) << strWord;

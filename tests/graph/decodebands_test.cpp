@@ -1,11 +1,18 @@
 // The decoder bands: added by View, Decode (Alt+D) below the lines, boxes in
 // their colours with their texts, the ruler's readout naming the frame under
 // it, Tab on a band stepping from frame to frame, gone with the capture.
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "platform/console.h"
 
+#include "decode/foreign_module.h"
 #include "graph_test_util.h"
+#include "tests/decode/waves.h"
 
 using namespace graphtest;
 
@@ -292,6 +299,102 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
   Run({KEY_CTRL_R});
   EXPECT_EQ(Graph().GetCapture(), pShown) << "a failed reload keeps what is shown";
   EXPECT_EQ(MessageLine1().rfind("Cannot open UART.DAT: ", 0), 0u) << MessageLine1();
+}
+
+// A decode of libsigrokdecode that takes 2 * 10^10 samples says so in its
+// band while it runs; Esc stops it, its band keeping what it decoded until then.
+TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
+{
+  if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+    GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+  dectest::CWaves waves(100000000, 0);
+  for (std::uint64_t t = 1000; t < 200000; t += 10000) {  // a 10 kHz PWM at first
+    waves.Set(t, 0, true);
+    waves.Set(t + 200, 0, false);
+  }
+  for (int k = 1; k <= 10; ++k) {  // then 10 pulses 400 s apart: every change on a sample of 2 us
+    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u, 0, true);
+    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u + 200, 0, false);
+  }
+  Graph().Attach(dectest::CaptureOf(waves.Changes(400000001000u), {"DATA"}).release());
+  Graph().Redraw();
+  Graph().StartDecoders({Parsed("pwm:data=DATA")});
+  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
+  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
+  std::string strBand;
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (strBand.find("2000000006 samples") == std::string::npos && std::chrono::steady_clock::now() < tEnd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Graph().Redraw();
+    strBand = ReadText(Graph().GetNamesWidth() + 2, yText, 60);
+  }
+  EXPECT_EQ(strBand.rfind("Decoding pwm...", 0), 0u) << strBand;
+  EXPECT_NE(strBand.find(" 2000000006 samples to send"), std::string::npos) << strBand;
+  // Past its first chunk (0.1 s of the capture), Esc.
+  while (strBand.find("Decoding pwm... 0%") == 0 && std::chrono::steady_clock::now() < tEnd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Graph().Redraw();
+    strBand = ReadText(Graph().GetNamesWidth() + 2, yText, 60);
+  }
+  KeyboardPutCode(KEY_ESC);
+  Graph().Execute(Graph().NextCommand());
+  while (Graph().GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd) Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  const ANNOTATIONS& a = Graph().GetBands().GetDecoded()[0].aAnnotations;
+  EXPECT_EQ(a.size(), 2u * 19) << "19 periods: a duty cycle and a period each";
+  EXPECT_EQ(MessageLine1(), "pwm: stopped; the 38 annotations decoded until then");
+}
+
+}  // namespace
+
+namespace {
+
+// View, Save view writes NAME.view beside the shown file; opening the file
+// again opens its view, as far as it fits, and says so.
+TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
+{
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewUartCapture());
+    ASSERT_TRUE(pcf->save("UART.DAT"));
+  }
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  EXPECT_EQ(MessageLine1(), "") << "no view beside it yet";
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  Graph().GetCapture()->setLineName(0, "RXD");
+  ASSERT_TRUE(Graph().ShowSpan(BASE + 10000, 2000));
+  Graph().SetTimeAxis(true);
+  Graph().Redraw();
+  Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, '0', KEY_INSERT, KEY_ESC});
+  const WORD48 ttMarker = Graph().GetMarkers().Get(0);
+  Graph().Execute(CMD_SAVE_VIEW);
+  EXPECT_EQ(MessageLine1(), "View saved to UART.view");
+  std::ifstream is("UART.view");
+  const std::string strText((std::istreambuf_iterator<char>(is)), {});
+  EXPECT_NE(strText.find("name.0 = RXD\n"), std::string::npos) << strText;
+  EXPECT_NE(strText.find("decoder = uart:rx=0:baudrate=10000\n"), std::string::npos) << strText;
+
+  Graph().Attach(NewStandardCapture());
+  Graph().SetTimeAxis(false);
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  EXPECT_EQ(MessageLine1(), "View UART.view opened");
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "RXD");
+  EXPECT_EQ(Graph().GetWindowMin().AsNative(), BASE + 10000);
+  EXPECT_EQ(Graph().GetWindowWidth().AsNative(), 2000u);
+  EXPECT_TRUE(Graph().IsTimeAxisShown());
+  EXPECT_EQ(Graph().GetRulerMode(), 1);
+  EXPECT_TRUE(Graph().GetMarkers().IsSet(0));
+  EXPECT_EQ(Graph().GetMarkers().Get(0), ttMarker);
+  EXPECT_TRUE(Graph().GetZero().IsSet());
+  EXPECT_EQ(Graph().GetZero().Get(), ttMarker);
+  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 1) << "the decoder decodes anew";
+
+  // A view that no longer fits its capture: read as far as it does, with a note.
+  std::ofstream("UART.view") << "name.0 = TX\nmarker.2 = 1\nspeed = 3\n";
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  EXPECT_EQ(MessageLine1(), "View UART.view opened, as far as it fits");
+  EXPECT_EQ(MessageLine2(), "line 3: unknown key speed; marker 2 lies outside the capture");
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "TX");
+  EXPECT_FALSE(Graph().GetMarkers().IsSet(1));
 }
 
 }  // namespace

@@ -169,3 +169,70 @@ TEST_F(DrawTest, MessageLinesShowTheirTextsAndClear)
   EXPECT_EQ(Pixels(0, MESSAGE_TOP + 1, MAX_X, MAX_Y), std::vector<int>((MAX_X + 1) * (MAX_Y - MESSAGE_TOP), BLACK));
   EXPECT_EQ(getpixel(100, MESSAGE_TOP), WHITE) << "the frame line stays";
 }
+
+// A message longer than its line: wrapped onto the second line when that is
+// free, else cut with an ellipsis in the last cell; each cut one written
+// whole where the graph writes them (the error stream, on a terminal).
+TEST_F(DrawTest, ALongMessageWrapsOrEndsInAnEllipsisAndIsWrittenWhole)
+{
+  std::FILE* pEcho = std::tmpfile();
+  ASSERT_NE(pEcho, nullptr);
+  Graph().EchoCutMessagesTo(pEcho);
+  const std::string strWords = "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out; "
+                               "dump off from 5 ns to 9 ns";  // 109 characters
+  const std::string strLong = strWords + "; " + strWords;   // more than both lines
+  const std::string strEllipsis = "\u2026";
+  struct CASE {
+    const char* pszWhat;
+    void (*pfnShow)(CGraph&, const std::string&);
+    std::string strLine1;
+    std::string strLine2;
+    bool bEchoed;
+  };
+  // What fits beside the ellipsis, the blank before it dropped.
+  const std::string strSeventySeven = strWords.substr(0, 76);
+  ASSERT_EQ(strWords[76], ' ');
+  const CASE aCases[] = {
+      {"alone: wrapped at a space", [](CGraph& g, const std::string& s) { g.ShowMessage(s.c_str(), nullptr); },
+       strWords.substr(0, strWords.rfind(' ', 78)), strWords.substr(strWords.rfind(' ', 78) + 1), false},
+      {"line 1 alone, too", [](CGraph& g, const std::string& s) { g.ShowMessageLine1(s.c_str()); },
+       strWords.substr(0, strWords.rfind(' ', 78)), strWords.substr(strWords.rfind(' ', 78) + 1), false},
+      {"beside a second line: cut", [](CGraph& g, const std::string& s) { g.ShowMessage(s.c_str(), "second"); },
+       strSeventySeven + strEllipsis, "second", true},
+      {"as a second line: cut", [](CGraph& g, const std::string& s) { g.ShowMessage("first", s.c_str()); }, "first",
+       strSeventySeven + strEllipsis, true},
+      {"wrapped, then a second line over it: cut", [](CGraph& g, const std::string& s) {
+         g.ShowMessageLine1(s.c_str());
+         g.ShowMessageLine2("readout");
+       },
+       strSeventySeven + strEllipsis, "readout", true},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    Graph().ShowMessage(nullptr, nullptr);
+    const long nBefore = std::ftell(pEcho);
+    c.pfnShow(Graph(), strWords);
+    EXPECT_EQ(MessageLine1(), c.strLine1);
+    EXPECT_EQ(MessageLine2(), c.strLine2);
+    std::fflush(pEcho);
+    EXPECT_EQ(std::ftell(pEcho) > nBefore, c.bEchoed);
+    Graph().EchoCutMessagesTo(pEcho);  // the next case's text is new to it
+  }
+  // Too long for both lines: the second ends in the ellipsis; the whole text
+  // is written once, however often it is shown.
+  std::rewind(pEcho);
+  std::fclose(pEcho);
+  pEcho = std::tmpfile();
+  ASSERT_NE(pEcho, nullptr);
+  Graph().EchoCutMessagesTo(pEcho);
+  Graph().ShowMessage(strLong.c_str(), nullptr);
+  Graph().ShowMessage(strLong.c_str(), nullptr);
+  ASSERT_GT(MessageLine2().size(), 70u);
+  EXPECT_EQ(MessageLine2().substr(MessageLine2().size() - strEllipsis.size()), strEllipsis);
+  std::rewind(pEcho);
+  char szEchoed[512] = {};
+  EXPECT_EQ(std::fread(szEchoed, 1, sizeof szEchoed - 1, pEcho), strLong.size() + 1);
+  EXPECT_EQ(std::string(szEchoed), strLong + "\n");
+  Graph().EchoCutMessagesTo(nullptr);
+  std::fclose(pEcho);
+}

@@ -116,6 +116,56 @@ TEST_F(LineInputTest, RenamingALineBeyondTheShownOnesDoesNothing)
   EXPECT_EQ(getpixel(300, 100), GREEN);
 }
 
+// Line n beyond the shown lines says why it does nothing, and the Edit menu
+// shows those entries greyed.
+TEST_F(LineInputTest, ALineBeyondTheShownOnesSaysWhyAndIsGreyedInTheMenu)
+{
+  struct CASE {
+    int nLines;  // lines the capture shows; 0: no capture
+    WORD wKey;
+    const char* pszMessage;
+  };
+  const CASE aCases[] = {
+      {5, KEY_ALT_9, "Line 9: the capture shows 5 lines (Alt+1 to Alt+5)"},
+      {2, KEY_ALT_N, "Line 13: the capture shows 2 lines (Alt+1 to Alt+2)"},
+      {1, KEY_ALT_2, "Line 2: the capture shows one line (Alt+1)"},
+      {0, KEY_ALT_1, "Line 1: no capture is shown"},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszMessage);
+    std::vector<SampleSpec> aSamples = {{0x8000, BASE}};
+    for (int b = 0; b < c.nLines; ++b) aSamples.push_back({static_cast<WORD>(0x8000 | ((2 << b) - 1)), BASE + 1000 * (b + 1)});
+    Graph().Attach(c.nLines > 0 ? NewCapture(aSamples, ONE_MHZ) : nullptr);
+    Graph().Redraw();
+    if (c.nLines > 0) {
+      ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), c.nLines);
+    }
+    putpixel(300, 100, GREEN);  // a redraw would clear it
+    Run({c.wKey});
+    EXPECT_EQ(MessageLine1(), c.pszMessage);
+    EXPECT_EQ(getpixel(300, 100), GREEN) << "nothing redrawn";
+    // Edit, Line k: its text from row 23 + 19 k, column 54; its first letter's pixels.
+    Run({KEY_ALT_E});
+    for (int k = 1; k <= 13; ++k) {
+      int nWhite = 0, nGrey = 0;
+      EXPECT_EQ(ReadText(54, 23 + 19 * k, 4), "Line") << "Line " << k;
+      for (int y = 23 + 19 * k; y < 23 + 19 * k + 14; ++y)
+        for (int x = 54; x < 62; ++x) {
+          nWhite += getpixel(x, y) == WHITE;
+          nGrey += getpixel(x, y) == DARKGRAY;
+        }
+      if (k <= c.nLines) {
+        EXPECT_GT(nWhite, 5) << "Line " << k;
+        EXPECT_EQ(nGrey, 0) << "Line " << k;
+      } else {
+        EXPECT_EQ(nWhite, 0) << "Line " << k;
+        EXPECT_GT(nGrey, 5) << "Line " << k;
+      }
+    }
+    Run({KEY_ESC});
+  }
+}
+
 TEST_F(LineInputTest, RenamingNamesOfFortyCharactersWidensTheColumn)
 {
   AttachStandard();

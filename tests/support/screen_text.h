@@ -25,6 +25,19 @@ inline char FontCharacterOf(const unsigned char abRows[FONT_HEIGHT])
   return '?';
 }
 
+// The text a cell shows: its character, or "\u2026" for the ellipsis that
+// ends a message cut on its line (three of the font's full stops in one cell).
+inline std::string CellText(const unsigned char abRows[FONT_HEIGHT])
+{
+  bool bEllipsis = false;
+  for (int r = 0; r < FONT_HEIGHT; ++r) {
+    const unsigned char bExpected = g_abFont[static_cast<unsigned char>('.')][r] != 0 ? 0x49 : 0x00;
+    if (abRows[r] != bExpected) return std::string(1, FontCharacterOf(abRows));
+    bEllipsis = bEllipsis || bExpected != 0;
+  }
+  return bEllipsis ? "\u2026" : std::string(1, FontCharacterOf(abRows));
+}
+
 // The glyphs in the cells of the current screen from (x, y): each cell is
 // matched against the font. '?' for a cell that shows no glyph in full;
 // trailing blanks are dropped.
@@ -38,7 +51,7 @@ inline std::string ReadScreenText(int x, int y, int nCells)
       for (int c = 0; c < FONT_WIDTH; ++c)
         if (getpixel(x + k * FONT_WIDTH + c, y + r) != BLACK) abRows[r] |= static_cast<unsigned char>(0x80 >> c);
     }
-    str.push_back(FontCharacterOf(abRows));
+    str += CellText(abRows);
   }
   while (!str.empty() && str.back() == ' ') str.pop_back();
   return str;

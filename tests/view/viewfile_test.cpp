@@ -1,0 +1,60 @@
+// The view's file without a screen: written and read back the same, named
+// beside its capture, and read as far as it fits.
+#include "view/viewfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ViewFile, WhatIsWrittenReadsBackTheSame)
+{
+  VIEW_STATE vs;
+  vs.astrNames[0] = "CLK";
+  vs.abNamed[0] = true;
+  vs.astrNames[9] = "Gr\xC3\xB6\xC3\x9F" "e";  // UTF-8, as the file holds it
+  vs.abNamed[9] = true;
+  vs.bNamesShown = false;
+  vs.bTimeAxis = true;
+  vs.nReadout = 2;
+  vs.bWindow = true;
+  vs.u64Min = 1000;
+  vs.u64Max = 281474976710655u;
+  vs.bZero = true;
+  vs.u64Zero = 5000;
+  vs.abMarker[1] = true;
+  vs.au64Marker[1] = 7000;
+  vs.astrDecoders = {"uart:rx=TXD:baudrate=9600", "i2c:scl=0:sda=1,eeprom24xx"};
+  const std::string strText = ViewText(vs);
+  std::vector<std::string> astrNotes;
+  const VIEW_STATE vsRead = ParseView(strText, astrNotes);
+  EXPECT_TRUE(astrNotes.empty());
+  EXPECT_EQ(ViewText(vsRead), strText);
+  EXPECT_EQ(vsRead.astrNames[9], vs.astrNames[9]);
+  EXPECT_EQ(vsRead.u64Max, vs.u64Max);
+  EXPECT_EQ(vsRead.astrDecoders, vs.astrDecoders);
+}
+
+TEST(ViewFile, ALineThatCannotBeReadIsLeftOutWithANote)
+{
+  std::vector<std::string> astrNotes;
+  const VIEW_STATE vs = ParseView("name.3 = D3X\nzoom = 2\nmarker.5 = 100\nwindow = 9 3\nreadout = 1\n  \n# a comment\nnothing\n", astrNotes);
+  EXPECT_EQ(vs.astrNames[3], "D3X");
+  EXPECT_EQ(vs.nReadout, 1) << "read past the lines that could not be";
+  EXPECT_FALSE(vs.bWindow);
+  const std::vector<std::string> astrWanted = {"line 2: unknown key zoom", "line 3: cannot read marker.5 = 100",
+                                               "line 4: cannot read window = 9 3", "line 8: no key = value"};
+  EXPECT_EQ(astrNotes, astrWanted);
+}
+
+TEST(ViewFile, TheViewLiesBesideItsCaptureUnderItsOwnName)
+{
+  EXPECT_EQ(ViewFileName("demo.dat"), "demo.view");
+  EXPECT_EQ(ViewFileName("/x/v1.2/CAP.VCD"), "/x/v1.2/CAP.view");
+  EXPECT_EQ(ViewFileName("/x/v1.2/CAP"), "/x/v1.2/CAP.view") << "a folder's '.' starts no extension";
+  EXPECT_EQ(ViewFileName(".hidden"), ".hidden.view");
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The view's file: written, and read as far as it fits.
+#include "view/viewfile.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "view/measure.h"
+
+namespace {
+
+// The number in str (decimal), false when it is none.
+bool ReadNumber(const std::string& str, std::uint64_t& u64)
+{
+  if (str.empty() || str.find_first_not_of("0123456789") != std::string::npos || str.size() > 19) return false;
+  u64 = std::strtoull(str.c_str(), nullptr, 10);
+  return true;
+}
+
+std::string Trimmed(const std::string& str)
+{
+  const std::size_t nFirst = str.find_first_not_of(" \t\r");
+  if (nFirst == std::string::npos) return std::string();
+  return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
+}
+
+}  // namespace
+
+std::string ViewFileName(const std::string& strCapture)
+{
+  const std::size_t nSlash = strCapture.rfind('/');
+  const std::size_t nOwn = nSlash == std::string::npos ? 0 : nSlash + 1;
+  const std::size_t nDot = strCapture.rfind('.');
+  // A '.' that begins the own name starts no extension.
+  const bool bExtension = nDot != std::string::npos && nDot > nOwn;
+  return (bExtension ? strCapture.substr(0, nDot) : strCapture) + VIEW_EXTENSION;
+}
+
+std::string DecoderRequestText(const CDecoderRequest& request)
+{
+  std::string str = request.m_strId;
+  for (const auto& option : request.m_aOptions) str += ":" + option.first + "=" + option.second;
+  for (const STACKED_DECODER& stacked : request.m_aStack) {
+    str += "," + stacked.strId;
+    for (const auto& option : stacked.aOptions) str += ":" + option.first + "=" + option.second;
+  }
+  return str;
+}
+
+std::string ViewText(const VIEW_STATE& vs)
+{
+  std::ostringstream os;
+  os << "# SIGTRACE view\n";
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (vs.abNamed[b]) os << "name." << b << " = " << vs.astrNames[b] << "\n";
+  os << "names = " << (vs.bNamesShown ? "shown" : "hidden") << "\n";
+  if (vs.bWindow) os << "window = " << vs.u64Min << " " << vs.u64Max << "\n";
+  os << "time axis = " << (vs.bTimeAxis ? "shown" : "hidden") << "\n";
+  os << "readout = " << vs.nReadout << "\n";
+  if (vs.bZero) os << "zero = " << vs.u64Zero << "\n";
+  for (int k = 0; k < MARKER_COUNT; ++k)
+    if (vs.abMarker[k]) os << "marker." << (k + 1) << " = " << vs.au64Marker[k] << "\n";
+  for (const std::string& strDecoder : vs.astrDecoders) os << "decoder = " << strDecoder << "\n";
+  return os.str();
+}
+
+VIEW_STATE ParseView(const std::string& strText, std::vector<std::string>& astrNotes)
+{
+  VIEW_STATE vs;
+  std::istringstream is(strText);
+  std::string strLine;
+  int nLine = 0;
+  while (std::getline(is, strLine)) {
+    ++nLine;
+    const std::string strTrimmed = Trimmed(strLine);
+    if (strTrimmed.empty() || strTrimmed[0] == '#') continue;
+    const std::size_t nEquals = strTrimmed.find('=');
+    const std::string strWhere = "line " + std::to_string(nLine) + ": ";
+    if (nEquals == std::string::npos) {
+      astrNotes.push_back(strWhere + "no key = value");
+      continue;
+    }
+    const std::string strKey = Trimmed(strTrimmed.substr(0, nEquals));
+    const std::string strValue = Trimmed(strTrimmed.substr(nEquals + 1));
+    std::uint64_t u64 = 0;
+    bool bRead = true;
+    if (strKey.rfind("name.", 0) == 0) {
+      bRead = ReadNumber(strKey.substr(5), u64) && u64 < LINE_COUNT;
+      if (bRead) {
+        vs.astrNames[u64] = strValue;
+        vs.abNamed[u64] = true;
+      }
+    } else if (strKey.rfind("marker.", 0) == 0) {
+      std::uint64_t u64At = 0;
+      bRead = ReadNumber(strKey.substr(7), u64) && u64 >= 1 && u64 <= MARKER_COUNT && ReadNumber(strValue, u64At);
+      if (bRead) {
+        vs.abMarker[u64 - 1] = true;
+        vs.au64Marker[u64 - 1] = u64At;
+      }
+    } else if (strKey == "names" || strKey == "time axis") {
+      bRead = strValue == "shown" || strValue == "hidden";
+      if (bRead) (strKey == "names" ? vs.bNamesShown : vs.bTimeAxis) = strValue == "shown";
+    } else if (strKey == "readout") {
+      bRead = ReadNumber(strValue, u64) && u64 < static_cast<std::uint64_t>(RULER_MODES);
+      if (bRead) vs.nReadout = static_cast<short>(u64);
+    } else if (strKey == "zero") {
+      bRead = ReadNumber(strValue, vs.u64Zero);
+      vs.bZero = bRead;
+    } else if (strKey == "window") {
+      const std::size_t nSpace = strValue.find(' ');
+      bRead = nSpace != std::string::npos && ReadNumber(strValue.substr(0, nSpace), vs.u64Min) &&
+              ReadNumber(Trimmed(strValue.substr(nSpace + 1)), vs.u64Max) && vs.u64Min < vs.u64Max;
+      vs.bWindow = bRead;
+    } else if (strKey == "decoder") {
+      bRead = !strValue.empty();
+      if (bRead) vs.astrDecoders.push_back(strValue);
+    } else {
+      astrNotes.push_back(strWhere + "unknown key " + strKey);
+      continue;
+    }
+    if (!bRead) astrNotes.push_back(strWhere + "cannot read " + strKey + " = " + strValue);
+  }
+  return vs;
+}
