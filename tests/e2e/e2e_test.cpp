@@ -928,6 +928,24 @@ TEST_F(EndToEnd, AltXEndsTheProgramFromTheRulerAZoomEdgeAndAnOpenMenu)
   }
 }
 
+// -B groups lines into a bus: its band below the lines, and the ruler's
+// readout names the bus's value under it.
+TEST_F(EndToEndMouse, ABusIsReadUnderTheRuler)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"-BPAIR=TXD,RXD", "demo.dat"});
+  FindPicture();
+  std::string strLine1, strLine2;
+  Keys("F8");
+  ASSERT_TRUE(WaitForMessages(strLine1, strLine2, [](const std::string& s1, const std::string&) {
+    return s1.find(" PAIR: ") != std::string::npos;
+  })) << strLine1;
+  // Line 1 high at the start (the UART's idle), line 2 too: the value 3.
+  EXPECT_NE(strLine1.find(" PAIR: 3"), std::string::npos) << strLine1;
+  Keys("Escape");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
 // A dump's note longer than its message line ends in an ellipsis instead of
 // being cut off unseen.
 TEST_F(EndToEndMouse, AMessageLongerThanItsLineEndsInAnEllipsis)
