@@ -311,14 +311,18 @@ void CGraph::Collect()
   const std::string strDeviceNote = SamplerDeviceNote();
   pFile->record(settings);
   SetRecordingProgress(nullptr, nullptr);
-  // After a key stop this is the stopping key; after a full buffer the user's answer.
-  GetKey();
+  // After a key stop this is the stopping key. A recording that ended by
+  // itself (full, its -l over, the stamps' end) is shown at once: a key
+  // waited for then would leave the screen saying it still collects.
+  if (KeyboardHit()) GetKey();
   const std::string strGaps = CollectReportText(pFile->m_report, pFile->getFrequency());
   // How the recording ended when not by the key (the stamps' end, a full
   // buffer), and where its trigger was.
   std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
   if (strWrap.empty() && pFile->getNoOfInfoLines() >= settings.nSamples)
     strWrap = "capture full: " + std::to_string(settings.nSamples) + " samples";
+  if (strWrap.empty() && pFile->m_report.bEndedAtDuration)
+    strWrap = "duration over: " + std::to_string(pFile->getNoOfInfoLines()) + " samples";
   const std::string strTrigger = TriggerOutcomeText(settings, pFile->getTriggerSample());
   if (!strTrigger.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strTrigger;
   if (!strDeviceNote.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strDeviceNote;
