@@ -14,7 +14,7 @@ const char* const s_apszKeysHelp[] = {
     "SIGTRACE keys                                      any key closes this screen",
     "",
     "F10, Alt+F/E/V  the menus: arrows move, Enter or a letter chooses, Esc closes",
-    "F3 / F2         open / save a capture",
+    "F3 / F2         open / save a capture (Tab completes a name, Tab Tab lists)",
     "File, Export    a table (.ASC), a dump (.VCD) or the annotations (.ANN)",
     "File, Collect   record a new capture until a key is pressed (or -n, -l)",
     "Alt+X           exit, from the ruler, a zoom edge or a menu too",
