@@ -42,7 +42,8 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   const bool bStopped = m_aDecoding.front().pJob->IsStopped();
   const bool bSucceeded = m_aDecoding.front().pJob->Succeeded();
   m_aDecoding.erase(m_aDecoding.begin());
-  if (!bSucceeded) {
+  // Stopped, it keeps what it decoded until then, if anything.
+  if (!bSucceeded && (!bStopped || pRun->Annotations().empty())) {
     strResult = bStopped ? std::string("Decoding stopped") : pRun->Error();
     return true;
   }
@@ -55,9 +56,12 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   m_aDecoded.back().strWarning = pRun->Request().m_strWarning;
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   bAdded = true;
-  strResult = pRun->Note().empty()
-                  ? m_aDecoded.back().strName + ": " + std::to_string(m_aDecoded.back().aAnnotations.size()) + " annotations"
-                  : pRun->Note();
+  const std::string strCount = std::to_string(m_aDecoded.back().aAnnotations.size());
+  if (!bSucceeded) {
+    strResult = m_aDecoded.back().strName + ": stopped; the " + strCount + " annotations decoded until then";
+  } else {
+    strResult = pRun->Note().empty() ? m_aDecoded.back().strName + ": " + strCount + " annotations" : pRun->Note();
+  }
   return true;
 }
 

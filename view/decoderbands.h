@@ -45,8 +45,9 @@ class CDecoderBands {
   // the request, whose lines are resolved, on a worker; its band comes last.
   void Start(const CCaptureFile& cf, const CDecoderRequest& request);
   // The first decoding band's result once its worker ended: true when there
-  // was one; bAdded when it became a band, strResult what to tell ("uart: 53
-  // annotations", the decoder's note, or why it failed).
+  // was one; bAdded when it became a band (one stopped with what it decoded
+  // until then too), strResult what to tell ("uart: 53 annotations", the
+  // decoder's note, or why it failed).
   bool TakeDone(bool& bAdded, std::string& strResult);
   void StopAll();
   // The bands still decoding dropped, their workers stopped (the capture they read goes).

@@ -301,33 +301,48 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
   EXPECT_EQ(MessageLine1().rfind("Cannot open UART.DAT: ", 0), 0u) << MessageLine1();
 }
 
-// A decode of libsigrokdecode that takes 4 * 10^11 samples says so in its
-// band while it runs; the band goes with the capture.
+// A decode of libsigrokdecode that takes 2 * 10^10 samples says so in its
+// band while it runs; Esc stops it, its band keeping what it decoded until then.
 TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
 {
   if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
     GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
   dectest::CWaves waves(100000000, 0);
-  for (int k = 1; k <= 10; ++k) {
-    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u, 0, true);
-    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u + 200, 0, false);
+  for (std::uint64_t t = 1000; t < 200000; t += 10000) {  // a 10 kHz PWM at first
+    waves.Set(t, 0, true);
+    waves.Set(t + 200, 0, false);
   }
-  Graph().Attach(dectest::CaptureOf(waves.Changes(4000000001000u), {"DATA"}).release());
+  for (int k = 1; k <= 10; ++k) {  // then 10 pulses 400 s apart: every change on a sample of 2 us
+    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u, 0, true);
+    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u + 200, 0, false);
+  }
+  Graph().Attach(dectest::CaptureOf(waves.Changes(400000001000u), {"DATA"}).release());
   Graph().Redraw();
   Graph().StartDecoders({Parsed("pwm:data=DATA")});
   ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
   const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
   std::string strBand;
   const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (strBand.find("400000000101 samples") == std::string::npos && std::chrono::steady_clock::now() < tEnd) {
+  while (strBand.find("2000000006 samples") == std::string::npos && std::chrono::steady_clock::now() < tEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Graph().Redraw();
     strBand = ReadText(Graph().GetNamesWidth() + 2, yText, 60);
   }
   EXPECT_EQ(strBand.rfind("Decoding pwm...", 0), 0u) << strBand;
-  EXPECT_NE(strBand.find(" 400000000101 samples to send"), std::string::npos) << strBand;
-  Graph().Attach(nullptr);
-  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
+  EXPECT_NE(strBand.find(" 2000000006 samples to send"), std::string::npos) << strBand;
+  // Past its first chunk (0.1 s of the capture), Esc.
+  while (strBand.find("Decoding pwm... 0%") == 0 && std::chrono::steady_clock::now() < tEnd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Graph().Redraw();
+    strBand = ReadText(Graph().GetNamesWidth() + 2, yText, 60);
+  }
+  KeyboardPutCode(KEY_ESC);
+  Graph().Execute(Graph().NextCommand());
+  while (Graph().GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd) Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  const ANNOTATIONS& a = Graph().GetBands().GetDecoded()[0].aAnnotations;
+  EXPECT_EQ(a.size(), 2u * 19) << "19 periods: a duty cycle and a period each";
+  EXPECT_EQ(MessageLine1(), "pwm: stopped; the 38 annotations decoded until then");
 }
 
 }  // namespace

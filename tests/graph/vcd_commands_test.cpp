@@ -63,7 +63,7 @@ TEST_F(VcdCommandTest, ExportToANameEndingInVcdWritesADumpAnyOtherTheTable)
     } else {
       EXPECT_EQ(strWritten.rfind("D0\tD2\r\n", 0), 0u) << c.pszTyped;
     }
-    EXPECT_EQ(MessageLine1(), "") << c.pszTyped;
+    EXPECT_EQ(MessageLine1(), std::string("Exported ") + c.pszWritten) << c.pszTyped;
   }
 }
 
@@ -177,4 +177,35 @@ TEST_F(VcdCommandTest, UnknownLevelsAreDrawnAsWaveformViewersDrawThem)
   // Where the levels are known, as ever: clk low from 10 to 30 ns.
   EXPECT_EQ(getpixel(Column(20000), Low(1)), YELLOW);
   EXPECT_EQ(getpixel(Column(20000), (High(1) + Low(1)) / 2), BLACK);
+}
+
+// Unknown levels in a table or a .DAT are 0, and the first message line says
+// so; a dump and a large capture file keep them, saying nothing.
+TEST_F(VcdCommandTest, AWriteThatDropsUnknownLevelsSaysSo)
+{
+  std::ofstream("X.VCD", std::ios::binary) << "$timescale 1 us $end\n$var wire 1 ! a $end\n$enddefinitions $end\n"
+                                              "#0 x!\n#10 1!\n#20 0!\n";
+  Run(Keys({{KEY_F3}, Typed("X.VCD"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  ASSERT_TRUE(Graph().GetCapture()->hasUnknown());
+  const struct {
+    bool bSave;
+    const char* pszTyped;
+    const char* pszMessage;
+  } aCases[] = {
+      {false, "X.ASC", "unknown levels (x, z) are written as 0 in X.ASC"},
+      {false, "AGAIN.VCD", "Exported AGAIN.VCD"},
+      {true, "X.DAT", "unknown levels (x, z) are written as 0 in X.DAT"},
+      {true, "X.LDAT", "Saved X.LDAT (3 samples)"},
+  };
+  for (const auto& c : aCases) {
+    Graph().ShowMessage(nullptr, nullptr);
+    if (c.bSave) {
+      Run(Keys({{KEY_F2}, Typed(c.pszTyped), {KEY_ENTER}}));
+    } else {
+      Run(Keys({{KEY_ALT_F, 'p'}, Typed(c.pszTyped), {KEY_ENTER}}));
+    }
+    EXPECT_TRUE(Exists(c.pszTyped)) << c.pszTyped;
+    EXPECT_EQ(MessageLine1(), c.pszMessage) << c.pszTyped;
+  }
 }
