@@ -444,6 +444,8 @@ void WriteUsage(std::ostream& os)
       {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"", "-P list: the decoders there are; -Puart:help: one's options"},
+      {"-B<name>=<lines>", "show lines as one bus band: <line>,<line>..., lowest first."},
+      {"", "for example: -BDATA=0,1,2,3,4,5,6,7"},
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-A<decoder>=...", "-a shows only these classes, e.g. -Auart=data:error"},
       {"-s<name>,...", "show these variables of a value change dump."},

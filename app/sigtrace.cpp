@@ -77,6 +77,8 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
       return false;
     case 'P':
       return OptionDecoder(pszText, settings.aDecoderRequests);
+    case 'B':
+      return OptionBus(pszText, settings.aDecoderRequests);
     case 'a':
       settings.bAnnotateOnly = 1;
       return false;
@@ -110,7 +112,7 @@ static bool IsOptionWord(const char* pszArg)
 // Parts' options keep their one-word form.
 static bool TakesNextWord(const char* pszArg)
 {
-  return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuADg", pszArg[1]) != nullptr &&
+  return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuADgB", pszArg[1]) != nullptr &&
          pszArg[2] == '\0';
 }
 

@@ -218,6 +218,7 @@ bool CGraph::Execute(short nCommand)
     case CMD_OPEN:
     case CMD_SAVE:
     case CMD_EXPORT: {
+      if (nCommand == CMD_OPEN && !ConfirmDiscard()) break;
       // Room for the typed name, the extension and the terminator.
       char szName[FILENAME_INPUT_LEN + 8] = {};
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
@@ -244,7 +245,7 @@ bool CGraph::Execute(short nCommand)
       break;
     }
     case CMD_COLLECT:
-      Collect();
+      if (ConfirmDiscard()) Collect();
       break;
     case CMD_PICTURE:
       SavePicture();
@@ -253,7 +254,7 @@ bool CGraph::Execute(short nCommand)
       ShowKeys();
       break;
     case CMD_EXIT:
-      return true;
+      return ConfirmDiscard();
     case CMD_RULER:
       if (m_pcfFile != nullptr) m_pRuler = NewRuler(m_nNamesWidth, RulerCallback);
       break;

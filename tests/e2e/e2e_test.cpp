@@ -215,9 +215,10 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(Shell("xwd -root -silent -out '" + p.string() + "'"), 0);
     return ReadWholeFile(p);
   }
-  int Finish()
+  // Alt+X; bDiscard: with the Y that lets unsaved changes go.
+  int Finish(bool bDiscard = false)
   {
-    Keys("alt+x", false);
+    Keys(bDiscard ? "alt+x y" : "alt+x", false);
     return m_pProgram->Wait();
   }
 
@@ -295,7 +296,7 @@ TEST_F(EndToEnd, SimulatorCollectsUntilAKeyIsPressed)
   ASSERT_TRUE(fs::exists(m_dir / "_tmp.dat")) << ProgramLog();
   // The recording is shown.
   EXPECT_GT(CountPixels(Screen(), 0xFF, 0xFF, 0x55), 1000);
-  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();  // kept only in _tmp.dat
 
   CCaptureFile cfRecorded;
   ASSERT_TRUE(cfRecorded.load((m_dir / "_tmp.dat").c_str()));
@@ -653,7 +654,7 @@ TEST_F(EndToEnd, DecoderBandIsAddedWalkedAndExported)
   Type("bands.ANN");
   Keys("Return");
   ASSERT_TRUE(fs::exists(m_dir / "bands.ANN")) << ProgramLog();
-  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();  // the band is in no capture file
 
   const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-a", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
   ASSERT_EQ(r.nExit, 0) << r.strErr;
@@ -719,8 +720,44 @@ TEST_F(EndToEndMouse, CollectShowsItsProgressOnTheSecondMessageLineWhileItRecord
     })) << strFirst << " / " << strLine2;
     Keys("space");
     ASSERT_TRUE(fs::exists(m_dir / "_tmp.dat")) << ProgramLog();
-    EXPECT_EQ(Finish(), 0) << ProgramLog();
+    EXPECT_EQ(Finish(true), 0) << ProgramLog();
   }
+}
+
+// What a new user met: File, Export onto the shown capture file, F2 under a
+// dump's name, Alt+X after a rename. Each asks or does what the name says,
+// and tells what it did.
+TEST_F(EndToEndMouse, NothingIsLostWithoutAskingAndSuccessIsTold)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "victim.dat");
+  const std::string strCapture = ReadWholeFile(m_dir / "victim.dat");
+  CCaptureFile cfDemo;
+  ASSERT_TRUE(cfDemo.load((m_dir / "victim.dat").c_str()));
+  Start("sigtrace-sim", {"victim.dat"});
+  FindPicture();
+  Keys("alt+f p");
+  Type("victim.dat");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "victim.dat is a capture file: replace it with a table? (Y/N)");
+  Keys("n");
+  EXPECT_EQ(ReadWholeFile(m_dir / "victim.dat"), strCapture) << "N keeps the capture file";
+  Keys("alt+f p");
+  Type("victim");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Exported victim.ASC");
+  Keys("F2");
+  Type("demo.VCD");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Saved demo.VCD (" + std::to_string(cfDemo.getNoOfInfoLines()) + " samples)");
+  EXPECT_EQ(ReadWholeFile(m_dir / "demo.VCD").rfind("$date ", 0), 0u) << "a dump, not a capture file";
+  // A rename no file holds: Alt+X asks, N stays in the window.
+  Keys("alt+1 End BackSpace BackSpace BackSpace BackSpace BackSpace");
+  Type("CLK");
+  Keys("Return alt+x");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Discard the unsaved changes? (Y/N)");
+  Keys("n");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "");
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();
 }
 
 }  // namespace
@@ -877,6 +914,24 @@ TEST_F(EndToEnd, AltXEndsTheProgramFromTheRulerAZoomEdgeAndAnOpenMenu)
     Keys(pszKeys);
     EXPECT_EQ(Finish(), 0) << ProgramLog();
   }
+}
+
+// -B groups lines into a bus: its band below the lines, and the ruler's
+// readout names the bus's value under it.
+TEST_F(EndToEndMouse, ABusIsReadUnderTheRuler)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"-BPAIR=TXD,RXD", "demo.dat"});
+  FindPicture();
+  std::string strLine1, strLine2;
+  Keys("F8");
+  ASSERT_TRUE(WaitForMessages(strLine1, strLine2, [](const std::string& s1, const std::string&) {
+    return s1.find(" PAIR: ") != std::string::npos;
+  })) << strLine1;
+  // Line 1 high at the start (the UART's idle), line 2 too: the value 3.
+  EXPECT_NE(strLine1.find(" PAIR: 3"), std::string::npos) << strLine1;
+  Keys("Escape");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
 
 // A dump's note longer than its message line ends in an ellipsis instead of
