@@ -760,6 +760,18 @@ TEST_F(EndToEndMouse, NothingIsLostWithoutAskingAndSuccessIsTold)
   EXPECT_EQ(Finish(true), 0) << ProgramLog();
 }
 
+// On the simulated PC the 6000 samples fill in a moment: Collect ends by
+// itself and shows the capture, saying it is full, with no key pressed.
+TEST_F(EndToEndMouse, CollectThatFillsItsCaptureEndsByItself)
+{
+  Start("sigtrace-sim", {}, {"SIGTRACE_SIM_SIGNALS=clock:30"});
+  FindPicture();
+  Keys("alt+f c");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "capture full: 6000 samples");
+  EXPECT_GT(ColourCount(Picture(), 0xFFFF55), 100) << "the recording is shown";
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();
+}
+
 }  // namespace
 
 // 0 on the measuring ruler: the readout counts from the zero put there,

@@ -667,13 +667,13 @@ TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
 {
   SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
   SimPc().StallBeforePoll(500, std::uint64_t{1} << 48);
-  SimPc().QueueKeyAfterPolls(' ', 100000);  // the user's answer after the end
+  SimPc().QueueKeyAfterPolls(' ', 100000);  // a key long after the end
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(Graph().GetCapture()->getLastTime().AsNative(), (std::uint64_t{1} << 48) - 1);
   EXPECT_EQ(MessageLine1().rfind("recording ended where its 48-bit time stamps end, after 21d", 0), 0u)
       << MessageLine1();
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().PendingKeys(), 1u) << "shown at once, the key left for later";
 }
 
 std::string g_strLine2WhileRecording;  // set by the pump below when it first runs
@@ -695,17 +695,36 @@ TEST_F(CommandTest, CollectTellsWhatStandsInTheWayOnceWhileItRecords)
   KeyboardSetEventSource(nullptr);
 }
 
-TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
+// A recording that ends by itself (full, its -n, its -l) is shown at once
+// and says why; no key is waited for.
+TEST_F(CommandTest, CollectThatFillsTheBufferEndsByItself)
 {
-  SimPc().UseGenerator("clock", 30);
-  SimPc().QueueKeyAfterPolls(' ', 100000000);
-  Graph().Execute(CMD_COLLECT);
-  ASSERT_NE(Graph().GetCapture(), nullptr);
-  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
-  EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the key after the full buffer was read";
-  EXPECT_TRUE(Exists(COLLECT_FILENAME));
-  EXPECT_EQ(MessageLine1(), "capture full: 6000 samples");
-  EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
+  const struct {
+    std::int64_t nCount;      // -n
+    std::uint64_t w64Micros;  // -l, 0: none
+    const char* pszLine1;
+  } aCases[] = {
+      {MAX_SAMPLES, 0, "capture full: 6000 samples"},
+      {500, 0, "capture full: 500 samples"},
+      {MAX_SAMPLES, 100, "duration over: 503 samples"},  // 15040 ticks: a change every 30, and the stop sample
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszLine1);
+    SimPc().Reset();
+    SimPc().UseGenerator("clock", 30);
+    SimPc().QueueKeyAfterPolls(' ', 100000000);
+    RECORD_SETTINGS settings;
+    settings.nSamples = c.nCount;
+    settings.w64DurationMicros = c.w64Micros;
+    Graph().UseRecordSettings(settings);
+    Graph().Attach(nullptr);  // nothing unsaved to ask about
+    Graph().Execute(CMD_COLLECT);
+    ASSERT_NE(Graph().GetCapture(), nullptr);
+    EXPECT_EQ(SimPc().PendingKeys(), 1u) << "no key waited for";
+    EXPECT_TRUE(Exists(COLLECT_FILENAME));
+    EXPECT_EQ(MessageLine1(), c.pszLine1);
+    EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
+  }
 }
 
 // A recording stopped by its key before the buffer is full says nothing of it.
