@@ -328,6 +328,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_SAVE_VIEW:
       SaveView();
       break;
+    case CMD_GROUP:
+      AskBus();
+      break;
     default:
       if (ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "decode/bus.h"
 #include "decode/job.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
@@ -46,6 +47,25 @@ void CGraph::AskDecoder()
   RedrawKeepingRuler();
   CWorkerJob& job = m_bands.Decoding(static_cast<std::size_t>(m_bands.GetDecodingCount() - 1));
   ShowMessage(JobText(job.Doing(), job.GetName(), -1).c_str(), nullptr);
+}
+
+void CGraph::AskBus()
+{
+  if (m_pcfFile == nullptr) {
+    ShowMessage("No capture to group", nullptr);
+    return;
+  }
+  char szBus[DECODER_INPUT_LEN + 1] = {};
+  if (!Prompt(PROMPT_GROUP, szBus, DECODER_INPUT_LEN)) return;
+  CDecoderRequest request;
+  std::string strError;
+  if (!ParseBus(szBus, request, strError)) {
+    m_strFailure = strError;
+    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    return;
+  }
+  if (!StartDecoder(request)) return;
+  RedrawKeepingRuler();
 }
 
 bool CGraph::AddDecoder(const CDecoderRequest& request)

@@ -55,6 +55,7 @@ inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RELOAD = 32;     // View, Reload: the shown file opened again, the view kept
 inline constexpr short CMD_SAVE_VIEW = 33;  // View, Save view: NAME.view beside the shown file
+inline constexpr short CMD_GROUP = 34;      // View, Group...: lines as one bus band
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -109,6 +110,7 @@ bool TakeTypedKeys(std::vector<WORD>& awKeys);
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
 inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
+inline constexpr const char* PROMPT_GROUP = "Bus, as -B takes it: ";
 // A File, Export name ending in this (any case) writes the decoders' annotations as -a does.
 inline constexpr const char* ANNOTATIONS_EXTENSION = ".ANN";
 
@@ -351,6 +353,8 @@ class CGraph {
   void DrawDecodingBand(std::size_t nBand);
   // View, Decode: asks for a decoder option string and adds its band.
   void AskDecoder();
+  // View, Group: asks for a bus as -B takes it and adds its band.
+  void AskBus();
   // Starts decoding the attached capture with the parsed request (its lines
   // found in it here) off the window's thread, and returns at once: the band shows the progress
   // in its place until the command loop takes the frames (NextCommand);
