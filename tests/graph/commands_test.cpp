@@ -300,7 +300,7 @@ TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
 }
 
 // T puts the measuring ruler on the trigger's sample, moving the window to it
-// when it lies outside; without a trigger it only beeps.
+// when it lies outside; without a trigger it beeps and says so.
 TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
 {
   std::vector<SampleSpec> aSamples;
@@ -321,6 +321,7 @@ TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
   const short x = Graph().GetRuler()->GetX();
   Run({'t'});
   EXPECT_EQ(Graph().GetRuler()->GetX(), x);
+  EXPECT_EQ(MessageLine2(), "no trigger in this capture: T goes to the trigger of a recording with -t");
 }
 
 TEST_F(CommandTest, ZoomWithTwoEdgesAndBackOut)
