@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "capture/capturefile.h"
+#include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "view/summary.h"
 #include "menu/ruler.h"
@@ -43,17 +44,22 @@ CCaptureFile* NewBenchCapture(std::int64_t nSamples)
   return pcf;
 }
 
-// One graph with a capture of the size asked for last, kept from one
-// benchmark to the next (a capture of 10^7 takes a while to make).
-CGraph& GraphOf(std::int64_t nSamples)
+// One graph with a capture of the size asked for last, on a screen of the
+// standard size or of a 1920x1080 window (1920x1068: whole cells), kept from
+// one benchmark to the next (a capture of 10^7 takes a while to make).
+CGraph& GraphOf(std::int64_t nSamples, bool bFullHd = false)
 {
   static std::unique_ptr<CGraph> s_pGraph;
   static std::int64_t s_nSamples = -1;
-  if (s_nSamples != nSamples) {
+  static bool s_bFullHd = false;
+  if (s_nSamples != nSamples || s_bFullHd != bFullHd) {
     s_pGraph.reset();
+    if (bFullHd) GfxAskWindowSize(1920, 1080);
     s_pGraph = std::make_unique<CGraph>();
+    GfxAskWindowSize(0, 0);
     s_pGraph->Attach(NewBenchCapture(nSamples));
     s_nSamples = nSamples;
+    s_bFullHd = bFullHd;
   }
   while (s_pGraph->GetHistory().GetCount() > 0) s_pGraph->ZoomOut();
   return *s_pGraph;
@@ -104,6 +110,27 @@ BENCHMARK(BM_Redraw)
     ->Args({1000000, 600, 0})
     ->Args({1000000, 600, 1})
     ->Args({1000000, 600, 2})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 64000, 0})
+    ->Args({10000000, 64000, 1})
+    ->Args({10000000, 64000, 2})
+    ->Args({10000000, 600, 0})
+    ->Args({10000000, 600, 1})
+    ->Args({10000000, 600, 2})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same in a 1920x1080 window: three times the columns.
+void BM_RedrawAt1920x1080(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0), true);
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  for (auto _ : state) g.Redraw();
+  state.counters["columns"] = g.GetMaxX() + 1;
+}
+BENCHMARK(BM_RedrawAt1920x1080)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({6000, 0, 0})
+    ->Args({1000000, 0, 0})
     ->Args({10000000, 0, 0})
     ->Args({10000000, 64000, 0})
     ->Args({10000000, 64000, 1})

@@ -91,6 +91,14 @@ inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Pr
 inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
 inline constexpr const char* COLLECT_LARGE_FILENAME = "_tmp.ldat";  // ... of one a .DAT cannot hold
 inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
+// How LineInput treats its text. INPUT_FILE_NAME: Tab completes the text
+// before the cursor as a file name, a second Tab lists the choices on the
+// second message line. INPUT_OFFERED: the initial text is offered, shown in
+// light cyan: Enter takes it, the first character typed (or Backspace,
+// Delete) replaces it, any other key edits it as usual.
+inline constexpr unsigned INPUT_FILE_NAME = 1;
+inline constexpr unsigned INPUT_OFFERED = 2;
+inline constexpr short SAVE_NAME_MAX = 200;  // characters of the shown file's name Save offers at most (the prompt then takes as many)
 // A load shows its progress on the first message line once it has taken this long, ms.
 inline constexpr int LOAD_SHOWN_AFTER_MS = 500;
 inline constexpr int LOAD_REDRAW_MS = 250;  // ... and redraws it at most this often
@@ -170,8 +178,11 @@ class CGraph {
   bool Execute(short nCommand);
 
   // --- Line input (lineinput.cpp)
-  bool Prompt(const char* pszPrompt, char* pszText, short nMaxLen);
-  bool LineInput(short x, short y, char* pszText, short nMaxLen);
+  // nFlags of INPUT_FILE_NAME, INPUT_OFFERED. pszHint, when given, stands
+  // on the second message line while the prompt is shown.
+  bool Prompt(const char* pszPrompt, char* pszText, short nMaxLen, unsigned nFlags = 0,
+              const char* pszHint = nullptr);
+  bool LineInput(short x, short y, char* pszText, short nMaxLen, unsigned nFlags = 0);
   static void AddExtension(char* pszName, const char* pszExt);
   void RenameLine(short nLine);
 
@@ -353,6 +364,8 @@ class CGraph {
   void DrawDecodingBand(std::size_t nBand);
   // View, Decode: asks for a decoder option string and adds its band.
   void AskDecoder();
+  // The decoder prompt's example, with the capture's first lines.
+  static std::string DecoderExample(const CCaptureFile& cf);
   // View, Group: asks for a bus as -B takes it and adds its band.
   void AskBus();
   // Starts decoding the attached capture with the parsed request (its lines
@@ -420,6 +433,12 @@ class CGraph {
   bool HasUnsavedChanges() const;
 
  private:
+  // Tab in a file-name prompt: the text before the cursor completed as a
+  // file name in the working copy pszWork (nLen characters, the cursor at
+  // nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
+  // (bTabAgain) the choices on the second message line. True when the next
+  // Tab is the second.
+  bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
   // The first message line with pszText, on it alone (bMayWrap false: the
   // second line is left as it is) or wrapped onto the second line.
   void PaintMessageLine1(const char* pszText, bool bMayWrap);
