@@ -3,6 +3,7 @@
 // bands below the lines.
 #include "graph/graph.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -149,7 +150,12 @@ void CGraph::FitScreen()
 
 short CGraph::NamesWidthFor() const
 {
-  return static_cast<short>((m_pcfFile->getMaxNameLen() + 1) * textwidth("W"));
+  // The decoder bands' labels stand in the names column too.
+  std::size_t nLongest = static_cast<std::size_t>(m_pcfFile->getMaxNameLen());
+  for (std::size_t d = 0; d < static_cast<std::size_t>(m_bands.GetDecodedCount()); ++d)
+    nLongest = std::max(nLongest, m_bands.BandLabel(d, *m_pcfFile).size());
+  nLongest = std::min<std::size_t>(nLongest, MAX_NAME_LEN);
+  return static_cast<short>((nLongest + 1) * static_cast<std::size_t>(textwidth("W")));
 }
 
 void CGraph::FitBands()
