@@ -28,6 +28,8 @@
 #include "view/steps.h"
 #include "view/summary.h"
 #include "view/tracecolumns.h"
+#include "view/unknowncolumns.h"
+#include "view/unknownsummary.h"
 #include "view/viewfile.h"
 #include "view/zero.h"
 
@@ -327,6 +329,10 @@ class CGraph {
   void ClearNamesMarks();
   // DrawTraces for the samples nFirst to nEnd - 1, column by column.
   void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
+  // The unknown levels over the traces, column by column from the summaries
+  // or sample by sample as DrawTraces chooses (draw.cpp, drawcolumns.cpp).
+  void DrawUnknownLevels();
+  void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
   void DrawTimeAxis();
   void DrawMarkers();
   void DrawDecoderBands();
@@ -447,6 +453,8 @@ class CGraph {
   // faster drawing from a few samples on already (measured), so always.
   std::size_t m_nColumnDrawingFrom = 0;
   CTraceColumns m_traceColumns;    // the window's columns as DrawTraceColumns last found them
+  CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
+  CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks

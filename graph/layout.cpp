@@ -84,6 +84,7 @@ void CGraph::CloseRulers()
 void CGraph::Detach()
 {
   m_tsSummary.Clear();
+  m_usUnknown.Clear();
   // The workers read the capture: they stop before it goes.
   m_bands.DropDecoding();
   delete m_pcfFile;
@@ -97,6 +98,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
   m_tsSummary.Clear();
+  m_usUnknown.Clear();
   m_markers.Clear();
   m_currentLine.Clear();
   m_zero.Clear();
@@ -114,6 +116,10 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_zero.Set(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
+    // Only a dump's unknown levels cost a summary of their own.
+    if (m_pcfFile->hasUnknown())
+      m_usUnknown.Build(m_pcfFile->m_awUnknown.data(), m_pcfFile->m_awHighZ.empty() ? nullptr : m_pcfFile->m_awHighZ.data(),
+                        m_pcfFile->m_awUnknown.size());
     Layout();
   }
   // The Edit menu's lines that this capture does not show are greyed.
