@@ -13,6 +13,9 @@
 // line and exit code 2. -Plist and -P<decoder>:help write the decoders there
 // are, or one's lines and options, to standard output and end with 0.
 bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests);
+// -B<name>=<line>,<line>...: the lines as one bus named name, the first the
+// least significant bit, a band of its values (the bus decoder's request).
+bool OptionBus(const char* pszText, std::vector<CDecoderRequest>& aRequests);
 // -A<decoder>=<class>[:<class>...] (or -A<decoder>): the choice appended to
 // aChoices; false on success. A malformed one ends the program with one line
 // and exit code 2.

@@ -4,6 +4,7 @@
 #include "app/cmdline.h"
 #include "app/messageline.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "capture/device.h"
 #include "capture/settings.h"
 #include "decode/owndecoders.h"
+#include "gfx/framebuffer.h"
 #include "platform/codepage.h"
 #include "platform/pc.h"
 
@@ -381,6 +383,35 @@ bool OptionTableUnit(const char* pszText, int& nExponent)
   Fail("wrong parameter for -u (ps, ns, us or ms)", EXIT_MALFORMED);
 }
 
+bool OptionGeometry(const char* pszText, int& nWidth, int& nHeight)
+{
+  if (*pszText == '\0') {
+    Fail("no parameter for -g", EXIT_NO_PARAMETER);
+  }
+  // Decimal digits, an x, decimal digits: a leading 0 is no octal here.
+  auto ReadDecimal = [](const char*& p) {
+    long long llValue = 0;
+    const char* pFirst = p;
+    for (; std::isdigit(static_cast<unsigned char>(*p)) && p - pFirst < 9; ++p) llValue = llValue * 10 + (*p - '0');
+    return p == pFirst || std::isdigit(static_cast<unsigned char>(*p)) ? -1LL : llValue;
+  };
+  const char* p = pszText;
+  const long long llWidth = ReadDecimal(p);
+  long long llHeight = -1;
+  if (llWidth >= 0 && *p == 'x') llHeight = ReadDecimal(++p);
+  if (llHeight < 0 || *p != '\0') {
+    Fail("wrong parameter for -g: <width>x<height> in pixels, for example -g1920x1080", EXIT_MALFORMED);
+  }
+  if (llWidth < GFX_WIDTH || llHeight < GFX_HEIGHT || llWidth > GFX_MAX_WIDTH || llHeight > GFX_MAX_HEIGHT) {
+    CMessageLine() << "-g" << pszText << " is out of range: from " << GFX_WIDTH << "x" << GFX_HEIGHT << " to "
+                   << GFX_MAX_WIDTH << "x" << GFX_MAX_HEIGHT << " pixels";
+    OptionExit(EXIT_REFUSED);
+  }
+  nWidth = static_cast<int>(llWidth);
+  nHeight = static_cast<int>(llHeight);
+  return false;
+}
+
 void WriteUsage(std::ostream& os)
 {
   struct USAGE_LINE {
@@ -413,6 +444,8 @@ void WriteUsage(std::ostream& os)
       {"-P<decoder>:...", s_strDecoders.c_str()},
       {"", "for example: -Puart:rx=TXD:baudrate=9600"},
       {"", "-P list: the decoders there are; -Puart:help: one's options"},
+      {"-B<name>=<lines>", "show lines as one bus band: <line>,<line>..., lowest first."},
+      {"", "for example: -BDATA=0,1,2,3,4,5,6,7"},
       {"-a", "just write the -P decoders' annotations to stdout."},
       {"-A<decoder>=...", "-a shows only these classes, e.g. -Auart=data:error"},
       {"-s<name>,...", "show these variables of a value change dump."},
@@ -422,6 +455,7 @@ void WriteUsage(std::ostream& os)
       {"-O<name>", "just convert the given file into <name>: .sr (sigrok),"},
       {"", ".VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr"},
       {"-u<unit>", "times of the ASCII export in ps, ns, us (as without) or ms."},
+      {"-g<W>x<H>", "the window's size and -p's picture's, e.g. -g1920x1080"},
   };
   constexpr std::size_t OPTION_COLUMN = 18;  // characters, blanks filling up
 

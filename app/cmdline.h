@@ -40,6 +40,7 @@ bool OptionDuration(const char* pszText, RECORD_SETTINGS& settings);  // -l<dura
 bool OptionSelect(const char* pszText, DUMP_SELECTION& selection);    // -s<name>,<name>...
 bool OptionConvertTo(const char* pszText, std::string& strConvertTo);  // -O<name>
 bool OptionTableUnit(const char* pszText, int& nExponent);             // -u<unit>
+bool OptionGeometry(const char* pszText, int& nWidth, int& nHeight);  // -g<width>x<height>
 bool OptionDevice(const char* pszText, RECORD_SETTINGS& settings);     // -D<driver>:<option>=<value>..., -D?, -D<driver>:help
 
 void WriteUsage(std::ostream& os);

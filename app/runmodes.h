@@ -23,6 +23,8 @@ struct RUN_SETTINGS {
   BYTE bAnnotateOnly = 0;  // -a: write the -P decoders' annotations of the file and end
   std::string strConvertTo;      // -O<name>: convert the file into <name> and end; empty: not chosen
   int nTableUnitExponent = TABLE_UNIT_EXPONENT;  // -u<unit>: the text table's times in 10^this s
+  int nWindowWidth = 0;   // -g<W>x<H>: the window's and -p's picture's size, pixels; 0: not given
+  int nWindowHeight = 0;
   RECORD_SETTINGS record;  // -n, -t, -r, -l: a recording's (Collect's and -c's)
   DUMP_SELECTION selection;  // -s: the variables of the dumps that are read
   std::vector<CDecoderRequest> aDecoderRequests;  // -P, in command-line order

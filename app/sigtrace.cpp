@@ -17,6 +17,7 @@
 #include "app/record.h"
 #include "app/runmodes.h"
 #include "capture/sampler.h"
+#include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "platform/pc.h"
 #include "platform/shutdown.h"
@@ -76,6 +77,8 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
       return false;
     case 'P':
       return OptionDecoder(pszText, settings.aDecoderRequests);
+    case 'B':
+      return OptionBus(pszText, settings.aDecoderRequests);
     case 'a':
       settings.bAnnotateOnly = 1;
       return false;
@@ -87,6 +90,8 @@ bool HandleOption(const char* pszArg, RUN_SETTINGS& settings)
       return OptionDevice(pszText, settings.record);
     case 'u':
       return OptionTableUnit(pszText, settings.nTableUnitExponent);
+    case 'g':
+      return OptionGeometry(pszText, settings.nWindowWidth, settings.nWindowHeight);
     case '-':
       return OptionLong(pszArg);
     default:
@@ -107,7 +112,7 @@ static bool IsOptionWord(const char* pszArg)
 // Parts' options keep their one-word form.
 static bool TakesNextWord(const char* pszArg)
 {
-  return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuAD", pszArg[1]) != nullptr &&
+  return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuADgB", pszArg[1]) != nullptr &&
          pszArg[2] == '\0';
 }
 
@@ -240,6 +245,7 @@ int SigtraceMain(int argc, char** argv)
   if (settings.bExportVcd) {
     return ExportVcdOnly(aszFilename, settings.selection, pszOutput);
   }
+  GfxAskWindowSize(settings.nWindowWidth, settings.nWindowHeight);
   if (settings.bPictureOnly) {
     return PictureOnly(aszFilename, settings.selection, settings.aDecoderRequests, pszOutput);
   }

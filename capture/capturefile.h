@@ -51,6 +51,14 @@ inline constexpr DWORD GAP_LIMIT_US = 50;  // microseconds: a longer interval be
 // The text export's unit: 10^this s, microseconds.
 inline constexpr int TABLE_UNIT_EXPONENT = -6;
 
+// What a file holds, as a question before replacing it names it.
+inline constexpr const char* FILE_KIND_CAPTURE = "a capture file";
+inline constexpr const char* FILE_KIND_DUMP = "a value change dump";
+inline constexpr const char* FILE_KIND_SESSION = "a session file";
+// The kind of the regular file at pszPath: one of the three above, or null
+// when there is none or it holds something else (a table, a text).
+const char* FileKindOf(const char* pszPath);
+
 class CCaptureFile {
  public:
   // Names its lines from the working table g_aszCaptureNames, reset from the defaults.

@@ -816,3 +816,30 @@ bool CCaptureFile::save(const char* pFilename, std::string* pstrReason) const
   LoadProgressAt(m_pLoadProgress, 1, 1);
   return true;
 }
+
+const char* FileKindOf(const char* pszPath)
+{
+  std::string strReason;
+  const int fd = OpenRegularFile(pszPath, strReason);
+  if (fd < 0) return nullptr;
+  // A .DAT is small (its 6000 samples and 16 names): read whole, it tells.
+  constexpr std::size_t DAT_BYTES_MAX = 8 + 8 * MAX_SAMPLES + MAX_NAME_LEN * LINE_COUNT;
+  std::vector<BYTE> abData(std::max<std::size_t>(DAT_BYTES_MAX, 4096) + 1);
+  std::size_t nHave = 0;
+  for (ssize_t n = 1; n > 0 && nHave < abData.size();) {
+    n = read(fd, abData.data() + nHave, abData.size() - nHave);
+    if (n > 0) nHave += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  const bool bLarge = nHave >= sizeof LARGE_MARK + sizeof LARGE_MAGIC &&
+                      std::memcmp(abData.data(), LARGE_MARK, sizeof LARGE_MARK) == 0 &&
+                      std::memcmp(abData.data() + sizeof LARGE_MARK, LARGE_MAGIC, sizeof LARGE_MAGIC) == 0;
+  if (bLarge) return FILE_KIND_CAPTURE;
+  if (LooksLikeVcd(reinterpret_cast<const char*>(abData.data()), nHave)) return FILE_KIND_DUMP;
+  if (LooksLikeZip(abData.data(), nHave)) return FILE_KIND_SESSION;
+  if (nHave <= DAT_BYTES_MAX) {
+    CCaptureFile cfProbe(true);
+    if (cfProbe.loadBuffer(abData.data(), nHave)) return FILE_KIND_CAPTURE;
+  }
+  return nullptr;
+}

@@ -50,7 +50,8 @@ class CDecoderRequest {
   // Whether the decoder is one of ours (else libsigrokdecode's).
   bool IsOurs() const { return m_pDescriptor->pszId[0] != '\0'; }
   // The id that names its annotations: the top of a stack's, else the decoder's.
-  const std::string& ShownId() const { return m_aStack.empty() ? m_strId : m_aStack.back().strId; }
+  // A name the user gave the band (-B) names it instead.
+  const std::string& ShownId() const { return !m_strName.empty() ? m_strName : m_aStack.empty() ? m_strId : m_aStack.back().strId; }
   // The bit of the line given for the role, once resolved; -1 when none was given.
   int LineBit(const char* pszRole) const;
   // The value of one of our decoder's options: the last one given, else its default.
@@ -58,6 +59,7 @@ class CDecoderRequest {
 
   const DECODER_DESCRIPTOR* m_pDescriptor = nullptr;  // set by Parse
   std::string m_strId;     // "uart", "spi", "i2c" or another decoder's id
+  std::string m_strName;   // the band's name the user gave (-B's bus), else empty; ShownId
   std::vector<DECODER_LINE> m_aLines;  // the lines given, in the order given
   std::vector<DECODER_VALUE> m_aValues;  // our decoder's options, in the order given
   std::vector<std::pair<std::string, std::string>> m_aOptions;  // every option=value, as given

@@ -1,12 +1,13 @@
 #include "decode/owndecoders.h"
 
+#include "decode/bus.h"
 #include "decode/i2c.h"
 #include "decode/spi.h"
 #include "decode/uart.h"
 
 namespace {
 
-const DECODER_DESCRIPTOR* const s_apOwnDecoders[] = {&g_descUart, &g_descSpi, &g_descI2c};
+const DECODER_DESCRIPTOR* const s_apOwnDecoders[] = {&g_descUart, &g_descSpi, &g_descI2c, &g_descBus};
 
 }  // namespace
 

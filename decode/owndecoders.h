@@ -10,5 +10,5 @@
 std::span<const DECODER_DESCRIPTOR* const> OwnDecoders();
 // The descriptor of the decoder with the id; null when it is not ours.
 const DECODER_DESCRIPTOR* FindOwnDecoder(const std::string& strId);
-// "uart, spi, i2c": the decoders of our own, for messages and the usage text.
+// "uart, spi, i2c, bus": the decoders of our own, for messages and the usage text.
 const char* OwnDecoderNames();

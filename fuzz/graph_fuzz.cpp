@@ -1,7 +1,8 @@
 // A capture file opened in the graph on the headless screen, then a fixed
 // script of keys: the ruler with both readouts, zoom in with reversed and
 // refused edges and more zooms than the history holds, zoom out past the
-// history, the names hidden and shown, a line renamed and Exit. No check of
+// history, the names hidden and shown, a line renamed and Exit (letting the
+// rename go). No check of
 // the system may fail, and zooming out all the way restores the first window.
 #include <unistd.h>
 
@@ -217,6 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     FUZZ_REQUIRE(graph.GetFailure().empty(), "an opened file leaves no failure");
     RunScript(graph);
   }
-  FUZZ_REQUIRE(Run(graph, {KEY_ALT_X}), "Alt+X exits");
+  // After the rename Alt+X asks whether to discard it: Y.
+  if (graph.HasUnsavedChanges()) {
+    FUZZ_REQUIRE(Run(graph, {KEY_ALT_X, 'y'}), "Alt+X with Y exits");
+  } else {
+    FUZZ_REQUIRE(Run(graph, {KEY_ALT_X}), "Alt+X exits");
+  }
   return 0;
 }

@@ -29,6 +29,7 @@ bool IsKeyTableScan(BYTE bScan)
   switch (static_cast<PcScan>(bScan)) {
     case PcScan::None:
     case PcScan::Mouse:  // no key: the window's sign of a mouse event, never typed
+    case PcScan::Resize:  // no key: the window's sign of a new size, never typed
     case PcScan::FileChanged:  // no key: the watcher's wake, never typed
       return false;
     case PcScan::Esc: case PcScan::Backspace: case PcScan::Tab:

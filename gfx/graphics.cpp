@@ -13,6 +13,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/mouse.h"
 #include "gfx/window_backend.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 
 namespace {
@@ -53,11 +54,11 @@ CLIP ClipRect(int nLeft, int nTop, int nRight, int nBottom)
 {
   if (nLeft > nRight) std::swap(nLeft, nRight);
   if (nTop > nBottom) std::swap(nTop, nBottom);
-  return {std::max(nLeft, 0), std::max(nTop, 0), std::min(nRight, GFX_WIDTH - 1),
-          std::min(nBottom, GFX_HEIGHT - 1)};
+  return {std::max(nLeft, 0), std::max(nTop, 0), std::min(nRight, g_screen.Width() - 1),
+          std::min(nBottom, g_screen.Height() - 1)};
 }
 
-inline bool OnScreen(long long x, long long y) { return x >= 0 && y >= 0 && x < GFX_WIDTH && y < GFX_HEIGHT; }
+inline bool OnScreen(long long x, long long y) { return x >= 0 && y >= 0 && x < g_screen.Width() && y < g_screen.Height(); }
 
 // --- The window backend, loaded when the first window opens -----------------
 
@@ -124,8 +125,31 @@ void WindowClosed()
   std::exit(0);
 }
 
-const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey, KeyboardHit, &g_abScreen[0][0], g_adwVgaPalette, TakeChange,
-                                  WindowClosed, MouseFromWindow};
+const BYTE* ScreenPixels(int* pnWidth, int* pnHeight)
+{
+  *pnWidth = g_screen.Width();
+  *pnHeight = g_screen.Height();
+  return g_screen.Pixels();
+}
+
+int g_nAskedWidth = 0, g_nAskedHeight = 0;    // GfxAskWindowSize; 0: none asked
+int g_nChosenWidth = 0, g_nChosenHeight = 0;  // the window's size after the user resized it; 0: never
+int g_nPictureWidth = 0, g_nPictureHeight = 0;  // GfxSavePng's picture, pixels; 0: the screen's
+bool g_bResized = false;                      // the screen changed its size; GfxTakeResize
+
+int WantedWindowSize(int* pnWidth, int* pnHeight)
+{
+  if (g_nAskedWidth > 0) {
+    *pnWidth = g_nAskedWidth;
+    *pnHeight = g_nAskedHeight;
+    return GFX_SIZE_ASKED;
+  }
+  return GfxReadLastWindowSize(pnWidth, pnHeight) ? GFX_SIZE_LAST : GFX_SIZE_NONE;
+}
+
+const GFX_WINDOW_HOST g_whHost = {KeyboardPutKey,  KeyboardHit,      ScreenPixels,    g_adwVgaPalette,
+                                  TakeChange,      WindowClosed,     MouseFromWindow, WantedWindowSize,
+                                  GfxWindowSized};
 
 void PumpWindow(bool bWait) { g_pBackend->pfnPump(bWait); }
 void BeepWindow(unsigned nHz, unsigned nMs) { g_pBackend->pfnBeep(nHz, nMs); }
@@ -134,7 +158,7 @@ void FillRect(const CLIP& clip, int nColor)
 {
   if (clip.IsEmpty()) return;
   for (int y = clip.y1; y <= clip.y2; ++y)
-    std::memset(&g_abScreen[y][clip.x1], nColor & 0x0F, static_cast<size_t>(clip.x2 - clip.x1 + 1));
+    std::memset(g_screen.Row(y) + clip.x1, nColor & 0x0F, static_cast<size_t>(clip.x2 - clip.x1 + 1));
   g_bScreenChanged = true;
 }
 
@@ -158,6 +182,7 @@ void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
   if (g_bWindowOpen) closegraph();
   g_strFailure.clear();
   g_strTitle = "SIGTRACE";  // the window opens with it
+  g_nChosenWidth = g_nChosenHeight = 0;  // no window of this start resized yet
   if (g_bUseWindow) {
     std::string strReason;
     // With nothing named to show a window on and no console display
@@ -186,10 +211,21 @@ void initgraph(int* pnDriver, int* pnMode, const char* /*pszPath*/)
     KeyboardSetEventSource(PumpWindow);
     SpeakerSetOutput(BeepWindow);
   }
+  if (!g_bWindowOpen) {
+    // The headless screen: -g's size for -p's picture, else the standard one.
+    const GFX_LAYOUT layout = g_nAskedWidth > 0 ? GfxLayoutForWindow(g_nAskedWidth, g_nAskedHeight)
+                                                : GFX_LAYOUT{1, GFX_WIDTH, GFX_HEIGHT};
+    g_screen.Resize(layout.nWidth, layout.nHeight);
+    g_nPictureWidth = g_nAskedWidth;
+    g_nPictureHeight = g_nAskedHeight;
+  } else {
+    g_nPictureWidth = g_nPictureHeight = 0;  // F12 writes the screen as drawn
+  }
+  g_bResized = false;
   g_nResult = grOk;
   if (pnDriver != nullptr) *pnDriver = 9;  // VGA
   if (pnMode != nullptr) *pnMode = 2;      // 640x480, 16 colours
-  std::memset(g_abScreen, 0, sizeof g_abScreen);
+  std::memset(g_screen.Pixels(), 0, g_screen.Size());
   g_bScreenChanged = true;
   g_nColor = WHITE;
   g_nFillPattern = SOLID_FILL;
@@ -227,11 +263,48 @@ void closegraph()
     if (KeyboardEventSource() == PumpWindow) KeyboardSetEventSource(nullptr);
     SpeakerSetOutput(nullptr);
     g_pBackend->pfnClose();
+    // The size the user gave the window is the next window's.
+    if (g_nChosenWidth > 0) GfxKeepWindowSize(g_nChosenWidth, g_nChosenHeight);
+    g_nChosenWidth = g_nChosenHeight = 0;
   }
 }
 
-int getmaxx() { return GFX_WIDTH - 1; }
-int getmaxy() { return GFX_HEIGHT - 1; }
+void GfxAskWindowSize(int nWidth, int nHeight)
+{
+  g_nAskedWidth = nWidth;
+  g_nAskedHeight = nHeight;
+}
+
+bool GfxTakeResize()
+{
+  const bool bResized = g_bResized;
+  g_bResized = false;
+  return bResized;
+}
+
+void GfxPictureSize(int* pnWidth, int* pnHeight)
+{
+  *pnWidth = g_nPictureWidth > 0 ? g_nPictureWidth : g_screen.Width();
+  *pnHeight = g_nPictureHeight > 0 ? g_nPictureHeight : g_screen.Height();
+}
+
+void GfxWindowSized(int nWindowWidth, int nWindowHeight, bool bByUser)
+{
+  const GFX_LAYOUT layout = GfxLayoutForWindow(nWindowWidth, nWindowHeight);
+  if (bByUser) {
+    g_nChosenWidth = nWindowWidth;
+    g_nChosenHeight = nWindowHeight;
+  }
+  if (layout.nWidth == g_screen.Width() && layout.nHeight == g_screen.Height()) return;
+  g_screen.Resize(layout.nWidth, layout.nHeight);
+  // A command loop waiting for a key wakes to lay itself out again; one key
+  // for any number of changes until it has taken them.
+  if (!g_bResized && MouseIsListening()) KeyboardPutKey(static_cast<BYTE>(PcScan::Resize), 0);
+  g_bResized = true;
+}
+
+int getmaxx() { return g_screen.Width() - 1; }
+int getmaxy() { return g_screen.Height() - 1; }
 
 // --- Text ------------------------------------------------------------------
 
@@ -259,19 +332,19 @@ int textheight(const char* /*pszText*/) { return FONT_HEIGHT; }
 
 void outtextxy(int x, int y, const char* pszText)
 {
-  if (pszText == nullptr || y >= GFX_HEIGHT || y + FONT_HEIGHT <= 0) return;
+  if (pszText == nullptr || y >= g_screen.Height() || y + FONT_HEIGHT <= 0) return;
   const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
   long long xCell = x;
-  for (const char* p = pszText; *p != '\0' && xCell < GFX_WIDTH; ++p, xCell += FONT_WIDTH) {
+  for (const char* p = pszText; *p != '\0' && xCell < g_screen.Width(); ++p, xCell += FONT_WIDTH) {
     if (xCell + FONT_WIDTH <= 0) continue;
     const unsigned char* pbGlyph = g_abFont[static_cast<unsigned char>(*p)];
     for (int r = 0; r < FONT_HEIGHT; ++r) {
       const long long yPixel = static_cast<long long>(y) + r;
-      if (yPixel < 0 || yPixel >= GFX_HEIGHT || pbGlyph[r] == 0) continue;
+      if (yPixel < 0 || yPixel >= g_screen.Height() || pbGlyph[r] == 0) continue;
       for (int c = 0; c < FONT_WIDTH; ++c) {
         const long long xPixel = xCell + c;
-        if ((pbGlyph[r] & (0x80 >> c)) != 0 && xPixel >= 0 && xPixel < GFX_WIDTH)
-          g_abScreen[yPixel][xPixel] = bColor;
+        if ((pbGlyph[r] & (0x80 >> c)) != 0 && xPixel >= 0 && xPixel < g_screen.Width())
+          g_screen.Row(yPixel)[xPixel] = bColor;
       }
     }
   }
@@ -330,13 +403,13 @@ namespace {
 // 16 of the pattern, as in the general case below.
 void AxisLine(bool bRow, int nAt, int n1, int n2)
 {
-  if (nAt < 0 || nAt >= (bRow ? GFX_HEIGHT : GFX_WIDTH)) return;
+  if (nAt < 0 || nAt >= (bRow ? g_screen.Height() : g_screen.Width())) return;
   const int nFrom = std::max(std::min(n1, n2), 0);
-  const int nTo = std::min(std::max(n1, n2), (bRow ? GFX_WIDTH : GFX_HEIGHT) - 1);
+  const int nTo = std::min(std::max(n1, n2), (bRow ? g_screen.Width() : g_screen.Height()) - 1);
   if (nFrom > nTo) return;
   const BYTE bColor = static_cast<BYTE>(g_nColor & 0x0F);
-  BYTE* pbFirst = bRow ? &g_abScreen[nAt][0] : &g_abScreen[0][nAt];
-  const size_t nStride = bRow ? 1 : GFX_WIDTH;
+  BYTE* pbFirst = bRow ? g_screen.Row(nAt) : g_screen.Pixels() + nAt;
+  const size_t nStride = bRow ? 1 : static_cast<size_t>(g_screen.Width());
   if (bRow && g_wLinePattern == 0xFFFF) {
     std::memset(pbFirst + nFrom, bColor, static_cast<size_t>(nTo - nFrom + 1));
   } else {
@@ -370,7 +443,7 @@ void line(int x1, int y1, int x2, int y2)
   const long long nMinor0 = bXMajor ? y1 : x1;
   const int nMajorStep = (bXMajor ? dx : dy) < 0 ? -1 : 1;
   const long long dMinor = bXMajor ? dy : dx;
-  const long long nMajorLimit = bXMajor ? GFX_WIDTH : GFX_HEIGHT;
+  const long long nMajorLimit = bXMajor ? g_screen.Width() : g_screen.Height();
 
   // Steps with 0 <= nMajor0 + i * step < limit.
   long long iFirst = 0, iLast = n;
@@ -401,7 +474,7 @@ void line(int x1, int y1, int x2, int y2)
       const long long nMinor = nMinor0 + k * nMinorStep;
       const long long x = bXMajor ? nMajor : nMinor;
       const long long y = bXMajor ? nMinor : nMajor;
-      if (OnScreen(x, y)) g_abScreen[y][x] = bColor;
+      if (OnScreen(x, y)) g_screen.Row(static_cast<int>(y))[x] = bColor;
     }
     r += 2 * nAbsMinor;  // |dMinor| <= n: at most one carry per step
     if (r >= nTwoN && nTwoN != 0) {
@@ -415,11 +488,11 @@ void line(int x1, int y1, int x2, int y2)
 void putpixel(int x, int y, int nColor)
 {
   if (!OnScreen(x, y)) return;
-  g_abScreen[y][x] = static_cast<BYTE>(nColor & 0x0F);
+  g_screen.Row(y)[x] = static_cast<BYTE>(nColor & 0x0F);
   g_bScreenChanged = true;
 }
 
-int getpixel(int x, int y) { return OnScreen(x, y) ? g_abScreen[y][x] : BLACK; }
+int getpixel(int x, int y) { return OnScreen(x, y) ? g_screen.Row(y)[x] : BLACK; }
 
 // --- Saving and restoring rectangles ------------------------------------------
 
@@ -446,7 +519,7 @@ void getimage(int nLeft, int nTop, int nRight, int nBottom, void* pBuffer)
   std::memcpy(pbOut, &header, sizeof header);
   pbOut += sizeof header;
   for (int r = 0; r < header.nHeight; ++r, pbOut += header.nWidth)
-    std::memcpy(pbOut, &g_abScreen[clip.y1 + r][clip.x1], static_cast<size_t>(header.nWidth));
+    std::memcpy(pbOut, g_screen.Row(clip.y1 + r) + clip.x1, static_cast<size_t>(header.nWidth));
 }
 
 void putimage(int nLeft, int nTop, const void* pBuffer, int /*nOp: only COPY_PUT is used*/)
@@ -460,11 +533,11 @@ void putimage(int nLeft, int nTop, const void* pBuffer, int /*nOp: only COPY_PUT
   const long long y0 = static_cast<long long>(nTop) + header.dy;
   for (int r = 0; r < header.nHeight; ++r) {
     const long long y = y0 + r;
-    if (y < 0 || y >= GFX_HEIGHT) continue;
+    if (y < 0 || y >= g_screen.Height()) continue;
     const long long xFrom = std::max(x0, 0LL);
-    const long long xTo = std::min(x0 + header.nWidth - 1, static_cast<long long>(GFX_WIDTH - 1));
+    const long long xTo = std::min(x0 + header.nWidth - 1, static_cast<long long>(g_screen.Width() - 1));
     if (xFrom <= xTo)
-      std::memcpy(&g_abScreen[y][xFrom], pbIn + static_cast<size_t>(r) * header.nWidth + (xFrom - x0),
+      std::memcpy(g_screen.Row(static_cast<int>(y)) + xFrom, pbIn + static_cast<size_t>(r) * header.nWidth + (xFrom - x0),
                   static_cast<size_t>(xTo - xFrom + 1));
   }
   g_bScreenChanged = true;

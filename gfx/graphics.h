@@ -105,6 +105,33 @@ void GfxUseHeadless();
 // back, on the headless screen too.
 void GfxSetTitle(const char* pszTitle);
 const char* GfxTitle();
+// The window's size in pixels for the next initgraph (-g): the window opens
+// that large, the screen as GfxLayoutForWindow (gfx/framebuffer.h) says; the
+// headless screen takes that layout too, and its PNG that size. 0, 0: the
+// window the user last chose, else the largest multiple of 640x480 that fits
+// the display; the headless screen 640x480.
+void GfxAskWindowSize(int nWidth, int nHeight);
+// The window is nWindowWidth x nWindowHeight pixels now (the backend tells;
+// a test on the headless screen may too): the screen takes the layout of
+// GfxLayoutForWindow, keeping the pixels both sizes have. bByUser: the user
+// (or the window manager) resized it; that size is kept for the next run.
+void GfxWindowSized(int nWindowWidth, int nWindowHeight, bool bByUser);
+// The screen changed its size since the last call (the user resized the
+// window); getmaxx and getmaxy tell the new one. Each change that comes while
+// the program listens for the mouse (gfx/mouse.h) also puts KEY_RESIZE into
+// the keyboard buffer, once until taken here.
+bool GfxTakeResize();
+// The size of GfxSavePng's picture, pixels: -g's on the headless screen
+// (the screen enlarged by a whole number, black bars around it, as a window
+// of that size shows it), else the screen's own.
+void GfxPictureSize(int* pnWidth, int* pnHeight);
+// The window size the user last chose (GfxKeepWindowSize), from the user's
+// state directory; false when there is none or it cannot be read.
+bool GfxReadLastWindowSize(int* pnWidth, int* pnHeight);
+// Keeps the size for the next run, in $XDG_STATE_HOME/sigtrace/window-size
+// (~/.local/state/...): written only after the user resized a window. A
+// failure is told on standard error.
+void GfxKeepWindowSize(int nWidth, int nHeight);
 // Writes the framebuffer as a PNG in the 16-colour VGA palette. false, with
 // the reason if asked for, when the file cannot be written.
 bool GfxSavePng(const char* pszPath, std::string* pstrReason = nullptr);

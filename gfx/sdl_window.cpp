@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int DEFAULT_SCALE = 2;        // window pixels per screen pixel, at the start
+constexpr int DEFAULT_SCALE = 2;        // window pixels per screen pixel, at the start, on a display of unknown size
 constexpr int AUDIO_RATE = 44100;       // samples per second asked for
 constexpr Sint16 BEEP_AMPLITUDE = 4000; // of the square wave, of 32767
 
@@ -39,6 +39,12 @@ class CSdlWindow {
 
  private:
   void Present();
+  // Makes m_pScreen show the host's screen as it is now: its size and its
+  // pixels change when the window's size does. false when SDL cannot.
+  bool BindScreen();
+  // The window's size changed (the user, the window manager): the host lays
+  // out its screen for it.
+  void Resized();
   void Handle(const SDL_Event& e);
   // Hands a mouse event at the window's point (wx, wy) to the host, in the
   // picture's pixels; a press or a turn of the wheel outside the picture is
@@ -49,7 +55,8 @@ class CSdlWindow {
 
   const GFX_WINDOW_HOST* m_pHost = nullptr;  // the program's side; set by Open
   SDL_Window* m_pWindow = nullptr;
-  SDL_Surface* m_pScreen = nullptr;      // the host's screen as an 8-bit surface, its pixels not copied
+  SDL_Surface* m_pScreen = nullptr;      // the host's screen as an 8-bit surface, its pixels not copied; BindScreen
+  const BYTE* m_pbScreen = nullptr;      // the host's pixels m_pScreen was made on
   int m_nSurfaceWidth = 0;               // size of the window surface last drawn, pixels;
   int m_nSurfaceHeight = 0;              // 0: draw the black bars again
   SDL_AudioDeviceID m_devAudio = 0;      // 0: no sound
@@ -183,41 +190,71 @@ bool CSdlWindow::Open(const GFX_WINDOW_HOST* pHost, std::string& strReason)
     }
   }
 
-  int nScale = DEFAULT_SCALE;
+  // The size asked for (-g) as it is; the user's last when it fits the
+  // display; else the largest multiple of 640x480 that fits.
+  int nWidth = 0, nHeight = 0;
+  int nWanted = pHost->pfnWantedSize(&nWidth, &nHeight);
   SDL_Rect rcUsable;
-  if (SDL_GetDisplayUsableBounds(0, &rcUsable) == 0) {
-    while (nScale > 1 && (GFX_WIDTH * nScale > rcUsable.w || GFX_HEIGHT * nScale > rcUsable.h)) --nScale;
+  const bool bUsable = SDL_GetDisplayUsableBounds(0, &rcUsable) == 0;
+  if (nWanted == GFX_SIZE_LAST && bUsable && (nWidth > rcUsable.w || nHeight > rcUsable.h)) nWanted = GFX_SIZE_NONE;
+  if (nWanted == GFX_SIZE_NONE) {
+    const int nScale = bUsable ? std::max(1, std::min(rcUsable.w / GFX_WIDTH, rcUsable.h / GFX_HEIGHT)) : DEFAULT_SCALE;
+    nWidth = GFX_WIDTH * nScale;
+    nHeight = GFX_HEIGHT * nScale;
   }
-  // A 16-colour 640x480 picture needs no graphics processor: it goes
-  // straight into the window's own surface (shared memory on X11), loading
-  // no GL driver and keeping no texture or renderer.
+  // A 16-colour picture needs no graphics processor: it goes straight into
+  // the window's own surface (shared memory on X11), loading no GL driver
+  // and keeping no texture or renderer.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  m_pWindow = SDL_CreateWindow("SIGTRACE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_WIDTH * nScale,
-                               GFX_HEIGHT * nScale, SDL_WINDOW_RESIZABLE);
+  m_pWindow = SDL_CreateWindow("SIGTRACE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, nWidth, nHeight,
+                               SDL_WINDOW_RESIZABLE);
   if (m_pWindow == nullptr) {
     strReason = WindowFailure(SDL_GetError());
     Close();
     return false;
   }
   SDL_SetWindowMinimumSize(m_pWindow, GFX_WIDTH, GFX_HEIGHT);  // never less than one pixel per pixel
-  m_pScreen = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(pHost->pbScreen), GFX_WIDTH, GFX_HEIGHT, 8,
-                                                 GFX_WIDTH, SDL_PIXELFORMAT_INDEX8);
-  if (m_pScreen == nullptr) {
+  SDL_GetWindowSize(m_pWindow, &nWidth, &nHeight);
+  pHost->pfnWindowSized(nWidth, nHeight, false);
+  if (!BindScreen()) {
     strReason = WindowFailure(SDL_GetError());
     Close();
     return false;
   }
-  SDL_Color acolPalette[16];
-  for (int i = 0; i < 16; ++i)
-    acolPalette[i] = {static_cast<Uint8>(pHost->pdwPalette[i] >> 16), static_cast<Uint8>(pHost->pdwPalette[i] >> 8),
-                      static_cast<Uint8>(pHost->pdwPalette[i]), 255};
-  SDL_SetPaletteColors(m_pScreen->format->palette, acolPalette, 0, 16);
   m_nSurfaceWidth = m_nSurfaceHeight = 0;
   m_bPresentDue = true;
   m_bTextAllowed = true;
   m_pXDisplay = X11DisplayOfWindow(m_pWindow, &m_ulXWindow);
   SDL_StartTextInput();
   return true;
+}
+
+bool CSdlWindow::BindScreen()
+{
+  int nWidth = 0, nHeight = 0;
+  const BYTE* pbScreen = m_pHost->pfnScreen(&nWidth, &nHeight);
+  if (m_pScreen != nullptr && pbScreen == m_pbScreen && m_pScreen->w == nWidth && m_pScreen->h == nHeight) return true;
+  if (m_pScreen != nullptr) SDL_FreeSurface(m_pScreen);
+  m_pbScreen = pbScreen;
+  m_pScreen = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(pbScreen), nWidth, nHeight, 8, nWidth,
+                                                 SDL_PIXELFORMAT_INDEX8);
+  if (m_pScreen == nullptr) return false;
+  SDL_Color acolPalette[16];
+  for (int i = 0; i < 16; ++i)
+    acolPalette[i] = {static_cast<Uint8>(m_pHost->pdwPalette[i] >> 16), static_cast<Uint8>(m_pHost->pdwPalette[i] >> 8),
+                      static_cast<Uint8>(m_pHost->pdwPalette[i]), 255};
+  SDL_SetPaletteColors(m_pScreen->format->palette, acolPalette, 0, 16);
+  m_nSurfaceWidth = 0;  // the picture moved: the black bars again
+  m_bPresentDue = true;
+  return true;
+}
+
+void CSdlWindow::Resized()
+{
+  int nWidth = 0, nHeight = 0;
+  SDL_GetWindowSize(m_pWindow, &nWidth, &nHeight);
+  m_pHost->pfnWindowSized(nWidth, nHeight, true);
+  BindScreen();
 }
 
 // Blocks until the window has something to handle. On X11 this waits on the
@@ -305,6 +342,7 @@ void CSdlWindow::Close()
   if (m_pScreen != nullptr) SDL_FreeSurface(m_pScreen);
   if (m_pWindow != nullptr) SDL_DestroyWindow(m_pWindow);
   m_pScreen = nullptr;
+  m_pbScreen = nullptr;
   m_pWindow = nullptr;
   m_pXDisplay = nullptr;
   SDL_Quit();
@@ -314,14 +352,15 @@ void CSdlWindow::Close()
 // centred, black bars around it.
 void CSdlWindow::Present()
 {
-  if (m_pScreen == nullptr) return;
+  if (m_pScreen == nullptr || !BindScreen()) return;
   if (m_pHost->pfnTakeChange()) m_bPresentDue = true;
   if (!m_bPresentDue) return;
   SDL_Surface* pSurface = SDL_GetWindowSurface(m_pWindow);
   if (pSurface == nullptr) return;
-  const int nScale = std::max(1, std::min(pSurface->w / GFX_WIDTH, pSurface->h / GFX_HEIGHT));
-  SDL_Rect rcPicture = {(pSurface->w - GFX_WIDTH * nScale) / 2, (pSurface->h - GFX_HEIGHT * nScale) / 2,
-                        GFX_WIDTH * nScale, GFX_HEIGHT * nScale};
+  const int nScreenWidth = m_pScreen->w, nScreenHeight = m_pScreen->h;
+  const int nScale = std::max(1, std::min(pSurface->w / nScreenWidth, pSurface->h / nScreenHeight));
+  SDL_Rect rcPicture = {(pSurface->w - nScreenWidth * nScale) / 2, (pSurface->h - nScreenHeight * nScale) / 2,
+                        nScreenWidth * nScale, nScreenHeight * nScale};
   m_xPicture = rcPicture.x;
   m_yPicture = rcPicture.y;
   m_nScale = nScale;
@@ -346,17 +385,17 @@ void CSdlWindow::Present()
       const SDL_Color& col = m_pScreen->format->palette->colors[i];
       adwColor[i] = SDL_MapRGB(pSurface->format, col.r, col.g, col.b);
     }
-    const BYTE* pbRow = m_pHost->pbScreen;
+    const BYTE* pbRow = m_pbScreen;
     BYTE* pbOut = static_cast<BYTE*>(pSurface->pixels) + static_cast<size_t>(rcPicture.y) * pSurface->pitch +
                   static_cast<size_t>(rcPicture.x) * 4;
-    for (int y = 0; y < GFX_HEIGHT; ++y, pbRow += GFX_WIDTH) {
+    for (int y = 0; y < nScreenHeight; ++y, pbRow += nScreenWidth) {
       Uint32* pdw = reinterpret_cast<Uint32*>(pbOut);
-      for (int x = 0; x < GFX_WIDTH; ++x)
+      for (int x = 0; x < nScreenWidth; ++x)
         for (int k = 0; k < nScale; ++k) *pdw++ = adwColor[pbRow[x] & 0x0F];
       BYTE* pbFirst = pbOut;
       pbOut += pSurface->pitch;
       for (int k = 1; k < nScale; ++k, pbOut += pSurface->pitch)
-        std::memcpy(pbOut, pbFirst, static_cast<size_t>(GFX_WIDTH) * nScale * 4);
+        std::memcpy(pbOut, pbFirst, static_cast<size_t>(nScreenWidth) * nScale * 4);
     }
     SDL_UnlockSurface(pSurface);
   } else {
@@ -368,14 +407,14 @@ void CSdlWindow::Present()
 
 void CSdlWindow::PutMouse(BYTE bAction, BYTE bButton, BYTE bClicks, int nWheel, int wx, int wy)
 {
-  if (m_pHost->pfnPutMouse == nullptr) return;
+  if (m_pHost->pfnPutMouse == nullptr || m_pScreen == nullptr) return;
   int x = (wx - m_xPicture) / m_nScale;
   int y = (wy - m_yPicture) / m_nScale;
-  const bool bInside = wx >= m_xPicture && wy >= m_yPicture && x < GFX_WIDTH && y < GFX_HEIGHT;
+  const bool bInside = wx >= m_xPicture && wy >= m_yPicture && x < m_pScreen->w && y < m_pScreen->h;
   if (!bInside && (bAction == MOUSE_PRESS || bAction == MOUSE_WHEEL)) return;
   // A drag or a release beyond the picture counts at its edge.
-  x = std::clamp(x, 0, GFX_WIDTH - 1);
-  y = std::clamp(y, 0, GFX_HEIGHT - 1);
+  x = std::clamp(x, 0, m_pScreen->w - 1);
+  y = std::clamp(y, 0, m_pScreen->h - 1);
   const SDL_Keymod nMod = SDL_GetModState();
   const BYTE bMods = static_cast<BYTE>(((nMod & KMOD_SHIFT) != 0 ? MOUSE_MOD_SHIFT : 0) | ((nMod & KMOD_CTRL) != 0 ? MOUSE_MOD_CTRL : 0));
   const GFX_MOUSE_EVENT ev = {bAction, bButton, bClicks, static_cast<signed char>(std::clamp(nWheel, -127, 127)),
@@ -407,7 +446,10 @@ void CSdlWindow::Handle(const SDL_Event& e)
       break;
     case SDL_WINDOWEVENT:
       m_bPresentDue = true;  // shown, exposed, resized: draw the picture again
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m_nSurfaceWidth = 0;  // and the bars
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        m_nSurfaceWidth = 0;  // and the bars
+        Resized();
+      }
       break;
     case SDL_KEYDOWN: {
       // With Ctrl or Alt held at the press the key-down event says what the

@@ -24,7 +24,7 @@ struct GFX_MOUSE_EVENT {
   BYTE bButton;        // press and release: 1 left, 2 middle, 3 right; move: 0
   BYTE bClicks;        // press: 1, 2 for the second press of a double click
   signed char nWheel;  // wheel: + away from the user, - towards
-  short x, y;          // the pointer, picture pixels (0..639, 0..479)
+  short x, y;          // the pointer, screen pixels (0..getmaxx, 0..getmaxy)
   BYTE bMods = 0;      // the modifier keys held, MOUSE_MOD_SHIFT | MOUSE_MOD_CTRL
 };
 
@@ -32,15 +32,25 @@ struct GFX_MOUSE_EVENT {
 struct GFX_WINDOW_HOST {
   void (*pfnPutKey)(BYTE bScan, BYTE bChar);  // into the BIOS keyboard buffer
   bool (*pfnKeyHit)();                        // a key waits in that buffer
-  // The screen: 640 * 480 palette indices 0..15, row after row, and the
-  // 16 colours as 0x00RRGGBB.
-  const BYTE* pbScreen;
+  // The screen: width * height palette indices 0..15, row after row (the
+  // pixels move when the size changes), and the 16 colours as 0x00RRGGBB.
+  const BYTE* (*pfnScreen)(int* pnWidth, int* pnHeight);
   const DWORD* pdwPalette;
   bool (*pfnTakeChange)();  // the screen changed since the last call
 
   void (*pfnWindowClosed)();  // the user closed the window; does not return
   void (*pfnPutMouse)(const GFX_MOUSE_EVENT* pEvent);  // taken while the program asks for them
+  // The window size to open with, pixels: GFX_SIZE_ASKED (-g, taken as it
+  // is), GFX_SIZE_LAST (the user's last, taken when it fits the display) or
+  // GFX_SIZE_NONE (the backend chooses).
+  int (*pfnWantedSize)(int* pnWidth, int* pnHeight);
+  // The window is nWidth x nHeight pixels now: the screen takes the layout
+  // of GfxLayoutForWindow. bByUser: a change after the window opened.
+  void (*pfnWindowSized)(int nWidth, int nHeight, bool bByUser);
 };
+inline constexpr int GFX_SIZE_NONE = 0;
+inline constexpr int GFX_SIZE_ASKED = 1;
+inline constexpr int GFX_SIZE_LAST = 2;
 
 // The backend's side.
 struct GFX_WINDOW_BACKEND {

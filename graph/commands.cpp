@@ -138,6 +138,11 @@ bool CGraph::RunCommands()
 
 short CGraph::NextCommand()
 {
+  // A resized window lays the screen out anew before anything else is drawn.
+  if (GfxTakeResize()) {
+    FitScreen();
+    return CMD_NONE;
+  }
   // Mouse events that wait come first; the mouse is heard only here.
   if (MousePending()) return NextMouseCommand();
   // A band's frames that came meanwhile are drawn before the next key.
@@ -145,9 +150,16 @@ short CGraph::NextCommand()
   if (MousePending()) return NextMouseCommand();
   TellFileChange();
   MouseListen(true);
+  // A resize while nobody listened put no key into the buffer to wake GetKey.
+  if (GfxTakeResize()) {
+    MouseListen(false);
+    FitScreen();
+    return CMD_NONE;
+  }
   const WORD wKey = GetKey();
   MouseListen(false);
   if (wKey == KEY_MOUSE) return NextMouseCommand();
+  if (wKey == KEY_RESIZE) return CMD_NONE;  // taken at the top of the next round
   // The watcher's wake: the change is told on the way round.
   if (wKey == KEY_FILE_CHANGED) return CMD_NONE;
   // Esc, where no ruler or menu has a use for it, stops the bands decoding.
@@ -206,6 +218,7 @@ bool CGraph::Execute(short nCommand)
     case CMD_OPEN:
     case CMD_SAVE:
     case CMD_EXPORT: {
+      if (nCommand == CMD_OPEN && !ConfirmDiscard()) break;
       // Room for the typed name, the extension and the terminator.
       char szName[FILENAME_INPUT_LEN + 8] = {};
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
@@ -232,7 +245,7 @@ bool CGraph::Execute(short nCommand)
       break;
     }
     case CMD_COLLECT:
-      Collect();
+      if (ConfirmDiscard()) Collect();
       break;
     case CMD_PICTURE:
       SavePicture();
@@ -241,7 +254,7 @@ bool CGraph::Execute(short nCommand)
       ShowKeys();
       break;
     case CMD_EXIT:
-      return true;
+      return ConfirmDiscard();
     case CMD_RULER:
       if (m_pcfFile != nullptr) m_pRuler = NewRuler(m_nNamesWidth, RulerCallback);
       break;

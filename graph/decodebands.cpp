@@ -42,6 +42,7 @@ void CGraph::AskDecoder()
   }
   // The window goes on answering keys while the band decodes.
   if (!StartDecoder(request)) return;
+  m_bUnsaved = true;  // a band no file holds
   RedrawKeepingRuler();
   CWorkerJob& job = m_bands.Decoding(static_cast<std::size_t>(m_bands.GetDecodingCount() - 1));
   ShowMessage(JobText(job.Doing(), job.GetName(), -1).c_str(), nullptr);

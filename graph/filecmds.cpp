@@ -147,19 +147,50 @@ void CGraph::SaveFile(const char* pFilename)
   SIG_ASSERT(pFilename, "GRAPHIC");
   m_strFailure.clear();
   if (m_pcfFile == nullptr) return;
+  // A name ending in ".VCD" gets a value change dump, as Export writes it:
+  // a capture file under a dump's name would fool the tools that read dumps.
+  const bool bVcd = HasVcdExtension(pFilename);
+  const std::string strShown = Cp437NameFromUtf8(pFilename);
+  if (!ConfirmReplace(pFilename, strShown.c_str(), bVcd ? FILE_KIND_DUMP : FILE_KIND_CAPTURE)) return;
   std::string strReason;
-  if (!WriteShown(pFilename, "Saving", SaveWriter, strReason)) {
+  if (!WriteShown(pFilename, "Saving", bVcd ? VcdWriter : SaveWriter, strReason)) {
     m_strFailure = std::string("Cannot write ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
     return;
   }
+  m_bUnsaved = false;
   ShowTitle(pFilename);  // the capture is that file now
   ShowFile(pFilename);
-  // A large capture file keeps unknown levels, a .DAT has no room for them.
+  // A large capture file (and a dump) keeps unknown levels, a .DAT has no room for them.
   const std::size_t nLen = std::strlen(pFilename);
   const std::size_t nExt = std::strlen(LARGE_CAPTURE_EXTENSION);
   const bool bLarge = !m_pcfFile->fitsDat() || (nLen >= nExt && strcasecmp(pFilename + nLen - nExt, LARGE_CAPTURE_EXTENSION) == 0);
-  if (m_pcfFile->hasUnknown() && !bLarge) ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
+  if (m_pcfFile->hasUnknown() && !bLarge && !bVcd) {
+    ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
+  } else {
+    ShowMessage(("Saved " + strShown + " (" + std::to_string(m_pcfFile->getNoOfInfoLines()) + " samples)").c_str(), nullptr);
+  }
+}
+
+bool CGraph::AskYesNo(const std::string& strQuestion)
+{
+  ShowMessage(strQuestion.c_str(), nullptr);
+  // Any other key than Y keeps what would be lost.
+  const WORD wKey = GetKey();
+  ShowMessage(nullptr, nullptr);
+  return (wKey & 0xFF) == 'y' || (wKey & 0xFF) == 'Y';
+}
+
+bool CGraph::ConfirmDiscard()
+{
+  return !m_bUnsaved || m_pcfFile == nullptr || AskYesNo("Discard the unsaved changes? (Y/N)");
+}
+
+bool CGraph::ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting)
+{
+  const char* pszKind = FileKindOf(pszPath);
+  if (pszKind == nullptr || std::strcmp(pszKind, pszWriting) == 0) return true;
+  return AskYesNo(std::string(pszShown) + " is " + pszKind + ": replace it with " + pszWriting + "? (Y/N)");
 }
 
 void CGraph::ShowFile(const std::string& strName)
@@ -189,8 +220,10 @@ bool CGraph::Reload()
   const CTimeZero zero = m_zero;
   const std::vector<CDecoderRequest> aRequests = m_bands.Requests();
   CloseRulers();
+  const bool bUnsaved = m_bUnsaved;  // the names put back are as unsaved as before
   CWorkerJob job(strName.c_str(), *m_pSelection);
   if (!OpenLoaded(job)) return false;
+  m_bUnsaved = bUnsaved;
   for (int b = 0; b < LINE_COUNT; ++b) m_pcfFile->setBitName(b, aszNames[b]);
   m_nNamesWidth = bNamesShown ? NamesWidthFor() : static_cast<short>(0);
   // The zoom window where its times still lie in the capture, else the whole.
@@ -216,6 +249,12 @@ void CGraph::ExportFile(const char* pFilename)
   // any other the table.
   const std::size_t nLen = std::strlen(pFilename);
   const bool bAnnotations = nLen >= 4 && strcasecmp(pFilename + nLen - 4, ANNOTATIONS_EXTENSION) == 0;
+  const std::string strShown = Cp437NameFromUtf8(pFilename);
+  const char* pszWriting = bAnnotations                  ? "annotations"
+                           : HasVcdExtension(pFilename) ? FILE_KIND_DUMP
+                           : HasSrExtension(pFilename)  ? FILE_KIND_SESSION
+                                                        : "a table";
+  if (!ConfirmReplace(pFilename, strShown.c_str(), pszWriting)) return;
   const bool bExported = bAnnotations ? m_bands.WriteAnnotations(pFilename, m_pcfFile->getFrequency(), strReason)
                                       : WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename)  ? VcdWriter
                                                    : HasSrExtension(pFilename) ? SrWriter
@@ -224,9 +263,13 @@ void CGraph::ExportFile(const char* pFilename)
   if (!bExported) {
     m_strFailure = std::string("Cannot export ") + pFilename + ": " + strReason;
     ShowMessage(m_strFailure.c_str(), nullptr);
-  } else if (m_pcfFile->hasUnknown() && !bAnnotations && !HasVcdExtension(pFilename)) {
-    ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
+    return;
   }
+  if (m_pcfFile->hasUnknown() && !bAnnotations && !HasVcdExtension(pFilename)) {
+    ShowMessage(DroppedUnknownText(pFilename).c_str(), nullptr);
+    return;
+  }
+  ShowMessage(("Exported " + strShown).c_str(), nullptr);
 }
 
 void CGraph::Collect()
@@ -267,14 +310,18 @@ void CGraph::Collect()
   const std::string strDeviceNote = SamplerDeviceNote();
   pFile->record(settings);
   SetRecordingProgress(nullptr, nullptr);
-  // After a key stop this is the stopping key; after a full buffer the user's answer.
-  GetKey();
+  // After a key stop this is the stopping key. A recording that ended by
+  // itself (full, its -l over, the stamps' end) is shown at once: a key
+  // waited for then would leave the screen saying it still collects.
+  if (KeyboardHit()) GetKey();
   const std::string strGaps = CollectReportText(pFile->m_report, pFile->getFrequency());
   // How the recording ended when not by the key (the stamps' end, a full
   // buffer), and where its trigger was.
   std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
   if (strWrap.empty() && pFile->getNoOfInfoLines() >= settings.nSamples)
     strWrap = "capture full: " + std::to_string(settings.nSamples) + " samples";
+  if (strWrap.empty() && pFile->m_report.bEndedAtDuration)
+    strWrap = "duration over: " + std::to_string(pFile->getNoOfInfoLines()) + " samples";
   const std::string strTrigger = TriggerOutcomeText(settings, pFile->getTriggerSample());
   if (!strTrigger.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strTrigger;
   if (!strDeviceNote.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strDeviceNote;
@@ -289,6 +336,8 @@ void CGraph::Collect()
   }
   ShowMessage(nullptr, nullptr);
   Attach(pFile);
+  // Kept only in _tmp.dat, which the next Collect replaces.
+  m_bUnsaved = pFile != nullptr;
   const bool bCopied = pFile != nullptr && m_strFailure.empty();
   ShowTitle(bCopied ? COLLECT_FILENAME : "");
   ShowFile(bCopied ? (pFile->fitsDat() ? COLLECT_FILENAME : COLLECT_LARGE_FILENAME) : "");

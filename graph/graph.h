@@ -162,6 +162,10 @@ class CGraph {
   bool RunCommands();
   short NextCommand();
   void PrepareMenu();
+  // The screen changed its size (the window was resized): the layout follows
+  // it in whole pixels, the rulers close, and all is drawn again, the
+  // message lines with what they said.
+  void FitScreen();
   // Carries out one command; true when it was Exit.
   bool Execute(short nCommand);
 
@@ -190,6 +194,20 @@ class CGraph {
   bool OpenViewOf(const std::string& strCapture);
   void ExportFile(const char* pFilename);
   void Collect();
+  // Shows the question on message line 1 and waits for Y or N (Esc counts
+  // as N); true for Y. The message line is cleared again.
+  bool AskYesNo(const std::string& strQuestion);
+  // True when nothing shown is unsaved, or the user agrees to lose it
+  // ("Discard the unsaved changes? (Y/N)").
+  bool ConfirmDiscard();
+  // True unless pszPath holds a capture file, dump or session file of
+  // another kind than pszWriting (e.g. "a table") and the user keeps it
+  // ("NAME is a capture file: replace it with a table? (Y/N)", NAME as
+  // pszShown, in the screen's code page).
+  bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
+  // Whether the shown capture has changes that no file holds: renames, a
+  // recording kept only in _tmp.dat, decoder bands added.
+  bool HasUnsavedChanges() const { return m_bUnsaved; }
 
   // --- The wait for a job (jobwait.cpp)
   // Waits for the job (a load, a write, a decoder's run), answering the
@@ -442,8 +460,10 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   WORD48 m_ttFirstEdge;            // the first zoom edge as a time stamp, ticks; set with m_w64FirstEdge
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  bool m_bUnsaved = false;         // changes no file holds; set by renames, Collect, bands; cleared by Save and Attach
   std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
   bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
+  std::string m_strMessage2;       // the second message line's own text; ShowMessageLine2, for FitScreen
   std::FILE* m_pCutMessages = nullptr;  // where cut messages go whole; the constructor, EchoCutMessagesTo
   std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before

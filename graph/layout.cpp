@@ -103,6 +103,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_currentLine.Clear();
   m_zero.Clear();
   m_bNamesMarked = false;
+  m_bUnsaved = false;  // a recording marks itself after
   // Decoder bands belong to the capture they decoded.
   if (m_bands.GetDecodedCount() > 0 || m_bands.GetDecodingCount() > 0) {
     m_bands.Clear();
@@ -127,6 +128,24 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
     g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
   return true;
+}
+
+void CGraph::FitScreen()
+{
+  // The rulers saved and bounded what lay under them on the old screen.
+  CloseRulers();
+  m_nMaxX = static_cast<short>(getmaxx());
+  m_nMaxY = static_cast<short>(getmaxy());
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, 0, m_nMaxX, m_nMaxY);
+  if (m_pcfFile != nullptr) FitBands();
+  PrepareMenu();
+  Redraw();
+  // A first line that wrapped wraps again, or no longer needs to.
+  const std::string strLine1 = m_strMessage1;
+  const std::string strLine2 = m_strMessage2;
+  if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
+  else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
 }
 
 short CGraph::NamesWidthFor() const

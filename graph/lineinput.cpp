@@ -129,6 +129,7 @@ void CGraph::RenameLine(short nLine)
   std::strncpy(szName, m_pcfFile->getLineName(i), MAX_NAME_LEN);
   if (LineInput(0, static_cast<short>(m_nMenuHeight + i * m_nTracePitch + m_nTracePitch / 2), szName,
                 MAX_NAME_LEN)) {
+    if (std::strcmp(szName, m_pcfFile->getLineName(i)) != 0) m_bUnsaved = true;
     m_pcfFile->setLineName(i, szName);
   }
   m_nNamesWidth = NamesWidthFor();

@@ -49,6 +49,7 @@ void CGraph::ShowMessageLine2(const char* pszText)
   }
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, m_nMaxY - m_nLineHeight + 1, m_nMaxX, m_nMaxY);
+  m_strMessage2 = pszText != nullptr ? pszText : "";
   if (pszText == nullptr) return;
   const MESSAGE_FIT fit = FitMessage(WindowText(pszText), MessageCells(), false);
   PaintMessageText(m_nMaxY - m_nLineHeight + 2, fit.strLine1, fit.bEllipsis1);
@@ -61,6 +62,7 @@ void CGraph::PaintMessageLine1(const char* pszText, bool bMayWrap)
   bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, bMayWrap ? m_nMaxY : m_nMaxY - m_nLineHeight);
   m_bMessageWrapped = false;
   m_strMessage1 = pszText != nullptr ? pszText : "";
+  if (bMayWrap) m_strMessage2.clear();  // the bar took the second line as well
   if (pszText == nullptr) return;
   // A file name or a dump's note may hold control characters: shown as \xNN.
   const MESSAGE_FIT fit = FitMessage(WindowText(pszText), MessageCells(), bMayWrap);

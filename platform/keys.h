@@ -32,6 +32,7 @@ enum class PcScan : BYTE {
   // Ctrl with the digits 1..4 (the markers); the PC keyboard has no codes
   // for them, so these lie above its own.
   Ctrl1 = 0xB1, Ctrl2 = 0xB2, Ctrl3 = 0xB3, Ctrl4 = 0xB4,
+  Resize = 0xFD,  // no key: the window's screen changed its size (GfxTakeResize)
   FileChanged = 0xFE,  // no key: the shown capture's file changed on disk (view/filewatch.h)
   Mouse = 0xFF,  // no key: a mouse event of the window waits (gfx/mouse.h)
 };
@@ -59,6 +60,8 @@ constexpr WORD KeyCode(PcScan sc) { return static_cast<WORD>(static_cast<int>(sc
 // No key of a keyboard: wakes the command loop for a mouse event.
 inline constexpr WORD KEY_MOUSE = KeyCode(PcScan::Mouse);
 inline constexpr WORD KEY_FILE_CHANGED = KeyCode(PcScan::FileChanged);
+// No key of a keyboard: wakes the command loop to lay out a resized screen.
+inline constexpr WORD KEY_RESIZE = KeyCode(PcScan::Resize);
 
 // Ordinary keys: their character code.
 inline constexpr WORD KEY_BACKSPACE = 8;

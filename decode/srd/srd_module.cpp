@@ -47,7 +47,7 @@ bool Initialise(char* achError)
 const srd_decoder* LoadDecoder(const char* pszId, char* achError)
 {
   if (srd_decoder_get_by_id(pszId) == nullptr && srd_decoder_load(pszId) != SRD_OK) {
-    SetError(achError, std::string("decoder ") + pszId + " is neither ours (uart, spi, i2c) nor libsigrokdecode's");
+    SetError(achError, std::string("decoder ") + pszId + " is neither ours (uart, spi, i2c, bus) nor libsigrokdecode's");
     return nullptr;
   }
   return srd_decoder_get_by_id(pszId);

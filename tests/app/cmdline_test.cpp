@@ -47,9 +47,11 @@ const char* const USAGE_OUTPUT =
     "\t                  for example: -t0=r,9=1 or -d7=TOP -tTOP=f\n"
     "\t-r<percent>       share of -n kept from before the trigger (10).\n"
     "\t-l<duration>      end a recording after 50ms, 2s, 1h (us, ms, s, m, h).\n"
-    "\t-P<decoder>:...   decode lines: uart, spi, i2c, with sigrok's options.\n"
+    "\t-P<decoder>:...   decode lines: uart, spi, i2c, bus, with sigrok's options.\n"
     "\t                  for example: -Puart:rx=TXD:baudrate=9600\n"
     "\t                  -P list: the decoders there are; -Puart:help: one's options\n"
+    "\t-B<name>=<lines>  show lines as one bus band: <line>,<line>..., lowest first.\n"
+    "\t                  for example: -BDATA=0,1,2,3,4,5,6,7\n"
     "\t-a                just write the -P decoders' annotations to stdout.\n"
     "\t-A<decoder>=...   -a shows only these classes, e.g. -Auart=data:error\n"
     "\t-s<name>,...      show these variables of a value change dump.\n"
@@ -59,6 +61,7 @@ const char* const USAGE_OUTPUT =
     "\t-O<name>          just convert the given file into <name>: .sr (sigrok),\n"
     "\t                  .VCD, .DAT, .LDAT as named, else ASCII. e.g. -Oout.sr\n"
     "\t-u<unit>          times of the ASCII export in ps, ns, us (as without) or ms.\n"
+    "\t-g<W>x<H>         the window's size and -p's picture's, e.g. -g1920x1080\n"
     "\n";
 
 struct USAGE_CASE {
@@ -166,7 +169,7 @@ TEST(CommandLineTest, RefusedArgumentsEndWithCode1)
       {{"--helpme"}, nullptr, "unknown option --helpme; -h shows the usage\n", 1, ""},
       {{"--Version"}, nullptr, "unknown option --Version; -h shows the usage\n", 1, ""},
       {{"/--help"}, nullptr, "unknown option /--help; -h shows the usage\n", 1, ""},
-      {{"-B0x378"}, nullptr, "unknown option -B0x378; -h shows the usage\n", 1, ""},  // letters other than h are case-sensitive
+      {{"-F150M"}, nullptr, "unknown option -F150M; -h shows the usage\n", 1, ""},  // letters other than h are case-sensitive
       // A second file name: later options still act and print.
       {{"ONE", "TWO", "-f150M", "-o2,1"}, nullptr,
        "second file name TWO (the first is ONE); -h shows the usage\nsetting frequency to 150000000\n"

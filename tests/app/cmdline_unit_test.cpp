@@ -153,6 +153,8 @@ TEST(ParseCommandLineTest, NewOptionsTakeTheNextWordAndTwoDashesEndTheOptions)
       {{"-P", "uart:rx=0", "f"}, "f", [](const RUN_SETTINGS& r) { return r.aDecoderRequests.size() == 1; }},
       {{"-O", "out.sr", "f"}, "f", [](const RUN_SETTINGS& r) { return r.strConvertTo == "out.sr"; }},
       {{"-u", "ns", "f"}, "f", [](const RUN_SETTINGS& r) { return r.nTableUnitExponent == -9; }},
+      {{"-g", "1920x1080", "f"}, "f",
+       [](const RUN_SETTINGS& r) { return r.nWindowWidth == 1920 && r.nWindowHeight == 1080; }},
       {{"-n100", "f"}, "f", [](const RUN_SETTINGS& r) { return r.record.nSamples == 100; }},  // attached as ever
       {{"--", "-n", "5"}, "-n", nullptr},  // "5" is a second name
       {{"-e", "--", "-weird.dat"}, "-weird.dat", [](const RUN_SETTINGS&) { return g_bExportOnly == 1; }},
@@ -345,6 +347,37 @@ TEST(RecordingOptionsTest, CountTriggerShareAndDurationAreReadOrRefused)
   };
   for (const auto& c : aCases) {
     RUN_SETTINGS run;
+    EXPECT_EXIT(HandleOption(c.pszWord, run), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszWord;
+  }
+}
+
+TEST(WindowSizeOptionTest, GTakesDecimalWidthAndHeightWithinTheScreensThereAre)
+{
+  RUN_SETTINGS run;
+  EXPECT_FALSE(HandleOption("-g0640x0480", run));  // decimal: a leading 0 is no octal
+  EXPECT_EQ(run.nWindowWidth, 640);
+  EXPECT_EQ(run.nWindowHeight, 480);
+  EXPECT_FALSE(HandleOption("-g7680x4320", run));
+  EXPECT_EQ(run.nWindowWidth, 7680);
+  const struct {
+    const char* pszWord;
+    int nExit;
+    const char* pszMessage;
+  } aCases[] = {
+      {"-g", 1, "no parameter for -g"},
+      {"-g1920", 2, "wrong parameter for -g"},
+      {"-g1920x", 2, "wrong parameter for -g"},
+      {"-gx1080", 2, "wrong parameter for -g"},
+      {"-g0x500x600", 2, "wrong parameter for -g"},
+      {"-g1920x1080x", 2, "wrong parameter for -g"},
+      {"-g-800x600", 2, "wrong parameter for -g"},
+      {"-g1920X1080", 2, "wrong parameter for -g"},
+      {"-g639x480", 4, "-g639x480 is out of range: from 640x480 to 7680x4320 pixels"},
+      {"-g640x479", 4, "is out of range"},
+      {"-g7681x4320", 4, "is out of range"},
+      {"-g99999999999x600", 2, "wrong parameter for -g"},
+  };
+  for (const auto& c : aCases) {
     EXPECT_EXIT(HandleOption(c.pszWord, run), ::testing::ExitedWithCode(c.nExit), c.pszMessage) << c.pszWord;
   }
 }

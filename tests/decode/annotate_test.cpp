@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadDecoder,
     ::testing::Values(
         BAD_CASE{"no_decoder", {"-a", "-P:rx=TXD", "DEMO"},
-                 "-P needs a decoder, as -P<decoder>:<option>=<value>:...; ours: uart, spi, i2c, e.g. "
+                 "-P needs a decoder, as -P<decoder>:<option>=<value>:...; ours: uart, spi, i2c, bus, e.g. "
                  "-Puart:rx=TXD:baudrate=9600"},
         BAD_CASE{"unknown_option", {"-a", "-Puart:rx=TXD:baud=9600", "DEMO"},
                  "decoder uart: unknown option baud; options: rx, tx, baudrate, data_bits, parity, stop_bits, "

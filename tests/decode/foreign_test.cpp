@@ -219,7 +219,7 @@ TEST_P(ForeignBad, OneLineExitTwoNothingWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ForeignBad,
-    ::testing::Values(FOREIGN_BAD{"no_such_decoder", "-Pnosuch:x=1", "decoder nosuch is neither ours (uart, spi, i2c) nor libsigrokdecode's"},
+    ::testing::Values(FOREIGN_BAD{"no_such_decoder", "-Pnosuch:x=1", "decoder nosuch is neither ours (uart, spi, i2c, bus) nor libsigrokdecode's"},
                       FOREIGN_BAD{"unknown_option", "-Ppwm:data=CLOCK:speed=3", "decoder pwm: unknown option speed; options: data, polarity"},
                       FOREIGN_BAD{"missing_channel", "-Ppwm:polarity=active-low", "decoder pwm: give data=<line>"},
                       FOREIGN_BAD{"stacked_alone", "-Peeprom24xx",

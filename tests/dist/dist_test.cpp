@@ -153,6 +153,11 @@ TEST_F(CompletionTest, OffersTheDecodersOfTheProgramForP)
   }
 }
 
+TEST_F(CompletionTest, OffersWindowSizesForG)
+{
+  EXPECT_EQ(Complete({"sigtrace", "-g19"}), "-g1920x1080\n-g1920x1440\n");
+}
+
 TEST_F(CompletionTest, OffersTheFilesTheModeReads)
 {
   // Captures, dumps and sessions to open or convert; -c writes a capture file.

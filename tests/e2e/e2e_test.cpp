@@ -215,9 +215,10 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(Shell("xwd -root -silent -out '" + p.string() + "'"), 0);
     return ReadWholeFile(p);
   }
-  int Finish()
+  // Alt+X; bDiscard: with the Y that lets unsaved changes go.
+  int Finish(bool bDiscard = false)
   {
-    Keys("alt+x", false);
+    Keys(bDiscard ? "alt+x y" : "alt+x", false);
     return m_pProgram->Wait();
   }
 
@@ -295,7 +296,7 @@ TEST_F(EndToEnd, SimulatorCollectsUntilAKeyIsPressed)
   ASSERT_TRUE(fs::exists(m_dir / "_tmp.dat")) << ProgramLog();
   // The recording is shown.
   EXPECT_GT(CountPixels(Screen(), 0xFF, 0xFF, 0x55), 1000);
-  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();  // kept only in _tmp.dat
 
   CCaptureFile cfRecorded;
   ASSERT_TRUE(cfRecorded.load((m_dir / "_tmp.dat").c_str()));
@@ -318,6 +319,67 @@ TEST_F(EndToEnd, F12InTheWindowWritesWhatMinusPDraws)
   const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "demo.dat"}, m_dir);
   EXPECT_EQ(r.nExit, 0) << r.strOut << r.strErr;
   EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-2.png"));
+  // A window never resized leaves no size behind for the next.
+  EXPECT_FALSE(fs::exists(m_dir / ".local" / "state" / "sigtrace")) << "a run that never resized wrote its size";
+}
+
+// A PNG as RGB pixels, with its size.
+struct RGB_PICTURE {
+  png_uint_32 nWidth = 0, nHeight = 0;
+  std::vector<unsigned char> abRgb;
+};
+
+RGB_PICTURE ReadRgbPicture(const fs::path& path)
+{
+  RGB_PICTURE pic;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+  image.format = PNG_FORMAT_RGB;
+  pic.nWidth = image.width;
+  pic.nHeight = image.height;
+  pic.abRgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pic.abRgb.data(), 0, nullptr)) pic.abRgb.clear();
+  return pic;
+}
+
+// The window resized at the window manager's request: its screen grows in
+// whole cells and is drawn anew as -g of that size draws it, and the next
+// window opens in the size the user gave this one.
+TEST_F(EndToEnd, AResizedWindowGrowsItsScreenAndTheNextOpensInThatSize)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  const std::string strId = std::to_string(m_ulWindow);
+  ASSERT_EQ(Shell("xdotool windowsize --sync " + strId + " 1000 700"), 0) << ToolsLog();
+  ASSERT_TRUE(m_pIdle->WaitUntilIdle(testsupport::SIGN_TIMEOUT)) << ProgramLog();
+  Keys("F12");
+  ASSERT_TRUE(fs::exists(m_dir / "sigtrace-1.png")) << ProgramLog();
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  EXPECT_EQ(ReadWholeFile(m_dir / ".local" / "state" / "sigtrace" / "window-size"), "1000x700\n");
+
+  // 1000 columns (45 cells more), 690 rows (15 cells more, 10 rows left black).
+  const RGB_PICTURE picWindow = ReadRgbPicture(m_dir / "sigtrace-1.png");
+  EXPECT_EQ(picWindow.nWidth, 1000u);
+  EXPECT_EQ(picWindow.nHeight, 690u);
+  const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-p", "-g1000x690", "demo.dat"}, m_dir);
+  ASSERT_EQ(r.nExit, 0) << r.strOut << r.strErr;
+  const RGB_PICTURE picDrawn = ReadRgbPicture(m_dir / "demo.PNG");
+  ASSERT_EQ(picDrawn.nWidth, 1000u);
+  ASSERT_EQ(picDrawn.nHeight, 690u);
+  // The same above the message lines, where F12 tells of its picture.
+  const size_t nAbove = static_cast<size_t>(689 - 34) * 1000 * 3;
+  ASSERT_GE(picWindow.abRgb.size(), nAbove);
+  EXPECT_TRUE(std::equal(picWindow.abRgb.begin(), picWindow.abRgb.begin() + static_cast<long>(nAbove), picDrawn.abRgb.begin()))
+      << "the resized window does not show what -g1000x690 draws";
+
+  Start("sigtrace-sim", {});
+  const fs::path p = m_dir / "geometry";
+  ASSERT_EQ(Shell("xdotool getwindowgeometry --shell " + std::to_string(m_ulWindow) + " > '" + p.string() + "'"), 0);
+  const std::string strGeometry = ReadWholeFile(p);
+  EXPECT_NE(strGeometry.find("WIDTH=1000\n"), std::string::npos) << strGeometry;
+  EXPECT_NE(strGeometry.find("HEIGHT=700\n"), std::string::npos) << strGeometry;
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
 
 // The picture of an F12 as RGB pixels, 640 x 480.
@@ -592,7 +654,7 @@ TEST_F(EndToEnd, DecoderBandIsAddedWalkedAndExported)
   Type("bands.ANN");
   Keys("Return");
   ASSERT_TRUE(fs::exists(m_dir / "bands.ANN")) << ProgramLog();
-  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();  // the band is in no capture file
 
   const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-a", "-Puart:rx=TXD:baudrate=9600", "demo.dat"}, m_dir);
   ASSERT_EQ(r.nExit, 0) << r.strErr;
@@ -658,8 +720,56 @@ TEST_F(EndToEndMouse, CollectShowsItsProgressOnTheSecondMessageLineWhileItRecord
     })) << strFirst << " / " << strLine2;
     Keys("space");
     ASSERT_TRUE(fs::exists(m_dir / "_tmp.dat")) << ProgramLog();
-    EXPECT_EQ(Finish(), 0) << ProgramLog();
+    EXPECT_EQ(Finish(true), 0) << ProgramLog();
   }
+}
+
+// What a new user met: File, Export onto the shown capture file, F2 under a
+// dump's name, Alt+X after a rename. Each asks or does what the name says,
+// and tells what it did.
+TEST_F(EndToEndMouse, NothingIsLostWithoutAskingAndSuccessIsTold)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "victim.dat");
+  const std::string strCapture = ReadWholeFile(m_dir / "victim.dat");
+  CCaptureFile cfDemo;
+  ASSERT_TRUE(cfDemo.load((m_dir / "victim.dat").c_str()));
+  Start("sigtrace-sim", {"victim.dat"});
+  FindPicture();
+  Keys("alt+f p");
+  Type("victim.dat");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "victim.dat is a capture file: replace it with a table? (Y/N)");
+  Keys("n");
+  EXPECT_EQ(ReadWholeFile(m_dir / "victim.dat"), strCapture) << "N keeps the capture file";
+  Keys("alt+f p");
+  Type("victim");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Exported victim.ASC");
+  Keys("F2");
+  Type("demo.VCD");
+  Keys("Return");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Saved demo.VCD (" + std::to_string(cfDemo.getNoOfInfoLines()) + " samples)");
+  EXPECT_EQ(ReadWholeFile(m_dir / "demo.VCD").rfind("$date ", 0), 0u) << "a dump, not a capture file";
+  // A rename no file holds: Alt+X asks, N stays in the window.
+  Keys("alt+1 End BackSpace BackSpace BackSpace BackSpace BackSpace");
+  Type("CLK");
+  Keys("Return alt+x");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Discard the unsaved changes? (Y/N)");
+  Keys("n");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "");
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();
+}
+
+// On the simulated PC the 6000 samples fill in a moment: Collect ends by
+// itself and shows the capture, saying it is full, with no key pressed.
+TEST_F(EndToEndMouse, CollectThatFillsItsCaptureEndsByItself)
+{
+  Start("sigtrace-sim", {}, {"SIGTRACE_SIM_SIGNALS=clock:30"});
+  FindPicture();
+  Keys("alt+f c");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "capture full: 6000 samples");
+  EXPECT_GT(ColourCount(Picture(), 0xFFFF55), 100) << "the recording is shown";
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();
 }
 
 }  // namespace
@@ -816,6 +926,24 @@ TEST_F(EndToEnd, AltXEndsTheProgramFromTheRulerAZoomEdgeAndAnOpenMenu)
     Keys(pszKeys);
     EXPECT_EQ(Finish(), 0) << ProgramLog();
   }
+}
+
+// -B groups lines into a bus: its band below the lines, and the ruler's
+// readout names the bus's value under it.
+TEST_F(EndToEndMouse, ABusIsReadUnderTheRuler)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"-BPAIR=TXD,RXD", "demo.dat"});
+  FindPicture();
+  std::string strLine1, strLine2;
+  Keys("F8");
+  ASSERT_TRUE(WaitForMessages(strLine1, strLine2, [](const std::string& s1, const std::string&) {
+    return s1.find(" PAIR: ") != std::string::npos;
+  })) << strLine1;
+  // Line 1 high at the start (the UART's idle), line 2 too: the value 3.
+  EXPECT_NE(strLine1.find(" PAIR: 3"), std::string::npos) << strLine1;
+  Keys("Escape");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
 
 // A dump's note longer than its message line ends in an ellipsis instead of

@@ -179,7 +179,8 @@ TEST_F(CommandTest, FailedOpenKeepsTheShownCaptureAndItsNames)
     const std::vector<int> anBefore = TraceArea();
     const WORD48 ttMin = Graph().GetWindowMin(), ttMax = Graph().GetWindowMax();
 
-    Run(Keys({{KEY_F3}, Typed(c.pszName), {KEY_ENTER}}));
+    // The rename is unsaved: Y lets it go, and the failed open keeps it all the same.
+    Run(Keys({{KEY_F3, 'y'}, Typed(c.pszName), {KEY_ENTER}}));
     EXPECT_EQ(Graph().GetCapture(), pBefore);
     EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK");
     EXPECT_STREQ(Graph().GetCapture()->getLineName(1), "D2");
@@ -505,6 +506,97 @@ TEST_F(CommandTest, UnknownCommandIsReportedOnStandardOutput)
   EXPECT_EQ(ReadFile(m_pathDir / "unknown.txt"), "UNKNOWN nCommand 50 encountered!!!\n");
 }
 
+// --- Nothing lost without asking
+
+std::string g_strAsked;  // message line 1 when the program first waited for a key; AskedPump
+void AskedPump(bool)
+{
+  const std::string strLine = MessageLine1();
+  if (g_strAsked.empty() && strLine.size() > 5 && strLine.compare(strLine.size() - 5, 5, "(Y/N)") == 0) g_strAsked = strLine;
+}
+
+// Alt+X, File, Open and File, Collect ask before unsaved changes go (renames,
+// a recording kept only in _tmp.dat); N keeps them, Y lets them go, and
+// with nothing unsaved they act at once.
+TEST_F(CommandTest, UnsavedChangesAreDiscardedOnlyAfterAYes)
+{
+  const std::vector<WORD> aRename = Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER}});
+  SaveStandard("OTHER.DAT");
+  AttachStandard();
+  EXPECT_TRUE(Run({KEY_ALT_X})) << "nothing unsaved: at once";
+  Run(aRename);
+  EXPECT_TRUE(Graph().HasUnsavedChanges());
+  KeyboardSetEventSource(AskedPump);
+  g_strAsked.clear();
+  EXPECT_FALSE(Run({KEY_ALT_X, 'n'}));
+  KeyboardSetEventSource(nullptr);
+  EXPECT_EQ(g_strAsked, "Discard the unsaved changes? (Y/N)");
+  EXPECT_FALSE(Run({KEY_ALT_X, KEY_ESC}));
+  Run(Keys({{KEY_F3, 'n'}}));
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK") << "N: no prompt, nothing opened";
+  Run(Keys({{KEY_F3, 'y'}, Typed("OTHER"), {KEY_ENTER}}));
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "D0") << "Y: the other capture";
+  EXPECT_FALSE(Graph().HasUnsavedChanges());
+  // A recording is unsaved until saved; a second Collect asks first.
+  SimPc().UseGenerator("clock", 1504);
+  SimPc().QueueKeyAfterPolls(' ', 10000);
+  Graph().Execute(CMD_COLLECT);
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  EXPECT_TRUE(Graph().HasUnsavedChanges());
+  const std::int64_t nRecorded = Graph().GetCapture()->getNoOfInfoLines();
+  SimPc().QueueKeys({'n'});
+  Graph().Execute(CMD_COLLECT);
+  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), nRecorded) << "N keeps the first recording";
+  Run(Keys({{KEY_F2}, Typed("KEPT"), {KEY_ENTER}}));
+  EXPECT_FALSE(Graph().HasUnsavedChanges());
+  EXPECT_EQ(MessageLine1(), "Saved KEPT.DAT (" + std::to_string(nRecorded) + " samples)");
+  EXPECT_TRUE(Run({KEY_ALT_X}));
+}
+
+// A Save or Export that would replace a capture file, dump or session file
+// with another kind asks first; N keeps the file. A Save under a dump's
+// name writes a dump.
+TEST_F(CommandTest, ReplacingAFileOfAnotherKindAsksFirst)
+{
+  const std::string strDump = "$timescale 1 us $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#5 1!\n";
+  struct CASE {
+    const char* pszExisting;  // the standard capture under this name, or the dump when it ends in .VCD
+    std::vector<WORD> aCommand;  // F2 or Alt+F, p
+    const char* pszTyped;
+    const char* pszAsked;  // empty: no question
+    WORD wAnswer;
+    const char* pszBegins;  // what the file then begins with: "\x01" a capture file, "$" a dump, "D0" a table
+  };
+  const CASE aCases[] = {
+      {"victim.dat", {KEY_ALT_F, 'p'}, "victim.dat", "victim.dat is a capture file: replace it with a table? (Y/N)", 'n',
+       "\x01"},
+      {"victim.dat", {KEY_ALT_F, 'p'}, "victim.dat", "victim.dat is a capture file: replace it with a table? (Y/N)", 'y',
+       "D0"},
+      {"their.VCD", {KEY_F2}, "their.x", "", 0, "\x01"},  // another name: nothing to ask
+      {"their.VCD", {KEY_F2}, "their.VCD", "", 0, "$"},    // a dump over a dump
+      {"dump.DAT.VCD", {KEY_ALT_F, 'p'}, "dump.DAT.VCD", "", 0, "$"},
+      {"table.VCD", {KEY_ALT_F, 'p'}, "table.ASC", "", 0, "D0"},  // a table over nothing of ours
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(std::string(c.pszExisting) + " " + c.pszTyped + " " + static_cast<char>(c.wAnswer));
+    for (const char* psz : {"victim.dat", "their.VCD", "their.x", "dump.DAT.VCD", "table.ASC"}) std::filesystem::remove(psz);
+    if (std::string(c.pszExisting).find(".VCD") != std::string::npos) {
+      std::ofstream(c.pszExisting, std::ios::binary) << strDump;
+    } else {
+      SaveStandard(c.pszExisting);
+    }
+    AttachStandard();
+    std::vector<WORD> aKeys = Keys({c.aCommand, Typed(c.pszTyped), {KEY_ENTER}});
+    if (c.wAnswer != 0) aKeys.push_back(c.wAnswer);
+    KeyboardSetEventSource(AskedPump);
+    g_strAsked.clear();
+    Run(aKeys);
+    KeyboardSetEventSource(nullptr);
+    EXPECT_EQ(std::string(c.pszAsked).empty() ? "" : g_strAsked, c.pszAsked);
+    EXPECT_EQ(ReadFile(c.pszTyped).rfind(c.pszBegins, 0), 0u) << ReadFile(c.pszTyped).substr(0, 20);
+  }
+}
+
 // --- Collect
 
 TEST_F(CommandTest, CollectStoppedByAKeyShowsAndKeepsTheRecording)
@@ -575,13 +667,13 @@ TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
 {
   SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
   SimPc().StallBeforePoll(500, std::uint64_t{1} << 48);
-  SimPc().QueueKeyAfterPolls(' ', 100000);  // the user's answer after the end
+  SimPc().QueueKeyAfterPolls(' ', 100000);  // a key long after the end
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(Graph().GetCapture()->getLastTime().AsNative(), (std::uint64_t{1} << 48) - 1);
   EXPECT_EQ(MessageLine1().rfind("recording ended where its 48-bit time stamps end, after 21d", 0), 0u)
       << MessageLine1();
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().PendingKeys(), 1u) << "shown at once, the key left for later";
 }
 
 std::string g_strLine2WhileRecording;  // set by the pump below when it first runs
@@ -603,17 +695,36 @@ TEST_F(CommandTest, CollectTellsWhatStandsInTheWayOnceWhileItRecords)
   KeyboardSetEventSource(nullptr);
 }
 
-TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
+// A recording that ends by itself (full, its -n, its -l) is shown at once
+// and says why; no key is waited for.
+TEST_F(CommandTest, CollectThatFillsTheBufferEndsByItself)
 {
-  SimPc().UseGenerator("clock", 30);
-  SimPc().QueueKeyAfterPolls(' ', 100000000);
-  Graph().Execute(CMD_COLLECT);
-  ASSERT_NE(Graph().GetCapture(), nullptr);
-  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
-  EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the key after the full buffer was read";
-  EXPECT_TRUE(Exists(COLLECT_FILENAME));
-  EXPECT_EQ(MessageLine1(), "capture full: 6000 samples");
-  EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
+  const struct {
+    std::int64_t nCount;      // -n
+    std::uint64_t w64Micros;  // -l, 0: none
+    const char* pszLine1;
+  } aCases[] = {
+      {MAX_SAMPLES, 0, "capture full: 6000 samples"},
+      {500, 0, "capture full: 500 samples"},
+      {MAX_SAMPLES, 100, "duration over: 503 samples"},  // 15040 ticks: a change every 30, and the stop sample
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszLine1);
+    SimPc().Reset();
+    SimPc().UseGenerator("clock", 30);
+    SimPc().QueueKeyAfterPolls(' ', 100000000);
+    RECORD_SETTINGS settings;
+    settings.nSamples = c.nCount;
+    settings.w64DurationMicros = c.w64Micros;
+    Graph().UseRecordSettings(settings);
+    Graph().Attach(nullptr);  // nothing unsaved to ask about
+    Graph().Execute(CMD_COLLECT);
+    ASSERT_NE(Graph().GetCapture(), nullptr);
+    EXPECT_EQ(SimPc().PendingKeys(), 1u) << "no key waited for";
+    EXPECT_TRUE(Exists(COLLECT_FILENAME));
+    EXPECT_EQ(MessageLine1(), c.pszLine1);
+    EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
+  }
 }
 
 // A recording stopped by its key before the buffer is full says nothing of it.

@@ -238,6 +238,17 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   std::string strClass, strText;
   DecodedText(decoded, decoded.aAnnotations[0], strClass, strText);
   EXPECT_FALSE(strClass.empty());
+  // A steady 1 kHz PWM at 25 %: its two texts, a duty cycle and a period, are kept once each.
+  dectest::CWaves waves(1000000, 0);
+  for (std::uint64_t t = 1000; t < 51000; t += 1000) {
+    waves.Set(t, 0, true);
+    waves.Set(t + 250, 0, false);
+  }
+  Graph().Attach(dectest::CaptureOf(waves.Changes(52000), {"PWM"}).release());
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("pwm:data=PWM"))) << MessageLine1();
+  const DECODED& steady = Graph().GetBands().GetDecoded()[0];
+  EXPECT_EQ(steady.aAnnotations.size(), 2u * 49);
+  EXPECT_EQ(steady.astrTexts.size(), 2u);
 }
 
 // A rate that matches no standard one is told in the band, over its frames, with what to give instead.

@@ -105,12 +105,12 @@ std::vector<SampleSpec> RandomSamples(std::mt19937_64& rng)
 void FillScreenWithPattern()
 {
   for (int y = 0; y < GFX_HEIGHT; ++y)
-    for (int x = 0; x < GFX_WIDTH; ++x) g_abScreen[y][x] = static_cast<BYTE>((x * 7 + y * 3) % 16);
+    for (int x = 0; x < GFX_WIDTH; ++x) g_screen.Row(y)[x] = static_cast<BYTE>((x * 7 + y * 3) % 16);
 }
 
 std::vector<BYTE> Screen()
 {
-  return std::vector<BYTE>(&g_abScreen[0][0], &g_abScreen[0][0] + sizeof g_abScreen);
+  return std::vector<BYTE>(g_screen.Pixels(), g_screen.Pixels() + g_screen.Size());
 }
 
 using DrawReferenceTest = GraphTest;

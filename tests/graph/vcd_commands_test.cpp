@@ -63,7 +63,7 @@ TEST_F(VcdCommandTest, ExportToANameEndingInVcdWritesADumpAnyOtherTheTable)
     } else {
       EXPECT_EQ(strWritten.rfind("D0\tD2\r\n", 0), 0u) << c.pszTyped;
     }
-    EXPECT_EQ(MessageLine1(), "") << c.pszTyped;
+    EXPECT_EQ(MessageLine1(), std::string("Exported ") + c.pszWritten) << c.pszTyped;
   }
 }
 
@@ -194,9 +194,9 @@ TEST_F(VcdCommandTest, AWriteThatDropsUnknownLevelsSaysSo)
     const char* pszMessage;
   } aCases[] = {
       {false, "X.ASC", "unknown levels (x, z) are written as 0 in X.ASC"},
-      {false, "AGAIN.VCD", ""},
+      {false, "AGAIN.VCD", "Exported AGAIN.VCD"},
       {true, "X.DAT", "unknown levels (x, z) are written as 0 in X.DAT"},
-      {true, "X.LDAT", ""},
+      {true, "X.LDAT", "Saved X.LDAT (3 samples)"},
   };
   for (const auto& c : aCases) {
     Graph().ShowMessage(nullptr, nullptr);

@@ -134,7 +134,9 @@ TEST_F(WorkerJobTest, ASaveOrExportShownInProgressEndsWithTheFileOrStopsAtEsc)
       EXPECT_TRUE(s_bShown) << "the progress was shown";
     }
     EXPECT_EQ(Graph().GetFailure(), "");
-    EXPECT_EQ(MessageLine1(), "") << "cleared once written";
+    EXPECT_EQ(MessageLine1(), c.bSave ? "Saved SLOW.DAT (" + std::to_string(pShown->getNoOfInfoLines()) + " samples)"
+                                      : std::string("Exported SLOW.ASC"))
+        << "the progress gives way to what was done";
     std::string strWritten;
     if (c.bSave) {
       CCaptureFile cf;

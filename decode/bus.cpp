@@ -1,0 +1,93 @@
+#include "decode/bus.h"
+
+#include <cstdio>
+#include <string>
+
+#include "decode/decoder.h"
+
+namespace {
+
+enum BUS_FORMAT : long { BF_HEX, BF_DEC, BF_CHAR };
+
+const OPTION_WORD s_aFormats[] = {{"hex", BF_HEX}, {"dec", BF_DEC}, {"char", BF_CHAR}};
+
+const DECODER_LINE_ROLE s_aLines[] = {
+    {"d0", LN_REQUIRED},  {"d1", LN_OPTIONAL},  {"d2", LN_OPTIONAL},  {"d3", LN_OPTIONAL},
+    {"d4", LN_OPTIONAL},  {"d5", LN_OPTIONAL},  {"d6", LN_OPTIONAL},  {"d7", LN_OPTIONAL},
+    {"d8", LN_OPTIONAL},  {"d9", LN_OPTIONAL},  {"d10", LN_OPTIONAL}, {"d11", LN_OPTIONAL},
+    {"d12", LN_OPTIONAL}, {"d13", LN_OPTIONAL}, {"d14", LN_OPTIONAL}, {"d15", LN_OPTIONAL},
+};
+const DECODER_OPTION s_aOptions[] = {
+    {"format", "", "hex", "hex, dec or char", 1, 0, s_aFormats},
+};
+const ANNOTATION_KIND s_aClasses[] = {{"value", AR_FRAME, 0}};
+
+// The value in the format its annotation carries in bRead.
+void BusText(const ANNOTATION& ann, bool, std::string& strText)
+{
+  if (ann.bRead == BF_DEC) {
+    strText += std::to_string(ann.dwValue);
+  } else if (ann.bRead == BF_CHAR && ann.dwValue >= 0x20 && ann.dwValue < 0x7F) {
+    strText += static_cast<char>(ann.dwValue);
+  } else {
+    AppendHex(ann.dwValue, ann.bBits, strText);
+  }
+}
+
+bool RunBus(const CDecoderRequest& request, DECODE_RUN& run)
+{
+  int anBit[16];
+  int nBits = 0;
+  for (int k = 0; k < 16; ++k) {
+    const std::string strRole = "d" + std::to_string(k);
+    const int nBit = request.LineBit(strRole.c_str());
+    if (nBit < 0) break;  // the bus's bits are d0 on, without a gap
+    anBit[nBits++] = nBit;
+  }
+  const BYTE bFormat = static_cast<BYTE>(request.Value("format"));
+  const CChangeList& changes = run.changes;
+  const auto ValueOf = [&](WORD wLines) {
+    DWORD dw = 0;
+    for (int k = 0; k < nBits; ++k)
+      if (wLines & (1u << anBit[k])) dw |= DWORD{1} << k;
+    return dw;
+  };
+  // Each stretch of one value, from the change that set it to the next one's.
+  std::uint64_t w64Start = 0;
+  DWORD dwValue = 0;
+  bool bOpen = false;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if ((i & 0xFFFF) == 0 && run.pbCancel != nullptr && run.pbCancel->load(std::memory_order_relaxed)) return false;
+    const DWORD dw = ValueOf(changes[i].Lines());
+    if (bOpen && dw == dwValue) continue;
+    if (bOpen) run.aOut.push_back({w64Start, changes[i].Tick(), dwValue, 0, static_cast<BYTE>(nBits), bFormat});
+    w64Start = changes[i].Tick();
+    dwValue = dw;
+    bOpen = true;
+  }
+  if (bOpen && changes.EndTick() > w64Start)
+    run.aOut.push_back({w64Start, changes.EndTick(), dwValue, 0, static_cast<BYTE>(nBits), bFormat});
+  DrainRun(run);
+  return true;
+}
+
+// The bus's lines are d0, d1, ... without a gap.
+bool CheckBus(const CDecoderRequest& request, std::string& strError)
+{
+  bool bGap = false;
+  for (int k = 0; k < 16; ++k) {
+    bool bGiven = false;
+    const std::string strRole = "d" + std::to_string(k);
+    for (const DECODER_LINE& line : request.m_aLines) bGiven = bGiven || line.strRole == strRole;
+    if (bGiven && bGap) {
+      strError = "decoder bus: " + strRole + " is given, but not every line below it; give d0, d1, ... in order";
+      return false;
+    }
+    bGap = bGap || !bGiven;
+  }
+  return true;
+}
+
+}  // namespace
+
+const DECODER_DESCRIPTOR g_descBus = {"bus", s_aLines, s_aOptions, s_aClasses, BusText, RunBus, CheckBus};
