@@ -13,6 +13,7 @@
 #include "capture/capturefile.h"
 #include "graph/graph.h"
 #include "view/summary.h"
+#include "view/unknownsummary.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
 
@@ -187,6 +188,25 @@ BENCHMARK(BM_RedrawUnknownSampleBySample)
     ->Args({10000000, 64000, 1})
     ->Args({10000000, 600, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The unknown levels' summary that Attach builds for such a capture, against
+// the capture's own summary of the same samples.
+void BM_UnknownSummaryBuild(benchmark::State& state)
+{
+  const CCaptureFile& cf = *GraphOf(state.range(0), true).GetCapture();
+  CUnknownSummary us;
+  for (auto _ : state) us.Build(cf.m_awUnknown.data(), cf.m_awHighZ.data(), cf.m_awUnknown.size());
+  state.counters["bytes"] = static_cast<double>(us.GetBytes());
+}
+BENCHMARK(BM_UnknownSummaryBuild)->ArgNames({"samples"})->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void BM_TraceSummaryBuild(benchmark::State& state)
+{
+  const CCaptureFile& cf = *GraphOf(state.range(0), true).GetCapture();
+  CTraceSummary ts;
+  for (auto _ : state) ts.Build(&cf.getSample(0), static_cast<std::size_t>(cf.getNoOfInfoLines()));
+}
+BENCHMARK(BM_TraceSummaryBuild)->ArgNames({"samples"})->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 // The measuring ruler one column left and right at the end of the window,
 // with two markers and the current line: the whole readout every step.
