@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "capture/capturefile.h"
+#include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "view/summary.h"
 #include "view/unknownsummary.h"
@@ -65,21 +66,26 @@ void AddUnknownLevels(CCaptureFile& cf)
   }
 }
 
-// One graph with a capture of the size asked for last, with or without
-// unknown levels, kept from one benchmark to the next (a capture of 10^7
-// takes a while to make).
-CGraph& GraphOf(std::int64_t nSamples, bool bUnknown = false)
+// One graph with a capture of the size asked for last, on a screen of the
+// standard size or of a 1920x1080 window (1920x1068: whole cells), with or
+// without unknown levels, kept from one benchmark to the next (a capture of
+// 10^7 takes a while to make).
+CGraph& GraphOf(std::int64_t nSamples, bool bFullHd = false, bool bUnknown = false)
 {
   static std::unique_ptr<CGraph> s_pGraph;
   static std::int64_t s_nSamples = -1;
+  static bool s_bFullHd = false;
   static bool s_bUnknown = false;
-  if (s_nSamples != nSamples || s_bUnknown != bUnknown) {
+  if (s_nSamples != nSamples || s_bFullHd != bFullHd || s_bUnknown != bUnknown) {
     s_pGraph.reset();
+    if (bFullHd) GfxAskWindowSize(1920, 1080);
     s_pGraph = std::make_unique<CGraph>();
+    GfxAskWindowSize(0, 0);
     CCaptureFile* pcf = NewBenchCapture(nSamples);
     if (bUnknown) AddUnknownLevels(*pcf);
     s_pGraph->Attach(pcf);
     s_nSamples = nSamples;
+    s_bFullHd = bFullHd;
     s_bUnknown = bUnknown;
   }
   while (s_pGraph->GetHistory().GetCount() > 0) s_pGraph->ZoomOut();
@@ -140,6 +146,27 @@ BENCHMARK(BM_Redraw)
     ->Args({10000000, 600, 2})
     ->Unit(benchmark::kMicrosecond);
 
+// The same in a 1920x1080 window: three times the columns.
+void BM_RedrawAt1920x1080(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0), true);
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  for (auto _ : state) g.Redraw();
+  state.counters["columns"] = g.GetMaxX() + 1;
+}
+BENCHMARK(BM_RedrawAt1920x1080)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({6000, 0, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 64000, 0})
+    ->Args({10000000, 64000, 1})
+    ->Args({10000000, 64000, 2})
+    ->Args({10000000, 600, 0})
+    ->Args({10000000, 600, 1})
+    ->Args({10000000, 600, 2})
+    ->Unit(benchmark::kMicrosecond);
+
 // The same, drawn sample by sample as before the summary (with the first
 // sample found by binary search, not by the scan from sample 0 it replaced).
 void BM_RedrawSampleBySample(benchmark::State& state)
@@ -163,7 +190,7 @@ BENCHMARK(BM_RedrawSampleBySample)
 // whole, zoomed to 64000 and to 600 samples in the middle.
 void BM_RedrawUnknown(benchmark::State& state)
 {
-  CGraph& g = GraphOf(state.range(0), true);
+  CGraph& g = GraphOf(state.range(0), false, true);
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
   for (auto _ : state) g.Redraw();
 }
@@ -176,7 +203,7 @@ BENCHMARK(BM_RedrawUnknown)
 
 void BM_RedrawUnknownSampleBySample(benchmark::State& state)
 {
-  CGraph& g = GraphOf(state.range(0), true);
+  CGraph& g = GraphOf(state.range(0), false, true);
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
   g.SetColumnDrawingFrom(SIZE_MAX);
   for (auto _ : state) g.Redraw();
@@ -189,11 +216,24 @@ BENCHMARK(BM_RedrawUnknownSampleBySample)
     ->Args({10000000, 600, 1})
     ->Unit(benchmark::kMicrosecond);
 
+// The same at 1920x1080, by columns.
+void BM_RedrawUnknownAt1920x1080(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0), true, true);
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  for (auto _ : state) g.Redraw();
+}
+BENCHMARK(BM_RedrawUnknownAt1920x1080)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 600, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 // The unknown levels' summary that Attach builds for such a capture, against
 // the capture's own summary of the same samples.
 void BM_UnknownSummaryBuild(benchmark::State& state)
 {
-  const CCaptureFile& cf = *GraphOf(state.range(0), true).GetCapture();
+  const CCaptureFile& cf = *GraphOf(state.range(0), false, true).GetCapture();
   CUnknownSummary us;
   for (auto _ : state) us.Build(cf.m_awUnknown.data(), cf.m_awHighZ.data(), cf.m_awUnknown.size());
   state.counters["bytes"] = static_cast<double>(us.GetBytes());
@@ -202,7 +242,7 @@ BENCHMARK(BM_UnknownSummaryBuild)->ArgNames({"samples"})->Arg(10000000)->Unit(be
 
 void BM_TraceSummaryBuild(benchmark::State& state)
 {
-  const CCaptureFile& cf = *GraphOf(state.range(0), true).GetCapture();
+  const CCaptureFile& cf = *GraphOf(state.range(0), false, true).GetCapture();
   CTraceSummary ts;
   for (auto _ : state) ts.Build(&cf.getSample(0), static_cast<std::size_t>(cf.getNoOfInfoLines()));
 }

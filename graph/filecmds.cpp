@@ -18,6 +18,7 @@
 #include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "capture/workerjob.h"
+#include "decode/bus.h"
 #include "platform/codepage.h"
 #include "graph/graph.h"
 #include "platform/codepage.h"
@@ -373,7 +374,14 @@ bool CGraph::SaveView()
     vs.abMarker[k] = m_markers.IsSet(k);
     vs.au64Marker[k] = m_markers.Get(k).AsNative();
   }
-  for (const CDecoderRequest& request : m_bands.Requests()) vs.astrDecoders.push_back(DecoderRequestText(request));
+  for (const CDecoderRequest& request : m_bands.Requests()) {
+    const std::string strBus = BusText(request);
+    if (strBus.empty()) {
+      vs.astrDecoders.push_back(Utf8FromCp437(DecoderRequestText(request).c_str()));
+    } else {
+      vs.astrBuses.push_back(Utf8FromCp437(strBus.c_str()));
+    }
+  }
   const std::string strName = ViewFileName(m_strShownFile);
   const std::string strText = ViewText(vs);
   CReplaceFile file(strName.c_str());
@@ -428,7 +436,16 @@ bool CGraph::OpenViewOf(const std::string& strCapture)
   for (const std::string& strDecoder : vs.astrDecoders) {
     CDecoderRequest request;
     std::string strError;
-    if (request.Parse(strDecoder.c_str(), strError)) {
+    if (request.Parse(Cp437NameFromUtf8(strDecoder.c_str()).c_str(), strError)) {
+      aRequests.push_back(request);
+    } else {
+      astrNotes.push_back(strError);
+    }
+  }
+  for (const std::string& strBus : vs.astrBuses) {
+    CDecoderRequest request;
+    std::string strError;
+    if (ParseBus(Cp437NameFromUtf8(strBus.c_str()), request, strError)) {
       aRequests.push_back(request);
     } else {
       astrNotes.push_back(strError);

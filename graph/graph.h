@@ -57,6 +57,7 @@ inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RELOAD = 32;     // View, Reload: the shown file opened again, the view kept
 inline constexpr short CMD_SAVE_VIEW = 33;  // View, Save view: NAME.view beside the shown file
+inline constexpr short CMD_GROUP = 34;      // View, Group...: lines as one bus band
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -92,6 +93,14 @@ inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Pr
 inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
 inline constexpr const char* COLLECT_LARGE_FILENAME = "_tmp.ldat";  // ... of one a .DAT cannot hold
 inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
+// How LineInput treats its text. INPUT_FILE_NAME: Tab completes the text
+// before the cursor as a file name, a second Tab lists the choices on the
+// second message line. INPUT_OFFERED: the initial text is offered, shown in
+// light cyan: Enter takes it, the first character typed (or Backspace,
+// Delete) replaces it, any other key edits it as usual.
+inline constexpr unsigned INPUT_FILE_NAME = 1;
+inline constexpr unsigned INPUT_OFFERED = 2;
+inline constexpr short SAVE_NAME_MAX = 200;  // characters of the shown file's name Save offers at most (the prompt then takes as many)
 // A load shows its progress on the first message line once it has taken this long, ms.
 inline constexpr int LOAD_SHOWN_AFTER_MS = 500;
 inline constexpr int LOAD_REDRAW_MS = 250;  // ... and redraws it at most this often
@@ -111,6 +120,7 @@ bool TakeTypedKeys(std::vector<WORD>& awKeys);
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
 inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
+inline constexpr const char* PROMPT_GROUP = "Bus, as -B takes it: ";
 // A File, Export name ending in this (any case) writes the decoders' annotations as -a does.
 inline constexpr const char* ANNOTATIONS_EXTENSION = ".ANN";
 
@@ -170,8 +180,11 @@ class CGraph {
   bool Execute(short nCommand);
 
   // --- Line input (lineinput.cpp)
-  bool Prompt(const char* pszPrompt, char* pszText, short nMaxLen);
-  bool LineInput(short x, short y, char* pszText, short nMaxLen);
+  // nFlags of INPUT_FILE_NAME, INPUT_OFFERED. pszHint, when given, stands
+  // on the second message line while the prompt is shown.
+  bool Prompt(const char* pszPrompt, char* pszText, short nMaxLen, unsigned nFlags = 0,
+              const char* pszHint = nullptr);
+  bool LineInput(short x, short y, char* pszText, short nMaxLen, unsigned nFlags = 0);
   static void AddExtension(char* pszName, const char* pszExt);
   void RenameLine(short nLine);
 
@@ -357,6 +370,10 @@ class CGraph {
   void DrawDecodingBand(std::size_t nBand);
   // View, Decode: asks for a decoder option string and adds its band.
   void AskDecoder();
+  // The decoder prompt's example, with the capture's first lines.
+  static std::string DecoderExample(const CCaptureFile& cf);
+  // View, Group: asks for a bus as -B takes it and adds its band.
+  void AskBus();
   // Starts decoding the attached capture with the parsed request (its lines
   // found in it here) off the window's thread, and returns at once: the band shows the progress
   // in its place until the command loop takes the frames (NextCommand);
@@ -421,6 +438,12 @@ class CGraph {
   const CTimeZero& GetZero() const;
 
  private:
+  // Tab in a file-name prompt: the text before the cursor completed as a
+  // file name in the working copy pszWork (nLen characters, the cursor at
+  // nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
+  // (bTabAgain) the choices on the second message line. True when the next
+  // Tab is the second.
+  bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
   // The first message line with pszText, on it alone (bMayWrap false: the
   // second line is left as it is) or wrapped onto the second line.
   void PaintMessageLine1(const char* pszText, bool bMayWrap);

@@ -132,8 +132,13 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
 
 void CGraph::FitScreen()
 {
-  // The rulers saved and bounded what lay under them on the old screen.
-  CloseRulers();
+  // The rulers saved and bounded what lay under them on the old screen:
+  // they end as Esc ends them, their texts gone from the message lines.
+  if (m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr) {
+    CloseRulers();
+    m_strMessage1.clear();
+    m_strMessage2.clear();
+  }
   m_nMaxX = static_cast<short>(getmaxx());
   m_nMaxY = static_cast<short>(getmaxy());
   setfillstyle(EMPTY_FILL, WHITE);

@@ -62,8 +62,14 @@ void CGraph::MoveRulerToChange(bool bNext)
 
 void CGraph::MoveRulerToTrigger()
 {
-  if (m_pRuler == nullptr || m_pcfFile == nullptr || m_pcfFile->getTriggerSample() < 0) {
+  if (m_pRuler == nullptr || m_pcfFile == nullptr) {
     Beep();
+    return;
+  }
+  if (m_pcfFile->getTriggerSample() < 0) {
+    // The readout stays on line 1; why nothing moved goes below it.
+    Beep();
+    ShowMessage(g_szRulerText, "no trigger in this capture: T goes to the trigger of a recording with -t");
     return;
   }
   PutRulerAt(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));

@@ -409,3 +409,33 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
 }
 
 }  // namespace
+
+namespace {
+
+// View, Group (Alt+G) asks for a bus as -B takes it: its band, named so,
+// shows each stretch's value; the view's file keeps it by its name.
+TEST_F(DecodeBandsTest, AltGGroupsLinesIntoANamedBusBandThatTheViewKeeps)
+{
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewUartCapture());
+    ASSERT_TRUE(pcf->save("UART.DAT"));
+  }
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  Run(Keys({{KEY_ALT_G}, Typed("PAIR=0,1"), {KEY_ENTER}}));
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "PAIR");
+  Run({KEY_ALT_G, KEY_ENTER});
+  Run(Keys({{KEY_ALT_G}, Typed("PAIR"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1().rfind("-B needs a name and its lines", 0), 0u) << MessageLine1();
+  Graph().Execute(CMD_SAVE_VIEW);
+  std::ifstream is("UART.view");
+  const std::string strText((std::istreambuf_iterator<char>(is)), {});
+  EXPECT_NE(strText.find("bus = PAIR=0,1\n"), std::string::npos) << strText;
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "PAIR");
+}
+
+}  // namespace

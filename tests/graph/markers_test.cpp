@@ -152,6 +152,17 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   EXPECT_EQ(LevelText(1), "0");
   EXPECT_GT(NameColourCount(0, GREEN), 0);
   EXPECT_EQ(NameColourCount(1, GREEN), 0);
+  // Each level stands apart from its name: a bar between them, and the
+  // level in the traces' colour, so that "D1" and "0" never read "D10".
+  for (int nBand = 0; nBand < 2; ++nBand) {
+    const int yText = MENU_HEIGHT + nBand * BAND_PITCH + BAND_PITCH / 2;
+    const std::vector<int> anBar = Pixels(LEVEL_X - 1, yText, LEVEL_X - 1, yText + 13);
+    EXPECT_EQ(std::count(anBar.begin(), anBar.end(), LIGHTGRAY), 14) << nBand;
+    const std::vector<int> anLevel = Pixels(LEVEL_X, yText, LEVEL_X + 7, yText + 13);
+    EXPECT_GT(std::count(anLevel.begin(), anLevel.end(), YELLOW), 0) << nBand;
+    EXPECT_EQ(std::count(anLevel.begin(), anLevel.end(), LIGHTGRAY) + std::count(anLevel.begin(), anLevel.end(), GREEN), 0)
+        << nBand;
+  }
   Run({KEY_DOWN});
   EXPECT_EQ(MessageLine2(), "D1: no whole cycle");
   // Past the last band: a beep, the line stays.
