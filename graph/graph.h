@@ -220,7 +220,7 @@ class CGraph {
   bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
   // Whether the shown capture has changes that no file holds: renames, a
   // recording kept only in _tmp.dat, decoder bands added.
-  bool HasUnsavedChanges() const { return m_bUnsaved; }
+
 
   // --- The wait for a job (jobwait.cpp)
   // Waits for the job (a load, a write, a decoder's run), answering the
@@ -436,6 +436,7 @@ class CGraph {
   const CCurrentLine& GetCurrentLine() const;
   const CDecoderBands& GetBands() const;
   const CTimeZero& GetZero() const;
+  bool HasUnsavedChanges() const;
 
  private:
   // Tab in a file-name prompt: the text before the cursor completed as a
@@ -547,3 +548,4 @@ inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
 inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
 inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
 inline const CTimeZero& CGraph::GetZero() const { return m_zero; }
+inline bool CGraph::HasUnsavedChanges() const { return m_bUnsaved; }
