@@ -365,3 +365,26 @@ void CGraph::TellFileChange()
   m_bChangeToTell = false;
   ShowMessage((m_strShownFile + " changed on disk: Ctrl+R reloads it").c_str(), nullptr);
 }
+
+void CGraph::FitScreen()
+{
+  // The rulers saved and bounded what lay under them on the old screen:
+  // they end as Esc ends them, their texts gone from the message lines.
+  if (m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr) {
+    CloseRulers();
+    m_strMessage1.clear();
+    m_strMessage2.clear();
+  }
+  m_nMaxX = static_cast<short>(getmaxx());
+  m_nMaxY = static_cast<short>(getmaxy());
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, 0, m_nMaxX, m_nMaxY);
+  if (m_pcfFile != nullptr) FitBands();
+  PrepareMenu();
+  Redraw();
+  // A first line that wrapped wraps again, or no longer needs to.
+  const std::string strLine1 = m_strMessage1;
+  const std::string strLine2 = m_strMessage2;
+  if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
+  else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
+}

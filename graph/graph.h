@@ -28,6 +28,8 @@
 #include "view/steps.h"
 #include "view/summary.h"
 #include "view/tracecolumns.h"
+#include "view/unknowncolumns.h"
+#include "view/unknownsummary.h"
 #include "view/viewfile.h"
 #include "view/zero.h"
 
@@ -218,7 +220,7 @@ class CGraph {
   bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
   // Whether the shown capture has changes that no file holds: renames, a
   // recording kept only in _tmp.dat, decoder bands added.
-  bool HasUnsavedChanges() const { return m_bUnsaved; }
+
 
   // --- The wait for a job (jobwait.cpp)
   // Waits for the job (a load, a write, a decoder's run), answering the
@@ -358,6 +360,10 @@ class CGraph {
   void ClearNamesMarks();
   // DrawTraces for the samples nFirst to nEnd - 1, column by column.
   void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
+  // The unknown levels over the traces, column by column from the summaries
+  // or sample by sample as DrawTraces chooses (draw.cpp, drawcolumns.cpp).
+  void DrawUnknownLevels();
+  void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
   void DrawTimeAxis();
   void DrawMarkers();
   void DrawDecoderBands();
@@ -430,6 +436,7 @@ class CGraph {
   const CCurrentLine& GetCurrentLine() const;
   const CDecoderBands& GetBands() const;
   const CTimeZero& GetZero() const;
+  bool HasUnsavedChanges() const;
 
  private:
   // Tab in a file-name prompt: the text before the cursor completed as a
@@ -490,6 +497,8 @@ class CGraph {
   // faster drawing from a few samples on already (measured), so always.
   std::size_t m_nColumnDrawingFrom = 0;
   CTraceColumns m_traceColumns;    // the window's columns as DrawTraceColumns last found them
+  CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
+  CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
@@ -539,3 +548,4 @@ inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
 inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
 inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
 inline const CTimeZero& CGraph::GetZero() const { return m_zero; }
+inline bool CGraph::HasUnsavedChanges() const { return m_bUnsaved; }

@@ -85,6 +85,7 @@ void CGraph::CloseRulers()
 void CGraph::Detach()
 {
   m_tsSummary.Clear();
+  m_usUnknown.Clear();
   // The workers read the capture: they stop before it goes.
   m_bands.DropDecoding();
   delete m_pcfFile;
@@ -98,6 +99,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
   m_tsSummary.Clear();
+  m_usUnknown.Clear();
   m_markers.Clear();
   m_currentLine.Clear();
   m_zero.Clear();
@@ -116,6 +118,10 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_zero.Set(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
+    // Only a dump's unknown levels cost a summary of their own.
+    if (m_pcfFile->hasUnknown())
+      m_usUnknown.Build(m_pcfFile->m_awUnknown.data(), m_pcfFile->m_awHighZ.empty() ? nullptr : m_pcfFile->m_awHighZ.data(),
+                        m_pcfFile->m_awUnknown.size());
     Layout();
   }
   // The Edit menu's lines that this capture does not show are greyed.
@@ -123,29 +129,6 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
     g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
   return true;
-}
-
-void CGraph::FitScreen()
-{
-  // The rulers saved and bounded what lay under them on the old screen:
-  // they end as Esc ends them, their texts gone from the message lines.
-  if (m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr) {
-    CloseRulers();
-    m_strMessage1.clear();
-    m_strMessage2.clear();
-  }
-  m_nMaxX = static_cast<short>(getmaxx());
-  m_nMaxY = static_cast<short>(getmaxy());
-  setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, 0, m_nMaxX, m_nMaxY);
-  if (m_pcfFile != nullptr) FitBands();
-  PrepareMenu();
-  Redraw();
-  // A first line that wrapped wraps again, or no longer needs to.
-  const std::string strLine1 = m_strMessage1;
-  const std::string strLine2 = m_strMessage2;
-  if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
-  else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
 }
 
 short CGraph::NamesWidthFor() const
