@@ -889,8 +889,8 @@ TEST_F(EndToEndMouse, F1ShowsTheKeysAndLinesTheCaptureDoesNotShowSayWhy)
   FindPicture();
   const PICTURE picFirst = Picture();
   Keys("F1");
-  EXPECT_EQ(WindowText(8, 6, 13), "SIGTRACE keys");
-  EXPECT_EQ(WindowText(8, 6 + 15 * 6, 5), "Alt+X");
+  EXPECT_EQ(WindowText(8, 4, 13), "SIGTRACE keys");
+  EXPECT_EQ(WindowText(8, 4 + 14 * 5, 5), "Alt+X");
   Keys("space");
   EXPECT_TRUE(Picture() == picFirst) << "the screen as it was";
   Keys("alt+9");
@@ -966,5 +966,36 @@ TEST_F(EndToEndMouse, AMessageLongerThanItsLineEndsInAnEllipsis)
   EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "skipped 1 vector");
   EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78),
             "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left\u2026");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// The prompts: Save offers the shown file, Tab completes a name and a second
+// Tab lists the choices; the decoder prompt shows an example.
+TEST_F(EndToEndMouse, SaveOffersTheShownFileTabCompletesAndTheDecoderPromptShowsAnExample)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo2.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  // The edit field follows the prompt's 30 characters, a row lower.
+  auto Field = [&]() { return WindowText(10 + 30 * 8, MESSAGE_LINE1_Y + 1, 40); };
+  Keys("F2");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 29), "Enter a filename for writing:");
+  EXPECT_EQ(Field(), "demo.dat");
+  Keys("Escape F3");
+  Type("de");
+  Keys("Tab");
+  EXPECT_EQ(Field(), "demo");
+  Keys("Tab Tab");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78), "demo.dat  demo2.dat");
+  Type("2");
+  Keys("Tab");
+  EXPECT_EQ(Field(), "demo2.dat");
+  Keys("Return");
+  EXPECT_EQ(Title(), "SIGTRACE - demo2.dat\n");
+  Keys("alt+d");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Decoder, as -P takes it:");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78).rfind("e.g. uart:rx=", 0), 0u) << WindowText(10, MESSAGE_LINE2_Y, 78);
+  Keys("Escape");
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }
