@@ -105,6 +105,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_zero.Clear();
   m_bNamesMarked = false;
   m_bUnsaved = false;  // a recording marks itself after
+  m_bRulerExact = false;
   // Decoder bands belong to the capture they decoded.
   if (m_bands.GetDecodedCount() > 0 || m_bands.GetDecodingCount() > 0) {
     m_bands.Clear();
