@@ -159,6 +159,8 @@ bool CGraph::TakeDecoded()
   const std::string strStartFailures = m_bands.GetStartFailures();
   if (m_bands.GetDecodingCount() == 0) m_bands.SetStartFailures("");
   if (!bAdded) m_strFailure = strResult;
+  // A shown names column makes room for the new band's label.
+  if (bAdded && m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
   UpdateBottomMargin();
   const std::string strLine1 = strStartFailures.empty() ? strResult : strStartFailures;
   ShowMessage(strLine1.c_str(),

@@ -28,6 +28,8 @@
 #include "view/steps.h"
 #include "view/summary.h"
 #include "view/tracecolumns.h"
+#include "view/unknowncolumns.h"
+#include "view/unknownsummary.h"
 #include "view/viewfile.h"
 #include "view/zero.h"
 
@@ -38,6 +40,10 @@ struct GFX_MOUSE_EVENT;
 
 
 // Command codes besides the menu's entry indices.
+// A click this many columns or fewer from a change of the current line puts
+// the ruler on the change.
+inline constexpr short SNAP_COLUMNS = 3;
+
 inline constexpr short CMD_NONE = -1;
 inline constexpr short CMD_OPEN = 1;
 inline constexpr short CMD_SAVE = 2;
@@ -348,6 +354,16 @@ class CGraph {
   // The time of column x as the readouts show it: since the first sample,
   // or from the zero while one is set.
   void AppendReadoutAt(short x, short nMode);
+  // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
+  void AppendReadoutOf(WORD48 ttAt, short nMode);
+  // The time the measuring ruler at column x stands on: the exact time of
+  // the change (or trigger, or frame) Tab, Shift+Tab, T or a click near a
+  // change put it on, while that time lies in its column; else the
+  // column's time.
+  WORD48 RulerTimeAt(short x) const;
+  // A click at column x of the current line's band: the ruler onto a change
+  // of that line within SNAP_COLUMNS of it, the nearest; false when none.
+  bool SnapRulerToChange(short x);
   // What the measuring ruler at column x shows besides its time: the markers
   // and the current line's cycle on the second message line, the levels
   // beside the names.
@@ -358,6 +374,10 @@ class CGraph {
   void ClearNamesMarks();
   // DrawTraces for the samples nFirst to nEnd - 1, column by column.
   void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
+  // The unknown levels over the traces, column by column from the summaries
+  // or sample by sample as DrawTraces chooses (draw.cpp, drawcolumns.cpp).
+  void DrawUnknownLevels();
+  void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
   void DrawTimeAxis();
   void DrawMarkers();
   void DrawDecoderBands();
@@ -478,6 +498,8 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   WORD48 m_ttFirstEdge;            // the first zoom edge as a time stamp, ticks; set with m_w64FirstEdge
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  WORD48 m_ttRulerExact;           // the time PutRulerAt put the ruler on; RulerTimeAt
+  bool m_bRulerExact = false;      // m_ttRulerExact holds one; PutRulerAt, a new ruler
   bool m_bUnsaved = false;         // changes no file holds; set by renames, Collect, bands; cleared by Save and Attach
   std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
   bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
@@ -491,6 +513,8 @@ class CGraph {
   // faster drawing from a few samples on already (measured), so always.
   std::size_t m_nColumnDrawingFrom = 0;
   CTraceColumns m_traceColumns;    // the window's columns as DrawTraceColumns last found them
+  CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
+  CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
