@@ -15,6 +15,7 @@
 #include "graph/graph.h"
 #include "view/summary.h"
 #include "view/unknownsummary.h"
+#include "view/viewfile.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
 
@@ -317,5 +318,34 @@ void BM_EdgeSearchAtEnd(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * 32);
 }
 BENCHMARK(BM_EdgeSearchAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// The view's file of a full view (16 names, 4 markers, two decoders, a bus)
+// read: the goal is well under 1 ms.
+void BM_ViewFileRead(benchmark::State& state)
+{
+  VIEW_STATE vs;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    vs.astrNames[b] = "top.core.signal_" + std::to_string(b);
+    vs.abNamed[b] = true;
+  }
+  vs.bWindow = true;
+  vs.u64Min = 123456789;
+  vs.u64Max = 987654321;
+  vs.bZero = true;
+  vs.u64Zero = 555555555;
+  for (int k = 0; k < MARKER_COUNT; ++k) {
+    vs.abMarker[k] = true;
+    vs.au64Marker[k] = 200000000u + 1000u * static_cast<unsigned>(k);
+  }
+  vs.astrDecoders = {"uart:rx=TXD:baudrate=9600", "spi:clk=0:mosi=1:miso=2:cs=3:mode=0"};
+  vs.astrBuses = {"DATA=0,1,2,3,4,5,6,7"};
+  const std::string strText = ViewText(vs);
+  for (auto _ : state) {
+    std::vector<std::string> astrNotes;
+    benchmark::DoNotOptimize(ParseView(strText, astrNotes));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strText.size()));
+}
+BENCHMARK(BM_ViewFileRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
