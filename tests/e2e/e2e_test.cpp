@@ -772,6 +772,21 @@ TEST_F(EndToEndMouse, CollectThatFillsItsCaptureEndsByItself)
   EXPECT_EQ(Finish(true), 0) << ProgramLog();
 }
 
+// The demo's CLOCK rises at exactly 1000 us (-e says so): F8, Down, Tab puts
+// the ruler on that change and the readout says so, on the whole view and
+// after zooming in around it.
+TEST_F(EndToEndMouse, TheRulerOnAChangeReadsItsExactTimeAsAUserMeetsIt)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  Keys("F8 Down Tab");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Ruler: Choose position... 1ms");
+  Keys("plus plus plus plus plus plus plus plus plus plus plus plus");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Ruler: Choose position... 1ms");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
 }  // namespace
 
 // 0 on the measuring ruler: the readout counts from the zero put there,
