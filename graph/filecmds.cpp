@@ -294,6 +294,8 @@ void CGraph::Collect()
     return;
   }
   Attach(nullptr);
+  // The file given up is watched no more: its watcher's wake is no key to end the recording.
+  ShowFile("");
   Redraw();
   CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
   SIG_ASSERT(pFile, "GRAPHIC");

@@ -300,7 +300,7 @@ TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
 }
 
 // T puts the measuring ruler on the trigger's sample, moving the window to it
-// when it lies outside; without a trigger it only beeps.
+// when it lies outside; without a trigger it beeps and says so.
 TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
 {
   std::vector<SampleSpec> aSamples;
@@ -321,6 +321,7 @@ TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
   const short x = Graph().GetRuler()->GetX();
   Run({'t'});
   EXPECT_EQ(Graph().GetRuler()->GetX(), x);
+  EXPECT_EQ(MessageLine2(), "no trigger in this capture: T goes to the trigger of a recording with -t");
 }
 
 TEST_F(CommandTest, ZoomWithTwoEdgesAndBackOut)
@@ -867,7 +868,78 @@ TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
   EXPECT_NE(Graph().GetRuler(), nullptr);
   // What it showed: the keys, one a line, the last one whole on the screen.
   Graph().DrawKeys();
-  EXPECT_EQ(ReadText(8, 6, 13), "SIGTRACE keys");
-  EXPECT_EQ(ReadText(8, 6 + 15 * 6, 5), "Alt+X");
-  EXPECT_EQ(ReadText(8, 6 + 15 * 25, 2), "F1");
+  EXPECT_EQ(ReadText(8, 4, 13), "SIGTRACE keys");
+  EXPECT_EQ(ReadText(8, 4 + 14 * 5, 5), "Alt+X");
+  EXPECT_EQ(ReadText(8, 4 + 14 * 26, 2), "F1");
+}
+
+// Save offers the shown capture's file: Enter writes it there again, a name
+// typed replaces it, End keeps it to edit. The file prompts complete a name
+// with Tab.
+TEST_F(CommandTest, SaveOffersTheShownFileAndTabCompletesANameInTheFilePrompts)
+{
+  SaveStandard("CAPTURE.DAT");
+  Run(Keys({{KEY_F3}, Typed("CAPTURE"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER}}));
+  struct CASE {
+    std::vector<WORD> aKeys;  // after F2
+    const char* pszWritten;
+  };
+  const CASE aCases[] = {
+      {{KEY_ENTER}, "CAPTURE.DAT"},
+      {Keys({Typed("OTHER"), {KEY_ENTER}}), "OTHER.DAT"},
+      {Keys({{KEY_BACKSPACE}, Typed("NEW"), {KEY_ENTER}}), "NEW.DAT"},
+      // Each save makes its file the shown one, offered next.
+      {Keys({{KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("BAK"), {KEY_ENTER}}), "NEW.BAK"},
+      {Keys({{KEY_HOME, KEY_DELETE}, Typed("F"), {KEY_ENTER}}), "FEW.BAK"},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWritten);
+    std::filesystem::remove(c.pszWritten);
+    Run(Keys({{KEY_F2}, c.aKeys}));
+    ASSERT_TRUE(Exists(c.pszWritten));
+    CCaptureFile cf;
+    ASSERT_TRUE(cf.load(c.pszWritten));
+    EXPECT_STREQ(cf.getLineName(0), "CLK");
+  }
+  // Without a capture there is nothing to offer: the prompt starts empty.
+  Graph().Attach(nullptr);
+  Run(Keys({{KEY_F2}, Typed("EMPTY"), {KEY_ENTER}}));
+  EXPECT_FALSE(Exists("CAPTURE.DATEMPTY.DAT"));
+
+  // Tab: ZE becomes ZEBRA.DAT, the one name so begun; CA becomes CAP (two
+  // names go on so), a second Tab lists them and the prompt goes on.
+  SaveStandard("ZEBRA.DAT");
+  SaveStandard("CAPSULE.DAT");
+  std::filesystem::create_directory("sub");
+  SaveStandard("sub/DEEP.DAT");
+  struct TAB_CASE {
+    std::vector<WORD> aKeys;  // after F3, ending in Enter
+    bool bOpened;
+  };
+  const TAB_CASE aTabCases[] = {
+      {Keys({Typed("ZE"), {KEY_TAB, KEY_ENTER}}), true},
+      {Keys({Typed("s"), {KEY_TAB}, Typed("D"), {KEY_TAB, KEY_ENTER}}), true},  // sub/ then DEEP.DAT
+      {Keys({Typed("CA"), {KEY_TAB, KEY_TAB}, Typed("TURE"), {KEY_TAB, KEY_ENTER}}), true},
+      {Keys({Typed("CA"), {KEY_TAB, KEY_ENTER}}), false},  // CAP.DAT: not there
+      {Keys({Typed("Q"), {KEY_TAB, KEY_ENTER}}), false},
+  };
+  for (const TAB_CASE& c : aTabCases) {
+    Graph().Attach(nullptr);
+    Run(Keys({{KEY_F3}, c.aKeys}));
+    EXPECT_EQ(Graph().GetCapture() != nullptr, c.bOpened) << Graph().GetFailure();
+  }
+}
+
+// Alt+X from the ruler with a line renamed takes Exit's way: it asks first;
+// N keeps the ruler where it was, Y ends.
+TEST_F(CommandTest, AltXFromTheRulerAsksBeforeDiscardingUnsavedChanges)
+{
+  AttachStandard();
+  Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER, KEY_F8, KEY_RIGHT}}));
+  ASSERT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_FALSE(Run({KEY_ALT_X, 'n'}));
+  EXPECT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_TRUE(Run({KEY_ALT_X, 'y'}));
 }

@@ -116,7 +116,12 @@ TEST_F(DecodeBandsTest, AltDAddsABandBelowTheLinesWithFramesAndErrors)
   const int yBand = MAX_Y - Graph().GetBottomMargin();
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0);
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTRED), 0) << "the framing error";
-  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 4), "uar") << "the name as far as the names column holds it";
+  // Labelled with its decoder and its line; the names column widens for it.
+  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 8), "uart D0");
+  EXPECT_EQ(Graph().GetNamesWidth(), 8 * 8);
+  // A line renamed: the label follows.
+  Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("RX"), {KEY_ENTER}}));
+  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 8), "uart RX");
   // Nothing of the band reaches into the lines above it.
   EXPECT_EQ(CountInRows(MENU_HEIGHT + 1, yBand - 1, LIGHTCYAN), 0);
 }
