@@ -21,6 +21,7 @@
 #include "capture/capturefile.h"
 #include "capture/loadprogress.h"
 #include "decode/annostream.h"
+#include "decode/bus.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
 #include "decode/describe.h"
@@ -143,29 +144,13 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
 
 bool OptionBus(const char* pszText, std::vector<CDecoderRequest>& aRequests)
 {
-  const std::string strText = Cp437NameFromUtf8(pszText);
-  const std::size_t nEquals = strText.find('=');
-  if (nEquals == std::string::npos || nEquals == 0 || nEquals + 1 == strText.size()) {
-    CMessageLine() << "-B needs a name and its lines, as -B<name>=<line>,<line>... (the first the least significant bit)";
-    OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
-  }
-  // The bus decoder's lines d0, d1, ... in the order given.
-  std::string strRequest = "bus";
-  std::size_t nFrom = nEquals + 1;
-  for (int k = 0; nFrom <= strText.size(); ++k) {
-    const std::size_t nComma = strText.find(',', nFrom);
-    const std::string strLine = strText.substr(nFrom, nComma == std::string::npos ? std::string::npos : nComma - nFrom);
-    strRequest += ":d" + std::to_string(k) + "=" + strLine;
-    if (nComma == std::string::npos) break;
-    nFrom = nComma + 1;
-  }
   CDecoderRequest request;
   std::string strError;
-  if (!request.Parse(strRequest.c_str(), strError)) {
-    CMessageLine() << "-B" << Utf8FromCp437(strText.substr(0, nEquals).c_str()) << ": " << Utf8FromCp437(strError.c_str());
-    OptionExit(EXIT_DECODE_FAILED);
+  // Typed in the shell's UTF-8; the capture's names are code page 437.
+  if (!ParseBus(Cp437NameFromUtf8(pszText), request, strError)) {
+    CMessageLine() << Utf8FromCp437(strError.c_str());
+    OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
   }
-  request.m_strName = strText.substr(0, nEquals);
   aRequests.push_back(request);
   return false;
 }

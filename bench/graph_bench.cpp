@@ -1,9 +1,10 @@
-// Redraw of a full capture (6000 samples, 16 lines) over the whole window and
-// over a narrow one, and one step of the measuring ruler with its readout.
+// Redraw of a full capture (6000 samples, 16 lines) over the whole window (at
+// 640x480 and at 1920x1080) and over a narrow one, and one step of the measuring ruler with its readout.
 #include <benchmark/benchmark.h>
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
+#include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "menu/ruler.h"
 
@@ -33,6 +34,19 @@ void BM_RedrawWholeWindow(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
 }
 BENCHMARK(BM_RedrawWholeWindow)->Unit(benchmark::kMicrosecond);
+
+// The same in a 1920x1080 window (its screen 1920x1068, whole cells).
+void BM_RedrawWholeWindowAt1920x1080(benchmark::State& state)
+{
+  GfxAskWindowSize(1920, 1080);
+  CGraph g;
+  GfxAskWindowSize(0, 0);
+  g.Attach(NewFullCapture());
+  for (auto _ : state) g.Redraw();
+  state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
+  state.counters["columns"] = g.GetMaxX() + 1;
+}
+BENCHMARK(BM_RedrawWholeWindowAt1920x1080)->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawNarrowWindow(benchmark::State& state)
 {

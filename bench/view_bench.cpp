@@ -1,5 +1,6 @@
 // The view at any size: Redraw of captures of 6000, 10^6 and 10^7 changes on
-// 16 lines, zoomed out and zoomed in at the start, middle and end; a ruler
+// 16 lines, zoomed out and zoomed in at the start, middle and end, one of
+// them with unknown levels on every line; a ruler
 // step with its whole readout (two markers, the current line's cycle, the
 // levels), Tab to the next change and the summary's change searches at the
 // end of the capture.
@@ -10,8 +11,11 @@
 #include <memory>
 
 #include "capture/capturefile.h"
+#include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "view/summary.h"
+#include "view/unknownsummary.h"
+#include "view/viewfile.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
 
@@ -43,17 +47,47 @@ CCaptureFile* NewBenchCapture(std::int64_t nSamples)
   return pcf;
 }
 
-// One graph with a capture of the size asked for last, kept from one
-// benchmark to the next (a capture of 10^7 takes a while to make).
-CGraph& GraphOf(std::int64_t nSamples)
+// The unknown levels of a dump on every line of the bench capture: each
+// line in turn unknown, in high impedance and known for runs of 16 to 2048
+// samples, each line's runs of their own length and phase.
+void AddUnknownLevels(CCaptureFile& cf)
+{
+  const std::size_t nSamples = static_cast<std::size_t>(cf.getNoOfInfoLines());
+  cf.m_awUnknown.assign(nSamples, 0);
+  cf.m_awHighZ.assign(nSamples, 0);
+  for (std::size_t i = 0; i < nSamples; ++i) {
+    WORD wUnknown = 0, wHighZ = 0;
+    for (unsigned b = 0; b < LINE_COUNT; ++b) {
+      const std::size_t nState = ((i >> (4 + b % 8)) + b) % 4;
+      if (nState <= 1) wUnknown = static_cast<WORD>(wUnknown | 1u << b);
+      if (nState == 1) wHighZ = static_cast<WORD>(wHighZ | 1u << b);
+    }
+    cf.m_awUnknown[i] = wUnknown;
+    cf.m_awHighZ[i] = wHighZ;
+  }
+}
+
+// One graph with a capture of the size asked for last, on a screen of the
+// standard size or of a 1920x1080 window (1920x1068: whole cells), with or
+// without unknown levels, kept from one benchmark to the next (a capture of
+// 10^7 takes a while to make).
+CGraph& GraphOf(std::int64_t nSamples, bool bFullHd = false, bool bUnknown = false)
 {
   static std::unique_ptr<CGraph> s_pGraph;
   static std::int64_t s_nSamples = -1;
-  if (s_nSamples != nSamples) {
+  static bool s_bFullHd = false;
+  static bool s_bUnknown = false;
+  if (s_nSamples != nSamples || s_bFullHd != bFullHd || s_bUnknown != bUnknown) {
     s_pGraph.reset();
+    if (bFullHd) GfxAskWindowSize(1920, 1080);
     s_pGraph = std::make_unique<CGraph>();
-    s_pGraph->Attach(NewBenchCapture(nSamples));
+    GfxAskWindowSize(0, 0);
+    CCaptureFile* pcf = NewBenchCapture(nSamples);
+    if (bUnknown) AddUnknownLevels(*pcf);
+    s_pGraph->Attach(pcf);
     s_nSamples = nSamples;
+    s_bFullHd = bFullHd;
+    s_bUnknown = bUnknown;
   }
   while (s_pGraph->GetHistory().GetCount() > 0) s_pGraph->ZoomOut();
   return *s_pGraph;
@@ -113,6 +147,27 @@ BENCHMARK(BM_Redraw)
     ->Args({10000000, 600, 2})
     ->Unit(benchmark::kMicrosecond);
 
+// The same in a 1920x1080 window: three times the columns.
+void BM_RedrawAt1920x1080(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0), true);
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  for (auto _ : state) g.Redraw();
+  state.counters["columns"] = g.GetMaxX() + 1;
+}
+BENCHMARK(BM_RedrawAt1920x1080)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({6000, 0, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 64000, 0})
+    ->Args({10000000, 64000, 1})
+    ->Args({10000000, 64000, 2})
+    ->Args({10000000, 600, 0})
+    ->Args({10000000, 600, 1})
+    ->Args({10000000, 600, 2})
+    ->Unit(benchmark::kMicrosecond);
+
 // The same, drawn sample by sample as before the summary (with the first
 // sample found by binary search, not by the scan from sample 0 it replaced).
 void BM_RedrawSampleBySample(benchmark::State& state)
@@ -130,6 +185,69 @@ BENCHMARK(BM_RedrawSampleBySample)
     ->Args({10000000, 0, 0})
     ->Args({10000000, 600, 2})
     ->Unit(benchmark::kMicrosecond);
+
+// Redraw of the capture of 10^7 changes with unknown levels on every line,
+// and the same drawn sample by sample (traces and unknown levels both):
+// whole, zoomed to 64000 and to 600 samples in the middle.
+void BM_RedrawUnknown(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0), false, true);
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  for (auto _ : state) g.Redraw();
+}
+BENCHMARK(BM_RedrawUnknown)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 64000, 1})
+    ->Args({10000000, 600, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_RedrawUnknownSampleBySample(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0), false, true);
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  g.SetColumnDrawingFrom(SIZE_MAX);
+  for (auto _ : state) g.Redraw();
+  g.SetColumnDrawingFrom(0);
+}
+BENCHMARK(BM_RedrawUnknownSampleBySample)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 64000, 1})
+    ->Args({10000000, 600, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same at 1920x1080, by columns.
+void BM_RedrawUnknownAt1920x1080(benchmark::State& state)
+{
+  CGraph& g = GraphOf(state.range(0), true, true);
+  ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
+  for (auto _ : state) g.Redraw();
+}
+BENCHMARK(BM_RedrawUnknownAt1920x1080)
+    ->ArgNames({"samples", "window", "where"})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 600, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The unknown levels' summary that Attach builds for such a capture, against
+// the capture's own summary of the same samples.
+void BM_UnknownSummaryBuild(benchmark::State& state)
+{
+  const CCaptureFile& cf = *GraphOf(state.range(0), false, true).GetCapture();
+  CUnknownSummary us;
+  for (auto _ : state) us.Build(cf.m_awUnknown.data(), cf.m_awHighZ.data(), cf.m_awUnknown.size());
+  state.counters["bytes"] = static_cast<double>(us.GetBytes());
+}
+BENCHMARK(BM_UnknownSummaryBuild)->ArgNames({"samples"})->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void BM_TraceSummaryBuild(benchmark::State& state)
+{
+  const CCaptureFile& cf = *GraphOf(state.range(0), false, true).GetCapture();
+  CTraceSummary ts;
+  for (auto _ : state) ts.Build(&cf.getSample(0), static_cast<std::size_t>(cf.getNoOfInfoLines()));
+}
+BENCHMARK(BM_TraceSummaryBuild)->ArgNames({"samples"})->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 // The measuring ruler one column left and right at the end of the window,
 // with two markers and the current line: the whole readout every step.
@@ -200,5 +318,34 @@ void BM_EdgeSearchAtEnd(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * 32);
 }
 BENCHMARK(BM_EdgeSearchAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// The view's file of a full view (16 names, 4 markers, two decoders, a bus)
+// read: the goal is well under 1 ms.
+void BM_ViewFileRead(benchmark::State& state)
+{
+  VIEW_STATE vs;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    vs.astrNames[b] = "top.core.signal_" + std::to_string(b);
+    vs.abNamed[b] = true;
+  }
+  vs.bWindow = true;
+  vs.u64Min = 123456789;
+  vs.u64Max = 987654321;
+  vs.bZero = true;
+  vs.u64Zero = 555555555;
+  for (int k = 0; k < MARKER_COUNT; ++k) {
+    vs.abMarker[k] = true;
+    vs.au64Marker[k] = 200000000u + 1000u * static_cast<unsigned>(k);
+  }
+  vs.astrDecoders = {"uart:rx=TXD:baudrate=9600", "spi:clk=0:mosi=1:miso=2:cs=3:mode=0"};
+  vs.astrBuses = {"DATA=0,1,2,3,4,5,6,7"};
+  const std::string strText = ViewText(vs);
+  for (auto _ : state) {
+    std::vector<std::string> astrNotes;
+    benchmark::DoNotOptimize(ParseView(strText, astrNotes));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strText.size()));
+}
+BENCHMARK(BM_ViewFileRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -345,7 +345,16 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
       if (std::any_of(astrPatterns.begin(), astrPatterns.end(),
                       [&probe](const std::string& str) { return PatternMatches(str, probe.second); }))
         aChosen.push_back(probe);
-    if (aChosen.empty()) cf.m_astrNotes.push_back("-s names no channel of this session: it is read without -s");
+    // A term that chooses no channel is a mistake, as for a dump: reading
+    // the session without it would give other lines than asked for.
+    for (const std::string& strPattern : astrPatterns) {
+      const bool bUsed = std::any_of(aProbes.begin(), aProbes.end(),
+                                     [&strPattern](const auto& probe) { return PatternMatches(strPattern, probe.second); });
+      if (bUsed) continue;
+      std::string strChannels;
+      for (const auto& probe : aProbes) strChannels += (strChannels.empty() ? "" : ", ") + probe.second;
+      return Fail(pstrReason, "-s: no channel is named '" + strPattern + "'; the channels: " + strChannels);
+    }
   }
   if (aChosen.empty()) aChosen = aProbes;
   if (!meta.mapAnalog.empty())

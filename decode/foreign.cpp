@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "decode/decoder.h"
 #include "decode/uart.h"
@@ -42,6 +43,7 @@ struct FOREIGN_CONTEXT {
   std::vector<std::string>* pastrTexts;
   std::atomic<int>* pnPerMille;  // progress for the window, or null
   const std::atomic<bool>* pbCancel;  // the window's Esc, or null
+  std::unordered_map<std::string, DWORD> mapTexts;  // index of each text in *pastrTexts: a text repeated is kept once
 };
 
 bool NextChunk(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
@@ -56,9 +58,12 @@ bool NextChunk(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pn
 void TakeAnnotation(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, const char* pszClass, const char* pszText)
 {
   auto* p = static_cast<FOREIGN_CONTEXT*>(pContext);
-  p->pastrTexts->push_back(std::string(pszClass) + "\t" + pszText);
-  p->pOut->push_back({p->pExpander->TickOf(nStart), p->pExpander->TickOf(nEnd),
-                      static_cast<DWORD>(p->pastrTexts->size() - 1), AC_FOREIGN, 0, 0});
+  // A drain emptied the texts: their indexes start again.
+  if (p->pastrTexts->empty()) p->mapTexts.clear();
+  std::string strText = std::string(pszClass).append(1, '\t').append(pszText);
+  const auto [it, bNew] = p->mapTexts.try_emplace(std::move(strText), static_cast<DWORD>(p->pastrTexts->size()));
+  if (bNew) p->pastrTexts->push_back(it->first);
+  p->pOut->push_back({p->pExpander->TickOf(nStart), p->pExpander->TickOf(nEnd), it->second, AC_FOREIGN, 0, 0});
 }
 
 const ANNOTATION_KIND s_aClasses[] = {{"foreign", AR_FRAME, 0}};
@@ -286,7 +291,7 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
                 (u64SampleRate != 0 ? std::string("samplerate= gives") : "its lines' shortest interval, " + SpanText(sampling.u64Shortest, std::max<std::uint64_t>(1, changes.m_w64Frequency))));
   }
   CSampleExpander expander(changes, anBits, sampling);
-  FOREIGN_CONTEXT context{&run, &expander, &run.aOut, &run.astrTexts, run.pnPerMille, run.pbCancel};
+  FOREIGN_CONTEXT context{&run, &expander, &run.aOut, &run.astrTexts, run.pnPerMille, run.pbCancel, {}};
   FOREIGN_DECODE decode{};
   decode.pszId = strId.c_str();
   decode.pOptions = aForeignOptions.data();

@@ -81,7 +81,8 @@ class CSampleExpander {
 
 // Runs a decoder of libsigrokdecode (with those stacked on it): lines (channel
 // id and bit), options as given. run.aOut gets AC_FOREIGN annotations whose
-// dwValue indexes run.astrTexts ("class\ttext"). run.pnPerMille, when not
+// dwValue indexes run.astrTexts ("class\ttext", each text once however often
+// it comes). run.pnPerMille, when not
 // null, follows the samples sent; run.pbCancel, when not null and set, stops
 // the sending (a failure). False with one line when it cannot run.
 // Samples from which a run says beforehand how many it will send (DECODE_RUN::pfnTell).

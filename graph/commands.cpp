@@ -219,10 +219,19 @@ bool CGraph::Execute(short nCommand)
     case CMD_SAVE:
     case CMD_EXPORT: {
       if (nCommand == CMD_OPEN && !ConfirmDiscard()) break;
-      // Room for the typed name, the extension and the terminator.
-      char szName[FILENAME_INPUT_LEN + 8] = {};
+      // Room for the typed name (or the longer one Save offers), the extension and the terminator.
+      char szName[SAVE_NAME_MAX + 8] = {};
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
-      if (!Prompt(pszPrompt, szName, FILENAME_INPUT_LEN)) break;
+      // Save offers the shown capture's file, its name in the window's code page.
+      short nMaxLen = FILENAME_INPUT_LEN;
+      if (nCommand == CMD_SAVE && m_pcfFile != nullptr) {
+        const std::string strShown = Cp437NameFromUtf8(m_strShownFile.c_str());
+        if (strShown.size() <= static_cast<std::size_t>(SAVE_NAME_MAX)) {
+          std::memcpy(szName, strShown.c_str(), strShown.size() + 1);
+          if (strShown.size() > static_cast<std::size_t>(nMaxLen)) nMaxLen = static_cast<short>(strShown.size());
+        }
+      }
+      if (!Prompt(pszPrompt, szName, nMaxLen, INPUT_FILE_NAME | (szName[0] != '\0' ? INPUT_OFFERED : 0))) break;
       const bool bTypedExtension = std::strchr(szName, '.') != nullptr;
       // A capture a .DAT cannot hold goes to a large capture file.
       const bool bLarge = nCommand == CMD_SAVE && m_pcfFile != nullptr && !m_pcfFile->fitsDat();
@@ -328,6 +337,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_SAVE_VIEW:
       SaveView();
       break;
+    case CMD_GROUP:
+      AskBus();
+      break;
     default:
       if (ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
@@ -352,4 +364,27 @@ void CGraph::TellFileChange()
     return;
   m_bChangeToTell = false;
   ShowMessage((m_strShownFile + " changed on disk: Ctrl+R reloads it").c_str(), nullptr);
+}
+
+void CGraph::FitScreen()
+{
+  // The rulers saved and bounded what lay under them on the old screen:
+  // they end as Esc ends them, their texts gone from the message lines.
+  if (m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr) {
+    CloseRulers();
+    m_strMessage1.clear();
+    m_strMessage2.clear();
+  }
+  m_nMaxX = static_cast<short>(getmaxx());
+  m_nMaxY = static_cast<short>(getmaxy());
+  setfillstyle(EMPTY_FILL, WHITE);
+  bar(0, 0, m_nMaxX, m_nMaxY);
+  if (m_pcfFile != nullptr) FitBands();
+  PrepareMenu();
+  Redraw();
+  // A first line that wrapped wraps again, or no longer needs to.
+  const std::string strLine1 = m_strMessage1;
+  const std::string strLine2 = m_strMessage2;
+  if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
+  else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
 }

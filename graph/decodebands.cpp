@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "decode/bus.h"
 #include "decode/job.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
@@ -25,6 +26,31 @@ constexpr int MIN_TRACE_PITCH = 8;  // pixels a line's band keeps at least when 
 
 }  // namespace
 
+namespace {
+
+// A line as a decoder's option names it: its name, or its bit number when
+// the name is empty, a number or holds what separates the options.
+std::string DecoderLineName(const CCaptureFile& cf, short nLine)
+{
+  const std::string strName = cf.getLineName(nLine);
+  const bool bPlain = !strName.empty() && strName.find_first_of(":=, ") == std::string::npos &&
+                      strName.find_first_not_of("0123456789") != std::string::npos;
+  if (bPlain) return strName;
+  int nBit = 0;
+  while (nBit < 15 && (cf.getLineMask(nLine) >> nBit & 1) == 0) ++nBit;
+  return std::to_string(nBit);
+}
+
+}  // namespace
+
+std::string CGraph::DecoderExample(const CCaptureFile& cf)
+{
+  const std::string strFirst = DecoderLineName(cf, 0);
+  const std::string strSecond = cf.getNoOfLines() > 1 ? DecoderLineName(cf, 1) : strFirst;
+  return "e.g. uart:rx=" + strFirst + ":baudrate=9600  or  i2c:scl=" + strFirst + ":sda=" + strSecond +
+         "  (lines by name or bit)";
+}
+
 void CGraph::AskDecoder()
 {
   if (m_pcfFile == nullptr) {
@@ -32,7 +58,7 @@ void CGraph::AskDecoder()
     return;
   }
   char szDecoder[DECODER_INPUT_LEN + 1] = {};
-  if (!Prompt(PROMPT_DECODE, szDecoder, DECODER_INPUT_LEN)) return;
+  if (!Prompt(PROMPT_DECODE, szDecoder, DECODER_INPUT_LEN, 0, DecoderExample(*m_pcfFile).c_str())) return;
   CDecoderRequest request;
   std::string strError;
   if (!request.Parse(szDecoder, strError)) {
@@ -46,6 +72,25 @@ void CGraph::AskDecoder()
   RedrawKeepingRuler();
   CWorkerJob& job = m_bands.Decoding(static_cast<std::size_t>(m_bands.GetDecodingCount() - 1));
   ShowMessage(JobText(job.Doing(), job.GetName(), -1).c_str(), nullptr);
+}
+
+void CGraph::AskBus()
+{
+  if (m_pcfFile == nullptr) {
+    ShowMessage("No capture to group", nullptr);
+    return;
+  }
+  char szBus[DECODER_INPUT_LEN + 1] = {};
+  if (!Prompt(PROMPT_GROUP, szBus, DECODER_INPUT_LEN)) return;
+  CDecoderRequest request;
+  std::string strError;
+  if (!ParseBus(szBus, request, strError)) {
+    m_strFailure = strError;
+    ShowMessage(strError.substr(0, RULER_TEXT_SIZE - 1).c_str(), nullptr);
+    return;
+  }
+  if (!StartDecoder(request)) return;
+  RedrawKeepingRuler();
 }
 
 bool CGraph::AddDecoder(const CDecoderRequest& request)
@@ -114,6 +159,8 @@ bool CGraph::TakeDecoded()
   const std::string strStartFailures = m_bands.GetStartFailures();
   if (m_bands.GetDecodingCount() == 0) m_bands.SetStartFailures("");
   if (!bAdded) m_strFailure = strResult;
+  // A shown names column makes room for the new band's label.
+  if (bAdded && m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
   UpdateBottomMargin();
   const std::string strLine1 = strStartFailures.empty() ? strResult : strStartFailures;
   ShowMessage(strLine1.c_str(),

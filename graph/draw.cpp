@@ -13,8 +13,9 @@ namespace {
 // Over the traces, where a dump left the level unknown (which the traces
 // draw low), as waveform viewers show it: an unknown level as a band filled
 // between the two levels in a colour of its own, high impedance as a line
-// midway, the low line under it taken away.
-void DrawUnknownLevels(const CCaptureFile& cf, const CColumnMap& cm, std::int64_t iFirst, WORD48 ttWindowMax, int xFirst,
+// midway, the low line under it taken away. Sample by sample, for windows of
+// few samples and times that go back; DrawUnknownColumns draws the same.
+void DrawUnknownSamples(const CCaptureFile& cf, const CColumnMap& cm, std::int64_t iFirst, WORD48 ttWindowMax, int xFirst,
                        int xLast, int yTop, int nPitch, int nHighOffset, int nLowOffset)
 {
   const int nBands = cf.getNoOfLines();
@@ -59,6 +60,21 @@ void DrawUnknownLevels(const CCaptureFile& cf, const CColumnMap& cm, std::int64_
 
 }  // namespace
 
+void CGraph::DrawUnknownLevels()
+{
+  const CColumnMap cm = Columns();
+  const std::int64_t i = FirstVisibleSample();
+  if (m_usUnknown.IsBuilt() && m_tsSummary.IsOrdered() && cm.Pixels() > 0 && cm.Pixels() < 0x10000) {
+    const std::size_t nEnd = std::min(m_tsSummary.FirstAfter(ttWindowMax) + 1, m_tsSummary.GetCount());
+    if (nEnd - static_cast<std::size_t>(i) > m_nColumnDrawingFrom) {
+      DrawUnknownColumns(static_cast<std::size_t>(i), nEnd);
+      return;
+    }
+  }
+  DrawUnknownSamples(*m_pcfFile, cm, i, ttWindowMax, m_nNamesWidth, m_nMaxX, m_nMenuHeight, m_nTracePitch, m_nHighOffset,
+                     m_nLowOffset);
+}
+
 void CGraph::Redraw()
 {
   setfillstyle(EMPTY_FILL, WHITE);
@@ -69,8 +85,7 @@ void CGraph::Redraw()
   if (m_bTimeAxis) DrawTimeAxis();
   if (m_pcfFile == nullptr) return;
   DrawTraces();
-  if (m_pcfFile->hasUnknown()) DrawUnknownLevels(*m_pcfFile, Columns(), FirstVisibleSample(), ttWindowMax, m_nNamesWidth, m_nMaxX,
-                                                 m_nMenuHeight, m_nTracePitch, m_nHighOffset, m_nLowOffset);
+  if (m_pcfFile->hasUnknown()) DrawUnknownLevels();
   DrawDecoderBands();
   m_bNamesMarked = false;  // the names column is drawn anew
   DrawMarkers();

@@ -59,7 +59,8 @@ void CGraph::DrawDecoderBands()
     setcolor(LIGHTGRAY);
     line(0, yTop, m_nMaxX, yTop);
     if (m_nNamesWidth > 0) {
-      const std::string strName = aDecoded[d].strName.substr(0, static_cast<std::size_t>(m_nNamesWidth / textwidth("W")));
+      // The decoder and its lines, as far as the names column holds them.
+      const std::string strName = m_bands.BandLabel(d, *m_pcfFile).substr(0, static_cast<std::size_t>(m_nNamesWidth / textwidth("W")));
       outtextxy(2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strName.c_str());
     }
     const DECODED& decoded = aDecoded[d];

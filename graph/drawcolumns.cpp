@@ -46,3 +46,35 @@ void CGraph::DrawTraceColumns(std::size_t nFirst, std::size_t nEnd)
   // Redraw left the fill so.
   setfillstyle(EMPTY_FILL, WHITE);
 }
+
+// The unknown levels from the columns' runs (CUnknownColumns): per band the
+// fill of the unknown columns, then the low line's gaps, then the middle
+// lines, the order in which the drawing sample by sample leaves each pixel.
+void CGraph::DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd)
+{
+  const CCaptureFile& cf = *m_pcfFile;
+  const int nPixels = m_nMaxX - m_nNamesWidth;
+  m_unknownColumns.Fill(m_tsSummary, m_usUnknown, Columns(), nFirst, nEnd);
+  const int nBands = cf.getNoOfLines();
+  for (int r = 0; r < nBands; ++r) {
+    const WORD wMask = cf.getLineMask(r);
+    const int yHigh = m_nMenuHeight + r * m_nTracePitch + m_nHighOffset;
+    const int yLow = m_nMenuHeight + r * m_nTracePitch + m_nLowOffset;
+    // Each run of columns where a word of the band is set, drawn at once.
+    auto ForEachRun = [&](WORD (CUnknownColumns::*pfnOf)(int) const, auto Draw) {
+      for (int k = 0; k <= nPixels; ++k) {
+        if (((m_unknownColumns.*pfnOf)(k) & wMask) == 0) continue;
+        int kLast = k;
+        while (kLast < nPixels && ((m_unknownColumns.*pfnOf)(kLast + 1) & wMask) != 0) ++kLast;
+        Draw(m_nNamesWidth + k, m_nNamesWidth + kLast);
+        k = kLast;
+      }
+    };
+    setfillstyle(SOLID_FILL, LIGHTRED);
+    ForEachRun(&CUnknownColumns::FilledOf, [&](int x1, int x2) { bar(x1, yHigh, x2, yLow); });
+    setfillstyle(EMPTY_FILL, BLACK);
+    ForEachRun(&CUnknownColumns::LowGoneOf, [&](int x1, int x2) { bar(x1, yLow, x2, yLow); });
+    setcolor(YELLOW);
+    ForEachRun(&CUnknownColumns::MiddleOf, [&](int x1, int x2) { line(x1, (yHigh + yLow) / 2, x2, (yHigh + yLow) / 2); });
+  }
+}

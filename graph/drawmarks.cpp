@@ -43,7 +43,16 @@ void CGraph::DrawNamesColumn(bool bLevels, WORD48 ttAt)
     setcolor(LIGHTGRAY);
     // The top band's separator is the white line under the menu bar.
     if (y > m_nMenuHeight) line(0, y, m_nNamesWidth - 1, y);
-    if (bLevels) outtextxy(m_nNamesWidth - textwidth("W"), y + m_nTracePitch / 2, (wLevels & cf.getLineMask(r)) ? "1" : "0");
+    if (bLevels) {
+      // The level stands apart from the name (a name "D14" and a level 0
+      // must not read "D140"): behind a bar, in the traces' colour.
+      const int xLevel = m_nNamesWidth - textwidth("W");
+      const int yText = y + m_nTracePitch / 2;
+      line(xLevel - 1, yText - 1, xLevel - 1, yText + textheight("W"));
+      setcolor(YELLOW);
+      outtextxy(xLevel, yText, (wLevels & cf.getLineMask(r)) ? "1" : "0");
+      setcolor(LIGHTGRAY);
+    }
     if (bLevels && r == m_currentLine.Get()) setcolor(GREEN);
     outtextxy(0, y + m_nTracePitch / 2, cf.getLineName(r));
   }

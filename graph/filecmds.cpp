@@ -18,6 +18,7 @@
 #include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "capture/workerjob.h"
+#include "decode/bus.h"
 #include "platform/codepage.h"
 #include "graph/graph.h"
 #include "platform/codepage.h"
@@ -293,6 +294,8 @@ void CGraph::Collect()
     return;
   }
   Attach(nullptr);
+  // The file given up is watched no more: its watcher's wake is no key to end the recording.
+  ShowFile("");
   Redraw();
   CCaptureFile* pFile = new (std::nothrow) CCaptureFile;
   SIG_ASSERT(pFile, "GRAPHIC");
@@ -310,14 +313,18 @@ void CGraph::Collect()
   const std::string strDeviceNote = SamplerDeviceNote();
   pFile->record(settings);
   SetRecordingProgress(nullptr, nullptr);
-  // After a key stop this is the stopping key; after a full buffer the user's answer.
-  GetKey();
+  // After a key stop this is the stopping key. A recording that ended by
+  // itself (full, its -l over, the stamps' end) is shown at once: a key
+  // waited for then would leave the screen saying it still collects.
+  if (KeyboardHit()) GetKey();
   const std::string strGaps = CollectReportText(pFile->m_report, pFile->getFrequency());
   // How the recording ended when not by the key (the stamps' end, a full
   // buffer), and where its trigger was.
   std::string strWrap = pFile->m_report.bEndedAtWrap ? WrapEndText(pFile->getFrequency()) : std::string();
   if (strWrap.empty() && pFile->getNoOfInfoLines() >= settings.nSamples)
     strWrap = "capture full: " + std::to_string(settings.nSamples) + " samples";
+  if (strWrap.empty() && pFile->m_report.bEndedAtDuration)
+    strWrap = "duration over: " + std::to_string(pFile->getNoOfInfoLines()) + " samples";
   const std::string strTrigger = TriggerOutcomeText(settings, pFile->getTriggerSample());
   if (!strTrigger.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strTrigger;
   if (!strDeviceNote.empty()) strWrap += (strWrap.empty() ? "" : "; ") + strDeviceNote;
@@ -369,7 +376,14 @@ bool CGraph::SaveView()
     vs.abMarker[k] = m_markers.IsSet(k);
     vs.au64Marker[k] = m_markers.Get(k).AsNative();
   }
-  for (const CDecoderRequest& request : m_bands.Requests()) vs.astrDecoders.push_back(DecoderRequestText(request));
+  for (const CDecoderRequest& request : m_bands.Requests()) {
+    const std::string strBus = BusText(request);
+    if (strBus.empty()) {
+      vs.astrDecoders.push_back(Utf8FromCp437(DecoderRequestText(request).c_str()));
+    } else {
+      vs.astrBuses.push_back(Utf8FromCp437(strBus.c_str()));
+    }
+  }
   const std::string strName = ViewFileName(m_strShownFile);
   const std::string strText = ViewText(vs);
   CReplaceFile file(strName.c_str());
@@ -424,7 +438,16 @@ bool CGraph::OpenViewOf(const std::string& strCapture)
   for (const std::string& strDecoder : vs.astrDecoders) {
     CDecoderRequest request;
     std::string strError;
-    if (request.Parse(strDecoder.c_str(), strError)) {
+    if (request.Parse(Cp437NameFromUtf8(strDecoder.c_str()).c_str(), strError)) {
+      aRequests.push_back(request);
+    } else {
+      astrNotes.push_back(strError);
+    }
+  }
+  for (const std::string& strBus : vs.astrBuses) {
+    CDecoderRequest request;
+    std::string strError;
+    if (ParseBus(Cp437NameFromUtf8(strBus.c_str()), request, strError)) {
       aRequests.push_back(request);
     } else {
       astrNotes.push_back(strError);

@@ -28,6 +28,8 @@
 #include "view/steps.h"
 #include "view/summary.h"
 #include "view/tracecolumns.h"
+#include "view/unknowncolumns.h"
+#include "view/unknownsummary.h"
 #include "view/viewfile.h"
 #include "view/zero.h"
 
@@ -38,6 +40,10 @@ struct GFX_MOUSE_EVENT;
 
 
 // Command codes besides the menu's entry indices.
+// A click this many columns or fewer from a change of the current line puts
+// the ruler on the change.
+inline constexpr short SNAP_COLUMNS = 3;
+
 inline constexpr short CMD_NONE = -1;
 inline constexpr short CMD_OPEN = 1;
 inline constexpr short CMD_SAVE = 2;
@@ -55,6 +61,7 @@ inline constexpr short CMD_ZOOM_FIT = 30;   // View, Zoom to fit
 inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RELOAD = 32;     // View, Reload: the shown file opened again, the view kept
 inline constexpr short CMD_SAVE_VIEW = 33;  // View, Save view: NAME.view beside the shown file
+inline constexpr short CMD_GROUP = 34;      // View, Group...: lines as one bus band
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -90,6 +97,14 @@ inline constexpr const char* COLLECT_MESSAGE = "Collecting new information... Pr
 inline constexpr const char* COLLECT_FILENAME = "_tmp.dat";  // copy of every recording
 inline constexpr const char* COLLECT_LARGE_FILENAME = "_tmp.ldat";  // ... of one a .DAT cannot hold
 inline constexpr short FILENAME_INPUT_LEN = 40;  // characters a file prompt accepts
+// How LineInput treats its text. INPUT_FILE_NAME: Tab completes the text
+// before the cursor as a file name, a second Tab lists the choices on the
+// second message line. INPUT_OFFERED: the initial text is offered, shown in
+// light cyan: Enter takes it, the first character typed (or Backspace,
+// Delete) replaces it, any other key edits it as usual.
+inline constexpr unsigned INPUT_FILE_NAME = 1;
+inline constexpr unsigned INPUT_OFFERED = 2;
+inline constexpr short SAVE_NAME_MAX = 200;  // characters of the shown file's name Save offers at most (the prompt then takes as many)
 // A load shows its progress on the first message line once it has taken this long, ms.
 inline constexpr int LOAD_SHOWN_AFTER_MS = 500;
 inline constexpr int LOAD_REDRAW_MS = 250;  // ... and redraws it at most this often
@@ -109,6 +124,7 @@ bool TakeTypedKeys(std::vector<WORD>& awKeys);
 inline constexpr short DECODER_BAND_HEIGHT = 22;  // pixels of one decoder band
 inline constexpr const char* PROMPT_DECODE = "Decoder, as -P takes it: ";
 inline constexpr short DECODER_INPUT_LEN = 50;   // characters the decoder prompt accepts
+inline constexpr const char* PROMPT_GROUP = "Bus, as -B takes it: ";
 // A File, Export name ending in this (any case) writes the decoders' annotations as -a does.
 inline constexpr const char* ANNOTATIONS_EXTENSION = ".ANN";
 
@@ -168,8 +184,11 @@ class CGraph {
   bool Execute(short nCommand);
 
   // --- Line input (lineinput.cpp)
-  bool Prompt(const char* pszPrompt, char* pszText, short nMaxLen);
-  bool LineInput(short x, short y, char* pszText, short nMaxLen);
+  // nFlags of INPUT_FILE_NAME, INPUT_OFFERED. pszHint, when given, stands
+  // on the second message line while the prompt is shown.
+  bool Prompt(const char* pszPrompt, char* pszText, short nMaxLen, unsigned nFlags = 0,
+              const char* pszHint = nullptr);
+  bool LineInput(short x, short y, char* pszText, short nMaxLen, unsigned nFlags = 0);
   static void AddExtension(char* pszName, const char* pszExt);
   void RenameLine(short nLine);
 
@@ -205,7 +224,7 @@ class CGraph {
   bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
   // Whether the shown capture has changes that no file holds: renames, a
   // recording kept only in _tmp.dat, decoder bands added.
-  bool HasUnsavedChanges() const { return m_bUnsaved; }
+
 
   // --- The wait for a job (jobwait.cpp)
   // Waits for the job (a load, a write, a decoder's run), answering the
@@ -335,6 +354,16 @@ class CGraph {
   // The time of column x as the readouts show it: since the first sample,
   // or from the zero while one is set.
   void AppendReadoutAt(short x, short nMode);
+  // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
+  void AppendReadoutOf(WORD48 ttAt, short nMode);
+  // The time the measuring ruler at column x stands on: the exact time of
+  // the change (or trigger, or frame) Tab, Shift+Tab, T or a click near a
+  // change put it on, while that time lies in its column; else the
+  // column's time.
+  WORD48 RulerTimeAt(short x) const;
+  // A click at column x of the current line's band: the ruler onto a change
+  // of that line within SNAP_COLUMNS of it, the nearest; false when none.
+  bool SnapRulerToChange(short x);
   // What the measuring ruler at column x shows besides its time: the markers
   // and the current line's cycle on the second message line, the levels
   // beside the names.
@@ -345,12 +374,20 @@ class CGraph {
   void ClearNamesMarks();
   // DrawTraces for the samples nFirst to nEnd - 1, column by column.
   void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
+  // The unknown levels over the traces, column by column from the summaries
+  // or sample by sample as DrawTraces chooses (draw.cpp, drawcolumns.cpp).
+  void DrawUnknownLevels();
+  void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
   void DrawTimeAxis();
   void DrawMarkers();
   void DrawDecoderBands();
   void DrawDecodingBand(std::size_t nBand);
   // View, Decode: asks for a decoder option string and adds its band.
   void AskDecoder();
+  // The decoder prompt's example, with the capture's first lines.
+  static std::string DecoderExample(const CCaptureFile& cf);
+  // View, Group: asks for a bus as -B takes it and adds its band.
+  void AskBus();
   // Starts decoding the attached capture with the parsed request (its lines
   // found in it here) off the window's thread, and returns at once: the band shows the progress
   // in its place until the command loop takes the frames (NextCommand);
@@ -413,8 +450,15 @@ class CGraph {
   const CCurrentLine& GetCurrentLine() const;
   const CDecoderBands& GetBands() const;
   const CTimeZero& GetZero() const;
+  bool HasUnsavedChanges() const;
 
  private:
+  // Tab in a file-name prompt: the text before the cursor completed as a
+  // file name in the working copy pszWork (nLen characters, the cursor at
+  // nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
+  // (bTabAgain) the choices on the second message line. True when the next
+  // Tab is the second.
+  bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
   // The first message line with pszText, on it alone (bMayWrap false: the
   // second line is left as it is) or wrapped onto the second line.
   void PaintMessageLine1(const char* pszText, bool bMayWrap);
@@ -454,6 +498,8 @@ class CGraph {
   CZoomStack m_zsHistory;          // windows saved by zoom in
   WORD48 m_ttFirstEdge;            // the first zoom edge as a time stamp, ticks; set with m_w64FirstEdge
   std::string m_strFailure;        // message of the last failed file command; set by the file commands
+  WORD48 m_ttRulerExact;           // the time PutRulerAt put the ruler on; RulerTimeAt
+  bool m_bRulerExact = false;      // m_ttRulerExact holds one; PutRulerAt, a new ruler
   bool m_bUnsaved = false;         // changes no file holds; set by renames, Collect, bands; cleared by Save and Attach
   std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
   bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
@@ -467,6 +513,8 @@ class CGraph {
   // faster drawing from a few samples on already (measured), so always.
   std::size_t m_nColumnDrawingFrom = 0;
   CTraceColumns m_traceColumns;    // the window's columns as DrawTraceColumns last found them
+  CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
+  CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
@@ -516,3 +564,4 @@ inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
 inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
 inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
 inline const CTimeZero& CGraph::GetZero() const { return m_zero; }
+inline bool CGraph::HasUnsavedChanges() const { return m_bUnsaved; }

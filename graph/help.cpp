@@ -9,12 +9,11 @@
 
 namespace {
 
-// Each line at most 78 characters: the whole screen holds them at 15 pixels a row.
+// Each line at most 78 characters: the whole screen holds them a cell's height apart.
 const char* const s_apszKeysHelp[] = {
     "SIGTRACE keys                                      any key closes this screen",
-    "",
     "F10, Alt+F/E/V  the menus: arrows move, Enter or a letter chooses, Esc closes",
-    "F3 / F2         open / save a capture",
+    "F3 / F2         open / save a capture (Tab completes a name, Tab Tab lists)",
     "File, Export    a table (.ASC), a dump (.VCD) or the annotations (.ANN)",
     "File, Collect   record a new capture until a key is pressed (or -n, -l)",
     "Alt+X           exit, from the ruler, a zoom edge or a menu too",
@@ -35,6 +34,8 @@ const char* const s_apszKeysHelp[] = {
     "Ctrl+R          reload the shown file, the view kept",
     "Alt+1..Alt+0    rename line 1..10 (Alt+L, Alt+I, Alt+N: lines 11, 12, 13)",
     "Alt+D           add a decoder band, as -P takes it: uart:rx=TXD:baudrate=9600",
+    "Alt+G           add a bus band, as -B takes it: DATA=0,1,2,3",
+    "Alt+V, S        View, Save view: the view kept for the next opening",
     "F12             save the screen as sigtrace-N.png",
     "F1              this screen",
     "Mouse           click a menu; in the traces: the ruler and the current line",
@@ -45,8 +46,8 @@ const char* const s_apszKeysHelp[] = {
 };
 
 constexpr int HELP_X = 8;         // left edge of the text, pixels
-constexpr int HELP_TOP = 6;       // top of the first line, pixels
-constexpr int HELP_ROW = 15;      // pixels from one line to the next
+constexpr int HELP_TOP = 4;       // top of the first line, pixels
+constexpr int HELP_ROW = 14;      // pixels from one line to the next
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // bands below the lines.
 #include "graph/graph.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -84,6 +85,7 @@ void CGraph::CloseRulers()
 void CGraph::Detach()
 {
   m_tsSummary.Clear();
+  m_usUnknown.Clear();
   // The workers read the capture: they stop before it goes.
   m_bands.DropDecoding();
   delete m_pcfFile;
@@ -97,11 +99,13 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_zsHistory.Clear();
   m_pcfFile = pcfFile;
   m_tsSummary.Clear();
+  m_usUnknown.Clear();
   m_markers.Clear();
   m_currentLine.Clear();
   m_zero.Clear();
   m_bNamesMarked = false;
   m_bUnsaved = false;  // a recording marks itself after
+  m_bRulerExact = false;
   // Decoder bands belong to the capture they decoded.
   if (m_bands.GetDecodedCount() > 0 || m_bands.GetDecodingCount() > 0) {
     m_bands.Clear();
@@ -115,6 +119,10 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
       m_zero.Set(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
     if (m_pcfFile->getNoOfInfoLines() > 0)
       m_tsSummary.Build(&m_pcfFile->getSample(0), m_pcfFile->getNoOfInfoLines());
+    // Only a dump's unknown levels cost a summary of their own.
+    if (m_pcfFile->hasUnknown())
+      m_usUnknown.Build(m_pcfFile->m_awUnknown.data(), m_pcfFile->m_awHighZ.empty() ? nullptr : m_pcfFile->m_awHighZ.data(),
+                        m_pcfFile->m_awUnknown.size());
     Layout();
   }
   // The Edit menu's lines that this capture does not show are greyed.
@@ -124,27 +132,14 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   return true;
 }
 
-void CGraph::FitScreen()
-{
-  // The rulers saved and bounded what lay under them on the old screen.
-  CloseRulers();
-  m_nMaxX = static_cast<short>(getmaxx());
-  m_nMaxY = static_cast<short>(getmaxy());
-  setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, 0, m_nMaxX, m_nMaxY);
-  if (m_pcfFile != nullptr) FitBands();
-  PrepareMenu();
-  Redraw();
-  // A first line that wrapped wraps again, or no longer needs to.
-  const std::string strLine1 = m_strMessage1;
-  const std::string strLine2 = m_strMessage2;
-  if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
-  else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
-}
-
 short CGraph::NamesWidthFor() const
 {
-  return static_cast<short>((m_pcfFile->getMaxNameLen() + 1) * textwidth("W"));
+  // The decoder bands' labels stand in the names column too.
+  std::size_t nLongest = static_cast<std::size_t>(m_pcfFile->getMaxNameLen());
+  for (std::size_t d = 0; d < static_cast<std::size_t>(m_bands.GetDecodedCount()); ++d)
+    nLongest = std::max(nLongest, m_bands.BandLabel(d, *m_pcfFile).size());
+  nLongest = std::min<std::size_t>(nLongest, MAX_NAME_LEN);
+  return static_cast<short>((nLongest + 1) * static_cast<std::size_t>(textwidth("W")));
 }
 
 void CGraph::FitBands()

@@ -2,12 +2,16 @@
 // prompt on the first message line, default extensions and renaming a line.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
+#include "menu/ruler.h"
+#include "platform/codepage.h"
 #include "platform/sysassert.h"
+#include "view/completion.h"
 
 namespace {
 
@@ -23,7 +27,7 @@ std::string LineKeyName(int nLine)
 
 }  // namespace
 
-bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen)
+bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen, unsigned nFlags)
 {
   SIG_ASSERT_AT(nMaxLen < 256, "GRAPHIC", 781);
   SIG_ASSERT(pszText, "GRAPHIC");
@@ -38,15 +42,34 @@ bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen)
 
   const int w = textwidth("W");
   const int h = textheight("W");
+  bool bTabAgain = false;  // the next Tab is a second one, which lists the choices
+  bool bOffered = (nFlags & INPUT_OFFERED) != 0 && nLen > 0;  // the text is still as offered
+  int nDrawn = nLen;  // characters the field showed last
   for (;;) {
     setfillstyle(EMPTY_FILL, WHITE);
-    bar(x, y, x + (nLen + 2) * w, y + h + 1);
+    bar(x, y, x + ((nDrawn > nLen ? nDrawn : nLen) + 2) * w, y + h + 1);
+    nDrawn = nLen;
+    if (bOffered) setcolor(LIGHTCYAN);
     outtextxy(x, y + 1, szWork);
+    setcolor(WHITE);
     setcolor(bOverwrite ? GREEN : WHITE);
     line(x + nPos * w, y + h + 1, x + (nPos + 1) * w, y + h + 1);
     setcolor(WHITE);
 
     const WORD wKey = GetKey();
+    // An offered text goes at the first key that types or removes, and stays for any other.
+    if (bOffered && ((wKey >= 32 && wKey <= 255) || wKey == KEY_BACKSPACE || wKey == KEY_DELETE)) {
+      nLen = nPos = 0;
+      szWork[0] = '\0';
+      bOffered = false;
+      if (wKey == KEY_BACKSPACE || wKey == KEY_DELETE) continue;
+    }
+    if (wKey != KEY_ENTER) bOffered = false;
+    if (wKey == KEY_TAB && (nFlags & INPUT_FILE_NAME) != 0) {
+      bTabAgain = CompleteName(szWork, nLen, nPos, nMaxLen, bTabAgain);
+      continue;
+    }
+    bTabAgain = false;
     switch (wKey) {
       case KEY_ENTER:
         std::memcpy(pszText, szWork, static_cast<std::size_t>(nLen) + 1);
@@ -92,12 +115,37 @@ bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen)
   }
 }
 
-bool CGraph::Prompt(const char* pszPrompt, char* pszText, short nMaxLen)
+bool CGraph::CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain)
+{
+  // Typed in code page 437; the file system names files in UTF-8.
+  const std::string strHead(pszWork, static_cast<std::size_t>(nPos));
+  const NAME_COMPLETION completion = CompleteFileName(Utf8FromCp437(strHead.c_str()));
+  const std::string strCompleted = Cp437NameFromUtf8(completion.strCompleted.c_str());
+  const int nAdded = static_cast<int>(strCompleted.size()) - nPos;
+  if (nAdded > 0 && nLen + nAdded <= nMaxLen && strCompleted.compare(0, strHead.size(), strHead) == 0) {
+    std::memmove(pszWork + nPos + nAdded, pszWork + nPos, static_cast<std::size_t>(nLen - nPos) + 1);
+    std::memcpy(pszWork + nPos, strCompleted.c_str() + nPos, static_cast<std::size_t>(nAdded));
+    nPos += nAdded;
+    nLen += nAdded;
+    return completion.astrChoices.size() > 1;
+  }
+  // Nothing to add: a beep, and the choices listed on a second Tab.
+  if (completion.astrChoices.size() > 1 && bTabAgain) {
+    std::vector<std::string> astrShown;
+    for (const std::string& strChoice : completion.astrChoices) astrShown.push_back(Cp437NameFromUtf8(strChoice.c_str()));
+    ShowMessageLine2(ChoicesListing(astrShown, MessageCells()).c_str());
+    return true;
+  }
+  Beep();
+  return completion.astrChoices.size() > 1;
+}
+
+bool CGraph::Prompt(const char* pszPrompt, char* pszText, short nMaxLen, unsigned nFlags, const char* pszHint)
 {
   SIG_ASSERT_AT(nMaxLen < 256, "GRAPHIC", 900);
-  ShowMessage(pszPrompt, nullptr);
+  ShowMessage(pszPrompt, pszHint);
   const bool bOk = LineInput(static_cast<short>(textwidth(pszPrompt) + 10),
-                             static_cast<short>(m_nMaxY - m_nMessageHeight + 2), pszText, nMaxLen);
+                             static_cast<short>(m_nMaxY - m_nMessageHeight + 2), pszText, nMaxLen, nFlags);
   ShowMessage(nullptr, nullptr);
   return bOk;
 }

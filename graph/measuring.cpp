@@ -3,6 +3,8 @@
 // previous change (or its decoder band's frame) and to the trigger, the
 // times' zero put at it. With no marker, no current line and no zero every
 // screen is as before.
+#include <cstdlib>
+
 #include "capture/capturefile.h"
 #include "graph/graph.h"
 #include "menu/ruler.h"
@@ -10,7 +12,7 @@
 void CGraph::SetMarker(short nMarker)
 {
   if (m_pRuler == nullptr || nMarker < 0 || nMarker >= MARKER_COUNT) return;
-  m_markers.Toggle(nMarker, ColumnToTime(m_pRuler->GetX()));
+  m_markers.Toggle(nMarker, RulerTimeAt(m_pRuler->GetX()));
   RedrawKeepingRuler();
 }
 
@@ -60,10 +62,40 @@ void CGraph::MoveRulerToChange(bool bNext)
   PutRulerAt(m_tsSummary.TimeOf(nChange));
 }
 
+bool CGraph::SnapRulerToChange(short x)
+{
+  const short nLine = m_currentLine.Get();
+  if (m_pRuler == nullptr || m_pcfFile == nullptr || nLine < 0 || nLine >= m_pcfFile->getNoOfLines() ||
+      !m_tsSummary.IsOrdered())
+    return false;
+  const WORD wMask = m_pcfFile->getLineMask(nLine);
+  // The changes in the columns from x - SNAP_COLUMNS on, while they lie within reach.
+  std::size_t nBest = CTraceSummary::NONE;
+  int nBestDistance = SNAP_COLUMNS + 1;
+  for (std::size_t n = CCurrentLine::FindChange(m_tsSummary, Columns(), static_cast<short>(x - SNAP_COLUMNS - 1), wMask, true);
+       n != CTraceSummary::NONE && n < m_tsSummary.GetCount(); n = m_tsSummary.NextChange(n, wMask)) {
+    const int nDistance = TimeToColumn(m_tsSummary.TimeOf(n)) - x;
+    if (nDistance > SNAP_COLUMNS) break;
+    if (std::abs(nDistance) < nBestDistance) {
+      nBestDistance = std::abs(nDistance);
+      nBest = n;
+    }
+  }
+  if (nBest == CTraceSummary::NONE) return false;
+  PutRulerAt(m_tsSummary.TimeOf(nBest));
+  return true;
+}
+
 void CGraph::MoveRulerToTrigger()
 {
-  if (m_pRuler == nullptr || m_pcfFile == nullptr || m_pcfFile->getTriggerSample() < 0) {
+  if (m_pRuler == nullptr || m_pcfFile == nullptr) {
     Beep();
+    return;
+  }
+  if (m_pcfFile->getTriggerSample() < 0) {
+    // The readout stays on line 1; why nothing moved goes below it.
+    Beep();
+    ShowMessage(g_szRulerText, "no trigger in this capture: T goes to the trigger of a recording with -t");
     return;
   }
   PutRulerAt(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
@@ -75,7 +107,7 @@ void CGraph::ToggleZero()
   if (m_zero.IsSet()) {
     m_zero.Clear();
   } else {
-    m_zero.Set(ColumnToTime(m_pRuler->GetX()));
+    m_zero.Set(RulerTimeAt(m_pRuler->GetX()));
   }
   // The readouts and the time axis count from it now.
   RedrawKeepingRuler();

@@ -71,6 +71,8 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
         m_pRuler = NewRuler(m_drag.GetPressX(), RulerCallback);
       }
       ChooseLineAt(ev.y);
+      // Near a change of that line: on the change itself.
+      SnapRulerToChange(m_drag.GetPressX());
       break;
     case MOUSE_WHEEL: {
       if (pEdge != nullptr || ev.y < m_nMenuHeight) break;

@@ -70,6 +70,9 @@ void CGraph::PutRulerAt(WORD48 ttAt)
     SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
     RedrawKeepingRuler();
   }
+  // The ruler reads this very time while it stands in its column.
+  m_ttRulerExact = ttAt;
+  m_bRulerExact = true;
   m_pRuler->MoveTo(TimeToColumn(ttAt));
 }
 
@@ -90,7 +93,7 @@ bool CGraph::ExecuteMove(short nCommand)
     case CMD_SCROLL_END: ts = steps.AtEnd(Shown()); break;
     case CMD_ZOOM_FIT: ts = steps.Whole(); break;
     default: {  // 2x in or out
-      const WORD48 ttAt = m_pRuler != nullptr ? ColumnToTime(m_pRuler->GetX())
+      const WORD48 ttAt = m_pRuler != nullptr ? RulerTimeAt(m_pRuler->GetX())
                                               : ttWindowMin + WORD48::FromNative(m_ttWindowWidth.AsNative() / 2);
       if (ZoomAround(ttAt, nCommand == CMD_ZOOM_IN_2X)) RedrawKeepingRuler();
       return true;

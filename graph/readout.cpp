@@ -44,15 +44,22 @@ void CGraph::AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode)
   AppendText(DurationTicksText(ttSpan, m_pcfFile->getFrequency()).substr(0, TIME_TEXT_MAX).c_str());
 }
 
-void CGraph::AppendReadoutAt(short x, short nMode)
+void CGraph::AppendReadoutAt(short x, short nMode) { AppendReadoutOf(ColumnToTime(x), nMode); }
+
+void CGraph::AppendReadoutOf(WORD48 ttAt, short nMode)
 {
   if (!m_zero.IsSet()) {
-    AppendReadoutTicks(ColumnToTime(x) - m_ttOrigin, ColumnToMicros(x), nMode);
+    AppendReadoutTicks(ttAt - m_ttOrigin, TicksToMicros(ttAt), nMode);
     return;
   }
   // From the zero the user put, signed and named as such.
   m_nRulerMode = RulerModeOf(nMode);
-  AppendText(m_zero.Readout(ColumnToTime(x), m_pcfFile->getFrequency(), m_nRulerMode).substr(0, TIME_TEXT_MAX).c_str());
+  AppendText(m_zero.Readout(ttAt, m_pcfFile->getFrequency(), m_nRulerMode).substr(0, TIME_TEXT_MAX).c_str());
+}
+
+WORD48 CGraph::RulerTimeAt(short x) const
+{
+  return m_bRulerExact && TimeToColumn(m_ttRulerExact) == x ? m_ttRulerExact : ColumnToTime(x);
 }
 
 void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)
@@ -79,7 +86,7 @@ void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nR
 void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
-  AppendReadoutAt(x, nMode);
+  AppendReadoutOf(RulerTimeAt(x), nMode);
   // The frames of the decoder bands under the ruler, where there are any:
   // those drawn in its column, from its first time to its last.
   if (m_bands.GetDecodedCount() > 0) {
@@ -95,7 +102,7 @@ void CGraph::ShowRulerPosition(short x, short nMode)
 void CGraph::ShowMeasurements(short x)
 {
   if (m_pcfFile == nullptr) return;
-  const WORD48 ttRuler = ColumnToTime(x);
+  const WORD48 ttRuler = RulerTimeAt(x);
   // Levels and cycles as the column shows them: with the changes drawn in it.
   WORD48 ttColumnEnd = WORD48::FromNative(Columns().ColumnStart(x + 1)) - WORD48(1);
   if (ttColumnEnd < ttRuler) ttColumnEnd = ttRuler;

@@ -81,8 +81,9 @@ const char* const g_apszMenuItems[] = {
     "0Decode...\t<Alt+D>",     // 31
     "0Reload\t<Ctrl+R>",       // 32
     "0Save view",              // 33
-    nullptr,                   // 34
+    "0Group...\t<Alt+G>",      // 34
     nullptr,                   // 35
+    nullptr,                   // 36
 };
 
 const WORD g_awMenuAccelerators[] = {
@@ -90,11 +91,11 @@ const WORD g_awMenuAccelerators[] = {
     0,          KEY_F8,     KEY_ALT_1,  KEY_ALT_2,  KEY_ALT_3,  KEY_ALT_4,  KEY_ALT_5,  KEY_ALT_6,  //  8 - 15
     KEY_ALT_7,  KEY_ALT_8,  KEY_ALT_9,  KEY_ALT_0,  KEY_ALT_L,  KEY_ALT_I,  KEY_ALT_N,  0,          // 16 - 23
     0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     KEY_ALT_T,  KEY_ALT_Z,  KEY_ALT_D,  // 24 - 31
-    KEY_CTRL_R, 0,          0,          ACCEL_END,                                              // 32 - 35
+    KEY_CTRL_R, 0,          KEY_ALT_G,  0,          ACCEL_END,                                  // 32 - 36
 };
 
-static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 36);
-static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 36);
+static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 37);
+static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 37);
 
 CMenu g_menu(g_apszMenuItems, g_awMenuAccelerators);
 

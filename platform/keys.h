@@ -106,6 +106,7 @@ inline constexpr WORD KEY_ALT_Q = KeyCode(PcScan::Q);
 inline constexpr WORD KEY_ALT_D = KeyCode(PcScan::D);
 inline constexpr WORD KEY_ALT_E = KeyCode(PcScan::E);
 inline constexpr WORD KEY_ALT_F = KeyCode(PcScan::F);
+inline constexpr WORD KEY_ALT_G = KeyCode(PcScan::G);
 inline constexpr WORD KEY_ALT_I = KeyCode(PcScan::I);
 inline constexpr WORD KEY_ALT_L = KeyCode(PcScan::L);
 inline constexpr WORD KEY_ALT_T = KeyCode(PcScan::T);

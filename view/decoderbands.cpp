@@ -139,3 +139,16 @@ bool CDecoderBands::WriteAnnotations(const char* pszFilename, std::uint64_t w64F
   strReason = file.Reason();
   return false;
 }
+
+std::string CDecoderBands::BandLabel(std::size_t nBand, const CCaptureFile& cf) const
+{
+  std::string strLabel = m_aDecoded[nBand].strName;
+  if (nBand >= m_aRequests.size() || !m_aRequests[nBand].m_strName.empty()) return strLabel;
+  const char* pszBetween = " ";
+  for (const DECODER_LINE& line : m_aRequests[nBand].m_aLines) {
+    if (line.nBit < 0) continue;
+    strLabel.append(pszBetween).append(cf.getBitName(line.nBit));
+    pszBetween = ",";
+  }
+  return strLabel;
+}

@@ -60,6 +60,9 @@ class CDecoderBands {
   // were started: what a reload starts again.
   std::vector<CDecoderRequest> Requests() const;
   void SetStartFailures(const std::string& str) { m_strStartFailures = str; }
+  // The label of decoded band nBand: its name and the names of the lines it
+  // reads, as cf names them now ("uart TXD", "i2c SCL,SDA"); a bus's name alone.
+  std::string BandLabel(std::size_t nBand, const CCaptureFile& cf) const;
 
   // " uart: 53 S" for each band's first frame from w64From to w64To (ticks
   // since the capture's first sample); empty for none.

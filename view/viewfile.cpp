@@ -60,6 +60,7 @@ std::string ViewText(const VIEW_STATE& vs)
   for (int k = 0; k < MARKER_COUNT; ++k)
     if (vs.abMarker[k]) os << "marker." << (k + 1) << " = " << vs.au64Marker[k] << "\n";
   for (const std::string& strDecoder : vs.astrDecoders) os << "decoder = " << strDecoder << "\n";
+  for (const std::string& strBus : vs.astrBuses) os << "bus = " << strBus << "\n";
   return os.str();
 }
 
@@ -110,9 +111,9 @@ VIEW_STATE ParseView(const std::string& strText, std::vector<std::string>& astrN
       bRead = nSpace != std::string::npos && ReadNumber(strValue.substr(0, nSpace), vs.u64Min) &&
               ReadNumber(Trimmed(strValue.substr(nSpace + 1)), vs.u64Max) && vs.u64Min < vs.u64Max;
       vs.bWindow = bRead;
-    } else if (strKey == "decoder") {
+    } else if (strKey == "decoder" || strKey == "bus") {
       bRead = !strValue.empty();
-      if (bRead) vs.astrDecoders.push_back(strValue);
+      if (bRead) (strKey == "bus" ? vs.astrBuses : vs.astrDecoders).push_back(strValue);
     } else {
       astrNotes.push_back(strWhere + "unknown key " + strKey);
       continue;

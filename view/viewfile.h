@@ -28,6 +28,7 @@ struct VIEW_STATE {
   bool abMarker[MARKER_COUNT] = {};      // which markers are set
   std::uint64_t au64Marker[MARKER_COUNT] = {};  // their times, ticks
   std::vector<std::string> astrDecoders; // each band's decoder, as -P takes it, top first
+  std::vector<std::string> astrBuses;    // each named bus's band, as -B takes it, after them
 };
 
 // The view's file of the capture file strCapture: its name up to its last

@@ -84,14 +84,17 @@ TEST(TruncatedDumpTest, AWriterIsHeldBackUntilTheDumpIsRead)
 }
 
 // Another user's dump, read without the right to lease it: the program is
-// stopped while it reads, the dump cut to half, and the reading ends with
-// the message, not with SIGBUS.
+// stopped while it reads, the dump cut to its first page, and the reading
+// ends with the message, not with SIGBUS. Cut so short, every part but the
+// first meets vanished pages however far the reading got before the stop,
+// and the dump is twice the other test's so that the reading is not over
+// before the stop even on a loaded machine.
 TEST(TruncatedDumpTest, ADumpCutWhileItIsReadWithoutALeaseEndsTheReadWithAMessage)
 {
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv to read without a lease";
   CTempDir dir;
   const fs::path path = dir.Path() / "big.vcd";
-  WriteBigDump(path, TIMES);
+  WriteBigDump(path, 2 * TIMES);
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   CHILD_OPTIONS opt = SimOptions({"-e", "big.vcd"}, dir.Path());
   opt.aArgv.insert(opt.aArgv.begin(), {"/usr/bin/setpriv", "--bounding-set", "-lease", "--"});
@@ -101,7 +104,7 @@ TEST(TruncatedDumpTest, ADumpCutWhileItIsReadWithoutALeaseEndsTheReadWithAMessag
   }
   ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
   ASSERT_TRUE(Maps(child.Pid(), path)) << "the dump was read before it could be cut";
-  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(fs::file_size(path) / 2)), 0);
+  ASSERT_EQ(truncate(path.c_str(), 4096), 0);
   ASSERT_EQ(kill(child.Pid(), SIGCONT), 0);
   EXPECT_EQ(child.Wait(), 2) << child.Err();
   EXPECT_EQ(child.Err(), "Cannot read big.vcd: big.vcd changed while it was read\n");

@@ -160,6 +160,13 @@ TEST_F(SrFileTest, ManyChannelsFirstSixteenOrChosen)
   ExpectCsvChanges(*pcfChosen, r.strOut);
   EXPECT_STREQ(pcfChosen->getLineName(0), "D2");
   EXPECT_STREQ(pcfChosen->getLineName(1), "D20");
+
+  // A term that names no channel refuses the session, as a dump's does.
+  CCaptureFile cfTypo;
+  cfTypo.m_selection.strTerms = "D2,DD3";
+  std::string strReason;
+  EXPECT_FALSE(cfTypo.load(strSr.c_str(), &strReason));
+  EXPECT_EQ(strReason.rfind("-s: no channel is named 'DD3'; the channels: D0, D1, D2, ", 0), 0u) << strReason;
 }
 
 TEST_F(SrFileTest, AnalogOnlyRefusedNamingTheChannels)

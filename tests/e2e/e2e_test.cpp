@@ -760,6 +760,33 @@ TEST_F(EndToEndMouse, NothingIsLostWithoutAskingAndSuccessIsTold)
   EXPECT_EQ(Finish(true), 0) << ProgramLog();
 }
 
+// On the simulated PC the 6000 samples fill in a moment: Collect ends by
+// itself and shows the capture, saying it is full, with no key pressed.
+TEST_F(EndToEndMouse, CollectThatFillsItsCaptureEndsByItself)
+{
+  Start("sigtrace-sim", {}, {"SIGTRACE_SIM_SIGNALS=clock:30"});
+  FindPicture();
+  Keys("alt+f c");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "capture full: 6000 samples");
+  EXPECT_GT(ColourCount(Picture(), 0xFFFF55), 100) << "the recording is shown";
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();
+}
+
+// The demo's CLOCK rises at exactly 1000 us (-e says so): F8, Down, Tab puts
+// the ruler on that change and the readout says so, on the whole view and
+// after zooming in around it.
+TEST_F(EndToEndMouse, TheRulerOnAChangeReadsItsExactTimeAsAUserMeetsIt)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  Keys("F8 Down Tab");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Ruler: Choose position... 1ms");
+  Keys("plus plus plus plus plus plus plus plus plus plus plus plus");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Ruler: Choose position... 1ms");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
 }  // namespace
 
 // 0 on the measuring ruler: the readout counts from the zero put there,
@@ -877,8 +904,8 @@ TEST_F(EndToEndMouse, F1ShowsTheKeysAndLinesTheCaptureDoesNotShowSayWhy)
   FindPicture();
   const PICTURE picFirst = Picture();
   Keys("F1");
-  EXPECT_EQ(WindowText(8, 6, 13), "SIGTRACE keys");
-  EXPECT_EQ(WindowText(8, 6 + 15 * 6, 5), "Alt+X");
+  EXPECT_EQ(WindowText(8, 4, 13), "SIGTRACE keys");
+  EXPECT_EQ(WindowText(8, 4 + 14 * 5, 5), "Alt+X");
   Keys("space");
   EXPECT_TRUE(Picture() == picFirst) << "the screen as it was";
   Keys("alt+9");
@@ -954,5 +981,36 @@ TEST_F(EndToEndMouse, AMessageLongerThanItsLineEndsInAnEllipsis)
   EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "skipped 1 vector");
   EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78),
             "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left\u2026");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// The prompts: Save offers the shown file, Tab completes a name and a second
+// Tab lists the choices; the decoder prompt shows an example.
+TEST_F(EndToEndMouse, SaveOffersTheShownFileTabCompletesAndTheDecoderPromptShowsAnExample)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo2.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  // The edit field follows the prompt's 30 characters, a row lower.
+  auto Field = [&]() { return WindowText(10 + 30 * 8, MESSAGE_LINE1_Y + 1, 40); };
+  Keys("F2");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 29), "Enter a filename for writing:");
+  EXPECT_EQ(Field(), "demo.dat");
+  Keys("Escape F3");
+  Type("de");
+  Keys("Tab");
+  EXPECT_EQ(Field(), "demo");
+  Keys("Tab Tab");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78), "demo.dat  demo2.dat");
+  Type("2");
+  Keys("Tab");
+  EXPECT_EQ(Field(), "demo2.dat");
+  Keys("Return");
+  EXPECT_EQ(Title(), "SIGTRACE - demo2.dat\n");
+  Keys("alt+d");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Decoder, as -P takes it:");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78).rfind("e.g. uart:rx=", 0), 0u) << WindowText(10, MESSAGE_LINE2_Y, 78);
+  Keys("Escape");
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }

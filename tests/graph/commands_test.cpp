@@ -300,7 +300,7 @@ TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
 }
 
 // T puts the measuring ruler on the trigger's sample, moving the window to it
-// when it lies outside; without a trigger it only beeps.
+// when it lies outside; without a trigger it beeps and says so.
 TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
 {
   std::vector<SampleSpec> aSamples;
@@ -321,6 +321,7 @@ TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
   const short x = Graph().GetRuler()->GetX();
   Run({'t'});
   EXPECT_EQ(Graph().GetRuler()->GetX(), x);
+  EXPECT_EQ(MessageLine2(), "no trigger in this capture: T goes to the trigger of a recording with -t");
 }
 
 TEST_F(CommandTest, ZoomWithTwoEdgesAndBackOut)
@@ -667,13 +668,13 @@ TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
 {
   SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
   SimPc().StallBeforePoll(500, std::uint64_t{1} << 48);
-  SimPc().QueueKeyAfterPolls(' ', 100000);  // the user's answer after the end
+  SimPc().QueueKeyAfterPolls(' ', 100000);  // a key long after the end
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(Graph().GetCapture()->getLastTime().AsNative(), (std::uint64_t{1} << 48) - 1);
   EXPECT_EQ(MessageLine1().rfind("recording ended where its 48-bit time stamps end, after 21d", 0), 0u)
       << MessageLine1();
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().PendingKeys(), 1u) << "shown at once, the key left for later";
 }
 
 std::string g_strLine2WhileRecording;  // set by the pump below when it first runs
@@ -695,17 +696,36 @@ TEST_F(CommandTest, CollectTellsWhatStandsInTheWayOnceWhileItRecords)
   KeyboardSetEventSource(nullptr);
 }
 
-TEST_F(CommandTest, CollectThatFillsTheBufferWaitsForAKey)
+// A recording that ends by itself (full, its -n, its -l) is shown at once
+// and says why; no key is waited for.
+TEST_F(CommandTest, CollectThatFillsTheBufferEndsByItself)
 {
-  SimPc().UseGenerator("clock", 30);
-  SimPc().QueueKeyAfterPolls(' ', 100000000);
-  Graph().Execute(CMD_COLLECT);
-  ASSERT_NE(Graph().GetCapture(), nullptr);
-  EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
-  EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the key after the full buffer was read";
-  EXPECT_TRUE(Exists(COLLECT_FILENAME));
-  EXPECT_EQ(MessageLine1(), "capture full: 6000 samples");
-  EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
+  const struct {
+    std::int64_t nCount;      // -n
+    std::uint64_t w64Micros;  // -l, 0: none
+    const char* pszLine1;
+  } aCases[] = {
+      {MAX_SAMPLES, 0, "capture full: 6000 samples"},
+      {500, 0, "capture full: 500 samples"},
+      {MAX_SAMPLES, 100, "duration over: 503 samples"},  // 15040 ticks: a change every 30, and the stop sample
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszLine1);
+    SimPc().Reset();
+    SimPc().UseGenerator("clock", 30);
+    SimPc().QueueKeyAfterPolls(' ', 100000000);
+    RECORD_SETTINGS settings;
+    settings.nSamples = c.nCount;
+    settings.w64DurationMicros = c.w64Micros;
+    Graph().UseRecordSettings(settings);
+    Graph().Attach(nullptr);  // nothing unsaved to ask about
+    Graph().Execute(CMD_COLLECT);
+    ASSERT_NE(Graph().GetCapture(), nullptr);
+    EXPECT_EQ(SimPc().PendingKeys(), 1u) << "no key waited for";
+    EXPECT_TRUE(Exists(COLLECT_FILENAME));
+    EXPECT_EQ(MessageLine1(), c.pszLine1);
+    EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
+  }
 }
 
 // A recording stopped by its key before the buffer is full says nothing of it.
@@ -848,7 +868,78 @@ TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
   EXPECT_NE(Graph().GetRuler(), nullptr);
   // What it showed: the keys, one a line, the last one whole on the screen.
   Graph().DrawKeys();
-  EXPECT_EQ(ReadText(8, 6, 13), "SIGTRACE keys");
-  EXPECT_EQ(ReadText(8, 6 + 15 * 6, 5), "Alt+X");
-  EXPECT_EQ(ReadText(8, 6 + 15 * 25, 2), "F1");
+  EXPECT_EQ(ReadText(8, 4, 13), "SIGTRACE keys");
+  EXPECT_EQ(ReadText(8, 4 + 14 * 5, 5), "Alt+X");
+  EXPECT_EQ(ReadText(8, 4 + 14 * 26, 2), "F1");
+}
+
+// Save offers the shown capture's file: Enter writes it there again, a name
+// typed replaces it, End keeps it to edit. The file prompts complete a name
+// with Tab.
+TEST_F(CommandTest, SaveOffersTheShownFileAndTabCompletesANameInTheFilePrompts)
+{
+  SaveStandard("CAPTURE.DAT");
+  Run(Keys({{KEY_F3}, Typed("CAPTURE"), {KEY_ENTER}}));
+  ASSERT_NE(Graph().GetCapture(), nullptr);
+  Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER}}));
+  struct CASE {
+    std::vector<WORD> aKeys;  // after F2
+    const char* pszWritten;
+  };
+  const CASE aCases[] = {
+      {{KEY_ENTER}, "CAPTURE.DAT"},
+      {Keys({Typed("OTHER"), {KEY_ENTER}}), "OTHER.DAT"},
+      {Keys({{KEY_BACKSPACE}, Typed("NEW"), {KEY_ENTER}}), "NEW.DAT"},
+      // Each save makes its file the shown one, offered next.
+      {Keys({{KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("BAK"), {KEY_ENTER}}), "NEW.BAK"},
+      {Keys({{KEY_HOME, KEY_DELETE}, Typed("F"), {KEY_ENTER}}), "FEW.BAK"},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWritten);
+    std::filesystem::remove(c.pszWritten);
+    Run(Keys({{KEY_F2}, c.aKeys}));
+    ASSERT_TRUE(Exists(c.pszWritten));
+    CCaptureFile cf;
+    ASSERT_TRUE(cf.load(c.pszWritten));
+    EXPECT_STREQ(cf.getLineName(0), "CLK");
+  }
+  // Without a capture there is nothing to offer: the prompt starts empty.
+  Graph().Attach(nullptr);
+  Run(Keys({{KEY_F2}, Typed("EMPTY"), {KEY_ENTER}}));
+  EXPECT_FALSE(Exists("CAPTURE.DATEMPTY.DAT"));
+
+  // Tab: ZE becomes ZEBRA.DAT, the one name so begun; CA becomes CAP (two
+  // names go on so), a second Tab lists them and the prompt goes on.
+  SaveStandard("ZEBRA.DAT");
+  SaveStandard("CAPSULE.DAT");
+  std::filesystem::create_directory("sub");
+  SaveStandard("sub/DEEP.DAT");
+  struct TAB_CASE {
+    std::vector<WORD> aKeys;  // after F3, ending in Enter
+    bool bOpened;
+  };
+  const TAB_CASE aTabCases[] = {
+      {Keys({Typed("ZE"), {KEY_TAB, KEY_ENTER}}), true},
+      {Keys({Typed("s"), {KEY_TAB}, Typed("D"), {KEY_TAB, KEY_ENTER}}), true},  // sub/ then DEEP.DAT
+      {Keys({Typed("CA"), {KEY_TAB, KEY_TAB}, Typed("TURE"), {KEY_TAB, KEY_ENTER}}), true},
+      {Keys({Typed("CA"), {KEY_TAB, KEY_ENTER}}), false},  // CAP.DAT: not there
+      {Keys({Typed("Q"), {KEY_TAB, KEY_ENTER}}), false},
+  };
+  for (const TAB_CASE& c : aTabCases) {
+    Graph().Attach(nullptr);
+    Run(Keys({{KEY_F3}, c.aKeys}));
+    EXPECT_EQ(Graph().GetCapture() != nullptr, c.bOpened) << Graph().GetFailure();
+  }
+}
+
+// Alt+X from the ruler with a line renamed takes Exit's way: it asks first;
+// N keeps the ruler where it was, Y ends.
+TEST_F(CommandTest, AltXFromTheRulerAsksBeforeDiscardingUnsavedChanges)
+{
+  AttachStandard();
+  Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER, KEY_F8, KEY_RIGHT}}));
+  ASSERT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_FALSE(Run({KEY_ALT_X, 'n'}));
+  EXPECT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_TRUE(Run({KEY_ALT_X, 'y'}));
 }

@@ -116,7 +116,12 @@ TEST_F(DecodeBandsTest, AltDAddsABandBelowTheLinesWithFramesAndErrors)
   const int yBand = MAX_Y - Graph().GetBottomMargin();
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0);
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTRED), 0) << "the framing error";
-  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 4), "uar") << "the name as far as the names column holds it";
+  // Labelled with its decoder and its line; the names column widens for it.
+  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 8), "uart D0");
+  EXPECT_EQ(Graph().GetNamesWidth(), 8 * 8);
+  // A line renamed: the label follows.
+  Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("RX"), {KEY_ENTER}}));
+  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 8), "uart RX");
   // Nothing of the band reaches into the lines above it.
   EXPECT_EQ(CountInRows(MENU_HEIGHT + 1, yBand - 1, LIGHTCYAN), 0);
 }
@@ -238,6 +243,17 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   std::string strClass, strText;
   DecodedText(decoded, decoded.aAnnotations[0], strClass, strText);
   EXPECT_FALSE(strClass.empty());
+  // A steady 1 kHz PWM at 25 %: its two texts, a duty cycle and a period, are kept once each.
+  dectest::CWaves waves(1000000, 0);
+  for (std::uint64_t t = 1000; t < 51000; t += 1000) {
+    waves.Set(t, 0, true);
+    waves.Set(t + 250, 0, false);
+  }
+  Graph().Attach(dectest::CaptureOf(waves.Changes(52000), {"PWM"}).release());
+  ASSERT_TRUE(Graph().AddDecoder(Parsed("pwm:data=PWM"))) << MessageLine1();
+  const DECODED& steady = Graph().GetBands().GetDecoded()[0];
+  EXPECT_EQ(steady.aAnnotations.size(), 2u * 49);
+  EXPECT_EQ(steady.astrTexts.size(), 2u);
 }
 
 // A rate that matches no standard one is told in the band, over its frames, with what to give instead.
@@ -395,6 +411,36 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   EXPECT_EQ(MessageLine2(), "line 3: unknown key speed; marker 2 lies outside the capture");
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "TX");
   EXPECT_FALSE(Graph().GetMarkers().IsSet(1));
+}
+
+}  // namespace
+
+namespace {
+
+// View, Group (Alt+G) asks for a bus as -B takes it: its band, named so,
+// shows each stretch's value; the view's file keeps it by its name.
+TEST_F(DecodeBandsTest, AltGGroupsLinesIntoANamedBusBandThatTheViewKeeps)
+{
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewUartCapture());
+    ASSERT_TRUE(pcf->save("UART.DAT"));
+  }
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  Run(Keys({{KEY_ALT_G}, Typed("PAIR=0,1"), {KEY_ENTER}}));
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "PAIR");
+  Run({KEY_ALT_G, KEY_ENTER});
+  Run(Keys({{KEY_ALT_G}, Typed("PAIR"), {KEY_ENTER}}));
+  EXPECT_EQ(MessageLine1().rfind("-B needs a name and its lines", 0), 0u) << MessageLine1();
+  Graph().Execute(CMD_SAVE_VIEW);
+  std::ifstream is("UART.view");
+  const std::string strText((std::istreambuf_iterator<char>(is)), {});
+  EXPECT_NE(strText.find("bus = PAIR=0,1\n"), std::string::npos) << strText;
+  ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "PAIR");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST_F(DeviceCollectTest, CollectRecordsTheDevicesPatternAndKeepsIt)
   settings.strDevice = "demo:analog_channels=0:pattern=walking-one:limit_samples=1000";
   Graph().UseRecordSettings(settings);
   AttachStandard();
-  // The device's limit ends it; the key answers the prompt afterwards.
+  // The device's limit ends it and it is shown at once: the key stays for later.
   SimPc().QueueKeys({' '});
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr) << Graph().GetFailure();
@@ -31,7 +31,7 @@ TEST_F(DeviceCollectTest, CollectRecordsTheDevicesPatternAndKeepsIt)
   EXPECT_EQ(cf.getLastTime().AsNative(), 1000u);
   ASSERT_EQ(cf.getNoOfLines(), 8);
   EXPECT_STREQ(cf.getLineName(7), "D7");
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().PendingKeys(), 1u);
   EXPECT_TRUE(Exists(COLLECT_FILENAME));
   EXPECT_EQ(MessageLine1(), "");
   EXPECT_NE(MessageLine2().find("the device ended; "), std::string::npos) << MessageLine2();

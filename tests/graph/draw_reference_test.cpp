@@ -2,6 +2,7 @@
 // line per band and sample, one vertical line per change. Random captures
 // (times out of order and wrapping past 2^48 included), random zooms, names
 // shown and hidden: the framebuffers must be the same pixel for pixel.
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
@@ -191,6 +192,50 @@ TEST_F(DrawReferenceTest, ColumnDrawingOfOrderedCapturesDrawsTheSamePixels)
         ASSERT_EQ(Screen(), abExpected) << "case " << nCase << ", view " << nView << ", column drawing from " << nFrom
                                         << ", " << pcf->getNoOfInfoLines() << " samples";
       }
+    }
+  }
+}
+
+// Unknown levels over the traces, in runs on random lines, some in high
+// impedance: drawn column by column from the summaries, they leave the
+// pixels of the drawing sample by sample, zoomed out and down to a few
+// ticks a column, with the names shown and hidden.
+TEST_F(DrawReferenceTest, UnknownLevelsByColumnDrawTheSamePixelsAsSampleBySample)
+{
+  std::mt19937_64 rng(20270104);
+  for (int nCase = 0; nCase < 80; ++nCase) {
+    const std::vector<SampleSpec> aSpecs = OrderedRandomSamples(rng);
+    CCaptureFile* pcf = NewCapture(aSpecs, DEFAULT_FREQUENCY);
+    WORD wUnknown = 0, wHighZ = 0;
+    const bool bHighZ = nCase % 4 != 0;
+    for (std::size_t i = 0; i < aSpecs.size(); ++i) {
+      if (rng() % 3 == 0) wUnknown = static_cast<WORD>(wUnknown ^ (rng() & rng()));
+      if (rng() % 3 == 0) wHighZ = static_cast<WORD>(wHighZ ^ (rng() & rng()));
+      pcf->m_awUnknown.push_back(wUnknown);
+      if (bHighZ) pcf->m_awHighZ.push_back(static_cast<WORD>(wHighZ & wUnknown));
+    }
+    ASSERT_TRUE(Graph().Attach(pcf));
+    ASSERT_TRUE(Graph().GetSummary().IsOrdered());
+    for (int nView = 0; nView < 6; ++nView) {
+      if (nView == 3) Graph().Execute(CMD_NAMES);
+      if (nView > 0) {
+        const short x1 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
+        const short x2 = static_cast<short>(Graph().GetNamesWidth() + rng() % (nView % 2 == 0 ? 640 : 40));
+        Graph().ZoomIn(std::min<short>(x1, MAX_X), std::min<short>(x2, MAX_X));
+      }
+      Graph().SetColumnDrawingFrom(SIZE_MAX);
+      FillScreenWithPattern();
+      Graph().Redraw();
+      const std::vector<BYTE> abExpected = Screen();
+      Graph().SetColumnDrawingFrom(0);
+      FillScreenWithPattern();
+      Graph().Redraw();
+      const std::vector<BYTE> abScreen = Screen();
+      const auto itDiffer = std::mismatch(abScreen.begin(), abScreen.end(), abExpected.begin()).first;
+      ASSERT_TRUE(itDiffer == abScreen.end())
+          << "case " << nCase << ", view " << nView << ", " << pcf->getNoOfInfoLines() << " samples: pixel ("
+          << (itDiffer - abScreen.begin()) % GFX_WIDTH << ", " << (itDiffer - abScreen.begin()) / GFX_WIDTH << ") is "
+          << int{*itDiffer} << ", not " << int{abExpected[static_cast<std::size_t>(itDiffer - abScreen.begin())]};
     }
   }
 }

@@ -152,6 +152,17 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   EXPECT_EQ(LevelText(1), "0");
   EXPECT_GT(NameColourCount(0, GREEN), 0);
   EXPECT_EQ(NameColourCount(1, GREEN), 0);
+  // Each level stands apart from its name: a bar between them, and the
+  // level in the traces' colour, so that "D1" and "0" never read "D10".
+  for (int nBand = 0; nBand < 2; ++nBand) {
+    const int yText = MENU_HEIGHT + nBand * BAND_PITCH + BAND_PITCH / 2;
+    const std::vector<int> anBar = Pixels(LEVEL_X - 1, yText, LEVEL_X - 1, yText + 13);
+    EXPECT_EQ(std::count(anBar.begin(), anBar.end(), LIGHTGRAY), 14) << nBand;
+    const std::vector<int> anLevel = Pixels(LEVEL_X, yText, LEVEL_X + 7, yText + 13);
+    EXPECT_GT(std::count(anLevel.begin(), anLevel.end(), YELLOW), 0) << nBand;
+    EXPECT_EQ(std::count(anLevel.begin(), anLevel.end(), LIGHTGRAY) + std::count(anLevel.begin(), anLevel.end(), GREEN), 0)
+        << nBand;
+  }
   Run({KEY_DOWN});
   EXPECT_EQ(MessageLine2(), "D1: no whole cycle");
   // Past the last band: a beep, the line stays.
@@ -269,6 +280,43 @@ TEST_F(MarkersTest, ZeroAtTheRulerOrTheTriggerAndClearedAgain)
   EXPECT_EQ(Graph().GetZero().Get().AsNative(), BASE + 50000);
   Run({KEY_F8});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0-50ms");
+}
+
+// Tab puts the ruler on the current line's change itself: its readout, a
+// marker set there, the distance from it and the zoom around it are the
+// change's exact time, not its column's; a step off reads the column again;
+// a click a few columns off the change snaps to it.
+TEST_F(MarkersTest, TheRulerOnAChangeReadsTheChangesExactTime)
+{
+  // 1 us ticks: a change at 10001 us and at 700000 us, in columns of about 1.6 ms.
+  Graph().Attach(NewCapture({{0x8000, BASE}, {0x8001, BASE + 10001}, {0x8000, BASE + 700000}, {0x8000, BASE + 1000000}},
+                            ONE_MHZ));
+  Graph().Redraw();
+  const WORD48 ttFirst = WORD48::FromNative(BASE + 10001);
+  Run({KEY_F8, KEY_DOWN, KEY_TAB});
+  ASSERT_NE(Graph().ColumnToTime(Graph().GetRuler()->GetX()), ttFirst) << "the column's own time is another";
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s");
+  Run({KEY_CTRL_1});
+  ASSERT_TRUE(Graph().GetMarkers().IsSet(0));
+  EXPECT_EQ(Graph().GetMarkers().Get(0), ttFirst);
+  Run({KEY_TAB});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 700ms");
+  EXPECT_NE(MessageLine2().find("689ms 999\xE6s"), std::string::npos) << MessageLine2();
+  Run(Repeat('+', 12));
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 700ms") << "zoomed in around the change, still on it";
+  Run({KEY_SHIFT_TAB, KEY_SHIFT_TAB});
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s");
+  Run({KEY_ESC, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7, KEY_F7});
+  // A click two columns right of the change on its band.
+  const short xChange = Graph().TimeToColumn(ttFirst);
+  const short xClick = static_cast<short>(xChange + 2);
+  Graph().MouseCommand({MOUSE_PRESS, MOUSE_LEFT, 1, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
+  Graph().MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
+  ASSERT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().GetRuler()->GetX(), xChange);
+  EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s");
+  Run({KEY_RIGHT});
+  EXPECT_NE(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s") << "off the change: the column's time";
 }
 
 }  // namespace

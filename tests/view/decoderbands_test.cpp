@@ -77,3 +77,44 @@ TEST(DecoderBands, ABandDecodedOnAWorkerFindsItsFramesByTime)
 }
 
 }  // namespace
+
+namespace {
+
+// A band's label: its decoder and the lines it reads, named as the capture
+// names them when asked.
+TEST(DecoderBands, ABandIsLabelledWithItsDecoderAndItsLines)
+{
+  const std::unique_ptr<CCaptureFile> pcf = UartCapture();
+  pcf->setBitName(0, "RX");
+  pcf->setBitName(1, "SDA");
+  const char* apszNames[LINE_COUNT] = {"RX", "SDA", "L2", "L3", "L4", "L5", "L6", "L7",
+                                       "L8", "L9", "L10", "L11", "L12", "L13", "L14", "L15"};
+  struct CASE {
+    const char* pszRequest;
+    const char* pszLabel;
+  };
+  const CASE aCases[] = {
+      {"uart:rx=RX:baudrate=10000", "uart RX"},
+      {"i2c:scl=0:sda=SDA", "i2c RX,SDA"},
+      {"uart:rx=0:baudrate=10000", "uart-2 RX"},
+  };
+  CDecoderBands bands;
+  for (const CASE& c : aCases) {
+    CDecoderRequest request;
+    std::string strError;
+    ASSERT_TRUE(request.Parse(c.pszRequest, strError)) << strError;
+    ASSERT_TRUE(request.ResolveLines(apszNames, 3, strError)) << strError;
+    bands.Start(*pcf, request);
+    while (!bands.Decoding(0).WaitFor(20)) {
+    }
+    bool bAdded = false;
+    std::string strResult;
+    ASSERT_TRUE(bands.TakeDone(bAdded, strResult));
+    ASSERT_TRUE(bAdded) << strResult;
+  }
+  for (std::size_t d = 0; d < std::size(aCases); ++d) EXPECT_EQ(bands.BandLabel(d, *pcf), aCases[d].pszLabel);
+  pcf->setBitName(0, "TXD");
+  EXPECT_EQ(bands.BandLabel(0, *pcf), "uart TXD") << "a line renamed since";
+}
+
+}  // namespace
