@@ -268,22 +268,33 @@ std::string CVcdHeader::UnusedTermText(const std::string& strPattern) const
   std::string strTerm;
   for (char ch : strPattern)
     if (ch != '*') strTerm += ch;
+  // Only the closest three can be shown, so only they are kept (in the
+  // order of the variables among equals, the first of a name): the search
+  // costs one pass, and a form is measured only where its length alone
+  // does not already put it out of reach.
+  constexpr std::size_t CLOSEST_SHOWN = 3;
   std::vector<std::pair<std::size_t, std::string>> aClosest;
+  const auto Reach = [&aClosest]() { return aClosest.size() < CLOSEST_SHOWN ? SIZE_MAX : aClosest.back().first; };
+  const auto Measure = [&strTerm](const std::string& strName, std::size_t nBelow) {
+    const std::size_t nAtLeast = strName.size() > strTerm.size() ? strName.size() - strTerm.size() : strTerm.size() - strName.size();
+    return nAtLeast >= nBelow ? SIZE_MAX : EditDistance(strTerm, strName);
+  };
   for (const VCD_DECL& decl : m_aDecls) {
     std::string strName = decl.strBase + decl.strSelect;
-    std::pair<std::size_t, std::string> best(EditDistance(strTerm, strName), strName);
+    std::pair<std::size_t, std::string> best(Measure(strName, Reach()), strName);
     for (std::size_t k = decl.astrScopes.size(); k-- > 0;) {
       strName = decl.astrScopes[k] + "." + strName;
-      const std::size_t nDistance = EditDistance(strTerm, strName);
+      const std::size_t nDistance = Measure(strName, std::min(best.first, Reach()));
       if (nDistance < best.first) best = std::make_pair(nDistance, strName);  // the shorter form when as close
     }
-    if (std::none_of(aClosest.begin(), aClosest.end(), [&best](const auto& p) { return p.second == best.second; }))
-      aClosest.push_back(best);
+    if (best.first >= Reach() || best.first == SIZE_MAX) continue;
+    if (std::any_of(aClosest.begin(), aClosest.end(), [&best](const auto& p) { return p.second == best.second; })) continue;
+    auto it = std::upper_bound(aClosest.begin(), aClosest.end(), best.first, [](std::size_t n, const auto& p) { return n < p.first; });
+    aClosest.insert(it, std::move(best));
+    if (aClosest.size() > CLOSEST_SHOWN) aClosest.pop_back();
   }
-  std::stable_sort(aClosest.begin(), aClosest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string strText = "-s: no variable is named " + Quote(strPattern);
   // Up to three, none much farther than the closest.
-  constexpr std::size_t CLOSEST_SHOWN = 3;
   for (std::size_t n = 0; n < aClosest.size() && n < CLOSEST_SHOWN && aClosest[n].first <= aClosest[0].first + 1; ++n)
     strText += (n == 0 ? "; the closest: " : ", ") + Quote(aClosest[n].second);
   return strText;
@@ -393,7 +404,13 @@ bool CVcdHeader::AddCandidates()
   const std::vector<std::string> astrUnused = m_selection.Unused();
   if (!astrUnused.empty()) {
     std::string strWhy;
-    for (const std::string& strPattern : astrUnused) strWhy += (strWhy.empty() ? "" : "; ") + UnusedTermText(strPattern);
+    // Each term told costs a pass over the variables: a list of thousands
+    // (a script's typo in a long -s) tells its first few and counts the rest.
+    constexpr std::size_t TERMS_TOLD = 8;
+    for (std::size_t n = 0; n < astrUnused.size() && n < TERMS_TOLD; ++n)
+      strWhy += (strWhy.empty() ? "" : "; ") + UnusedTermText(astrUnused[n]);
+    if (astrUnused.size() > TERMS_TOLD)
+      strWhy += "; and " + std::to_string(astrUnused.size() - TERMS_TOLD) + " more terms choose no variable";
     return m_report.Fail(strWhy);
   }
   // Without a one-bit variable, the vectors' bits are the candidates, as

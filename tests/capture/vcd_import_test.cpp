@@ -279,6 +279,15 @@ TEST_F(VcdImportTest, ASelectionTermThatChoosesNothingRefusesTheDumpAndSaysWhy)
     EXPECT_FALSE(r.bRead) << c.pszSelect;
     EXPECT_EQ(r.strReason, c.pszReason) << c.pszSelect;
   }
+  // A long list of terms that choose nothing tells its first eight.
+  std::string strTerms = "clock";
+  for (int k = 0; k < 10; ++k) strTerms += ",typo" + std::to_string(k);
+  const READ rMany = Read(strAll, strTerms.c_str());
+  EXPECT_FALSE(rMany.bRead);
+  EXPECT_EQ(rMany.strReason.rfind("-s: no variable is named 'typo0'; the closest: ", 0), 0u) << rMany.strReason;
+  EXPECT_NE(rMany.strReason.find("'typo7'"), std::string::npos) << rMany.strReason;
+  EXPECT_EQ(rMany.strReason.find("'typo8'"), std::string::npos) << rMany.strReason;
+  EXPECT_TRUE(rMany.strReason.ends_with("; and 2 more terms choose no variable")) << rMany.strReason;
   // What is chosen is read, the names as the lines show them among them.
   const std::string strNested =
       "$scope module top $end\n$scope module fast $end\n$var wire 1 ! state $end\n$upscope $end\n"
