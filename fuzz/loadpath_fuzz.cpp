@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,15 +74,24 @@ LOADED FromFile(const std::string& strPath, int nParts)
   return Noted(*pcf, bLoaded, strReason);
 }
 
-// The file every input goes to, in a folder of this process's own.
+// The folder of this process's own that every input goes to, removed at the end.
+char g_szFolder[] = "/tmp/sigtrace-fuzz-XXXXXX";
+std::string g_strInput;  // the file in it
+
+void RemoveFolder()
+{
+  unlink(g_strInput.c_str());
+  rmdir(g_szFolder);
+}
+
 const std::string& InputPath()
 {
-  static const std::string s_strPath = [] {
-    char szFolder[] = "/tmp/sigtrace-fuzz-XXXXXX";
-    FUZZ_REQUIRE(mkdtemp(szFolder) != nullptr, "a folder for the inputs");
-    return std::string(szFolder) + "/input";
-  }();
-  return s_strPath;
+  if (g_strInput.empty()) {
+    FUZZ_REQUIRE(mkdtemp(g_szFolder) != nullptr, "a folder for the inputs");
+    g_strInput = std::string(g_szFolder) + "/input";
+    std::atexit(RemoveFolder);
+  }
+  return g_strInput;
 }
 
 void WriteInput(const std::vector<BYTE>& abData)

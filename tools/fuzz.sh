@@ -90,7 +90,7 @@ run_target() {
   local rc=$?
   {
     echo "=== $run: $seconds s"
-    grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "$log"
+    grep -a -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "$log"
     if [ "$rc" -ne 0 ]; then
       echo "--- $target FAILED (exit $rc); the end of its log:"
       tail -n 60 "$log"

@@ -2,6 +2,7 @@
 // srd_init per process, one session at a time; the annotations the decoder
 // reports from its own thread are handed over after each chunk sent.
 #include <libsigrokdecode/libsigrokdecode.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,13 +45,38 @@ bool Initialise(char* achError)
   return true;
 }
 
+// A decoder's id is the name of its Python module in libsigrokdecode's
+// folder: lower-case letters, digits and '_'. Anything else would be
+// imported as Python reads it (".uart" relative to a package, "os.path"
+// from the interpreter's own library), so it is no decoder of ours to load.
+// Nor is a module of that name that is not in a decoder folder: "this" or
+// "antigravity" of the interpreter's library would run on import.
+bool IsDecoderId(const char* pszId)
+{
+  if (*pszId == '\0') return false;
+  for (const char* p = pszId; *p != '\0'; ++p)
+    if (!((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '_')) return false;
+  GSList* pPaths = srd_searchpaths_get();
+  bool bFound = false;
+  for (GSList* p = pPaths; p != nullptr && !bFound; p = p->next) {
+    const std::string strInit = std::string(static_cast<const char*>(p->data)) + "/" + pszId + "/__init__.py";
+    bFound = access(strInit.c_str(), R_OK) == 0;
+  }
+  g_slist_free_full(pPaths, g_free);
+  return bFound;
+}
+
 const srd_decoder* LoadDecoder(const char* pszId, char* achError)
 {
-  if (srd_decoder_get_by_id(pszId) == nullptr && srd_decoder_load(pszId) != SRD_OK) {
-    SetError(achError, std::string("decoder ") + pszId + " is neither ours (uart, spi, i2c, bus) nor libsigrokdecode's");
-    return nullptr;
+  const srd_decoder* pDecoder = nullptr;
+  if (IsDecoderId(pszId)) {
+    pDecoder = srd_decoder_get_by_id(pszId);
+    // A module that loads but registers under another id is none either.
+    if (pDecoder == nullptr && srd_decoder_load(pszId) == SRD_OK) pDecoder = srd_decoder_get_by_id(pszId);
   }
-  return srd_decoder_get_by_id(pszId);
+  if (pDecoder == nullptr)
+    SetError(achError, std::string("decoder ") + pszId + " is neither ours (uart, spi, i2c, bus) nor libsigrokdecode's");
+  return pDecoder;
 }
 
 std::string ChannelList(const srd_decoder* pDecoder)

@@ -220,6 +220,9 @@ TEST_P(ForeignBad, OneLineExitTwoNothingWritten)
 INSTANTIATE_TEST_SUITE_P(
     Table, ForeignBad,
     ::testing::Values(FOREIGN_BAD{"no_such_decoder", "-Pnosuch:x=1", "decoder nosuch is neither ours (uart, spi, i2c, bus) nor libsigrokdecode's"},
+                      // Python would import these as modules of a package or of its own library.
+                      FOREIGN_BAD{"relative_module", "-P.uart:rx=TXD", "decoder .uart is neither ours (uart, spi, i2c, bus) nor libsigrokdecode's"},
+                      FOREIGN_BAD{"interpreters_module", "-Pthis:x=1", "decoder this is neither ours (uart, spi, i2c, bus) nor libsigrokdecode's"},
                       FOREIGN_BAD{"unknown_option", "-Ppwm:data=CLOCK:speed=3", "decoder pwm: unknown option speed; options: data, polarity"},
                       FOREIGN_BAD{"missing_channel", "-Ppwm:polarity=active-low", "decoder pwm: give data=<line>"},
                       FOREIGN_BAD{"stacked_alone", "-Peeprom24xx",
