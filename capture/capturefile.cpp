@@ -76,6 +76,21 @@ void CCaptureFile::setLineName(int j, const char* pszName)
   updateMaxNameLen();
 }
 
+void CCaptureFile::setShownLines(const short* anBit, int nLines)
+{
+  SIG_ASSERT(nLines >= 1 && nLines <= LINE_COUNT, "FILE");
+  WORD wSeen = 0;
+  for (int j = 0; j < nLines; ++j) {
+    SIG_ASSERT(anBit[j] >= 0 && anBit[j] < LINE_COUNT, "FILE");
+    const WORD wBit = static_cast<WORD>(1u << anBit[j]);
+    SIG_ASSERT((m_wChangeMask & wBit) != 0 && (wSeen & wBit) == 0, "FILE");
+    wSeen = static_cast<WORD>(wSeen | wBit);
+  }
+  for (int j = 0; j < nLines; ++j) m_anLineBit[j] = anBit[j];
+  m_nLines = static_cast<short>(nLines);
+  updateMaxNameLen();
+}
+
 void CCaptureFile::updateMaxNameLen()
 {
   m_nMaxNameLen = 0;

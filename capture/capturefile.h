@@ -76,6 +76,12 @@ class CCaptureFile {
   static WORD getLines(const SAMPLE& s) { return static_cast<WORD>(s.m_wRaw ^ 0x8000); }
   static WORD48 getTime(const SAMPLE& s) { return s.m_ttTime; }
   short getNoOfLines() const { return m_nLines; }
+  // Bit b set when line b ever differs from sample 0: the lines that can be shown.
+  WORD getChangeMask() const { return m_wChangeMask; }
+  // The shown lines in this order, shown line j being bit anBit[j]; nLines
+  // 1..16 of the changing lines, each once. The file on disk keeps its order;
+  // analyse() (every load) shows all changing lines ascending again.
+  void setShownLines(const short* anBit, int nLines);
   WORD getLineMask(int j) const;
   const char* getLineName(int j) const;
   void setLineName(int j, const char* pszName);

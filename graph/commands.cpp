@@ -340,6 +340,9 @@ bool CGraph::Execute(short nCommand)
     case CMD_GROUP:
       AskBus();
       break;
+    case CMD_LINES:
+      ChooseLines();
+      break;
     default:
       if (ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {

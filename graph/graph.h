@@ -62,6 +62,7 @@ inline constexpr short CMD_DECODE = 31;     // View, Decode...
 inline constexpr short CMD_RELOAD = 32;     // View, Reload: the shown file opened again, the view kept
 inline constexpr short CMD_SAVE_VIEW = 33;  // View, Save view: NAME.view beside the shown file
 inline constexpr short CMD_GROUP = 34;      // View, Group...: lines as one bus band
+inline constexpr short CMD_LINES = 35;      // View, Lines...: the shown lines' order, hidden lines
 inline constexpr short CMD_RULER_ENTER = 100;
 inline constexpr short CMD_RULER_ESC = 101;
 inline constexpr short CMD_EDGE1_ENTER = 102;
@@ -315,6 +316,10 @@ class CGraph {
   void ShowKeys();
   // The keys' screen itself, over the whole screen.
   void DrawKeys();
+  // View, Lines: the capture's lines listed over the screen, reordered and
+  // hidden there; Enter makes the list the shown lines, Esc keeps them.
+  void ChooseLines();
+  void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);

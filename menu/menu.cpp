@@ -82,8 +82,9 @@ const char* const g_apszMenuItems[] = {
     "0Reload\t<Ctrl+R>",       // 32
     "0Save view",              // 33
     "0Group...\t<Alt+G>",      // 34
-    nullptr,                   // 35
+    "0Lines...",               // 35
     nullptr,                   // 36
+    nullptr,                   // 37
 };
 
 const WORD g_awMenuAccelerators[] = {
@@ -91,11 +92,11 @@ const WORD g_awMenuAccelerators[] = {
     0,          KEY_F8,     KEY_ALT_1,  KEY_ALT_2,  KEY_ALT_3,  KEY_ALT_4,  KEY_ALT_5,  KEY_ALT_6,  //  8 - 15
     KEY_ALT_7,  KEY_ALT_8,  KEY_ALT_9,  KEY_ALT_0,  KEY_ALT_L,  KEY_ALT_I,  KEY_ALT_N,  0,          // 16 - 23
     0,          KEY_F9,     0,          KEY_F6,     KEY_F7,     KEY_ALT_T,  KEY_ALT_Z,  KEY_ALT_D,  // 24 - 31
-    KEY_CTRL_R, 0,          KEY_ALT_G,  0,          ACCEL_END,                                  // 32 - 36
+    KEY_CTRL_R, 0,          KEY_ALT_G,  0,          0,          ACCEL_END,                      // 32 - 37
 };
 
-static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 37);
-static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 37);
+static_assert(sizeof(g_apszMenuItems) / sizeof(g_apszMenuItems[0]) == 38);
+static_assert(sizeof(g_awMenuAccelerators) / sizeof(g_awMenuAccelerators[0]) == 38);
 
 CMenu g_menu(g_apszMenuItems, g_awMenuAccelerators);
 

@@ -107,7 +107,8 @@ TEST_F(MenuTest, KeySequencesGiveCommandsAndStates)
        {Hot("V", 0, 24, 25), Key(DOWN, DOWN, -1, 24, 26), Key(DOWN, DOWN, -1, 24, 27),
         Key(DOWN, DOWN, -1, 24, 28), Key(DOWN, DOWN, -1, 24, 29), Key(DOWN, DOWN, -1, 24, 30),
         Key(DOWN, DOWN, -1, 24, 31), Key(DOWN, DOWN, -1, 24, 32), Key(DOWN, DOWN, -1, 24, 33),
-        Key(DOWN, DOWN, -1, 24, 34), Key(DOWN, DOWN, -1, 24, 25), Key(UP, UP, -1, 24, 34)}},
+        Key(DOWN, DOWN, -1, 24, 34), Key(DOWN, DOWN, -1, 24, 35), Key(DOWN, DOWN, -1, 24, 25),
+        Key(UP, UP, -1, 24, 35)}},
       {"Enter on a separator reports nothing and closes",
        {Hot("F", 0, 0, 1), Key(UP, UP, -1, 0, 6), Key(UP, UP, -1, 0, 5), Key(ENTER, 0, -1, -1, -1)}},
       {"letters while inactive report nothing",
@@ -138,8 +139,9 @@ TEST_F(MenuTest, KeySequencesGiveCommandsAndStates)
       {"View, Reload after it: r, and Ctrl+R while inactive",
        {Hot("V", 0, 24, 25), Key('r', 0, 32, -1, -1), Key(KEY_CTRL_R, KEY_CTRL_R, 32, -1, -1)}},
       {"View, Save view: s", {Hot("V", 0, 24, 25), Key('s', 0, 33, -1, -1)}},
-      {"View, Group last: g, and Alt+G while inactive",
+      {"View, Group: g, and Alt+G while inactive",
        {Hot("V", 0, 24, 25), Key('g', 0, 34, -1, -1), Key(KEY_ALT_G, KEY_ALT_G, 34, -1, -1)}},
+      {"View, Lines last: l", {Hot("V", 0, 24, 25), Key('l', 0, 35, -1, -1)}},
   };
 
   for (const SEQUENCE& sequence : aCases) {
@@ -359,7 +361,8 @@ TEST_F(MenuTest, EveryEntryShownRunsTheCommandItsLabelNames)
       {"E", 47, aEdit},
       {"V", 89, {{"Names", CMD_NAMES}, {"a separator", CMD_NONE}, {"Zoom in", CMD_ZOOM_IN},
                  {"Zoom out", CMD_ZOOM_OUT}, {"Time axis", CMD_TIME_AXIS}, {"Zoom to fit", CMD_ZOOM_FIT},
-                 {"Decode...", CMD_DECODE}, {"Reload", CMD_RELOAD}, {"Save view", CMD_SAVE_VIEW}, {"Group...", CMD_GROUP}}},
+                 {"Decode...", CMD_DECODE}, {"Reload", CMD_RELOAD}, {"Save view", CMD_SAVE_VIEW}, {"Group...", CMD_GROUP},
+                 {"Lines...", CMD_LINES}}},
   };
   for (const BOX& box : aBoxes) {
     // One lap of Down more than the box has entries: the last wraps to the first.

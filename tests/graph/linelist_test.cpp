@@ -1,0 +1,71 @@
+// View, Lines through the command loop: the list over the traces, lines moved
+// and hidden there, Enter making them the shown lines, Esc keeping them.
+#include "graph_test_util.h"
+
+using namespace graphtest;
+
+namespace {
+
+constexpr WORD KEY_ALT_V = KeyCode(PcScan::V);
+
+std::vector<WORD> Bits(const CCaptureFile& cf)
+{
+  std::vector<WORD> aw;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) aw.push_back(cf.getLineMask(j));
+  return aw;
+}
+
+}  // namespace
+
+using LineListTest = GraphTest;
+
+TEST_F(LineListTest, KeysReorderAndHideTheShownLines)
+{
+  struct CASE {
+    const char* pszWhat;
+    std::vector<WORD> awKeys;  // typed in the list, after View, Lines
+    std::vector<WORD> awShown;  // the shown lines' masks after
+  };
+  const CASE aCases[] = {
+      {"Esc keeps them", {'+', KEY_ESC}, {0x0001, 0x0004}},
+      {"+ moves the first down", {'+', KEY_ENTER}, {0x0004, 0x0001}},
+      {"- moves the second up", {KEY_DOWN, '-', KEY_ENTER}, {0x0004, 0x0001}},
+      {"PgDn moves, Down stops at the end", {KEY_PGDN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, {0x0004, 0x0001}},
+      {"Space hides the first", {' ', KEY_ENTER}, {0x0004}},
+      {"all hidden beep, one shown again", {' ', KEY_DOWN, ' ', KEY_ENTER, ' ', KEY_ENTER}, {0x0004}},
+  };
+  for (const CASE& c : aCases) {
+    SCOPED_TRACE(c.pszWhat);
+    AttachStandard();
+    std::vector<WORD> awKeys = {KEY_ALT_V, 'l'};
+    awKeys.insert(awKeys.end(), c.awKeys.begin(), c.awKeys.end());
+    Run(awKeys);
+    EXPECT_EQ(Bits(*Graph().GetCapture()), c.awShown);
+  }
+}
+
+// The list shows each line's bit and name, the cursor's row marked; after
+// Enter the screen holds the traces again, one band over the whole height.
+TEST_F(LineListTest, TheListNamesTheLinesAndEnterRedrawsTheBands)
+{
+  AttachStandard();
+  Graph().GetCapture()->setLineName(1, "CLK");
+  const short anBit[] = {0, 2};
+  const bool abShown[] = {true, false};
+  Graph().DrawLineList(anBit, abShown, 2, 1);
+  EXPECT_EQ(ReadText(8, 4, 6), "Lines:");
+  EXPECT_EQ(ReadText(8, 4 + 14, 12), "  [x] D0  D0");
+  EXPECT_EQ(ReadText(8, 4 + 28, 13), "> [ ] D2  CLK");
+  Graph().Redraw();
+
+  EXPECT_EQ(getpixel(174, BAND0_HIGH), YELLOW) << "D0 high at 150000 ticks";
+  Run({KEY_ALT_V, 'l', ' ', KEY_ENTER});
+  ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 1);
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK");
+  EXPECT_NE(ReadText(8, 4, 6), "Lines:") << "the list is gone";
+  EXPECT_EQ(Graph().GetCapture()->getLineMask(0), 0x0004);
+  EXPECT_NE(getpixel(174, BAND0_HIGH), YELLOW) << "D2 alone, low there, in one band over the height";
+  // Hidden lines come after the shown ones, and show again.
+  Run({KEY_ALT_V, 'l', KEY_DOWN, ' ', '-', KEY_ENTER});
+  EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0001, 0x0004}));
+}
