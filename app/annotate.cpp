@@ -31,7 +31,8 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_PARAMETER = 1;   // -P or -A without its parameter
-constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decoder that cannot run
+constexpr int EXIT_DECODE_FAILED = 2;  // a malformed -P, an unreadable file, a decoder that cannot run
+constexpr int EXIT_OUT_OF_RANGE = 4;   // a -P number beyond its option's range, a line beyond 15
 
 // DECODE_RUN::pfnTell: on the error stream at once.
 void TellAtOnce(void*, const std::string& strLine) { CMessageLine() << strLine; }
@@ -136,7 +137,9 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
   // -d's and the window's decoder prompt's are.
   if (!request.Parse(Cp437NameFromUtf8(pszText).c_str(), strError)) {
     CMessageLine() << Utf8FromCp437(strError.c_str());
-    OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
+    OptionExit(*pszText == '\0'                ? EXIT_NO_PARAMETER
+               : request.RefusedOutOfRange() ? EXIT_OUT_OF_RANGE
+                                             : EXIT_DECODE_FAILED);
   }
   aRequests.push_back(request);
   return false;
@@ -194,7 +197,7 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     if (!aRequests[d].ResolveLines(apszNames, wShown, strReason)) {
       // The names in it are the capture's, in code page 437.
       CMessageLine() << Utf8FromCp437(strReason.c_str());
-      return EXIT_DECODE_FAILED;
+      return aRequests[d].RefusedOutOfRange() ? EXIT_OUT_OF_RANGE : EXIT_DECODE_FAILED;
     }
     aDecoded[d].pDescriptor = aRequests[d].m_pDescriptor;
     astrIds.push_back(aRequests[d].ShownId());
