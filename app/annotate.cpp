@@ -2,6 +2,7 @@
 #include "app/messageline.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,9 +40,24 @@ void TellAtOnce(void*, const std::string& strLine) { CMessageLine() << strLine; 
 
 CLoadProgress* g_plpStopped = nullptr;  // what SIGINT, SIGTERM and SIGHUP stop while -a decodes; CStopSignals
 
-void OnStopSignal(int)
+// The first signal asks the decoder to stop where it next looks (after a
+// chunk); one of libsigrokdecode's that loops inside a chunk never looks,
+// so a second ends the program as the signal would have.
+void OnStopSignal(int nSignal)
 {
-  if (g_plpStopped != nullptr) g_plpStopped->Stop();
+  if (g_plpStopped == nullptr) return;
+  if (g_plpStopped->IsStopped()) {
+    static constexpr char TEXT[] = "decoding ended at once by a second signal\n";
+    if (write(STDERR_FILENO, TEXT, sizeof TEXT - 1) < 0) {
+    }
+    signal(nSignal, SIG_DFL);
+    raise(nSignal);
+    return;
+  }
+  static constexpr char TEXT[] = "stopping the decoding: a second signal ends it at once\n";
+  if (write(STDERR_FILENO, TEXT, sizeof TEXT - 1) < 0) {
+  }
+  g_plpStopped->Stop();
 }
 
 // SIGINT, SIGTERM and SIGHUP stop the decoding instead of the program while
