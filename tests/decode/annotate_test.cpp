@@ -268,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "decoder uart: invert=2 is not valid; give yes or no", 4},
         BAD_CASE{"fraction_not_in_list", {"-a", "-Puart:rx=1:stop_bits=2.5", "DEMO"},
                  "decoder uart: stop_bits=2.5 is not valid; give 0, 0.5, 1, 1.5 or 2"},
+        BAD_CASE{"bus_line_number_too_big", {"-a", "-Bdata=0,16", "DEMO"},
+                 "decoder bus: no line 16 for d1; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS", 4},
         BAD_CASE{"out_of_range_without_a", {"-Pspi:clk=0:mosi=1:mode=9", "DEMO"},
                  "decoder spi: mode=9 is not valid; give 0, 1, 2 or 3", 4},
         BAD_CASE{"baud_above_half_the_ticks", {"-a", "-Puart:rx=1:baudrate=0x3B9ACA00", "DEMO"},
