@@ -2,6 +2,7 @@
 #include "app/messageline.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,16 +32,32 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_PARAMETER = 1;   // -P or -A without its parameter
-constexpr int EXIT_DECODE_FAILED = 2;  // a bad -P, an unreadable file, a decoder that cannot run
+constexpr int EXIT_DECODE_FAILED = 2;  // a malformed -P, an unreadable file, a decoder that cannot run
+constexpr int EXIT_OUT_OF_RANGE = 4;   // a -P number beyond its option's range, a line beyond 15
 
 // DECODE_RUN::pfnTell: on the error stream at once.
 void TellAtOnce(void*, const std::string& strLine) { CMessageLine() << strLine; }
 
 CLoadProgress* g_plpStopped = nullptr;  // what SIGINT, SIGTERM and SIGHUP stop while -a decodes; CStopSignals
 
-void OnStopSignal(int)
+// The first signal asks the decoder to stop where it next looks (after a
+// chunk); one of libsigrokdecode's that loops inside a chunk never looks,
+// so a second ends the program as the signal would have.
+void OnStopSignal(int nSignal)
 {
-  if (g_plpStopped != nullptr) g_plpStopped->Stop();
+  if (g_plpStopped == nullptr) return;
+  if (g_plpStopped->IsStopped()) {
+    static constexpr char TEXT[] = "decoding ended at once by a second signal\n";
+    if (write(STDERR_FILENO, TEXT, sizeof TEXT - 1) < 0) {
+    }
+    signal(nSignal, SIG_DFL);
+    raise(nSignal);
+    return;
+  }
+  static constexpr char TEXT[] = "stopping the decoding: a second signal ends it at once\n";
+  if (write(STDERR_FILENO, TEXT, sizeof TEXT - 1) < 0) {
+  }
+  g_plpStopped->Stop();
 }
 
 // SIGINT, SIGTERM and SIGHUP stop the decoding instead of the program while
@@ -136,7 +153,9 @@ bool OptionDecoder(const char* pszText, std::vector<CDecoderRequest>& aRequests)
   // -d's and the window's decoder prompt's are.
   if (!request.Parse(Cp437NameFromUtf8(pszText).c_str(), strError)) {
     CMessageLine() << Utf8FromCp437(strError.c_str());
-    OptionExit(*pszText == '\0' ? EXIT_NO_PARAMETER : EXIT_DECODE_FAILED);
+    OptionExit(*pszText == '\0'                ? EXIT_NO_PARAMETER
+               : request.RefusedOutOfRange() ? EXIT_OUT_OF_RANGE
+                                             : EXIT_DECODE_FAILED);
   }
   aRequests.push_back(request);
   return false;
@@ -194,7 +213,7 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     if (!aRequests[d].ResolveLines(apszNames, wShown, strReason)) {
       // The names in it are the capture's, in code page 437.
       CMessageLine() << Utf8FromCp437(strReason.c_str());
-      return EXIT_DECODE_FAILED;
+      return aRequests[d].RefusedOutOfRange() ? EXIT_OUT_OF_RANGE : EXIT_DECODE_FAILED;
     }
     aDecoded[d].pDescriptor = aRequests[d].m_pDescriptor;
     astrIds.push_back(aRequests[d].ShownId());

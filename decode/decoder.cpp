@@ -61,6 +61,7 @@ long CDecoderRequest::Value(const char* pszOption) const
 
 bool CDecoderRequest::Parse(const char* pszText, std::string& strError)
 {
+  m_bOutOfRange = false;
   // Messages quote the text: a control character in it would break their line.
   for (const char* p = pszText; *p != '\0'; ++p) {
     if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
@@ -161,6 +162,7 @@ bool CDecoderRequest::ParseOption(const std::string& strName, const std::string&
     if (!NamesOption(option, strName)) continue;
     long lValue = 0;
     if (!ReadOptionValue(option, strValue, lValue)) {
+      m_bOutOfRange = OptionValueOutOfRange(option, strValue);
       strError = strWhat + "is not valid; give " + option.pszValid;
       return false;
     }
@@ -224,6 +226,7 @@ bool CDecoderRequest::CheckLines(std::string& strError) const
 
 bool CDecoderRequest::ResolveLines(const char* const apszNames[16], WORD wShown, std::string& strError)
 {
+  m_bOutOfRange = false;
   if (!IsOurs() && m_aLines.empty()) {
     // Which options are lines only the decoder knows.
     std::string strReason;
@@ -260,6 +263,8 @@ bool CDecoderRequest::ResolveLines(const char* const apszNames[16], WORD wShown,
     for (int b = 0; b < LINE_COUNT && nBit < 0; ++b)
       if (line.strLine == g_aszLineNames[b]) nBit = b;
     if (nBit < 0) {
+      // A number names no line by name, so it is one beyond the lines.
+      m_bOutOfRange = IsWholeNumberText(line.strLine);
       std::string strNames;
       for (int b = 0; b < 16; ++b) {
         if (!(wShown & (1u << b))) continue;

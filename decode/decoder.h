@@ -56,6 +56,9 @@ class CDecoderRequest {
   int LineBit(const char* pszRole) const;
   // The value of one of our decoder's options: the last one given, else its default.
   long Value(const char* pszOption) const;
+  // Whether Parse's or ResolveLines' last refusal was of a number beyond its
+  // range (an option's value, a line number above 15), not of malformed text.
+  bool RefusedOutOfRange() const { return m_bOutOfRange; }
 
   const DECODER_DESCRIPTOR* m_pDescriptor = nullptr;  // set by Parse
   std::string m_strId;     // "uart", "spi", "i2c" or another decoder's id
@@ -74,6 +77,7 @@ class CDecoderRequest {
   void* m_pDrainContext = nullptr;
 
  private:
+  bool m_bOutOfRange = false;  // set by Parse and ResolveLines; RefusedOutOfRange
   bool ParseOption(const std::string& strName, const std::string& strValue, std::string& strError);
   bool ParseStacked(const std::string& strText, std::string& strError);
   bool CheckLines(std::string& strError) const;

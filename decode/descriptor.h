@@ -104,8 +104,14 @@ struct DECODER_DESCRIPTOR {
 // leading 0 octal, else decimal) over the whole text; false when anything else
 // is there, it is signed or it does not fit.
 bool ReadWholeNumber(const std::string& str, long& lValue);
+// Whether the text is a whole number as ReadWholeNumber reads them, fitting or not.
+bool IsWholeNumberText(const std::string& str);
 // The option's value for the text: one of its words or a number in its range.
 bool ReadOptionValue(const DECODER_OPTION& option, const std::string& strValue, long& lValue);
+// Whether a value the option refuses is a whole number beyond what it takes
+// (its range, or the numbers among its words), rather than malformed: a word
+// it does not know, or a number where it takes only words.
+bool OptionValueOutOfRange(const DECODER_OPTION& option, const std::string& strValue);
 
 // Changes fed between two looks at the stop request (and two drains).
 inline constexpr std::size_t DECODE_CHUNK_CHANGES = std::size_t{1} << 16;

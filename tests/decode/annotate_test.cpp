@@ -187,14 +187,14 @@ struct BAD_CASE {
   const char* pszName;
   std::vector<std::string> aArgs;
   const char* pszMessage;  // the whole error stream
-  int nExit = 2;
+  int nExit = 2;  // malformed; 4: a number beyond its range
 };
 
 void PrintTo(const BAD_CASE& c, std::ostream* pos) { *pos << c.pszName; }
 
 class BadDecoder : public ::testing::TestWithParam<BAD_CASE> {};
 
-TEST_P(BadDecoder, OneLineExitTwoNothingWritten)
+TEST_P(BadDecoder, OneLineItsExitCodeNothingWritten)
 {
   const BAD_CASE& c = GetParam();
   CTempDir dir;
@@ -229,29 +229,49 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_CASE{"bad_baud", {"-a", "-Puart:rx=1:baudrate=fast", "DEMO"},
                  "decoder uart: baudrate=fast is not valid; give a rate in bits per second, e.g. 9600, or auto"},
         BAD_CASE{"bad_data_bits", {"-a", "-Puart:rx=1:data_bits=10", "DEMO"},
-                 "decoder uart: data_bits=10 is not valid; give 5, 6, 7, 8 or 9"},
+                 "decoder uart: data_bits=10 is not valid; give 5, 6, 7, 8 or 9", 4},
         BAD_CASE{"bad_parity", {"-a", "-Puart:rx=1:parity=yes", "DEMO"},
                  "decoder uart: parity=yes is not valid; give none, even, odd, mark, space or ignore (sigrok's one and zero too)"},
         BAD_CASE{"bad_stop_bits", {"-a", "-Puart:rx=1:stop_bits=3", "DEMO"},
-                 "decoder uart: stop_bits=3 is not valid; give 0, 0.5, 1, 1.5 or 2"},
+                 "decoder uart: stop_bits=3 is not valid; give 0, 0.5, 1, 1.5 or 2", 4},
         BAD_CASE{"bad_mode", {"-a", "-Pspi:clk=0:mosi=1:mode=4", "DEMO"},
-                 "decoder spi: mode=4 is not valid; give 0, 1, 2 or 3"},
+                 "decoder spi: mode=4 is not valid; give 0, 1, 2 or 3", 4},
         BAD_CASE{"bad_wordsize", {"-a", "-Pspi:clk=0:mosi=1:wordsize=33", "DEMO"},
-                 "decoder spi: wordsize=33 is not valid; give 4 to 32"},
+                 "decoder spi: wordsize=33 is not valid; give 4 to 32", 4},
         BAD_CASE{"missing_line", {"-a", "-Pspi:mosi=1", "DEMO"}, "decoder spi: give clk=<line>"},
         BAD_CASE{"missing_data_line", {"-a", "-Pspi:clk=1", "DEMO"},
                  "decoder spi: give mosi=<line> or miso=<line> (or both)"},
         BAD_CASE{"unknown_line", {"-a", "-Puart:rx=TX", "DEMO"},
                  "decoder uart: no line TX for rx; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS"},
         BAD_CASE{"line_number_too_big", {"-a", "-Pi2c:scl=16:sda=1", "DEMO"},
-                 "decoder i2c: no line 16 for scl; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS"},
+                 "decoder i2c: no line 16 for scl; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS", 4},
         BAD_CASE{"same_line_twice", {"-a", "-Pi2c:scl=TXD:sda=1", "DEMO"},
                  "decoder i2c: scl and sda are the same line 1"},
         BAD_CASE{"no_rate_to_find", {"-a", "-Puart:rx=CS", "DEMO"},
                  "decoder uart: the baud rate of line CS cannot be found (it changes too seldom); give baudrate=<rate>"},
         BAD_CASE{"baud_overflows", {"-a", "-Puart:rx=1:baudrate=99999999999999999999", "DEMO"},
                  "decoder uart: baudrate=99999999999999999999 is not valid; give a rate in bits per second, e.g. 9600, "
-                 "or auto"},
+                 "or auto", 4},
+        BAD_CASE{"baud_zero", {"-a", "-Puart:rx=1:baudrate=0", "DEMO"},
+                 "decoder uart: baudrate=0 is not valid; give a rate in bits per second, e.g. 9600, or auto", 4},
+        BAD_CASE{"line_number_overflows", {"-a", "-Puart:rx=99999999999999999999", "DEMO"},
+                 "decoder uart: no line 99999999999999999999 for rx; give a number 0..15 or a name: CLOCK, TXD, RXD, "
+                 "BURST, CS",
+                 4},
+        BAD_CASE{"signed_data_bits", {"-a", "-Puart:rx=1:data_bits=-8", "DEMO"},
+                 "decoder uart: data_bits=-8 is not valid; give 5, 6, 7, 8 or 9"},
+        BAD_CASE{"word_not_in_list", {"-a", "-Puart:rx=1:parity=maybe", "DEMO"},
+                 "decoder uart: parity=maybe is not valid; give none, even, odd, mark, space or ignore (sigrok's one and zero too)"},
+        BAD_CASE{"number_to_words_only", {"-a", "-Puart:rx=1:parity=3", "DEMO"},
+                 "decoder uart: parity=3 is not valid; give none, even, odd, mark, space or ignore (sigrok's one and zero too)"},
+        BAD_CASE{"number_not_in_list", {"-a", "-Puart:rx=1:invert=2", "DEMO"},
+                 "decoder uart: invert=2 is not valid; give yes or no", 4},
+        BAD_CASE{"fraction_not_in_list", {"-a", "-Puart:rx=1:stop_bits=2.5", "DEMO"},
+                 "decoder uart: stop_bits=2.5 is not valid; give 0, 0.5, 1, 1.5 or 2"},
+        BAD_CASE{"bus_line_number_too_big", {"-a", "-Bdata=0,16", "DEMO"},
+                 "decoder bus: no line 16 for d1; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS", 4},
+        BAD_CASE{"out_of_range_without_a", {"-Pspi:clk=0:mosi=1:mode=9", "DEMO"},
+                 "decoder spi: mode=9 is not valid; give 0, 1, 2 or 3", 4},
         BAD_CASE{"baud_above_half_the_ticks", {"-a", "-Puart:rx=1:baudrate=0x3B9ACA00", "DEMO"},
                  "decoder uart: baudrate=1000000000 is above half the capture's tick rate; give at most 75200000"},
         BAD_CASE{"octal_number", {"-a", "-Puart:rx=1:data_bits=08", "DEMO"},

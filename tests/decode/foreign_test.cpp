@@ -197,6 +197,36 @@ TEST(ForeignDecoder, LargeDecodeIsToldAndStopsOnSigintKeepingWhatWasFound)
   EXPECT_NE(strOut.find("0.000110000\t0.000210000\tpwm\tperiod\t100"), std::string::npos) << strOut;
 }
 
+// A decoder of libsigrokdecode's that loops inside one chunk (can at a
+// bit rate no line of the capture has) never comes back to be asked to stop:
+// a second SIGTERM ends the program.
+TEST(ForeignDecoder, ASecondSignalEndsADecoderThatNeverStops)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  CWaves waves(100000000, 0);
+  for (int k = 1; k <= 10; ++k) {
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u, 0, true);
+    waves.Set(static_cast<std::uint64_t>(k) * 400000000000u + 200, 0, false);
+  }
+  const auto pcf = dectest::CaptureOf(waves.Changes(4000000001000u), {"RX"});
+  const std::string strCapture = (dir.Path() / "sparse.dat").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  testsupport::CHILD_OPTIONS opt =
+      testsupport::SimOptions({"-a", "-Pcan:can_rx=RX:nominal_bitrate=1000000000", strCapture}, dir.Path());
+  opt.bErrorsIntoOutput = true;
+  testsupport::CChildProcess child(opt);
+  // Told once its stop signals are caught, before the samples are sent.
+  ASSERT_TRUE(child.WaitForOutput("decoder can: ")) << child.Out();
+  child.Signal(SIGTERM);
+  ASSERT_TRUE(child.WaitForOutput("stopping the decoding: a second signal ends it at once\n")) << child.Out();
+  child.Signal(SIGTERM);
+  const int nStatus = child.WaitStatus();
+  EXPECT_TRUE((WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGTERM) || (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 2))
+      << nStatus << ": " << child.Out();
+}
+
 struct FOREIGN_BAD {
   const char* pszName;
   const char* pszDecoder;
