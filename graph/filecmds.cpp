@@ -2,6 +2,7 @@
 // new capture from the parallel port.
 #include <strings.h>
 
+#include <bit>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -364,6 +365,17 @@ bool CGraph::SaveView()
     vs.astrNames[b] = Utf8FromCp437(m_pcfFile->getBitName(b));
     vs.abNamed[b] = true;
   }
+  // The lines' order only when it is not the one every opening shows.
+  bool bDefault = true;
+  for (int j = 0, b = -1; j < m_pcfFile->getNoOfLines(); ++j) {
+    const WORD wMask = m_pcfFile->getLineMask(j);
+    short nBit = 0;
+    while ((wMask >> nBit & 1) == 0) ++nBit;
+    vs.anLines.push_back(nBit);
+    bDefault = bDefault && nBit > b;
+    b = nBit;
+  }
+  if (bDefault && static_cast<int>(vs.anLines.size()) == std::popcount(m_pcfFile->getChangeMask())) vs.anLines.clear();
   vs.bNamesShown = m_nNamesWidth != 0;
   vs.bTimeAxis = m_bTimeAxis;
   vs.nReadout = m_nRulerMode;
@@ -413,6 +425,18 @@ bool CGraph::OpenViewOf(const std::string& strCapture)
   };
   for (int b = 0; b < LINE_COUNT; ++b)
     if (vs.abNamed[b]) m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
+  if (!vs.anLines.empty()) {
+    short anBit[LINE_COUNT];
+    int nLines = 0;
+    for (short nBit : vs.anLines) {
+      if ((m_pcfFile->getChangeMask() >> nBit & 1) != 0) {
+        anBit[nLines++] = nBit;
+      } else {
+        astrNotes.push_back("line D" + std::to_string(nBit) + " of lines does not change in the capture");
+      }
+    }
+    if (nLines > 0) ShowLines(anBit, nLines);
+  }
   m_nNamesWidth = vs.bNamesShown ? NamesWidthFor() : static_cast<short>(0);
   SetTimeAxis(vs.bTimeAxis);
   m_nRulerMode = vs.nReadout;

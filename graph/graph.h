@@ -320,6 +320,9 @@ class CGraph {
   // hidden there; Enter makes the list the shown lines, Esc keeps them.
   void ChooseLines();
   void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
+  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
+  // this order and lays the bands out for them; the caller redraws.
+  void ShowLines(const short* anBit, int nLines);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);

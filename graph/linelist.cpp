@@ -91,13 +91,18 @@ void CGraph::ChooseLines()
   bool bSame = nShown == m_pcfFile->getNoOfLines();
   for (int j = 0; bSame && j < nShown; ++j) bSame = m_pcfFile->getLineMask(j) == (1u << anShown[j]);
   if (bSame) return;
-  m_pcfFile->setShownLines(anShown, nShown);
+  ShowLines(anShown, nShown);
+  Redraw();
+}
+
+void CGraph::ShowLines(const short* anBit, int nLines)
+{
+  m_pcfFile->setShownLines(anBit, nLines);
   m_currentLine.Clear();
   FitBands();
   if (m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
   for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
-    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nShown);
-  Redraw();
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
 }
 
 void CGraph::DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor)

@@ -61,6 +61,11 @@ std::string ViewText(const VIEW_STATE& vs)
     if (vs.abMarker[k]) os << "marker." << (k + 1) << " = " << vs.au64Marker[k] << "\n";
   for (const std::string& strDecoder : vs.astrDecoders) os << "decoder = " << strDecoder << "\n";
   for (const std::string& strBus : vs.astrBuses) os << "bus = " << strBus << "\n";
+  if (!vs.anLines.empty()) {
+    os << "lines = ";
+    for (std::size_t j = 0; j < vs.anLines.size(); ++j) os << (j == 0 ? "" : ",") << vs.anLines[j];
+    os << "\n";
+  }
   return os.str();
 }
 
@@ -111,6 +116,23 @@ VIEW_STATE ParseView(const std::string& strText, std::vector<std::string>& astrN
       bRead = nSpace != std::string::npos && ReadNumber(strValue.substr(0, nSpace), vs.u64Min) &&
               ReadNumber(Trimmed(strValue.substr(nSpace + 1)), vs.u64Max) && vs.u64Min < vs.u64Max;
       vs.bWindow = bRead;
+    } else if (strKey == "lines") {
+      // Bit numbers, each once, top first: "2,0".
+      std::vector<short> anLines;
+      WORD wSeen = 0;
+      std::size_t nStart = 0;
+      while (bRead) {
+        const std::size_t nComma = strValue.find(',', nStart);
+        const std::string strBit = Trimmed(strValue.substr(nStart, nComma == std::string::npos ? std::string::npos : nComma - nStart));
+        bRead = ReadNumber(strBit, u64) && u64 < LINE_COUNT && (wSeen >> u64 & 1) == 0;
+        if (bRead) {
+          wSeen = static_cast<WORD>(wSeen | 1u << u64);
+          anLines.push_back(static_cast<short>(u64));
+        }
+        if (nComma == std::string::npos) break;
+        nStart = nComma + 1;
+      }
+      if (bRead) vs.anLines = anLines;
     } else if (strKey == "decoder" || strKey == "bus") {
       bRead = !strValue.empty();
       if (bRead) (strKey == "bus" ? vs.astrBuses : vs.astrDecoders).push_back(strValue);

@@ -1,6 +1,7 @@
 // A view that lasts: what the window shows of a capture (the names, whether
-// they are shown, the markers, the zoom window, the time axis, the readout
-// format, the zero, the decoders) as a small text file beside it,
+// they are shown, the lines shown and their order, the markers, the zoom
+// window, the time axis, the readout format, the zero, the decoders) as a
+// small text file beside it,
 // NAME.view, one "key = value" a line. Times are the capture's own counter
 // ticks; names are UTF-8.
 #pragma once
@@ -29,6 +30,7 @@ struct VIEW_STATE {
   std::uint64_t au64Marker[MARKER_COUNT] = {};  // their times, ticks
   std::vector<std::string> astrDecoders; // each band's decoder, as -P takes it, top first
   std::vector<std::string> astrBuses;    // each named bus's band, as -B takes it, after them
+  std::vector<short> anLines;            // the shown lines' bits, top first; empty: all that change, ascending
 };
 
 // The view's file of the capture file strCapture: its name up to its last

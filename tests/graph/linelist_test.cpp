@@ -1,5 +1,9 @@
 // View, Lines through the command loop: the list over the traces, lines moved
 // and hidden there, Enter making them the shown lines, Esc keeping them.
+#include <fstream>
+#include <iterator>
+#include <memory>
+
 #include "graph_test_util.h"
 
 using namespace graphtest;
@@ -68,4 +72,34 @@ TEST_F(LineListTest, TheListNamesTheLinesAndEnterRedrawsTheBands)
   // Hidden lines come after the shown ones, and show again.
   Run({KEY_ALT_V, 'l', KEY_DOWN, ' ', '-', KEY_ENTER});
   EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0001, 0x0004}));
+}
+
+// View, Save view keeps the lines chosen; opening the file again shows them
+// so, a line the capture no longer changes left out with a note.
+TEST_F(LineListTest, SaveViewKeepsTheLinesAndTheirOrder)
+{
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewStandardCapture());
+    ASSERT_TRUE(pcf->save("CAPTURE.DAT"));
+  }
+  ASSERT_TRUE(Graph().OpenFile("CAPTURE.DAT"));
+  Graph().Execute(CMD_SAVE_VIEW);
+  std::ifstream isDefault("CAPTURE.view");
+  const std::string strDefault((std::istreambuf_iterator<char>(isDefault)), {});
+  EXPECT_EQ(strDefault.find("lines"), std::string::npos) << "the order every opening shows is not written";
+  Run({KEY_ALT_V, 'l', '+', KEY_ENTER});
+  Graph().Execute(CMD_SAVE_VIEW);
+  std::ifstream is("CAPTURE.view");
+  const std::string strText((std::istreambuf_iterator<char>(is)), {});
+  EXPECT_NE(strText.find("lines = 2,0\n"), std::string::npos) << strText;
+
+  ASSERT_TRUE(Graph().OpenFile("CAPTURE.DAT"));
+  EXPECT_EQ(MessageLine1(), "View CAPTURE.view opened");
+  EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0004, 0x0001}));
+
+  std::ofstream("CAPTURE.view") << "lines = 7,0\n";
+  ASSERT_TRUE(Graph().OpenFile("CAPTURE.DAT"));
+  EXPECT_EQ(MessageLine1(), "View CAPTURE.view opened, as far as it fits");
+  EXPECT_EQ(MessageLine2(), "line D7 of lines does not change in the capture");
+  EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0001}));
 }

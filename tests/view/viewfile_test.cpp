@@ -49,6 +49,26 @@ TEST(ViewFile, ALineThatCannotBeReadIsLeftOutWithANote)
   EXPECT_EQ(astrNotes, astrWanted);
 }
 
+// The shown lines' bits, top first: read back as written, and refused whole
+// when a bit is out of range, repeated or not a number.
+TEST(ViewFile, TheLinesReadBackInTheirOrderOrNotAtAll)
+{
+  VIEW_STATE vs;
+  vs.anLines = {5, 0, 15};
+  std::vector<std::string> astrNotes;
+  const std::string strText = ViewText(vs);
+  EXPECT_NE(strText.find("lines = 5,0,15\n"), std::string::npos) << strText;
+  EXPECT_EQ(ParseView(strText, astrNotes).anLines, vs.anLines);
+  EXPECT_TRUE(astrNotes.empty());
+  EXPECT_EQ(ViewText(VIEW_STATE()).find("lines"), std::string::npos) << "none given: the opening's own order";
+  for (const char* pszValue : {"2,16", "2,2", "2,x", "", "3,"}) {
+    SCOPED_TRACE(pszValue);
+    astrNotes.clear();
+    EXPECT_TRUE(ParseView(std::string("lines = ") + pszValue + "\n", astrNotes).anLines.empty());
+    EXPECT_EQ(astrNotes.size(), 1u);
+  }
+}
+
 TEST(ViewFile, TheViewLiesBesideItsCaptureUnderItsOwnName)
 {
   EXPECT_EQ(ViewFileName("demo.dat"), "demo.view");
