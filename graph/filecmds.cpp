@@ -203,7 +203,7 @@ void CGraph::ShowFile(const std::string& strName)
   m_watch.Watch(KeyboardEventSource() != nullptr ? strName : std::string());
 }
 
-bool CGraph::Reload()
+bool CGraph::Reload(bool bKeepNames)
 {
   m_strFailure.clear();
   const std::string strName = m_strShownFile;
@@ -226,7 +226,8 @@ bool CGraph::Reload()
   CWorkerJob job(strName.c_str(), *m_pSelection);
   if (!OpenLoaded(job)) return false;
   m_bUnsaved = bUnsaved;
-  for (int b = 0; b < LINE_COUNT; ++b) m_pcfFile->setBitName(b, aszNames[b]);
+  if (bKeepNames)
+    for (int b = 0; b < LINE_COUNT; ++b) m_pcfFile->setBitName(b, aszNames[b]);
   m_nNamesWidth = bNamesShown ? NamesWidthFor() : static_cast<short>(0);
   // The zoom window where its times still lie in the capture, else the whole.
   if (!(ttMin < m_pcfFile->getFirstTime()) && !(m_pcfFile->getLastTime() < ttMax)) SetWindow(ttMin, ttMax);

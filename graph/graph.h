@@ -135,6 +135,7 @@ inline constexpr std::size_t TIME_TEXT_MAX = 38;    // characters of one time te
 extern char g_szRulerText[RULER_TEXT_SIZE];
 
 
+class CLineChoice;
 class CGraph;
 
 // The ruler callbacks: the readouts of the three rulers.
@@ -203,7 +204,8 @@ class CGraph {
   // are shown, the markers, the zero, the zoom window where its times still
   // lie in the capture, the decoders (decoded anew). A failure keeps what is
   // shown, as File, Open does.
-  bool Reload();
+  // bKeepNames false: the lines are new ones (View, Lines on a dump), named by the dump.
+  bool Reload(bool bKeepNames = true);
   // View, Save view: the view as shown to NAME.view beside the shown file;
   // what was written, or why not, on the first message line.
   bool SaveView();
@@ -320,6 +322,9 @@ class CGraph {
   // hidden there; Enter makes the list the shown lines, Esc keeps them.
   void ChooseLines();
   void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
+  // View, Lines on a dump: its variables listed; false when its header cannot be read.
+  bool ChooseDumpLines();
+  void DrawDumpList(const CLineChoice& choice, std::size_t nCursor);
   // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
   // this order and lays the bands out for them; the caller redraws.
   void ShowLines(const short* anBit, int nLines);
@@ -516,6 +521,7 @@ class CGraph {
   std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
+  DUMP_SELECTION m_chosenSelection;          // the lines picked in View, Lines on a dump; ChooseDumpLines
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
   // Samples in the window, see SetColumnDrawingFrom: the columns are the
   // faster drawing from a few samples on already (measured), so always.

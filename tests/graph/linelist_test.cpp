@@ -1,5 +1,6 @@
 // View, Lines through the command loop: the list over the traces, lines moved
 // and hidden there, Enter making them the shown lines, Esc keeping them.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -102,4 +103,41 @@ TEST_F(LineListTest, SaveViewKeepsTheLinesAndTheirOrder)
   EXPECT_EQ(MessageLine1(), "View CAPTURE.view opened, as far as it fits");
   EXPECT_EQ(MessageLine2(), "line D7 of lines does not change in the capture");
   EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0001}));
+}
+
+// View, Lines on a dump lists its variables: typing filters them, Backspace
+// widens again, Space picks, Enter reads the dump again with the picked lines
+// only, Esc changes nothing.
+TEST_F(LineListTest, ADumpsVariablesArePickedAndReadAgain)
+{
+  std::ofstream("TOP.vcd") << "$timescale 1ns $end\n"
+                              "$scope module top $end\n"
+                              "$var wire 1 ! clk $end\n"
+                              "$scope module cpu $end\n"
+                              "$var wire 1 \" rst $end\n"
+                              "$var wire 4 # data [3:0] $end\n"
+                              "$upscope $end\n"
+                              "$scope module io $end\n"
+                              "$var wire 1 $ rst $end\n"
+                              "$upscope $end\n"
+                              "$upscope $end\n"
+                              "$enddefinitions $end\n"
+                              "#0\n0!\n0\"\nb0000 #\n0$\n"
+                              "#10\n1!\n1\"\nb1010 #\n1$\n"
+                              "#20\n0!\nb0101 #\n";
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 3) << "the one-bit variables that change";
+
+  Run({KEY_ALT_V, 'l', 'd', 'a', KEY_DOWN, ' ', KEY_ESC});
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 3) << "Esc changes nothing";
+
+  // The shown lines come picked. "cpu.d" leaves data's four bits: the second
+  // and fourth are picked; Backspace back to "cpu." lists cpu's rst first,
+  // which Space unpicks.
+  Run({KEY_ALT_V, 'l', 'c', 'p', 'u', '.', 'd', KEY_DOWN, ' ', KEY_DOWN, KEY_DOWN, ' ', KEY_BACKSPACE, ' ', KEY_ENTER});
+  const CCaptureFile& cf = *Graph().GetCapture();
+  std::vector<std::string> astrNames;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) astrNames.emplace_back(cf.getLineName(j));
+  std::sort(astrNames.begin(), astrNames.end());
+  EXPECT_EQ(astrNames, (std::vector<std::string>{"clk", "data[1]", "data[3]", "rst"}));
 }
