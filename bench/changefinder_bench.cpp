@@ -84,12 +84,12 @@ void BM_DemoDelivery(benchmark::State& state)
     return;
   }
   constexpr std::uint64_t SAMPLES = 200000000;
-  const std::string strSpec = "demo:analog_channels=0:logic_channels=" + std::to_string(state.range(0)) +
+  const std::string strDevice = "demo:analog_channels=0:logic_channels=" + std::to_string(state.range(0)) +
                               ":samplerate=1G:limit_samples=" + std::to_string(SAMPLES);
   std::uint64_t u64Units = 0;
   for (auto _ : state) {
     CDevice device;
-    if (!device.Open(strSpec, strReason)) {
+    if (!device.Open(strDevice, strReason)) {
       state.SkipWithError(strReason.c_str());
       return;
     }

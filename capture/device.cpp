@@ -111,13 +111,13 @@ CDevice::~CDevice()
   if (m_pDevice != nullptr) m_pModule->pfnClose(m_pDevice);
 }
 
-bool CDevice::Open(const std::string& strSpec, std::string& strReason)
+bool CDevice::Open(const std::string& strDevice, std::string& strReason)
 {
   SIG_ASSERT(m_pDevice == nullptr, "FILE");
   m_pModule = DeviceModule(strReason);
   if (m_pModule == nullptr) return false;
   char achError[DEVICE_TEXT_SIZE] = "";
-  m_pDevice = m_pModule->pfnOpen(strSpec.c_str(), &m_info, achError);
+  m_pDevice = m_pModule->pfnOpen(strDevice.c_str(), &m_info, achError);
   if (m_pDevice == nullptr) {
     strReason = achError;
     return false;
@@ -125,10 +125,9 @@ bool CDevice::Open(const std::string& strSpec, std::string& strReason)
   if (m_info.u64SampleRate == 0) {
     m_pModule->pfnClose(m_pDevice);
     m_pDevice = nullptr;
-    strReason = "the device tells no sample rate: give it one (-D" + strSpec.substr(0, strSpec.find(':')) + ":samplerate=...)";
+    strReason = "the device tells no sample rate: give it one (-D" + strDevice.substr(0, strDevice.find(':')) + ":samplerate=...)";
     return false;
   }
-  m_strSpec = strSpec;
   return true;
 }
 

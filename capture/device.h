@@ -45,10 +45,10 @@ class CDevice {
   CDevice(const CDevice&) = delete;
   CDevice& operator=(const CDevice&) = delete;
 
-  // Opens the device of the spec ("driver:option=value..."); false with the reason.
-  bool Open(const std::string& strSpec, std::string& strReason);
+  // Opens the device that a -D text names ("driver:option=value..."); false
+  // with the reason.
+  bool Open(const std::string& strDevice, std::string& strReason);
   const DEVICE_INFO& Info() const { return m_info; }
-  const std::string& Spec() const { return m_strSpec; }
   // Records on the calling thread until the device ends or fnLogic (through
   // the module's callback) or Stop says so; false when it could not start.
   bool Run(PFN_DEVICE_LOGIC pfnLogic, void* pContext, DEVICE_END& end);
@@ -58,7 +58,6 @@ class CDevice {
   const DEVICE_MODULE* m_pModule = nullptr;
   void* m_pDevice = nullptr;  // the module's, null while none is open
   DEVICE_INFO m_info{};
-  std::string m_strSpec;
 };
 
 // What a recording from a device measured; filled by RunDeviceRecording.

@@ -44,7 +44,7 @@ struct DEVICE_MODULE {
   bool (*pfnHelp)(const char* pszDriver, PFN_DEVICE_LINE pfnLine, void* pContext, char* achError);
   // Finds and opens the first device of "driver[:option=value...]" and sets
   // the options; null with the reason in achError.
-  void* (*pfnOpen)(const char* pszSpec, DEVICE_INFO* pInfo, char* achError);
+  void* (*pfnOpen)(const char* pszDevice, DEVICE_INFO* pInfo, char* achError);
   // Records on the calling thread until the device ends, pfnStop or pfnLogic
   // says so. False when it could not start (the reason in pEnd->achError).
   bool (*pfnRun)(void* pDevice, PFN_DEVICE_LOGIC pfnLogic, void* pContext, DEVICE_END* pEnd);

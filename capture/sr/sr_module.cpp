@@ -165,13 +165,13 @@ struct OPTION {
   std::string strKey, strValue;
 };
 
-bool SplitSpec(const std::string& strSpec, std::string& strDriver, std::vector<OPTION>& aOptions)
+bool SplitDevice(const std::string& strDevice, std::string& strDriver, std::vector<OPTION>& aOptions)
 {
-  std::size_t nAt = strSpec.find(':');
-  strDriver = strSpec.substr(0, nAt);
+  std::size_t nAt = strDevice.find(':');
+  strDriver = strDevice.substr(0, nAt);
   while (nAt != std::string::npos) {
-    const std::size_t nNext = strSpec.find(':', nAt + 1);
-    const std::string strPart = strSpec.substr(nAt + 1, nNext == std::string::npos ? std::string::npos : nNext - nAt - 1);
+    const std::size_t nNext = strDevice.find(':', nAt + 1);
+    const std::string strPart = strDevice.substr(nAt + 1, nNext == std::string::npos ? std::string::npos : nNext - nAt - 1);
     const std::size_t nEq = strPart.find('=');
     aOptions.push_back({strPart.substr(0, nEq), nEq == std::string::npos ? std::string() : strPart.substr(nEq + 1)});
     nAt = nNext;
@@ -242,13 +242,13 @@ void CloseDevice(void* pDevice)
   delete p;
 }
 
-void* OpenDevice(const char* pszSpec, DEVICE_INFO* pInfo, char* achError)
+void* OpenDevice(const char* pszDevice, DEVICE_INFO* pInfo, char* achError)
 {
   const CLibraryAllocations allocations;
   if (!Initialise(achError)) return nullptr;
   std::string strDriver;
   std::vector<OPTION> aOptions;
-  if (!SplitSpec(pszSpec, strDriver, aOptions)) {
+  if (!SplitDevice(pszDevice, strDriver, aOptions)) {
     SetText(achError, "-D needs a driver's name: -D? lists them");
     return nullptr;
   }

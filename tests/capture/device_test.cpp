@@ -28,12 +28,12 @@ class DeviceTest : public CaptureTest {
       GTEST_SKIP() << strReason;
     }
   }
-  // Records from the demo device of the spec into a fresh capture.
-  std::unique_ptr<CCaptureFile> Record(const std::string& strSpec, DEVICE_REPORT& report)
+  // Records from the demo device that the -D text names into a fresh capture.
+  std::unique_ptr<CCaptureFile> Record(const std::string& strDevice, DEVICE_REPORT& report)
   {
     CDevice device;
     std::string strReason;
-    EXPECT_TRUE(device.Open(strSpec, strReason)) << strReason;
+    EXPECT_TRUE(device.Open(strDevice, strReason)) << strReason;
     if (!strReason.empty()) return nullptr;
     auto pcf = std::make_unique<CCaptureFile>();
     pcf->m_w64Frequency = device.Info().u64SampleRate;
@@ -149,7 +149,7 @@ TEST_F(DeviceTest, ManyChannelsFirstSixteenOrChosen)
 TEST_F(DeviceTest, RefusalsSayWhy)
 {
   struct CASE {
-    const char* pszSpec;
+    const char* pszDevice;
     const char* pszReason;
   } aCases[] = {
       {"nosuchdriver", "no libsigrok driver nosuchdriver (-D? lists them)"},
@@ -160,7 +160,7 @@ TEST_F(DeviceTest, RefusalsSayWhy)
   for (const CASE& c : aCases) {
     CDevice device;
     std::string strReason;
-    EXPECT_FALSE(device.Open(c.pszSpec, strReason)) << c.pszSpec;
+    EXPECT_FALSE(device.Open(c.pszDevice, strReason)) << c.pszDevice;
     EXPECT_EQ(strReason, c.pszReason);
   }
 }

@@ -19,7 +19,7 @@ using testsupport::CTempDir;
 using testsupport::RUN_RESULT;
 using testsupport::RunSigtraceSim;
 
-TEST(SpecialFileTest, WhatIsNoRegularFileIsRefusedAtOnceNamingIt)
+TEST(NonRegularFileTest, WhatIsNoRegularFileIsRefusedAtOnceNamingIt)
 {
   CTempDir dir;
   ASSERT_EQ(mkfifo((dir.Path() / "fifo.DAT").c_str(), 0600), 0);
@@ -52,7 +52,7 @@ TEST(SpecialFileTest, WhatIsNoRegularFileIsRefusedAtOnceNamingIt)
 
 // A name without an extension: NAME.DAT when it is there, else the name as
 // typed (a dump of another tool, a directory said to be one).
-TEST(SpecialFileTest, ANameWithoutExtensionIsTakenAsTypedWhenNoDatIsThere)
+TEST(NonRegularFileTest, ANameWithoutExtensionIsTakenAsTypedWhenNoDatIsThere)
 {
   CTempDir dir;
   std::ofstream(dir.Path() / "dumpfile") << "$var wire 1 ! a $end\n$enddefinitions $end\n#0 0!\n#5 1!\n";
