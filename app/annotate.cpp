@@ -19,6 +19,7 @@
 #include "app/phaseprogress.h"
 #include "platform/codepage.h"
 #include "platform/replacefile.h"
+#include "platform/shutdown.h"
 #include "capture/capturefile.h"
 #include "capture/loadprogress.h"
 #include "decode/annostream.h"
@@ -38,7 +39,7 @@ constexpr int EXIT_OUT_OF_RANGE = 4;   // a -P number beyond its option's range,
 // DECODE_RUN::pfnTell: on the error stream at once.
 void TellAtOnce(void*, const std::string& strLine) { CMessageLine() << strLine; }
 
-CLoadProgress* g_plpStopped = nullptr;  // what SIGINT, SIGTERM and SIGHUP stop while -a decodes; CStopSignals
+CLoadProgress* g_plpStopped = nullptr;  // what SIGINT, SIGTERM and SIGHUP stop while -a decodes; CStoppedDecoding
 
 // The first signal asks the decoder to stop where it next looks (after a
 // chunk); one of libsigrokdecode's that loops inside a chunk never looks,
@@ -60,37 +61,14 @@ void OnStopSignal(int nSignal)
   g_plpStopped->Stop();
 }
 
-// SIGINT, SIGTERM and SIGHUP stop the decoding instead of the program while
-// the object lives, so that what was decoded is kept. A signal ignored by
-// whoever started us stays ignored.
-class CStopSignals {
+// The decoding that SIGINT, SIGTERM and SIGHUP stop while it lives, instead
+// of the program, so that what was decoded is kept.
+class CStoppedDecoding {
  public:
-  explicit CStopSignals(CLoadProgress& lpProgress)
-  {
-    g_plpStopped = &lpProgress;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int i = 0; i < SIGNAL_COUNT; ++i) {
-      m_abCaught[i] = sigaction(STOP_SIGNALS[i], nullptr, &m_asaBefore[i]) == 0 && m_asaBefore[i].sa_handler != SIG_IGN;
-      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &sa, nullptr);
-    }
-  }
-  ~CStopSignals()
-  {
-    for (int i = 0; i < SIGNAL_COUNT; ++i)
-      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &m_asaBefore[i], nullptr);
-    g_plpStopped = nullptr;
-  }
-  CStopSignals(const CStopSignals&) = delete;
-  CStopSignals& operator=(const CStopSignals&) = delete;
-
- private:
-  static constexpr int SIGNAL_COUNT = 3;
-  static constexpr int STOP_SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction m_asaBefore[SIGNAL_COUNT] {};  // the handlers before
-  bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
+  explicit CStoppedDecoding(CLoadProgress& lpProgress) { g_plpStopped = &lpProgress; }
+  ~CStoppedDecoding() { g_plpStopped = nullptr; }
+  CStoppedDecoding(const CStoppedDecoding&) = delete;
+  CStoppedDecoding& operator=(const CStoppedDecoding&) = delete;
 };
 
 // Writes the text to standard output and ends the program.
@@ -249,7 +227,8 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     apMerged.push_back(apFiles.back().get());
   }
   CLoadProgress lpProgress;
-  const CStopSignals stopSignals(lpProgress);
+  const CStoppedDecoding stopped(lpProgress);
+  const CStopSignals stopSignals(OnStopSignal);
   bool bStopped = false;
   for (std::size_t d = 0; d < aRequests.size() && !bStopped; ++d) {
     CDecoderRequest& request = aRequests[d];

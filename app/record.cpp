@@ -51,39 +51,9 @@ constexpr std::chrono::milliseconds PROGRESS_INTERVAL(250);
 // Set by the handler of the stop signals; read by the key pump.
 volatile std::sig_atomic_t g_bStopSignal = 0;
 
-void OnStopSignal(int) { g_bStopSignal = 1; }
-
 // SIGINT, SIGTERM and SIGHUP (the line or the SSH session that went away)
-// end the recording instead of the program while the object lives, so that
-// it is saved. A signal ignored by whoever started us stays ignored.
-class CStopSignals {
- public:
-  CStopSignals()
-  {
-    g_bStopSignal = 0;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;  // a file being written is not disturbed
-    for (int i = 0; i < SIGNAL_COUNT; ++i) {
-      m_abCaught[i] = sigaction(STOP_SIGNALS[i], nullptr, &m_asaBefore[i]) == 0 && m_asaBefore[i].sa_handler != SIG_IGN;
-      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &sa, nullptr);
-    }
-  }
-  ~CStopSignals()
-  {
-    for (int i = 0; i < SIGNAL_COUNT; ++i)
-      if (m_abCaught[i]) sigaction(STOP_SIGNALS[i], &m_asaBefore[i], nullptr);
-  }
-  CStopSignals(const CStopSignals&) = delete;
-  CStopSignals& operator=(const CStopSignals&) = delete;
-
- private:
-  static constexpr int SIGNAL_COUNT = 3;
-  static constexpr int STOP_SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction m_asaBefore[SIGNAL_COUNT] {};  // the handlers before
-  bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
-};
+// end the recording instead of the program, so that it is saved.
+void OnStopSignal(int) { g_bStopSignal = 1; }
 
 // Whether fd is a terminal in whose foreground process group the program
 // runs: only then may it change the terminal's modes or write to it freely
@@ -336,7 +306,8 @@ int RecordOnly(const char* pszFilename, const RECORD_SETTINGS& settings)
   if (!g_bReadKeys && isatty(STDIN_FILENO)) signal(SIGTTOU, SIG_IGN);
 
   // Signals stay caught until the file is written.
-  const CStopSignals signals;
+  g_bStopSignal = 0;
+  const CStopSignals signals(OnStopSignal);
   {
     std::optional<CRawTerminal> raw;
     if (g_bReadKeys) raw.emplace(true);

@@ -142,3 +142,22 @@ CSignalsHeld::CSignalsHeld()
 }
 
 CSignalsHeld::~CSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_ssSaved, nullptr); }
+
+CStopSignals::CStopSignals(void (*pfnHandler)(int))
+{
+  static_assert(sizeof TERMINATING_SIGNALS / sizeof TERMINATING_SIGNALS[0] == SIGNAL_COUNT);
+  struct sigaction sa {};
+  sa.sa_handler = pfnHandler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int i = 0; i < SIGNAL_COUNT; ++i) {
+    m_abCaught[i] = sigaction(TERMINATING_SIGNALS[i], nullptr, &m_asaBefore[i]) == 0 && m_asaBefore[i].sa_handler != SIG_IGN;
+    if (m_abCaught[i]) sigaction(TERMINATING_SIGNALS[i], &sa, nullptr);
+  }
+}
+
+CStopSignals::~CStopSignals()
+{
+  for (int i = 0; i < SIGNAL_COUNT; ++i)
+    if (m_abCaught[i]) sigaction(TERMINATING_SIGNALS[i], &m_asaBefore[i], nullptr);
+}

@@ -13,6 +13,7 @@
 // with async-signal-safe calls only (tcsetattr, unlink, the port write).
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <csignal>
@@ -44,6 +45,23 @@ void ShutdownForgetTempFile(int nSlot);
 // True while ShutdownRestore runs from a signal: code it calls must not
 // allocate or use stdio then.
 bool ShutdownFromSignal();
+
+// While it lives, SIGINT, SIGTERM and SIGHUP run pfnHandler instead of
+// ending the program, so that a recording or a decoding is stopped and kept;
+// the handlers before are put back after. A signal ignored by whoever started
+// us stays ignored. SA_RESTART: a file being written is not disturbed.
+class CStopSignals {
+ public:
+  explicit CStopSignals(void (*pfnHandler)(int));
+  ~CStopSignals();
+  CStopSignals(const CStopSignals&) = delete;
+  CStopSignals& operator=(const CStopSignals&) = delete;
+
+ private:
+  static constexpr int SIGNAL_COUNT = 3;
+  struct sigaction m_asaBefore[SIGNAL_COUNT] {};  // the handlers before
+  bool m_abCaught[SIGNAL_COUNT] = {};             // replaced, to be put back
+};
 
 // Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that creating a
 // file and keeping its name is one step to them.
