@@ -77,13 +77,7 @@ bool DeviceHelp(const std::string& strDriver, std::ostream& os, std::string& str
 DEVICE_LINES ChooseDeviceLines(const DEVICE_INFO& info, const std::string& strSelect)
 {
   std::vector<int> anChosen;
-  std::vector<std::string> astrPatterns;
-  for (std::size_t nStart = 0; nStart <= strSelect.size();) {
-    std::size_t nComma = strSelect.find(',', nStart);
-    if (nComma == std::string::npos) nComma = strSelect.size();
-    if (nComma > nStart) astrPatterns.push_back(strSelect.substr(nStart, nComma - nStart));
-    nStart = nComma + 1;
-  }
+  const std::vector<std::string> astrPatterns = SplitSelection(strSelect);
   DEVICE_LINES lines;
   for (int k = 0; k < info.nChannels; ++k)
     if (astrPatterns.empty() ||

@@ -28,3 +28,15 @@ bool PatternMatches(std::string_view svPattern, std::string_view svText)
   while (p < svPattern.size() && svPattern[p] == '*') ++p;
   return p == svPattern.size();
 }
+
+std::vector<std::string> SplitSelection(const std::string& strTerms)
+{
+  std::vector<std::string> astrTerms;
+  for (std::size_t nStart = 0; nStart <= strTerms.size();) {
+    std::size_t nComma = strTerms.find(',', nStart);
+    if (nComma == std::string::npos) nComma = strTerms.size();
+    if (nComma > nStart) astrTerms.push_back(strTerms.substr(nStart, nComma - nStart));
+    nStart = nComma + 1;
+  }
+  return astrTerms;
+}

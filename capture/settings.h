@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -65,3 +66,7 @@ struct DUMP_SELECTION {
 // True when the -s pattern, in which '*' stands for any text, is the whole
 // text: the one rule for dumps' variables, sessions' and devices' channels.
 bool PatternMatches(std::string_view svPattern, std::string_view svText);
+
+// The terms of an -s list, in their order: the texts between its commas,
+// empty ones left out.
+std::vector<std::string> SplitSelection(const std::string& strTerms);

@@ -334,13 +334,7 @@ bool CaptureFromSr(const CZipReader& zip, CCaptureFile& cf, std::string* pstrRea
   std::vector<std::pair<int, std::string>> aChosen;
   const std::string& strSelect = cf.m_selection.strTerms;
   if (!strSelect.empty()) {
-    std::vector<std::string> astrPatterns;
-    for (std::size_t nStart = 0; nStart <= strSelect.size();) {
-      std::size_t nComma = strSelect.find(',', nStart);
-      if (nComma == std::string::npos) nComma = strSelect.size();
-      if (nComma > nStart) astrPatterns.push_back(strSelect.substr(nStart, nComma - nStart));
-      nStart = nComma + 1;
-    }
+    const std::vector<std::string> astrPatterns = SplitSelection(strSelect);
     for (const auto& probe : aProbes)
       if (std::any_of(astrPatterns.begin(), astrPatterns.end(),
                       [&probe](const std::string& str) { return PatternMatches(str, probe.second); }))

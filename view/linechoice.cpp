@@ -4,23 +4,6 @@
 
 #include "capture/settings.h"
 
-namespace {
-
-std::vector<std::string> SplitTerms(const std::string& strTerms)
-{
-  std::vector<std::string> astrTerms;
-  std::size_t nStart = 0;
-  while (nStart <= strTerms.size()) {
-    std::size_t nComma = strTerms.find(',', nStart);
-    if (nComma == std::string::npos) nComma = strTerms.size();
-    if (nComma > nStart) astrTerms.push_back(strTerms.substr(nStart, nComma - nStart));
-    nStart = nComma + 1;
-  }
-  return astrTerms;
-}
-
-}  // namespace
-
 CLineChoice::CLineChoice(std::vector<CHOOSABLE_VARIABLE> aVariables) : m_aVariables(std::move(aVariables))
 {
   for (std::size_t n = 0; n < m_aVariables.size(); ++n) {
@@ -54,7 +37,7 @@ void CLineChoice::SetFilter(const std::string& strFilter)
 {
   m_strFilter = strFilter;
   m_anShown.clear();
-  std::vector<std::string> astrPatterns = SplitTerms(strFilter);
+  std::vector<std::string> astrPatterns = SplitSelection(strFilter);
   for (std::string& str : astrPatterns) str += '*';
   for (std::size_t n = 0; n < m_aRows.size(); ++n) {
     bool bFits = astrPatterns.empty();
@@ -79,7 +62,7 @@ bool CLineChoice::Pick(std::size_t nRow)
 
 void CLineChoice::PickNamed(const std::string& strTerms)
 {
-  for (const std::string& strTerm : SplitTerms(strTerms)) {
+  for (const std::string& strTerm : SplitSelection(strTerms)) {
     // A vector named whole gives its bits.
     for (std::size_t n = 0; n < m_aRows.size(); ++n) {
       const CHOICE_ROW& row = m_aRows[n];

@@ -150,20 +150,13 @@ class CLineNames {
 
 CSelection::CSelection(const std::string& strList)
 {
-  std::size_t nStart = 0;
-  while (nStart <= strList.size()) {
-    std::size_t nComma = strList.find(',', nStart);
-    if (nComma == std::string::npos) nComma = strList.size();
-    if (nComma > nStart) {
-      const std::string strText = strList.substr(nStart, nComma - nStart);
-      if (strText.find('*') == std::string::npos) {
-        m_mapExact[strText].push_back(m_aPatterns.size());
-      } else {
-        m_anWild.push_back(m_aPatterns.size());
-      }
-      m_aPatterns.push_back({strText, false});
+  for (std::string& strText : SplitSelection(strList)) {
+    if (strText.find('*') == std::string::npos) {
+      m_mapExact[strText].push_back(m_aPatterns.size());
+    } else {
+      m_anWild.push_back(m_aPatterns.size());
     }
-    nStart = nComma + 1;
+    m_aPatterns.push_back({std::move(strText), false});
   }
 }
 
