@@ -39,12 +39,14 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   if (m_aDecoding.empty() || !m_aDecoding.front().pJob->IsDone()) return false;
   const std::unique_ptr<CDecodeRun> pRun = std::move(m_aDecoding.front().pRun);
   const CDecoderRequest request = m_aDecoding.front().request;
-  const bool bStopped = m_aDecoding.front().pJob->IsStopped();
+  // A decoder that made no progress was stopped as Esc stops one, and says so.
+  const bool bNoProgress = pRun->Request().m_bNoProgress;
+  const bool bStopped = m_aDecoding.front().pJob->IsStopped() || bNoProgress;
   const bool bSucceeded = m_aDecoding.front().pJob->Succeeded();
   m_aDecoding.erase(m_aDecoding.begin());
   // Stopped, it keeps what it decoded until then, if anything.
   if (!bSucceeded && (!bStopped || pRun->Annotations().empty())) {
-    strResult = bStopped ? std::string("Decoding stopped") : pRun->Error();
+    strResult = bStopped && !bNoProgress ? std::string("Decoding stopped") : pRun->Error();
     return true;
   }
   m_astrDecoderIds.push_back(pRun->Request().ShownId());
@@ -58,7 +60,8 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   bAdded = true;
   const std::string strCount = std::to_string(m_aDecoded.back().aAnnotations.size());
   if (!bSucceeded) {
-    strResult = m_aDecoded.back().strName + ": stopped; the " + strCount + " annotations decoded until then";
+    strResult = (bNoProgress ? pRun->Error() : m_aDecoded.back().strName + ": stopped") + "; the " + strCount +
+                " annotations decoded until then";
   } else {
     strResult = pRun->Note().empty() ? m_aDecoded.back().strName + ": " + strCount + " annotations" : pRun->Note();
   }

@@ -1,0 +1,112 @@
+// A band whose decoder of libsigrokdecode's never comes back from a chunk
+// (can at a bit rate far above the samples' rate waits for no samples, for
+// ever): Esc stops it, and so does the limit on making no progress, each
+// band keeping what was decoded until then and saying why it ended.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/console.h"
+
+#include "decode/foreign.h"
+#include "decode/foreign_module.h"
+#include "graph_test_util.h"
+#include "tests/decode/waves.h"
+
+using namespace graphtest;
+
+namespace {
+
+CDecoderRequest CanStuck()
+{
+  CDecoderRequest request;
+  std::string strError;
+  EXPECT_TRUE(request.Parse("can:can_rx=RX:nominal_bitrate=1000000000", strError)) << strError;
+  return request;
+}
+
+// Ten pulses 400 s apart at 100 MHz: 2 us samples, far too slow for its bits.
+CCaptureFile* NewSparseCapture()
+{
+  dectest::CWaves waves(100000000, 0);
+  for (int k = 1; k <= 10; ++k) {
+    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u, 0, true);
+    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u + 200, 0, false);
+  }
+  return dectest::CaptureOf(waves.Changes(400000001000u), {"RX"}).release();
+}
+
+class StuckDecoderTest : public GraphTest {
+ protected:
+  void SetUp() override
+  {
+    if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+      GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+    GraphTest::SetUp();
+    m_u32Limit = ForeignNoProgressLimit();
+  }
+  void TearDown() override
+  {
+    SetForeignNoProgressLimit(m_u32Limit);
+    GraphTest::TearDown();
+  }
+
+  // The band's text while it decodes.
+  std::string BandText()
+  {
+    Graph().Redraw();
+    const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
+    return ReadText(Graph().GetNamesWidth() + 2, yText, 60);
+  }
+  // Carries out the window's commands until no band decodes; false if one still does after 30 s.
+  bool FinishDecoding()
+  {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Graph().GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd)
+      Graph().Execute(Graph().NextCommand());
+    return Graph().GetBands().GetDecodingCount() == 0;
+  }
+
+  std::uint32_t m_u32Limit = FOREIGN_NO_PROGRESS_MS;  // restored for the tests after
+};
+
+TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
+{
+  SetForeignNoProgressLimit(0);  // only Esc can end it
+  Graph().Attach(NewSparseCapture());
+  Graph().Redraw();
+  Graph().StartDecoders({CanStuck()});
+  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
+  // Its progress shows once it has decoded for a while: inside the first chunk by then.
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string strBand = BandText();
+  while (strBand.rfind("Decoding can... 0%", 0) != 0 && std::chrono::steady_clock::now() < tEnd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    strBand = BandText();
+  }
+  ASSERT_EQ(strBand.rfind("Decoding can... 0%", 0), 0u) << strBand;
+  KeyboardPutCode(KEY_ESC);
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_TRUE(FinishDecoding()) << "Esc did not reach the decoder";
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  const std::size_t nAnnotations = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
+  EXPECT_GT(nAnnotations, 0u);
+  EXPECT_EQ(MessageLine1(), "can: stopped; the " + std::to_string(nAnnotations) + " annotations decoded until then");
+}
+
+TEST_F(StuckDecoderTest, NoProgressForTheLimitStopsItAndTheBandSaysSo)
+{
+  SetForeignNoProgressLimit(200);
+  Graph().Attach(NewSparseCapture());
+  Graph().Redraw();
+  Graph().StartDecoders({CanStuck()});
+  ASSERT_TRUE(FinishDecoding()) << "the limit did not stop the decoder";
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  const std::size_t nAnnotations = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
+  EXPECT_GT(nAnnotations, 0u);
+  // Longer than its line, it wraps onto the second.
+  EXPECT_EQ(MessageLine1() + " " + MessageLine2(), "decoder can made no progress in 0.2 s: stopped; the " +
+                                                       std::to_string(nAnnotations) + " annotations decoded until then");
+}
+
+}  // namespace
