@@ -173,6 +173,9 @@ class CGraph {
   void Layout();
   // The time axis below the bands, shown while switched on; the bands make room.
   void SetTimeAxis(bool bShown);
+  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
+  // this order and lays the bands out for them; the caller redraws.
+  void ShowLines(const short* anBit, int nLines);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -325,9 +328,6 @@ class CGraph {
   // View, Lines on a dump: its variables listed; false when its header cannot be read.
   bool ChooseDumpLines();
   void DrawDumpList(const CLineChoice& choice, std::size_t nCursor);
-  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
-  // this order and lays the bands out for them; the caller redraws.
-  void ShowLines(const short* anBit, int nLines);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);

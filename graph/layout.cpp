@@ -165,6 +165,16 @@ void CGraph::Layout()
 
 int TimeAxisHeight() { return textheight("W") + 6; }
 
+void CGraph::ShowLines(const short* anBit, int nLines)
+{
+  m_pcfFile->setShownLines(anBit, nLines);
+  m_currentLine.Clear();
+  FitBands();
+  if (m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
+  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
+}
+
 void CGraph::SetTimeAxis(bool bShown)
 {
   m_bTimeAxis = bShown;

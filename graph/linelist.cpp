@@ -146,16 +146,6 @@ void CGraph::ChooseLines()
   Redraw();
 }
 
-void CGraph::ShowLines(const short* anBit, int nLines)
-{
-  m_pcfFile->setShownLines(anBit, nLines);
-  m_currentLine.Clear();
-  FitBands();
-  if (m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
-  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
-    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
-}
-
 void CGraph::DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor)
 {
   setfillstyle(EMPTY_FILL, WHITE);
