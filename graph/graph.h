@@ -174,6 +174,12 @@ class CGraph {
   void Layout();
   // The time axis below the bands, shown while switched on; the bands make room.
   void SetTimeAxis(bool bShown);
+  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
+  // this order and lays the bands out for them; the caller redraws.
+  void ShowLines(const short* anBit, int nLines);
+  // The same for the lines anBit when they are another order than the
+  // shown one; none: nothing changes.
+  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -326,12 +332,6 @@ class CGraph {
   // View, Lines on a dump: its variables listed; false when its header cannot be read.
   bool ChooseDumpLines();
   void DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor);
-  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
-  // this order and lays the bands out for them; the caller redraws.
-  void ShowLines(const short* anBit, int nLines);
-  // The same for the lines anBit when they are another order than the
-  // shown one; none: nothing changes.
-  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);

@@ -148,24 +148,6 @@ void CGraph::ChooseLines()
   Redraw();
 }
 
-void CGraph::ShowLines(const short* anBit, int nLines)
-{
-  m_pcfFile->setShownLines(anBit, nLines);
-  m_currentLine.Clear();
-  FitBands();
-  if (m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
-  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
-    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
-}
-
-void CGraph::ShowLinesInOrder(const std::vector<short>& anBit)
-{
-  if (anBit.empty() || anBit.size() > static_cast<std::size_t>(LINE_COUNT)) return;
-  bool bSame = static_cast<int>(anBit.size()) == m_pcfFile->getNoOfLines();
-  for (int j = 0; bSame && j < m_pcfFile->getNoOfLines(); ++j) bSame = m_pcfFile->getLineMask(j) == (1u << anBit[j]);
-  if (!bSame) ShowLines(anBit.data(), static_cast<int>(anBit.size()));
-}
-
 void CGraph::DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor)
 {
   setfillstyle(EMPTY_FILL, WHITE);
