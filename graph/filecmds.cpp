@@ -242,7 +242,7 @@ bool CGraph::Reload(bool bKeepNames)
   if (zero.IsSet()) m_zero = zero;
   const bool bNotes = !m_pcfFile->m_astrNotes.empty();
   Redraw();
-  StartDecoders(aRequests);
+  m_bandCommands.StartDecoders(aRequests);
   if (m_bands.GetDecodingCount() > 0) Redraw();
   if (!bNotes && m_strFailure.empty()) ShowMessage(("Reloaded " + strName).c_str(), nullptr);
   return true;
@@ -486,7 +486,7 @@ bool CGraph::OpenViewOf(const std::string& strCapture)
     }
   }
   Redraw();
-  StartDecoders(aRequests);
+  m_bandCommands.StartDecoders(aRequests);
   if (m_bands.GetDecodingCount() > 0) Redraw();
   std::string strNotes;
   for (const std::string& strNote : astrNotes) strNotes += (strNotes.empty() ? "" : "; ") + strNote;
