@@ -512,6 +512,7 @@ class CGraph {
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
+  CLineDrag m_lineDrag;            // a left press on a line's name; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
   std::string m_strShownFile;      // the shown capture's file, for Reload; ShowFile
   CFileWatcher m_watch;            // that file watched while a window shows it; ShowFile
