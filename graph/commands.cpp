@@ -108,7 +108,7 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
-      cgGraph.StartDecoders(aDecoderRequests);
+      cgGraph.m_bandCommands.StartDecoders(aDecoderRequests);
       cgGraph.RunCommands();
       cgGraph.Detach();
     }
@@ -146,7 +146,7 @@ short CGraph::NextCommand()
   // Mouse events that wait come first; the mouse is heard only here.
   if (MousePending()) return NextMouseCommand();
   // A band's frames that came meanwhile are drawn before the next key.
-  if (AwaitDecodingOrKey()) return CMD_NONE;
+  if (m_bandCommands.AwaitDecodingOrKey()) return CMD_NONE;
   if (MousePending()) return NextMouseCommand();
   TellFileChange();
   MouseListen(true);
@@ -329,7 +329,7 @@ bool CGraph::Execute(short nCommand)
       Redraw();
       break;
     case CMD_DECODE:
-      AskDecoder();
+      m_bandCommands.AskDecoder();
       break;
     case CMD_RELOAD:
       Reload();
@@ -338,7 +338,7 @@ bool CGraph::Execute(short nCommand)
       SaveView();
       break;
     case CMD_GROUP:
-      AskBus();
+      m_bandCommands.AskBus();
       break;
     case CMD_LINES:
       ChooseLines();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/bandcommands.h"
+#include "graph/drawbands.h"
 #include "graph/zoomstack.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
@@ -136,6 +138,7 @@ extern char g_szRulerText[RULER_TEXT_SIZE];
 
 
 class CLineChoice;
+class CDumpListCursor;
 class CGraph;
 
 // The ruler callbacks: the readouts of the three rulers.
@@ -159,6 +162,10 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record = RECO
                    const std::vector<CDecoderRequest>& aDecoderRequests = std::vector<CDecoderRequest>());
 
 class CGraph {
+  // The rooms of the additions work on the graph's state.
+  friend class CBandCommands;
+  friend class CBandPainter;
+
  public:
   // Starts graphics; ends the program with exit code 1 when it cannot.
   CGraph();
@@ -176,6 +183,9 @@ class CGraph {
   // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
   // this order and lays the bands out for them; the caller redraws.
   void ShowLines(const short* anBit, int nLines);
+  // The same for the lines anBit when they are another order than the
+  // shown one; none: nothing changes.
+  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -297,19 +307,6 @@ class CGraph {
   // nowhere).
   void EchoCutMessagesTo(std::FILE* pFile);
 
-  // --- Decoder bands (decodebands.cpp): one band per decoder below the
-  // lines, shown only once a decoder is added.
-  // Decodes the attached capture with the parsed request off the
-  // window's thread, with its progress on the first message line (Esc stops
-  // it); true when its band was added, else the reason is on that line
-  // and in GetFailure.
-  bool AddDecoder(const CDecoderRequest& request);
-  // The decoders of -P on the start file: each band decodes off the
-  // window's thread and fills in while the window answers; the failures of
-  // those that cannot start stay on the first message line until the last
-  // band is there (its result then on the second).
-  void StartDecoders(const std::vector<CDecoderRequest>& aRequests);
-
   // --- Pictures (picture.cpp)
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
   // or why not, on the first message line; nothing else changes.
@@ -327,7 +324,7 @@ class CGraph {
   void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
   // View, Lines on a dump: its variables listed; false when its header cannot be read.
   bool ChooseDumpLines();
-  void DrawDumpList(const CLineChoice& choice, std::size_t nCursor);
+  void DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -393,31 +390,11 @@ class CGraph {
   void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
   void DrawTimeAxis();
   void DrawMarkers();
-  void DrawDecoderBands();
-  void DrawDecodingBand(std::size_t nBand);
-  // View, Decode: asks for a decoder option string and adds its band.
-  void AskDecoder();
-  // The decoder prompt's example, with the capture's first lines.
-  static std::string DecoderExample(const CCaptureFile& cf);
-  // View, Group: asks for a bus as -B takes it and adds its band.
-  void AskBus();
-  // Starts decoding the attached capture with the parsed request (its lines
-  // found in it here) off the window's thread, and returns at once: the band shows the progress
-  // in its place until the command loop takes the frames (NextCommand);
-  // false, with the reason told, when it cannot start.
-  bool StartDecoder(CDecoderRequest request);
-  // The first decoding band's result, once its worker ended: its frames
-  // become a band, or its failure is told; false when there was none.
-  bool TakeDecoded();
   // The shown capture is strName's (empty: no file's), watched in a window.
   void ShowFile(const std::string& strName);
   // Tells on the first message line that the shown file changed on disk,
   // once, when no ruler or menu holds the line.
   void TellFileChange();
-  // Before the command loop waits for a key: while bands decode, shows their
-  // progress and takes their results until a key or a mouse event comes;
-  // true when a band's result was taken.
-  bool AwaitDecodingOrKey();
   // Writes the shown capture with pfnWriter on a worker, waited for as
   // AwaitJob waits (pszDoing names it there); false with the reason.
   bool WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter, std::string& strReason);
@@ -539,6 +516,12 @@ class CGraph {
   std::string m_strShownFile;      // the shown capture's file, for Reload; ShowFile
   CFileWatcher m_watch;            // that file watched while a window shows it; ShowFile
   bool m_bChangeToTell = false;    // the watched file changed and the line has not said so yet
+
+ public:
+  // The additions beyond the graph's own commands, each in a room of its
+  // own that works on this graph.
+  CBandCommands m_bandCommands{*this};  // the decoder bands' commands
+  CBandPainter m_bandPainter{*this};    // ... and their painter
 };
 
 // The short accessors, last: nothing follows their bodies.
