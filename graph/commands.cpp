@@ -278,17 +278,17 @@ bool CGraph::Execute(short nCommand)
     }
     case CMD_LINE_PREVIOUS:
     case CMD_LINE_NEXT:
-      ChooseLine(nCommand == CMD_LINE_NEXT ? 1 : -1);
+      m_measuring.ChooseLine(nCommand == CMD_LINE_NEXT ? 1 : -1);
       break;
     case CMD_EDGE_NEXT:
     case CMD_EDGE_PREVIOUS:
-      MoveRulerToChange(nCommand == CMD_EDGE_NEXT);
+      m_measuring.MoveRulerToChange(nCommand == CMD_EDGE_NEXT);
       break;
     case CMD_RULER_TRIGGER:
-      MoveRulerToTrigger();
+      m_measuring.MoveRulerToTrigger();
       break;
     case CMD_RULER_ZERO:
-      ToggleZero();
+      m_measuring.ToggleZero();
       break;
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:
@@ -346,7 +346,7 @@ bool CGraph::Execute(short nCommand)
     default:
       if (ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
-        SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
+        m_measuring.SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
         break;
       }
       if (nCommand >= CMD_LINE_FIRST && nCommand <= CMD_LINE_LAST) {

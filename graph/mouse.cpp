@@ -70,9 +70,9 @@ short CGraph::MouseCommand(const GFX_MOUSE_EVENT& ev)
       } else {
         m_pRuler = NewRuler(m_drag.GetPressX(), RulerCallback);
       }
-      ChooseLineAt(ev.y);
+      m_measuring.ChooseLineAt(ev.y);
       // Near a change of that line: on the change itself.
-      SnapRulerToChange(m_drag.GetPressX());
+      m_measuring.SnapRulerToChange(m_drag.GetPressX());
       break;
     case MOUSE_WHEEL: {
       if (pEdge != nullptr || ev.y < m_nMenuHeight) break;
