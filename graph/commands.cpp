@@ -144,10 +144,10 @@ short CGraph::NextCommand()
     return CMD_NONE;
   }
   // Mouse events that wait come first; the mouse is heard only here.
-  if (MousePending()) return NextMouseCommand();
+  if (MousePending()) return m_mouse.NextMouseCommand();
   // A band's frames that came meanwhile are drawn before the next key.
   if (m_bandCommands.AwaitDecodingOrKey()) return CMD_NONE;
-  if (MousePending()) return NextMouseCommand();
+  if (MousePending()) return m_mouse.NextMouseCommand();
   TellFileChange();
   MouseListen(true);
   // A resize while nobody listened put no key into the buffer to wake GetKey.
@@ -158,7 +158,7 @@ short CGraph::NextCommand()
   }
   const WORD wKey = GetKey();
   MouseListen(false);
-  if (wKey == KEY_MOUSE) return NextMouseCommand();
+  if (wKey == KEY_MOUSE) return m_mouse.NextMouseCommand();
   if (wKey == KEY_RESIZE) return CMD_NONE;  // taken at the top of the next round
   // The watcher's wake: the change is told on the way round.
   if (wKey == KEY_FILE_CHANGED) return CMD_NONE;

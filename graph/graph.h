@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/mousecommands.h"
 #include "graph/measuring.h"
 #include "graph/bandcommands.h"
 #include "graph/drawbands.h"
@@ -165,6 +166,7 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CMouseCommands;
   friend class CMeasuring;
 
  public:
@@ -268,10 +270,6 @@ class CGraph {
   // --- Measuring on the measuring ruler (measuring.cpp)
 
   // --- The mouse (mouse.cpp)
-  // The command of the next mouse event waiting, CMD_NONE when none waits or
-  // the event was carried out at once (the ruler placed, the window moved).
-  short NextMouseCommand();
-  short MouseCommand(const GFX_MOUSE_EVENT& ev);
 
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
@@ -331,11 +329,6 @@ class CGraph {
   void RedrawKeepingRuler();
   // 2x in (bIn) or out around ttAt, which keeps its column; a beep at the end.
   bool ZoomAround(WORD48 ttAt, bool bIn);
-  // Pans the window so that the time under the press follows the pointer.
-  void DragTo(int xPointer);
-  // A region to zoom to chosen with the right button (or Ctrl and the left)
-  // across the traces, its edges shown as the zoom's; true when ev was its.
-  bool RegionCommand(const GFX_MOUSE_EVENT& ev, short x);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -434,8 +427,6 @@ class CGraph {
   TIME_SPAN Shown() const;
   CWindowSteps Steps() const;
   short NamesWidthFor() const;
-  // The rows and columns the mouse is tested against.
-  TRACE_AREA TraceArea() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -495,6 +486,7 @@ class CGraph {
   CBandCommands m_bandCommands{*this};  // the decoder bands' commands
   CBandPainter m_bandPainter{*this};    // ... and their painter
   CMeasuring m_measuring{*this}; // the graph whose ruler measures.
+  CMouseCommands m_mouse{*this}; // the graph the mouse works on.
 };
 
 // The short accessors, last: nothing follows their bodies.
