@@ -140,6 +140,7 @@ extern char g_szRulerText[RULER_TEXT_SIZE];
 
 
 class CLineChoice;
+class CDumpListCursor;
 class CGraph;
 
 // The ruler callbacks: the readouts of the three rulers.
@@ -186,6 +187,9 @@ class CGraph {
   // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
   // this order and lays the bands out for them; the caller redraws.
   void ShowLines(const short* anBit, int nLines);
+  // The same for the lines anBit when they are another order than the
+  // shown one; none: nothing changes.
+  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -306,7 +310,7 @@ class CGraph {
   void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
   // View, Lines on a dump: its variables listed; false when its header cannot be read.
   bool ChooseDumpLines();
-  void DrawDumpList(const CLineChoice& choice, std::size_t nCursor);
+  void DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);

@@ -176,6 +176,14 @@ void CGraph::ShowLines(const short* anBit, int nLines)
     g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
 }
 
+void CGraph::ShowLinesInOrder(const std::vector<short>& anBit)
+{
+  if (anBit.empty() || anBit.size() > static_cast<std::size_t>(LINE_COUNT)) return;
+  bool bSame = static_cast<int>(anBit.size()) == m_pcfFile->getNoOfLines();
+  for (int j = 0; bSame && j < m_pcfFile->getNoOfLines(); ++j) bSame = m_pcfFile->getLineMask(j) == (1u << anBit[j]);
+  if (!bSame) ShowLines(anBit.data(), static_cast<int>(anBit.size()));
+}
+
 void CGraph::SetTimeAxis(bool bShown)
 {
   m_bTimeAxis = bShown;

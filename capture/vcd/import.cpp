@@ -41,6 +41,7 @@ bool ReadDump(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nPart
   cf.m_nSamples = 0;
   cf.m_astrNotes.clear();
   cf.m_bLinesStill = false;
+  for (std::string& str : cf.m_astrLineSource) str.clear();
   cf.m_awUnknown.clear();
   cf.m_awHighZ.clear();
   vcd::CVcdReader reader(pData, nBytes, cf, cf.m_selection.strTerms, nParts, bMapped);

@@ -361,7 +361,10 @@ bool CVcdReader::Read()
     int k = 0;
     while ((m_cf.getLineMask(j) >> k) != 1) ++k;
     for (const CANDIDATE& cand : m_header.m_aCands)
-      if (cand.nLine == k) m_cf.setLineName(j, Cp437NameFromUtf8(cand.strName.c_str()).c_str());  // UTF-8 in the dump
+      if (cand.nLine == k) {
+        m_cf.setLineName(j, Cp437NameFromUtf8(cand.strName.c_str()).c_str());  // UTF-8 in the dump
+        m_cf.m_astrLineSource[k] = m_header.PathOf(cand);
+      }
   }
   // Every unit a dump has is a tick, so only a span beyond 48 bits of it rounds.
   if (m_nRounded > 0 || m_nMerged > 0) {
