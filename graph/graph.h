@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/mousecommands.h"
+#include "graph/measuring.h"
 #include "graph/bandcommands.h"
 #include "graph/drawbands.h"
 #include "graph/zoomstack.h"
@@ -165,6 +167,8 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CMouseCommands;
+  friend class CMeasuring;
 
  public:
   // Starts graphics; ends the program with exit code 1 when it cannot.
@@ -268,26 +272,8 @@ class CGraph {
   bool ExecuteMove(short nCommand);
 
   // --- Measuring on the measuring ruler (measuring.cpp)
-  // Marker nMarker (0..MARKER_COUNT-1) at the measuring ruler's time; a
-  // marker already there is taken away.
-  void SetMarker(short nMarker);
-  // The current line one band down (nStep 1) or up (-1); up from the top
-  // band there is none.
-  void ChooseLine(short nStep);
-  // The measuring ruler to the current line's next (bNext) or previous
-  // change in another column, or its decoder band's frame; the window moves
-  // when it lies outside.
-  void MoveRulerToChange(bool bNext);
-  // The measuring ruler to the capture's trigger; a beep when it has none.
-  void MoveRulerToTrigger();
-  // The zero of the times shown at the measuring ruler; cleared when one is set.
-  void ToggleZero();
 
   // --- The mouse (mouse.cpp)
-  // The command of the next mouse event waiting, CMD_NONE when none waits or
-  // the event was carried out at once (the ruler placed, the window moved).
-  short NextMouseCommand();
-  short MouseCommand(const GFX_MOUSE_EVENT& ev);
 
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
@@ -347,15 +333,6 @@ class CGraph {
   void RedrawKeepingRuler();
   // 2x in (bIn) or out around ttAt, which keeps its column; a beep at the end.
   bool ZoomAround(WORD48 ttAt, bool bIn);
-  // The measuring ruler to ttAt, the window moved to centre it when it lies outside.
-  void PutRulerAt(WORD48 ttAt);
-  // The line of the band at row y becomes the current line (a click on it).
-  void ChooseLineAt(int y);
-  // Pans the window so that the time under the press follows the pointer.
-  void DragTo(int xPointer);
-  // A region to zoom to chosen with the right button (or Ctrl and the left)
-  // across the traces, its edges shown as the zoom's; true when ev was its.
-  bool RegionCommand(const GFX_MOUSE_EVENT& ev, short x);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -366,14 +343,6 @@ class CGraph {
   void AppendReadoutAt(short x, short nMode);
   // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
   void AppendReadoutOf(WORD48 ttAt, short nMode);
-  // The time the measuring ruler at column x stands on: the exact time of
-  // the change (or trigger, or frame) Tab, Shift+Tab, T or a click near a
-  // change put it on, while that time lies in its column; else the
-  // column's time.
-  WORD48 RulerTimeAt(short x) const;
-  // A click at column x of the current line's band: the ruler onto a change
-  // of that line within SNAP_COLUMNS of it, the nearest; false when none.
-  bool SnapRulerToChange(short x);
   // What the measuring ruler at column x shows besides its time: the markers
   // and the current line's cycle on the second message line, the levels
   // beside the names.
@@ -462,8 +431,6 @@ class CGraph {
   TIME_SPAN Shown() const;
   CWindowSteps Steps() const;
   short NamesWidthFor() const;
-  // The rows and columns the mouse is tested against.
-  TRACE_AREA TraceArea() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -512,7 +479,6 @@ class CGraph {
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
-  CLineDrag m_lineDrag;            // a left press on a line's name; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
   std::string m_strShownFile;      // the shown capture's file, for Reload; ShowFile
   CFileWatcher m_watch;            // that file watched while a window shows it; ShowFile
@@ -523,6 +489,8 @@ class CGraph {
   // own that works on this graph.
   CBandCommands m_bandCommands{*this};  // the decoder bands' commands
   CBandPainter m_bandPainter{*this};    // ... and their painter
+  CMeasuring m_measuring{*this}; // the graph whose ruler measures.
+  CMouseCommands m_mouse{*this}; // the graph the mouse works on.
 };
 
 // The short accessors, last: nothing follows their bodies.

@@ -2,6 +2,7 @@
 // layout of an attached capture, with room for the time axis and the decoder
 // bands below the lines.
 #include "graph/graph.h"
+#include "graph/mousecommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -198,8 +199,3 @@ void CGraph::UpdateBottomMargin()
   if (m_pcfFile != nullptr) FitBands();
 }
 
-TRACE_AREA CGraph::TraceArea() const
-{
-  return {m_nNamesWidth, m_nMaxX, m_nMenuHeight, static_cast<short>(m_nMaxY - m_nBottomMargin), m_nTracePitch,
-          m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : static_cast<short>(0)};
-}

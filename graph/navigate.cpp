@@ -4,6 +4,7 @@
 // walks back; one that changes nothing beeps.
 #include "capture/capturefile.h"
 #include "graph/graph.h"
+#include "graph/measuring.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
 #include "platform/sysassert.h"
@@ -61,19 +62,19 @@ bool CGraph::ZoomAround(WORD48 ttAt, bool bIn)
   return ShowSpan(ts.u64Min, ts.u64Width);
 }
 
-void CGraph::PutRulerAt(WORD48 ttAt)
+void CMeasuring::PutRulerAt(WORD48 ttAt)
 {
-  if (ttAt < ttWindowMin || ttAt > ttWindowMax) {
+  if (ttAt < m_graph.ttWindowMin || ttAt > m_graph.ttWindowMax) {
     // A window as wide, centred on the time as far as the capture allows.
-    const TIME_SPAN ts = Steps().CentredOn(Shown(), ttAt);
-    m_zsHistory.Push(ttWindowMin, ttWindowMax);
-    SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
-    RedrawKeepingRuler();
+    const TIME_SPAN ts = m_graph.Steps().CentredOn(m_graph.Shown(), ttAt);
+    m_graph.m_zsHistory.Push(m_graph.ttWindowMin, m_graph.ttWindowMax);
+    m_graph.SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
+    m_graph.RedrawKeepingRuler();
   }
   // The ruler reads this very time while it stands in its column.
-  m_ttRulerExact = ttAt;
-  m_bRulerExact = true;
-  m_pRuler->MoveTo(TimeToColumn(ttAt));
+  m_graph.m_ttRulerExact = ttAt;
+  m_graph.m_bRulerExact = true;
+  m_graph.m_pRuler->MoveTo(m_graph.TimeToColumn(ttAt));
 }
 
 bool CGraph::ExecuteMove(short nCommand)
@@ -93,7 +94,7 @@ bool CGraph::ExecuteMove(short nCommand)
     case CMD_SCROLL_END: ts = steps.AtEnd(Shown()); break;
     case CMD_ZOOM_FIT: ts = steps.Whole(); break;
     default: {  // 2x in or out
-      const WORD48 ttAt = m_pRuler != nullptr ? RulerTimeAt(m_pRuler->GetX())
+      const WORD48 ttAt = m_pRuler != nullptr ? m_measuring.RulerTimeAt(m_pRuler->GetX())
                                               : ttWindowMin + WORD48::FromNative(m_ttWindowWidth.AsNative() / 2);
       if (ZoomAround(ttAt, nCommand == CMD_ZOOM_IN_2X)) RedrawKeepingRuler();
       return true;
