@@ -474,7 +474,7 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
-  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
+  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach

@@ -96,7 +96,7 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       } else {
         m_graph.m_pRuler = m_graph.NewRuler(m_graph.m_drag.GetPressX(), RulerCallback);
       }
-      m_graph.m_measuring.ChooseLineAt(ev.y);
+      m_graph.m_measuring.ChooseLineOfBand(TraceArea().BandAt(ev.y));
       // Near a change of that line: on the change itself.
       m_graph.m_measuring.SnapRulerToChange(m_graph.m_drag.GetPressX());
       break;
