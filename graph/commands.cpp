@@ -344,7 +344,7 @@ bool CGraph::Execute(short nCommand)
       ChooseLines();
       break;
     default:
-      if (ExecuteMove(nCommand)) break;
+      if (m_moves.ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
         m_measuring.SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
         break;
