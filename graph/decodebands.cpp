@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
-#include "decode/bus.h"
+#include "decode/decoder.h"
 #include "decode/job.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"

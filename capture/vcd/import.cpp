@@ -4,7 +4,8 @@
 // was off) is told in the capture's notes. The reader's rooms: words.h (the
 // words and the messages' texts), header.h (variables, -s, the lines chosen),
 // changes.h (the values and the one loop over the changes), reader.h (the
-// one-thread reader), parts.cpp (the changes read in parts side by side).
+// one-thread reader), parts.cpp (the changes read in parts side by side),
+// passes.cpp (the dump read whole with them: header, passes, notes).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
