@@ -341,7 +341,7 @@ bool CGraph::Execute(short nCommand)
       m_bandCommands.AskBus();
       break;
     case CMD_LINES:
-      ChooseLines();
+      m_lineLists.ChooseLines();
       break;
     default:
       if (m_moves.ExecuteMove(nCommand)) break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/linelist.h"
 #include "graph/windowmoves.h"
 #include "graph/mousecommands.h"
 #include "graph/measuring.h"
@@ -168,6 +169,7 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CLineLists;
   friend class CWindowMoves;
   friend class CMouseCommands;
   friend class CMeasuring;
@@ -297,13 +299,6 @@ class CGraph {
   void ShowKeys();
   // The keys' screen itself, over the whole screen.
   void DrawKeys();
-  // View, Lines: the capture's lines listed over the screen, reordered and
-  // hidden there; Enter makes the list the shown lines, Esc keeps them.
-  void ChooseLines();
-  void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
-  // View, Lines on a dump: its variables listed; false when its header cannot be read.
-  bool ChooseDumpLines();
-  void DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -478,6 +473,7 @@ class CGraph {
   CMeasuring m_measuring{*this}; // the graph whose ruler measures.
   CMouseCommands m_mouse{*this}; // the graph the mouse works on.
   CWindowMoves m_moves{*this}; // the graph whose time window moves.
+  CLineLists m_lineLists{*this}; // the graph whose lines are listed.
 };
 
 // The short accessors, last: nothing follows their bodies.
