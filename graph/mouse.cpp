@@ -1,7 +1,9 @@
 // The mouse in the graph: the menus by click, the ruler placed by a click,
-// the wheel zooming 2x around the pointer, a drag panning the window, and a
-// double click on a line's name renaming it.
+// the wheel zooming 2x around the pointer, a drag panning the window, a
+// double click on a line's name renaming it and a drag of a name moving its
+// line.
 #include <cstdlib>
+#include <vector>
 
 #include "capture/capturefile.h"
 #include "gfx/mouse.h"
@@ -9,6 +11,7 @@
 #include "graph/mousecommands.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
+#include "view/linelist.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
   if (ev.bAction == MOUSE_PRESS && bLeft && m_graph.m_pRuler == nullptr && pEdge == nullptr &&
       (g_menu.IsActive() || ev.y < m_graph.m_nMenuHeight)) {
     m_graph.m_drag.Forget();
+    m_lineDrag.Release();
     return g_menu.Click(ev.x, ev.y) ? g_menu.GetCommand() : CMD_NONE;
   }
   if (m_graph.m_pcfFile == nullptr || g_menu.IsActive()) return CMD_NONE;
@@ -39,12 +43,19 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
   if (RegionCommand(ev, x)) return CMD_NONE;
   switch (ev.bAction) {
     case MOUSE_PRESS:
+      m_lineDrag.Release();  // a release the window never told
       if (!bLeft || !area.InRows(ev.y)) break;
       if (ev.x < m_graph.m_nNamesWidth) {
-        // A double click on a name renames that line, any of them.
+        // A double click on a name renames that line, any of them; a press
+        // on it drags the line up or down.
         const int nBand = area.BandAt(ev.y);
-        if (ev.bClicks == 2 && pEdge == nullptr && m_graph.m_pRuler == nullptr && nBand >= 0)
-          m_graph.RenameLine(static_cast<short>(nBand + 1));
+        if (pEdge == nullptr && m_graph.m_pRuler == nullptr && nBand >= 0) {
+          if (ev.bClicks == 2) {
+            m_graph.RenameLine(static_cast<short>(nBand + 1));
+          } else {
+            m_lineDrag.Press(nBand);
+          }
+        }
         break;
       }
       if (pEdge != nullptr) {
@@ -53,10 +64,24 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       }
       m_graph.m_drag.Press(x, m_graph.ttWindowMin);
       break;
-    case MOUSE_MOVE:
-      if (m_graph.m_drag.IsPressed() && pEdge == nullptr) DragTo(ev.x);
+    case MOUSE_MOVE: {
+      int nFrom = 0, nTo = 0;
+      if (m_lineDrag.MovesTo(area, ev.y, nFrom, nTo)) {
+        // The window's own order, as View, Lines... moves lines; the file keeps its order.
+        std::vector<short> anBit;
+        for (const LINE_SOURCE& line : ShownLineSources(*m_graph.m_pcfFile)) anBit.push_back(line.nBit);
+        m_graph.ShowLinesInOrder(LineMoved(anBit, static_cast<std::size_t>(nFrom), static_cast<std::size_t>(nTo)));
+        m_graph.Redraw();
+      } else if (m_graph.m_drag.IsPressed() && pEdge == nullptr) {
+        DragTo(ev.x);
+      }
       break;
+    }
     case MOUSE_RELEASE:
+      if (bLeft && m_lineDrag.IsPressed()) {
+        m_lineDrag.Release();
+        break;
+      }
       if (!bLeft || !m_graph.m_drag.IsPressed()) break;
       if (!m_graph.m_drag.Release()) {
         // A drag that ended where it began is no step to go back to.
