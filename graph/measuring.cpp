@@ -14,7 +14,7 @@ void CMeasuring::SetMarker(short nMarker)
 {
   if (m_graph.m_pRuler == nullptr || nMarker < 0 || nMarker >= MARKER_COUNT) return;
   m_graph.m_markers.Toggle(nMarker, RulerTimeAt(m_graph.m_pRuler->GetX()));
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }
 
 void CMeasuring::ChooseLine(short nStep)
@@ -111,5 +111,5 @@ void CMeasuring::ToggleZero()
     m_graph.m_zero.Set(RulerTimeAt(m_graph.m_pRuler->GetX()));
   }
   // The readouts and the time axis count from it now.
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }
