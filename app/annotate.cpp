@@ -23,7 +23,6 @@
 #include "capture/capturefile.h"
 #include "capture/loadprogress.h"
 #include "decode/annostream.h"
-#include "decode/bus.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
 #include "decode/describe.h"

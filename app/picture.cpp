@@ -38,7 +38,7 @@ int PictureOnly(const char* pszFilename, const DUMP_SELECTION& selection, const 
     CMessageLine() << pszFilename << ": " << strNote;
   // The -P decoders' bands, as the window shows them.
   for (const CDecoderRequest& request : aRequests) {
-    if (!cgGraph.AddDecoder(request)) {
+    if (!cgGraph.m_bandCommands.AddDecoder(request)) {
       CMessageLine() << cgGraph.GetFailure();
       return EXIT_FILE_FAILED;
     }

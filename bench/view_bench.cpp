@@ -260,19 +260,19 @@ void BM_RulerStepAtEnd(benchmark::State& state)
   g.Execute(CMD_RULER);
   CRuler* pRuler = g.GetRuler();
   pRuler->MoveTo(static_cast<short>(g.GetMaxX() - 40));
-  g.SetMarker(0);
+  g.m_measuring.SetMarker(0);
   g.GetRuler()->MoveTo(static_cast<short>(g.GetMaxX() - 1));
-  g.SetMarker(1);
-  g.ChooseLine(1);
+  g.m_measuring.SetMarker(1);
+  g.m_measuring.ChooseLine(1);
   bool bRight = true;
   for (auto _ : state) {
     g.GetRuler()->HandleKey(bRight ? KEY_RIGHT : KEY_LEFT);
     bRight = !bRight;
   }
-  g.SetMarker(1);
+  g.m_measuring.SetMarker(1);
   g.GetRuler()->MoveTo(static_cast<short>(g.GetMaxX() - 40));
-  g.SetMarker(0);
-  g.ChooseLine(-1);
+  g.m_measuring.SetMarker(0);
+  g.m_measuring.ChooseLine(-1);
   g.Execute(CMD_RULER_ESC);
 }
 BENCHMARK(BM_RulerStepAtEnd)
@@ -291,13 +291,13 @@ void BM_TabAtEnd(benchmark::State& state)
   g.Redraw();
   g.Execute(CMD_RULER);
   g.GetRuler()->MoveTo(static_cast<short>((g.GetNamesWidth() + g.GetMaxX()) / 2));
-  g.ChooseLine(1);
+  g.m_measuring.ChooseLine(1);
   bool bNext = true;
   for (auto _ : state) {
-    g.MoveRulerToChange(bNext);
+    g.m_measuring.MoveRulerToChange(bNext);
     bNext = !bNext;
   }
-  g.ChooseLine(-1);
+  g.m_measuring.ChooseLine(-1);
   g.Execute(CMD_RULER_ESC);
 }
 BENCHMARK(BM_TabAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);

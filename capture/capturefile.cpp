@@ -1,7 +1,12 @@
 #include "capture/capturefile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "capture/sidebyside.h"
 #include "platform/sysassert.h"
 
 char g_aszCaptureNames[LINE_COUNT][MAX_NAME_LEN + 1];
@@ -135,4 +140,50 @@ void CCaptureFile::analyse(WORD wChangeMask)
     if (m_wChangeMask & (1u << b)) m_anLineBit[m_nLines++] = static_cast<short>(b);
 
   updateMaxNameLen();
+}
+
+std::int64_t CCaptureFile::getFirstTimeBack() const
+{
+  if (m_nSamples < 2) return -1;
+  const SAMPLE* aSamples = m_aSamples;
+  const std::uint64_t w64First = getTime(aSamples[0]).AsNative();
+  // The first sample in [iFrom, iTo) whose time after sample 0 is before
+  // the one of the sample before it, else -1. Times after sample 0 are
+  // below 2^48: compared as signed, whole blocks at a time.
+  const auto FirstBack = [&](std::int64_t iFrom, std::int64_t iTo) {
+    constexpr std::int64_t BLOCK = 4096;
+    for (std::int64_t iBlock = iFrom; iBlock < iTo; iBlock += BLOCK) {
+      const std::int64_t iEnd = std::min(iBlock + BLOCK, iTo);
+      bool bBack = false;
+      for (std::int64_t i = iBlock; i < iEnd; ++i) {
+        const auto llAfter = static_cast<std::int64_t>((getTime(aSamples[i]).AsNative() - w64First) & WORD48::MASK);
+        const auto llBefore = static_cast<std::int64_t>((getTime(aSamples[i - 1]).AsNative() - w64First) & WORD48::MASK);
+        bBack |= llAfter < llBefore;
+      }
+      if (!bBack) continue;
+      for (std::int64_t i = iBlock; i < iEnd; ++i)
+        if (((getTime(aSamples[i]).AsNative() - w64First) & WORD48::MASK) <
+            ((getTime(aSamples[i - 1]).AsNative() - w64First) & WORD48::MASK))
+          return i;
+    }
+    return std::int64_t{-1};
+  };
+  // A large capture's samples are gone through side by side, as its load reads them.
+  constexpr std::int64_t PART_SAMPLES = std::int64_t{1} << 20;
+  const auto nParts = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(m_nSamples / PART_SAMPLES, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+  std::vector<std::int64_t> aiBack(nParts);
+  RunSideBySide(0, nParts, [&](std::size_t k) {
+    const std::int64_t iFrom = 1 + (m_nSamples - 1) * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(nParts);
+    const std::int64_t iTo = 1 + (m_nSamples - 1) * static_cast<std::int64_t>(k + 1) / static_cast<std::int64_t>(nParts);
+    aiBack[k] = FirstBack(iFrom, iTo);
+  });
+  for (std::int64_t iBack : aiBack)
+    if (iBack >= 0) return iBack;
+  return -1;
+}
+
+std::string CCaptureFile::timeBackText(std::int64_t iSample)
+{
+  return "sample " + std::to_string(iSample) + "'s time is before the one before it";
 }

@@ -181,6 +181,11 @@ class CCaptureFile {
   // sentence each ("skipped 3 vectors, 1 real"); for a capture file the
   // sample at which its times go back, if they do.
   std::vector<std::string> m_astrNotes;
+  // Each line's variable in the dump it was read from, by bit: its scopes,
+  // its name and a vector's bit as -s names them ("top.cpu.data[1]"), UTF-8;
+  // empty for a line of no dump. Set by load. It tells two variables of one
+  // name apart where the lines' names do not.
+  std::string m_astrLineSource[LINE_COUNT];
   // True when the shown lines never change: a dump whose one-bit variables
   // all stand still, shown so by the window and -p; set by load.
   bool m_bLinesStill = false;

@@ -92,30 +92,6 @@ bool CheckBus(const CDecoderRequest& request, std::string& strError)
 
 const DECODER_DESCRIPTOR g_descBus = {"bus", s_aLines, s_aOptions, s_aClasses, ValueText, RunBus, CheckBus};
 
-bool ParseBus(const std::string& strText, CDecoderRequest& request, std::string& strError)
-{
-  const std::size_t nEquals = strText.find('=');
-  if (nEquals == std::string::npos || nEquals == 0 || nEquals + 1 == strText.size()) {
-    strError = "-B needs a name and its lines, as -B<name>=<line>,<line>... (the first the least significant bit)";
-    return false;
-  }
-  // The bus decoder's lines d0, d1, ... in the order given.
-  std::string strRequest = "bus";
-  std::size_t nFrom = nEquals + 1;
-  for (int k = 0;; ++k) {
-    const std::size_t nComma = strText.find(',', nFrom);
-    strRequest += ":d" + std::to_string(k) + "=" + strText.substr(nFrom, nComma == std::string::npos ? std::string::npos : nComma - nFrom);
-    if (nComma == std::string::npos) break;
-    nFrom = nComma + 1;
-  }
-  if (!request.Parse(strRequest.c_str(), strError)) {
-    strError = "-B" + strText.substr(0, nEquals) + ": " + strError;
-    return false;
-  }
-  request.m_strName = strText.substr(0, nEquals);
-  return true;
-}
-
 std::string BusText(const CDecoderRequest& request)
 {
   if (request.m_strId != "bus" || request.m_strName.empty()) return std::string();

@@ -12,9 +12,6 @@ extern const DECODER_DESCRIPTOR g_descBus;
 
 class CDecoderRequest;
 
-// "NAME=<line>,<line>...", as -B and View, Group take it: the bus decoder's
-// request for those lines (d0 the first), its band named NAME; false and one
-// line when the text is none.
-bool ParseBus(const std::string& strText, CDecoderRequest& request, std::string& strError);
-// The same for a request: "NAME=<line>,<line>..." of a named bus; empty for any other.
+// "NAME=<line>,<line>..." of a named bus's request, as -B and View, Group take
+// it (ParseBus, decode/decoder.h); empty for any other request.
 std::string BusText(const CDecoderRequest& request);

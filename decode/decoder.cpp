@@ -35,30 +35,6 @@ std::string OptionList(const DECODER_DESCRIPTOR& descriptor)
 
 }  // namespace
 
-int CDecoderRequest::LineBit(const char* pszRole) const
-{
-  for (const DECODER_LINE& line : m_aLines)
-    if (line.strRole == pszRole) return line.nBit;
-  return -1;
-}
-
-long CDecoderRequest::Value(const char* pszOption) const
-{
-  SIG_ASSERT(m_pDescriptor != nullptr, "DECODE");
-  const std::span<const DECODER_OPTION> aOptions = m_pDescriptor->aOptions;
-  for (std::size_t n = 0; n < aOptions.size(); ++n) {
-    if (std::strcmp(aOptions[n].pszName, pszOption) != 0) continue;
-    long lValue = 0;
-    const bool bDefault = ReadOptionValue(aOptions[n], aOptions[n].pszDefault, lValue);
-    SIG_ASSERT(bDefault, "DECODE");
-    for (const DECODER_VALUE& value : m_aValues)
-      if (value.nOption == n) lValue = value.lValue;
-    return lValue;
-  }
-  SIG_ASSERT(false, "DECODE");
-  return 0;
-}
-
 bool CDecoderRequest::Parse(const char* pszText, std::string& strError)
 {
   m_bOutOfRange = false;
@@ -299,4 +275,28 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   m_bNoProgress = run.bNoProgress;
   DrainRun(run);
   return bDone;
+}
+
+bool ParseBus(const std::string& strText, CDecoderRequest& request, std::string& strError)
+{
+  const std::size_t nEquals = strText.find('=');
+  if (nEquals == std::string::npos || nEquals == 0 || nEquals + 1 == strText.size()) {
+    strError = "-B needs a name and its lines, as -B<name>=<line>,<line>... (the first the least significant bit)";
+    return false;
+  }
+  // The bus decoder's lines d0, d1, ... in the order given.
+  std::string strRequest = "bus";
+  std::size_t nFrom = nEquals + 1;
+  for (int k = 0;; ++k) {
+    const std::size_t nComma = strText.find(',', nFrom);
+    strRequest += ":d" + std::to_string(k) + "=" + strText.substr(nFrom, nComma == std::string::npos ? std::string::npos : nComma - nFrom);
+    if (nComma == std::string::npos) break;
+    nFrom = nComma + 1;
+  }
+  if (!request.Parse(strRequest.c_str(), strError)) {
+    strError = "-B" + strText.substr(0, nEquals) + ": " + strError;
+    return false;
+  }
+  request.m_strName = strText.substr(0, nEquals);
+  return true;
 }

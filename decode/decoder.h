@@ -85,3 +85,8 @@ class CDecoderRequest {
   bool ParseStacked(const std::string& strText, std::string& strError);
   bool CheckLines(std::string& strError) const;
 };
+
+// "NAME=<line>,<line>...", as -B and View, Group take it: the bus decoder's
+// request for those lines (d0 the first), its band named NAME; false and one
+// line when the text is none.
+bool ParseBus(const std::string& strText, CDecoderRequest& request, std::string& strError);

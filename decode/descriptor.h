@@ -1,7 +1,7 @@
 // What a decoder is, as -P, -a, the window's bands and the usage text know
 // it: its id, its lines, its options with their defaults and values, the
 // classes of its annotations and the factory that runs it. Each decoder
-// defines its own in its files; the list of them is in decoder.cpp.
+// defines its own in its files; the list of them is in owndecoders.cpp.
 #pragma once
 
 #include <atomic>

@@ -108,7 +108,7 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
-      cgGraph.StartDecoders(aDecoderRequests);
+      cgGraph.m_bandCommands.StartDecoders(aDecoderRequests);
       cgGraph.RunCommands();
       cgGraph.Detach();
     }
@@ -144,10 +144,10 @@ short CGraph::NextCommand()
     return CMD_NONE;
   }
   // Mouse events that wait come first; the mouse is heard only here.
-  if (MousePending()) return NextMouseCommand();
+  if (MousePending()) return m_mouse.NextMouseCommand();
   // A band's frames that came meanwhile are drawn before the next key.
-  if (AwaitDecodingOrKey()) return CMD_NONE;
-  if (MousePending()) return NextMouseCommand();
+  if (m_bandCommands.AwaitDecodingOrKey()) return CMD_NONE;
+  if (MousePending()) return m_mouse.NextMouseCommand();
   TellFileChange();
   MouseListen(true);
   // A resize while nobody listened put no key into the buffer to wake GetKey.
@@ -158,7 +158,7 @@ short CGraph::NextCommand()
   }
   const WORD wKey = GetKey();
   MouseListen(false);
-  if (wKey == KEY_MOUSE) return NextMouseCommand();
+  if (wKey == KEY_MOUSE) return m_mouse.NextMouseCommand();
   if (wKey == KEY_RESIZE) return CMD_NONE;  // taken at the top of the next round
   // The watcher's wake: the change is told on the way round.
   if (wKey == KEY_FILE_CHANGED) return CMD_NONE;
@@ -278,17 +278,17 @@ bool CGraph::Execute(short nCommand)
     }
     case CMD_LINE_PREVIOUS:
     case CMD_LINE_NEXT:
-      ChooseLine(nCommand == CMD_LINE_NEXT ? 1 : -1);
+      m_measuring.ChooseLine(nCommand == CMD_LINE_NEXT ? 1 : -1);
       break;
     case CMD_EDGE_NEXT:
     case CMD_EDGE_PREVIOUS:
-      MoveRulerToChange(nCommand == CMD_EDGE_NEXT);
+      m_measuring.MoveRulerToChange(nCommand == CMD_EDGE_NEXT);
       break;
     case CMD_RULER_TRIGGER:
-      MoveRulerToTrigger();
+      m_measuring.MoveRulerToTrigger();
       break;
     case CMD_RULER_ZERO:
-      ToggleZero();
+      m_measuring.ToggleZero();
       break;
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:
@@ -329,7 +329,7 @@ bool CGraph::Execute(short nCommand)
       Redraw();
       break;
     case CMD_DECODE:
-      AskDecoder();
+      m_bandCommands.AskDecoder();
       break;
     case CMD_RELOAD:
       Reload();
@@ -338,15 +338,15 @@ bool CGraph::Execute(short nCommand)
       SaveView();
       break;
     case CMD_GROUP:
-      AskBus();
+      m_bandCommands.AskBus();
       break;
     case CMD_LINES:
-      ChooseLines();
+      m_lineLists.ChooseLines();
       break;
     default:
-      if (ExecuteMove(nCommand)) break;
+      if (m_moves.ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
-        SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
+        m_measuring.SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
         break;
       }
       if (nCommand >= CMD_LINE_FIRST && nCommand <= CMD_LINE_LAST) {

@@ -86,7 +86,7 @@ void CGraph::Redraw()
   if (m_pcfFile == nullptr) return;
   DrawTraces();
   if (m_pcfFile->hasUnknown()) DrawUnknownLevels();
-  DrawDecoderBands();
+  m_bandPainter.DrawDecoderBands();
   m_bNamesMarked = false;  // the names column is drawn anew
   DrawMarkers();
   // Separators and traces may have crossed the frame lines.

@@ -7,6 +7,7 @@
 
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "graph/drawbands.h"
 #include "graph/graph.h"
 
 namespace {
@@ -24,43 +25,43 @@ int FrameColour(const DECODED& decoded, const ANNOTATION& ann)
 
 }  // namespace
 
-void CGraph::DrawDecodingBand(std::size_t nBand)
+void CBandPainter::DrawDecodingBand(std::size_t nBand)
 {
-  CWorkerJob& job = m_bands.Decoding(nBand);
+  CWorkerJob& job = m_graph.m_bands.Decoding(nBand);
   const int nPercent = job.Percent();
-  m_bands.SetShownPercent(nBand, nPercent);
-  const int yTop = m_nMaxY - m_nBottomMargin + (m_bands.GetDecodedCount() + static_cast<int>(nBand)) * DECODER_BAND_HEIGHT;
+  m_graph.m_bands.SetShownPercent(nBand, nPercent);
+  const int yTop = m_graph.m_nMaxY - m_graph.m_nBottomMargin + (m_graph.m_bands.GetDecodedCount() + static_cast<int>(nBand)) * DECODER_BAND_HEIGHT;
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, yTop, m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
+  bar(0, yTop, m_graph.m_nMaxX, yTop + DECODER_BAND_HEIGHT - 1);
   setcolor(LIGHTGRAY);
-  line(0, yTop, m_nMaxX, yTop);
+  line(0, yTop, m_graph.m_nMaxX, yTop);
   std::string strText = JobText(job.Doing(), job.GetName(), nPercent);
-  const std::string strPlan = m_bands.GetPlan(nBand);
+  const std::string strPlan = m_graph.m_bands.GetPlan(nBand);
   if (!strPlan.empty()) strText.append(1, ' ').append(strPlan);
   setcolor(WHITE);
-  outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
+  outtextxy(m_graph.m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
 }
 
-void CGraph::DrawDecoderBands()
+void CBandPainter::DrawDecoderBands()
 {
-  if (m_pcfFile == nullptr) return;
-  for (std::size_t d = 0; d < static_cast<std::size_t>(m_bands.GetDecodingCount()); ++d) DrawDecodingBand(d);
-  const CColumnMap cm = Columns();
-  const std::vector<DECODED>& aDecoded = m_bands.GetDecoded();
-  const std::uint64_t w64Min = (ttWindowMin - m_ttOrigin).AsNative();
-  const std::uint64_t w64Max = (ttWindowMax - m_ttOrigin).AsNative();
+  if (m_graph.m_pcfFile == nullptr) return;
+  for (std::size_t d = 0; d < static_cast<std::size_t>(m_graph.m_bands.GetDecodingCount()); ++d) DrawDecodingBand(d);
+  const CColumnMap cm = m_graph.Columns();
+  const std::vector<DECODED>& aDecoded = m_graph.m_bands.GetDecoded();
+  const std::uint64_t w64Min = (m_graph.ttWindowMin - m_graph.m_ttOrigin).AsNative();
+  const std::uint64_t w64Max = (m_graph.ttWindowMax - m_graph.m_ttOrigin).AsNative();
   const int nTextHeight = textheight("W");
   std::string strClass, strText;
   for (std::size_t d = 0; d < aDecoded.size(); ++d) {
-    const int yTop = m_nMaxY - m_nBottomMargin + static_cast<int>(d) * DECODER_BAND_HEIGHT;
+    const int yTop = m_graph.m_nMaxY - m_graph.m_nBottomMargin + static_cast<int>(d) * DECODER_BAND_HEIGHT;
     const int yBottom = yTop + DECODER_BAND_HEIGHT - 1;
     setfillstyle(EMPTY_FILL, WHITE);
-    bar(0, yTop, m_nMaxX, yBottom);
+    bar(0, yTop, m_graph.m_nMaxX, yBottom);
     setcolor(LIGHTGRAY);
-    line(0, yTop, m_nMaxX, yTop);
-    if (m_nNamesWidth > 0) {
+    line(0, yTop, m_graph.m_nMaxX, yTop);
+    if (m_graph.m_nNamesWidth > 0) {
       // The decoder and its lines, as far as the names column holds them.
-      const std::string strName = m_bands.BandLabel(d, *m_pcfFile).substr(0, static_cast<std::size_t>(m_nNamesWidth / textwidth("W")));
+      const std::string strName = m_graph.m_bands.BandLabel(d, *m_graph.m_pcfFile).substr(0, static_cast<std::size_t>(m_graph.m_nNamesWidth / textwidth("W")));
       outtextxy(2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strName.c_str());
     }
     const DECODED& decoded = aDecoded[d];
@@ -76,8 +77,8 @@ void CGraph::DrawDecoderBands()
       const int nRow = bBoth ? DecodedKind(decoded, ann).bRow : 0;
       const int yBoxTop = bBoth ? yTop + 2 + nRow * (DECODER_BAND_HEIGHT - 3) / 2 : yTop + 3;
       const int yBoxBottom = bBoth ? yBoxTop + (DECODER_BAND_HEIGHT - 3) / 2 - 1 : yBottom - 2;
-      const int x1 = ann.w64Start <= w64Min ? m_nNamesWidth : cm.TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64Start));
-      const int x2 = ann.w64End >= w64Max ? m_nMaxX : cm.TimeToColumn(m_ttOrigin + WORD48::FromNative(ann.w64End));
+      const int x1 = ann.w64Start <= w64Min ? m_graph.m_nNamesWidth : cm.TimeToColumn(m_graph.m_ttOrigin + WORD48::FromNative(ann.w64Start));
+      const int x2 = ann.w64End >= w64Max ? m_graph.m_nMaxX : cm.TimeToColumn(m_graph.m_ttOrigin + WORD48::FromNative(ann.w64End));
       if (x2 <= axLast[nRow]) continue;
       axLast[nRow] = x2;
       setcolor(FrameColour(decoded, ann));
@@ -98,12 +99,12 @@ void CGraph::DrawDecoderBands()
     }
     // A doubt about the frames (a rate guessed) stays in sight over them, at the band's start.
     if (!decoded.strWarning.empty()) {
-      const int nRoom = (m_nMaxX - m_nNamesWidth - 4) / textwidth("W");
+      const int nRoom = (m_graph.m_nMaxX - m_graph.m_nNamesWidth - 4) / textwidth("W");
       const std::string strWarning = decoded.strWarning.substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
       setfillstyle(SOLID_FILL, BLACK);
-      bar(m_nNamesWidth + 1, yTop + 1, m_nNamesWidth + 3 + textwidth(strWarning.c_str()), yBottom);
+      bar(m_graph.m_nNamesWidth + 1, yTop + 1, m_graph.m_nNamesWidth + 3 + textwidth(strWarning.c_str()), yBottom);
       setcolor(LIGHTRED);
-      outtextxy(m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strWarning.c_str());
+      outtextxy(m_graph.m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strWarning.c_str());
     }
   }
 }

@@ -27,6 +27,7 @@
 #include "platform/pc.h"
 #include "platform/replacefile.h"
 #include "platform/sysassert.h"
+#include "view/linelist.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ bool CGraph::OpenLoaded(CWorkerJob& job)
   if (pFile != nullptr && pszUnshowable == nullptr) {
     CCaptureFile* pShown = pFile.release();
     Attach(pShown);
+    // A dump's lines in the order of the -s terms that chose them.
+    if (!m_pSelection->strTerms.empty()) ShowLinesInOrder(OrderedByTerms(m_pSelection->strTerms, ShownLineSources(*pShown)));
     ShowTitle(job.GetName());
     ShowFile(job.GetName());
     Redraw();
@@ -221,13 +224,17 @@ bool CGraph::Reload(bool bKeepNames)
   const CMarkers markers = m_markers;
   const CTimeZero zero = m_zero;
   const std::vector<CDecoderRequest> aRequests = m_bands.Requests();
+  const std::vector<LINE_SOURCE> aShownBefore = ShownLineSources(*m_pcfFile);
+  const std::vector<LINE_SOURCE> aAllBefore = AllLineSources(*m_pcfFile);
   CloseRulers();
   const bool bUnsaved = m_bUnsaved;  // the names put back are as unsaved as before
   CWorkerJob job(strName.c_str(), *m_pSelection);
   if (!OpenLoaded(job)) return false;
   m_bUnsaved = bUnsaved;
-  if (bKeepNames)
+  if (bKeepNames) {
     for (int b = 0; b < LINE_COUNT; ++b) m_pcfFile->setBitName(b, aszNames[b]);
+    ShowLinesInOrder(LinesFoundAgain(aShownBefore, aAllBefore, AllLineSources(*m_pcfFile)));
+  }
   m_nNamesWidth = bNamesShown ? NamesWidthFor() : static_cast<short>(0);
   // The zoom window where its times still lie in the capture, else the whole.
   if (!(ttMin < m_pcfFile->getFirstTime()) && !(m_pcfFile->getLastTime() < ttMax)) SetWindow(ttMin, ttMax);
@@ -235,7 +242,7 @@ bool CGraph::Reload(bool bKeepNames)
   if (zero.IsSet()) m_zero = zero;
   const bool bNotes = !m_pcfFile->m_astrNotes.empty();
   Redraw();
-  StartDecoders(aRequests);
+  m_bandCommands.StartDecoders(aRequests);
   if (m_bands.GetDecodingCount() > 0) Redraw();
   if (!bNotes && m_strFailure.empty()) ShowMessage(("Reloaded " + strName).c_str(), nullptr);
   return true;
@@ -479,7 +486,7 @@ bool CGraph::OpenViewOf(const std::string& strCapture)
     }
   }
   Redraw();
-  StartDecoders(aRequests);
+  m_bandCommands.StartDecoders(aRequests);
   if (m_bands.GetDecodingCount() > 0) Redraw();
   std::string strNotes;
   for (const std::string& strNote : astrNotes) strNotes += (strNotes.empty() ? "" : "; ") + strNote;

@@ -13,6 +13,12 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/linelist.h"
+#include "graph/windowmoves.h"
+#include "graph/mousecommands.h"
+#include "graph/measuring.h"
+#include "graph/bandcommands.h"
+#include "graph/drawbands.h"
 #include "graph/zoomstack.h"
 #include "decode/annotext.h"
 #include "decode/decoder.h"
@@ -136,6 +142,7 @@ extern char g_szRulerText[RULER_TEXT_SIZE];
 
 
 class CLineChoice;
+class CDumpListCursor;
 class CGraph;
 
 // The ruler callbacks: the readouts of the three rulers.
@@ -159,6 +166,14 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record = RECO
                    const std::vector<CDecoderRequest>& aDecoderRequests = std::vector<CDecoderRequest>());
 
 class CGraph {
+  // The rooms of the additions work on the graph's state.
+  friend class CBandCommands;
+  friend class CBandPainter;
+  friend class CLineLists;
+  friend class CWindowMoves;
+  friend class CMouseCommands;
+  friend class CMeasuring;
+
  public:
   // Starts graphics; ends the program with exit code 1 when it cannot.
   CGraph();
@@ -173,6 +188,12 @@ class CGraph {
   void Layout();
   // The time axis below the bands, shown while switched on; the bands make room.
   void SetTimeAxis(bool bShown);
+  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
+  // this order and lays the bands out for them; the caller redraws.
+  void ShowLines(const short* anBit, int nLines);
+  // The same for the lines anBit when they are another order than the
+  // shown one; none: nothing changes.
+  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -244,37 +265,10 @@ class CGraph {
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
-  // The window of u64Width ticks from u64Min, moved to lie within the
-  // capture, into the zoom history; false, with a beep, when it is the one
-  // shown (at the end already).
-  bool ShowSpan(std::uint64_t u64Min, std::uint64_t u64Width);
-
-  // --- Moving the window (navigate.cpp): every change goes into the zoom
-  // history; a step that changes nothing beeps.
-  // Carries out a command of the window's moves; false when nCommand is none.
-  bool ExecuteMove(short nCommand);
 
   // --- Measuring on the measuring ruler (measuring.cpp)
-  // Marker nMarker (0..MARKER_COUNT-1) at the measuring ruler's time; a
-  // marker already there is taken away.
-  void SetMarker(short nMarker);
-  // The current line one band down (nStep 1) or up (-1); up from the top
-  // band there is none.
-  void ChooseLine(short nStep);
-  // The measuring ruler to the current line's next (bNext) or previous
-  // change in another column, or its decoder band's frame; the window moves
-  // when it lies outside.
-  void MoveRulerToChange(bool bNext);
-  // The measuring ruler to the capture's trigger; a beep when it has none.
-  void MoveRulerToTrigger();
-  // The zero of the times shown at the measuring ruler; cleared when one is set.
-  void ToggleZero();
 
   // --- The mouse (mouse.cpp)
-  // The command of the next mouse event waiting, CMD_NONE when none waits or
-  // the event was carried out at once (the ruler placed, the window moved).
-  short NextMouseCommand();
-  short MouseCommand(const GFX_MOUSE_EVENT& ev);
 
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
@@ -294,19 +288,6 @@ class CGraph {
   // nowhere).
   void EchoCutMessagesTo(std::FILE* pFile);
 
-  // --- Decoder bands (decodebands.cpp): one band per decoder below the
-  // lines, shown only once a decoder is added.
-  // Decodes the attached capture with the parsed request off the
-  // window's thread, with its progress on the first message line (Esc stops
-  // it); true when its band was added, else the reason is on that line
-  // and in GetFailure.
-  bool AddDecoder(const CDecoderRequest& request);
-  // The decoders of -P on the start file: each band decodes off the
-  // window's thread and fills in while the window answers; the failures of
-  // those that cannot start stay on the first message line until the last
-  // band is there (its result then on the second).
-  void StartDecoders(const std::vector<CDecoderRequest>& aRequests);
-
   // --- Pictures (picture.cpp)
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
   // or why not, on the first message line; nothing else changes.
@@ -318,16 +299,6 @@ class CGraph {
   void ShowKeys();
   // The keys' screen itself, over the whole screen.
   void DrawKeys();
-  // View, Lines: the capture's lines listed over the screen, reordered and
-  // hidden there; Enter makes the list the shown lines, Esc keeps them.
-  void ChooseLines();
-  void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
-  // View, Lines on a dump: its variables listed; false when its header cannot be read.
-  bool ChooseDumpLines();
-  void DrawDumpList(const CLineChoice& choice, std::size_t nCursor);
-  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
-  // this order and lays the bands out for them; the caller redraws.
-  void ShowLines(const short* anBit, int nLines);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -346,19 +317,6 @@ class CGraph {
   // The bottom margin for the message lines, the time axis and the decoder
   // bands; the bands fitted anew to what is left.
   void UpdateBottomMargin();
-  // Redraws after the window moved; a measuring ruler shown stays on its column.
-  void RedrawKeepingRuler();
-  // 2x in (bIn) or out around ttAt, which keeps its column; a beep at the end.
-  bool ZoomAround(WORD48 ttAt, bool bIn);
-  // The measuring ruler to ttAt, the window moved to centre it when it lies outside.
-  void PutRulerAt(WORD48 ttAt);
-  // The line of the band at row y becomes the current line (a click on it).
-  void ChooseLineAt(int y);
-  // Pans the window so that the time under the press follows the pointer.
-  void DragTo(int xPointer);
-  // A region to zoom to chosen with the right button (or Ctrl and the left)
-  // across the traces, its edges shown as the zoom's; true when ev was its.
-  bool RegionCommand(const GFX_MOUSE_EVENT& ev, short x);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -369,14 +327,6 @@ class CGraph {
   void AppendReadoutAt(short x, short nMode);
   // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
   void AppendReadoutOf(WORD48 ttAt, short nMode);
-  // The time the measuring ruler at column x stands on: the exact time of
-  // the change (or trigger, or frame) Tab, Shift+Tab, T or a click near a
-  // change put it on, while that time lies in its column; else the
-  // column's time.
-  WORD48 RulerTimeAt(short x) const;
-  // A click at column x of the current line's band: the ruler onto a change
-  // of that line within SNAP_COLUMNS of it, the nearest; false when none.
-  bool SnapRulerToChange(short x);
   // What the measuring ruler at column x shows besides its time: the markers
   // and the current line's cycle on the second message line, the levels
   // beside the names.
@@ -393,31 +343,11 @@ class CGraph {
   void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
   void DrawTimeAxis();
   void DrawMarkers();
-  void DrawDecoderBands();
-  void DrawDecodingBand(std::size_t nBand);
-  // View, Decode: asks for a decoder option string and adds its band.
-  void AskDecoder();
-  // The decoder prompt's example, with the capture's first lines.
-  static std::string DecoderExample(const CCaptureFile& cf);
-  // View, Group: asks for a bus as -B takes it and adds its band.
-  void AskBus();
-  // Starts decoding the attached capture with the parsed request (its lines
-  // found in it here) off the window's thread, and returns at once: the band shows the progress
-  // in its place until the command loop takes the frames (NextCommand);
-  // false, with the reason told, when it cannot start.
-  bool StartDecoder(CDecoderRequest request);
-  // The first decoding band's result, once its worker ended: its frames
-  // become a band, or its failure is told; false when there was none.
-  bool TakeDecoded();
   // The shown capture is strName's (empty: no file's), watched in a window.
   void ShowFile(const std::string& strName);
   // Tells on the first message line that the shown file changed on disk,
   // once, when no ruler or menu holds the line.
   void TellFileChange();
-  // Before the command loop waits for a key: while bands decode, shows their
-  // progress and takes their results until a key or a mouse event comes;
-  // true when a band's result was taken.
-  bool AwaitDecodingOrKey();
   // Writes the shown capture with pfnWriter on a worker, waited for as
   // AwaitJob waits (pszDoing names it there); false with the reason.
   bool WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter, std::string& strReason);
@@ -481,12 +411,7 @@ class CGraph {
   std::size_t MessageCells() const;
   // pszText whole where EchoCutMessagesTo says, once for each text.
   void EchoCutMessage(const char* pszText);
-  // The window shown, as the steps take it.
-  TIME_SPAN Shown() const;
-  CWindowSteps Steps() const;
   short NamesWidthFor() const;
-  // The rows and columns the mouse is tested against.
-  TRACE_AREA TraceArea() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -530,7 +455,7 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
-  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
+  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
@@ -539,6 +464,16 @@ class CGraph {
   std::string m_strShownFile;      // the shown capture's file, for Reload; ShowFile
   CFileWatcher m_watch;            // that file watched while a window shows it; ShowFile
   bool m_bChangeToTell = false;    // the watched file changed and the line has not said so yet
+
+ public:
+  // The additions beyond the graph's own commands, each in a room of its
+  // own that works on this graph.
+  CBandCommands m_bandCommands{*this};  // the decoder bands' commands
+  CBandPainter m_bandPainter{*this};    // ... and their painter
+  CMeasuring m_measuring{*this}; // the graph whose ruler measures.
+  CMouseCommands m_mouse{*this}; // the graph the mouse works on.
+  CWindowMoves m_moves{*this}; // the graph whose time window moves.
+  CLineLists m_lineLists{*this}; // the graph whose lines are listed.
 };
 
 // The short accessors, last: nothing follows their bodies.

@@ -2,6 +2,7 @@
 // layout of an attached capture, with room for the time axis and the decoder
 // bands below the lines.
 #include "graph/graph.h"
+#include "graph/mousecommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -165,6 +166,24 @@ void CGraph::Layout()
 
 int TimeAxisHeight() { return textheight("W") + 6; }
 
+void CGraph::ShowLines(const short* anBit, int nLines)
+{
+  m_pcfFile->setShownLines(anBit, nLines);
+  m_currentLine.Clear();
+  FitBands();
+  if (m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
+  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
+    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
+}
+
+void CGraph::ShowLinesInOrder(const std::vector<short>& anBit)
+{
+  if (anBit.empty() || anBit.size() > static_cast<std::size_t>(LINE_COUNT)) return;
+  bool bSame = static_cast<int>(anBit.size()) == m_pcfFile->getNoOfLines();
+  for (int j = 0; bSame && j < m_pcfFile->getNoOfLines(); ++j) bSame = m_pcfFile->getLineMask(j) == (1u << anBit[j]);
+  if (!bSame) ShowLines(anBit.data(), static_cast<int>(anBit.size()));
+}
+
 void CGraph::SetTimeAxis(bool bShown)
 {
   m_bTimeAxis = bShown;
@@ -180,8 +199,3 @@ void CGraph::UpdateBottomMargin()
   if (m_pcfFile != nullptr) FitBands();
 }
 
-TRACE_AREA CGraph::TraceArea() const
-{
-  return {m_nNamesWidth, m_nMaxX, m_nMenuHeight, static_cast<short>(m_nMaxY - m_nBottomMargin), m_nTracePitch,
-          m_pcfFile != nullptr ? m_pcfFile->getNoOfLines() : static_cast<short>(0)};
-}

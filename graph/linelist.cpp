@@ -1,6 +1,7 @@
 // View, Lines: the capture's lines on one screen over the traces, the shown
 // ones first in their order, then the hidden ones; the list becomes the shown
-// lines only on Enter.
+// lines only on Enter. On a dump, its picked lines above its variables.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,11 @@
 #include "menu/menu.h"
 #include "menu/ruler.h"
 #include "graph/graph.h"
+#include "graph/linelist.h"
 #include "platform/keys.h"
 #include "platform/sysassert.h"
 #include "view/linechoice.h"
+#include "view/linelist.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ constexpr int LIST_TOP = 4;  // top of the title, pixels
 constexpr int LIST_ROW = 14; // pixels from one row to the next
 
 const char* const s_pszListTitle = "Lines: Up/Down, Space hides/shows, +/- moves, Enter applies, Esc";
-const char* const s_pszDumpTitle = "Lines: type to filter, Up/Down, Space picks, Enter reads them, Esc";
+const char* const s_pszDumpTitle = "Lines: type to filter, Space picks/hides, +/- moves, Del unpicks, Enter, Esc";
 constexpr std::size_t MAX_HEADER_BYTES = 64u << 20;  // a header longer than this is not listed
 
 bool IsDumpName(const std::string& strName)
@@ -73,16 +76,16 @@ bool ReadDumpVariables(const std::string& strName, std::vector<CHOOSABLE_VARIABL
 
 }  // namespace
 
-void CGraph::ChooseLines()
+void CLineLists::ChooseLines()
 {
-  if (m_pcfFile == nullptr) return;
-  if (IsDumpName(m_strShownFile) && ChooseDumpLines()) return;
+  if (m_graph.m_pcfFile == nullptr) return;
+  if (IsDumpName(m_graph.m_strShownFile) && ChooseDumpLines()) return;
   short anBit[LINE_COUNT];
   bool abShown[LINE_COUNT];
   int nRows = 0;
   WORD wListed = 0;
-  for (int j = 0; j < m_pcfFile->getNoOfLines(); ++j) {
-    const WORD wMask = m_pcfFile->getLineMask(j);
+  for (int j = 0; j < m_graph.m_pcfFile->getNoOfLines(); ++j) {
+    const WORD wMask = m_graph.m_pcfFile->getLineMask(j);
     short b = 0;
     while ((wMask >> b & 1) == 0) ++b;
     anBit[nRows] = b;
@@ -90,15 +93,15 @@ void CGraph::ChooseLines()
     wListed = static_cast<WORD>(wListed | wMask);
   }
   for (short b = 0; b < LINE_COUNT; ++b)
-    if ((m_pcfFile->getChangeMask() >> b & 1) != 0 && (wListed >> b & 1) == 0) {
+    if ((m_graph.m_pcfFile->getChangeMask() >> b & 1) != 0 && (wListed >> b & 1) == 0) {
       anBit[nRows] = b;
       abShown[nRows++] = false;
     }
   if (nRows == 0) return;
 
-  void* pSaved = std::malloc(imagesize(0, 0, m_nMaxX, m_nMaxY));
+  void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));
   SIG_ASSERT(pSaved, "GRAPHIC");
-  getimage(0, 0, m_nMaxX, m_nMaxY, pSaved);
+  getimage(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY, pSaved);
   int nCursor = 0;
   bool bApply = false;
   for (bool bDone = false; !bDone;) {
@@ -139,125 +142,113 @@ void CGraph::ChooseLines()
   int nShown = 0;
   for (int r = 0; r < nRows; ++r)
     if (abShown[r]) anShown[nShown++] = anBit[r];
-  bool bSame = nShown == m_pcfFile->getNoOfLines();
-  for (int j = 0; bSame && j < nShown; ++j) bSame = m_pcfFile->getLineMask(j) == (1u << anShown[j]);
+  bool bSame = nShown == m_graph.m_pcfFile->getNoOfLines();
+  for (int j = 0; bSame && j < nShown; ++j) bSame = m_graph.m_pcfFile->getLineMask(j) == (1u << anShown[j]);
   if (bSame) return;
-  ShowLines(anShown, nShown);
-  Redraw();
+  m_graph.ShowLines(anShown, nShown);
+  m_graph.Redraw();
 }
 
-void CGraph::ShowLines(const short* anBit, int nLines)
-{
-  m_pcfFile->setShownLines(anBit, nLines);
-  m_currentLine.Clear();
-  FitBands();
-  if (m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
-  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
-    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
-}
-
-void CGraph::DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor)
+void CLineLists::DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor)
 {
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, 0, m_nMaxX, m_nMaxY);
+  bar(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY);
   setcolor(GREEN);
   outtextxy(LIST_X, LIST_TOP, s_pszListTitle);
   for (int r = 0; r < nRows; ++r) {
     char szRow[80];
     std::snprintf(szRow, sizeof szRow, "%c %s D%-2d %s", r == nCursor ? '>' : ' ', abShown[r] ? "[x]" : "[ ]", anBit[r],
-                  m_pcfFile->getBitName(anBit[r]));
+                  m_graph.m_pcfFile->getBitName(anBit[r]));
     setcolor(r == nCursor ? YELLOW : WHITE);
     outtextxy(LIST_X, LIST_TOP + (r + 1) * LIST_ROW, szRow);
   }
   setcolor(WHITE);
 }
 
-bool CGraph::ChooseDumpLines()
+bool CLineLists::ChooseDumpLines()
 {
   std::vector<CHOOSABLE_VARIABLE> aVariables;
-  if (!ReadDumpVariables(m_strShownFile, aVariables)) return false;
+  if (!ReadDumpVariables(m_graph.m_strShownFile, aVariables)) return false;
   CLineChoice choice(std::move(aVariables));
-  // The lines shown now are picked first, by the names the dump gave them.
-  std::string strShown;
-  for (int j = 0; j < m_pcfFile->getNoOfLines(); ++j) {
-    if (!strShown.empty()) strShown += ',';
-    strShown += m_pcfFile->getLineName(j);
-  }
-  choice.PickNamed(strShown);
-  const std::string strBefore = choice.SelectionTerms();
+  // The lines read now come up picked, by the variable each came from: the
+  // shown ones in their order, then the hidden ones.
+  const std::vector<LINE_SOURCE> aShown = ShownLineSources(*m_graph.m_pcfFile);
+  for (const LINE_SOURCE& line : aShown) choice.Pick(choice.RowNamed(line.strSource));
+  for (const LINE_SOURCE& line : AllLineSources(*m_graph.m_pcfFile))
+    if (choice.Pick(choice.RowNamed(line.strSource))) choice.ToggleHidden(choice.Chosen().size() - 1);
+  const CLineChoice before = choice;
 
-  void* pSaved = std::malloc(imagesize(0, 0, m_nMaxX, m_nMaxY));
+  void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));
   SIG_ASSERT(pSaved, "GRAPHIC");
-  getimage(0, 0, m_nMaxX, m_nMaxY, pSaved);
-  std::size_t nCursor = 0;  // into choice.Shown()
-  bool bApply = false;
-  for (bool bDone = false; !bDone;) {
-    DrawDumpList(choice, nCursor);
-    const WORD wKey = GetKey();
-    const std::size_t nShown = choice.Shown().size();
-    if (wKey == KEY_UP && nCursor > 0) {
-      --nCursor;
-    } else if (wKey == KEY_DOWN && nCursor + 1 < nShown) {
-      ++nCursor;
-    } else if (wKey == ' ' && nCursor < nShown) {
-      const std::size_t nRow = choice.Shown()[nCursor];
-      if (choice.Picked(nRow)) {
-        for (std::size_t k = 0; k < choice.Chosen().size(); ++k)
-          if (choice.Chosen()[k].nRow == nRow) {
-            choice.Unpick(k);
-            break;
-          }
-      } else if (!choice.Pick(nRow)) {
-        Beep();
-      }
-    } else if (wKey == KEY_BACKSPACE) {
-      std::string strFilter = choice.Filter();
-      if (!strFilter.empty()) strFilter.pop_back();
-      choice.SetFilter(strFilter);
-      nCursor = 0;
-    } else if (wKey == KEY_ENTER) {
-      // At least one line: a window of no bands has nothing to draw.
-      if (choice.Chosen().empty()) {
-        Beep();
-      } else {
-        bApply = bDone = true;
-      }
-    } else if (wKey == KEY_ESC) {
-      bDone = true;
-    } else if (wKey > ' ' && wKey < 0x7F) {
-      choice.SetFilter(choice.Filter() + static_cast<char>(wKey));
-      nCursor = 0;
-    }
+  getimage(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY, pSaved);
+  CDumpListCursor cursor(choice);
+  CDumpListCursor::LIST_STEP eStep = CDumpListCursor::LIST_GOES_ON;
+  while (eStep != CDumpListCursor::LIST_APPLIES && eStep != CDumpListCursor::LIST_LEAVES) {
+    DrawDumpList(choice, cursor);
+    eStep = cursor.Key(GetKey());
+    if (eStep == CDumpListCursor::LIST_BEEPS) Beep();
   }
   putimage(0, 0, pSaved, COPY_PUT);
   std::free(pSaved);
-  if (!bApply || choice.SelectionTerms() == strBefore) return true;
-  m_chosenSelection.strTerms = choice.SelectionTerms();
-  m_pSelection = &m_chosenSelection;
-  Reload(false);
+  if (eStep != CDumpListCursor::LIST_APPLIES) return true;
+  // Only other variables need the dump read again; an order or lines hidden
+  // are shown as they are.
+  std::vector<std::size_t> anRows, anRowsBefore;
+  for (const CHOSEN_LINE& line : choice.Chosen()) anRows.push_back(line.nRow);
+  for (const CHOSEN_LINE& line : before.Chosen()) anRowsBefore.push_back(line.nRow);
+  std::sort(anRows.begin(), anRows.end());
+  std::sort(anRowsBefore.begin(), anRowsBefore.end());
+  m_graph.m_chosenSelection.strTerms = choice.SelectionTerms();
+  m_graph.m_pSelection = &m_graph.m_chosenSelection;
+  if (anRows != anRowsBefore && !m_graph.Reload(false)) return true;
+  short anBit[LINE_COUNT];
+  int nLines = 0;
+  const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_graph.m_pcfFile);
+  for (const CHOSEN_LINE& line : choice.Chosen()) {
+    if (line.bHidden) continue;
+    for (const LINE_SOURCE& read : aRead)
+      if (read.strSource == choice.Rows()[line.nRow].strName) anBit[nLines++] = read.nBit;
+  }
+  // Picked lines that do not change are no lines of the capture.
+  if (nLines == 0) return true;
+  m_graph.ShowLines(anBit, nLines);
+  m_graph.Redraw();
   return true;
 }
 
-void CGraph::DrawDumpList(const CLineChoice& choice, std::size_t nCursor)
+void CLineLists::DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor)
 {
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, 0, m_nMaxX, m_nMaxY);
+  bar(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY);
   setcolor(GREEN);
   outtextxy(LIST_X, LIST_TOP, s_pszDumpTitle);
   setcolor(WHITE);
   const std::string strFilter = "Filter: " + choice.Filter() + "_";
   outtextxy(LIST_X, LIST_TOP + LIST_ROW, strFilter.c_str());
-  const std::size_t nFit = static_cast<std::size_t>((m_nMaxY - LIST_TOP) / LIST_ROW - 2);
-  const std::size_t nFirst = nCursor >= nFit ? nCursor - nFit + 1 : 0;
+  // The picked lines, a heading, then the variables that fit the filter:
+  // as many rows as fit, the cursor's among them.
+  const std::size_t nFit = static_cast<std::size_t>((m_graph.m_nMaxY - LIST_TOP) / LIST_ROW - 2);
+  const std::size_t nFirst = cursor.Row() >= nFit ? cursor.Row() - nFit + 1 : 0;
+  const std::size_t nPicked = choice.Chosen().size();
   const std::vector<std::size_t>& anShown = choice.Shown();
-  for (std::size_t r = nFirst; r < anShown.size() && r < nFirst + nFit; ++r) {
-    const CHOICE_ROW& row = choice.Rows()[anShown[r]];
-    const CHOOSABLE_VARIABLE& var = choice.Variables()[row.nVariable];
+  for (std::size_t r = nFirst; r < nPicked + 1 + anShown.size() && r < nFirst + nFit; ++r) {
+    const int y = LIST_TOP + static_cast<int>(r - nFirst + 2) * LIST_ROW;
     char szRow[100];
-    std::snprintf(szRow, sizeof szRow, "%c %s %-40.40s %2d %s", r == nCursor ? '>' : ' ',
-                  choice.Picked(anShown[r]) ? "[x]" : "[ ]", row.strName.c_str(), var.nWidth, var.strKind.c_str());
-    setcolor(r == nCursor ? YELLOW : WHITE);
-    outtextxy(LIST_X, LIST_TOP + static_cast<int>(r - nFirst + 2) * LIST_ROW, szRow);
+    if (r == nPicked) {
+      setcolor(GREEN);
+      outtextxy(LIST_X, y, nPicked == 0 ? "No line picked. Variables:" : "Variables:");
+      continue;
+    }
+    const bool bPicked = r < nPicked;
+    const std::size_t nRow = bPicked ? choice.Chosen()[r].nRow : anShown[r - nPicked - 1];
+    const CHOICE_ROW& row = choice.Rows()[nRow];
+    const CHOOSABLE_VARIABLE& var = choice.Variables()[row.nVariable];
+    // A picked line's mark says whether it is shown, a variable's whether it is picked.
+    const bool bMarked = bPicked ? !choice.Chosen()[r].bHidden : choice.Picked(nRow);
+    std::snprintf(szRow, sizeof szRow, "%c %s %-40.40s %2d %s", r == cursor.Row() ? '>' : ' ', bMarked ? "[x]" : "[ ]",
+                  row.strName.c_str(), var.nWidth, var.strKind.c_str());
+    setcolor(r == cursor.Row() ? YELLOW : WHITE);
+    outtextxy(LIST_X, y, szRow);
   }
   setcolor(WHITE);
 }

@@ -7,74 +7,75 @@
 
 #include "capture/capturefile.h"
 #include "graph/graph.h"
+#include "graph/measuring.h"
 #include "menu/ruler.h"
 
-void CGraph::SetMarker(short nMarker)
+void CMeasuring::SetMarker(short nMarker)
 {
-  if (m_pRuler == nullptr || nMarker < 0 || nMarker >= MARKER_COUNT) return;
-  m_markers.Toggle(nMarker, RulerTimeAt(m_pRuler->GetX()));
-  RedrawKeepingRuler();
+  if (m_graph.m_pRuler == nullptr || nMarker < 0 || nMarker >= MARKER_COUNT) return;
+  m_graph.m_markers.Toggle(nMarker, RulerTimeAt(m_graph.m_pRuler->GetX()));
+  m_graph.m_moves.RedrawKeepingRuler();
 }
 
-void CGraph::ChooseLine(short nStep)
+void CMeasuring::ChooseLine(short nStep)
 {
-  if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
+  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) return;
   // Below the lines come the decoder bands.
-  if (!m_currentLine.Step(nStep, m_pcfFile->getNoOfLines() + m_bands.GetDecodedCount())) {
+  if (!m_graph.m_currentLine.Step(nStep, m_graph.m_pcfFile->getNoOfLines() + m_graph.m_bands.GetDecodedCount())) {
     Beep();
     return;
   }
-  ShowRulerPosition(m_pRuler->GetX(), m_nRulerMode);
+  m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
 }
 
-void CGraph::ChooseLineAt(int y)
+void CMeasuring::ChooseLineOfBand(int nBand)
 {
-  if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
-  if (!m_currentLine.Choose(TraceArea().BandAt(y))) return;
-  ShowRulerPosition(m_pRuler->GetX(), m_nRulerMode);
+  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) return;
+  if (!m_graph.m_currentLine.Choose(nBand)) return;
+  m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
 }
 
-void CGraph::MoveRulerToChange(bool bNext)
+void CMeasuring::MoveRulerToChange(bool bNext)
 {
-  const short nLine = m_currentLine.Get();
-  if (m_pRuler != nullptr && m_pcfFile != nullptr && nLine >= m_pcfFile->getNoOfLines()) {
+  const short nLine = m_graph.m_currentLine.Get();
+  if (m_graph.m_pRuler != nullptr && m_graph.m_pcfFile != nullptr && nLine >= m_graph.m_pcfFile->getNoOfLines()) {
     // A decoder band's frames.
     const std::uint64_t w64From =
-        (WORD48::FromNative(Columns().ColumnStart(m_pRuler->GetX() + (bNext ? 1 : 0))) - m_ttOrigin).AsNative();
+        (WORD48::FromNative(m_graph.Columns().ColumnStart(m_graph.m_pRuler->GetX() + (bNext ? 1 : 0))) - m_graph.m_ttOrigin).AsNative();
     std::uint64_t w64Start = 0;
-    if (!m_bands.FindFrame(static_cast<short>(nLine - m_pcfFile->getNoOfLines()), w64From, bNext, w64Start)) {
+    if (!m_graph.m_bands.FindFrame(static_cast<short>(nLine - m_graph.m_pcfFile->getNoOfLines()), w64From, bNext, w64Start)) {
       Beep();
       return;
     }
-    PutRulerAt(m_ttOrigin + WORD48::FromNative(w64Start));
+    PutRulerAt(m_graph.m_ttOrigin + WORD48::FromNative(w64Start));
     return;
   }
-  if (m_pRuler == nullptr || m_pcfFile == nullptr || nLine < 0 || !m_tsSummary.IsOrdered()) {
+  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr || nLine < 0 || !m_graph.m_tsSummary.IsOrdered()) {
     Beep();
     return;
   }
   const std::size_t nChange =
-      CCurrentLine::FindChange(m_tsSummary, Columns(), m_pRuler->GetX(), m_pcfFile->getLineMask(nLine), bNext);
+      CCurrentLine::FindChange(m_graph.m_tsSummary, m_graph.Columns(), m_graph.m_pRuler->GetX(), m_graph.m_pcfFile->getLineMask(nLine), bNext);
   if (nChange == CTraceSummary::NONE) {
     Beep();
     return;
   }
-  PutRulerAt(m_tsSummary.TimeOf(nChange));
+  PutRulerAt(m_graph.m_tsSummary.TimeOf(nChange));
 }
 
-bool CGraph::SnapRulerToChange(short x)
+bool CMeasuring::SnapRulerToChange(short x)
 {
-  const short nLine = m_currentLine.Get();
-  if (m_pRuler == nullptr || m_pcfFile == nullptr || nLine < 0 || nLine >= m_pcfFile->getNoOfLines() ||
-      !m_tsSummary.IsOrdered())
+  const short nLine = m_graph.m_currentLine.Get();
+  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr || nLine < 0 || nLine >= m_graph.m_pcfFile->getNoOfLines() ||
+      !m_graph.m_tsSummary.IsOrdered())
     return false;
-  const WORD wMask = m_pcfFile->getLineMask(nLine);
+  const WORD wMask = m_graph.m_pcfFile->getLineMask(nLine);
   // The changes in the columns from x - SNAP_COLUMNS on, while they lie within reach.
   std::size_t nBest = CTraceSummary::NONE;
   int nBestDistance = SNAP_COLUMNS + 1;
-  for (std::size_t n = CCurrentLine::FindChange(m_tsSummary, Columns(), static_cast<short>(x - SNAP_COLUMNS - 1), wMask, true);
-       n != CTraceSummary::NONE && n < m_tsSummary.GetCount(); n = m_tsSummary.NextChange(n, wMask)) {
-    const int nDistance = TimeToColumn(m_tsSummary.TimeOf(n)) - x;
+  for (std::size_t n = CCurrentLine::FindChange(m_graph.m_tsSummary, m_graph.Columns(), static_cast<short>(x - SNAP_COLUMNS - 1), wMask, true);
+       n != CTraceSummary::NONE && n < m_graph.m_tsSummary.GetCount(); n = m_graph.m_tsSummary.NextChange(n, wMask)) {
+    const int nDistance = m_graph.TimeToColumn(m_graph.m_tsSummary.TimeOf(n)) - x;
     if (nDistance > SNAP_COLUMNS) break;
     if (std::abs(nDistance) < nBestDistance) {
       nBestDistance = std::abs(nDistance);
@@ -82,33 +83,33 @@ bool CGraph::SnapRulerToChange(short x)
     }
   }
   if (nBest == CTraceSummary::NONE) return false;
-  PutRulerAt(m_tsSummary.TimeOf(nBest));
+  PutRulerAt(m_graph.m_tsSummary.TimeOf(nBest));
   return true;
 }
 
-void CGraph::MoveRulerToTrigger()
+void CMeasuring::MoveRulerToTrigger()
 {
-  if (m_pRuler == nullptr || m_pcfFile == nullptr) {
+  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) {
     Beep();
     return;
   }
-  if (m_pcfFile->getTriggerSample() < 0) {
+  if (m_graph.m_pcfFile->getTriggerSample() < 0) {
     // The readout stays on line 1; why nothing moved goes below it.
     Beep();
-    ShowMessage(g_szRulerText, "no trigger in this capture: T goes to the trigger of a recording with -t");
+    m_graph.ShowMessage(g_szRulerText, "no trigger in this capture: T goes to the trigger of a recording with -t");
     return;
   }
-  PutRulerAt(CCaptureFile::getTime(m_pcfFile->getSample(m_pcfFile->getTriggerSample())));
+  PutRulerAt(CCaptureFile::getTime(m_graph.m_pcfFile->getSample(m_graph.m_pcfFile->getTriggerSample())));
 }
 
-void CGraph::ToggleZero()
+void CMeasuring::ToggleZero()
 {
-  if (m_pRuler == nullptr || m_pcfFile == nullptr) return;
-  if (m_zero.IsSet()) {
-    m_zero.Clear();
+  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) return;
+  if (m_graph.m_zero.IsSet()) {
+    m_graph.m_zero.Clear();
   } else {
-    m_zero.Set(RulerTimeAt(m_pRuler->GetX()));
+    m_graph.m_zero.Set(RulerTimeAt(m_graph.m_pRuler->GetX()));
   }
   // The readouts and the time axis count from it now.
-  RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }

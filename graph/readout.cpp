@@ -5,6 +5,7 @@
 
 #include "capture/capturefile.h"
 #include "graph/graph.h"
+#include "graph/measuring.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 #include "timearith/nanos.h"
@@ -57,9 +58,9 @@ void CGraph::AppendReadoutOf(WORD48 ttAt, short nMode)
   AppendText(m_zero.Readout(ttAt, m_pcfFile->getFrequency(), m_nRulerMode).substr(0, TIME_TEXT_MAX).c_str());
 }
 
-WORD48 CGraph::RulerTimeAt(short x) const
+WORD48 CMeasuring::RulerTimeAt(short x) const
 {
-  return m_bRulerExact && TimeToColumn(m_ttRulerExact) == x ? m_ttRulerExact : ColumnToTime(x);
+  return m_graph.m_bRulerExact && m_graph.TimeToColumn(m_graph.m_ttRulerExact) == x ? m_graph.m_ttRulerExact : m_graph.ColumnToTime(x);
 }
 
 void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom)
@@ -86,7 +87,7 @@ void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nR
 void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
-  AppendReadoutOf(RulerTimeAt(x), nMode);
+  AppendReadoutOf(m_measuring.RulerTimeAt(x), nMode);
   // The frames of the decoder bands under the ruler, where there are any:
   // those drawn in its column, from its first time to its last.
   if (m_bands.GetDecodedCount() > 0) {
@@ -102,7 +103,7 @@ void CGraph::ShowRulerPosition(short x, short nMode)
 void CGraph::ShowMeasurements(short x)
 {
   if (m_pcfFile == nullptr) return;
-  const WORD48 ttRuler = RulerTimeAt(x);
+  const WORD48 ttRuler = m_measuring.RulerTimeAt(x);
   // Levels and cycles as the column shows them: with the changes drawn in it.
   WORD48 ttColumnEnd = WORD48::FromNative(Columns().ColumnStart(x + 1)) - WORD48(1);
   if (ttColumnEnd < ttRuler) ttColumnEnd = ttRuler;

@@ -46,6 +46,13 @@ void CLineChoice::SetFilter(const std::string& strFilter)
   }
 }
 
+std::size_t CLineChoice::RowNamed(const std::string& strName) const
+{
+  for (std::size_t n = 0; n < m_aRows.size(); ++n)
+    if (m_aRows[n].strName == strName) return n;
+  return m_aRows.size();
+}
+
 bool CLineChoice::Picked(std::size_t nRow) const
 {
   for (const CHOSEN_LINE& line : m_aChosen)

@@ -56,6 +56,8 @@ class CLineChoice {
   void PickNamed(const std::string& strTerms);
   // Takes the nChosen'th picked line off the list.
   void Unpick(std::size_t nChosen);
+  // The row named strName exactly (as Rows() names it); Rows().size() when none is.
+  std::size_t RowNamed(const std::string& strName) const;
   // True when nRow is picked.
   bool Picked(std::size_t nRow) const;
   // Moves the nChosen'th picked line one up (nStep -1) or down (+1); its

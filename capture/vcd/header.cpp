@@ -465,6 +465,15 @@ std::size_t CVcdHeader::NamedCount() const
   return nNamed;
 }
 
+std::string CVcdHeader::PathOf(const CANDIDATE& cand) const
+{
+  const VCD_DECL& decl = m_aDecls[cand.nDecl];
+  std::string strPath;
+  for (const std::string& strScope : decl.astrScopes) strPath.append(strScope).append(1, '.');
+  if (decl.eKind == KIND_BIT) return strPath + decl.strBase + decl.strSelect;
+  return strPath + decl.strBase + "[" + std::to_string(decl.nLowBit + decl.nBitStep * static_cast<int>(cand.nBit)) + "]";
+}
+
 bool CVcdHeader::ChooseLines(bool bAssigned)
 {
   std::size_t anSkipped[KIND_COUNT] = {};

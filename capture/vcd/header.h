@@ -121,6 +121,9 @@ class CVcdHeader {
   bool AddCandidates();
   // Candidates with a name: those that can be lines.
   std::size_t NamedCount() const;
+  // The candidate's variable as -s names it with all its scopes, its bit
+  // with it for a vector's: "top.cpu.data[1]"; UTF-8 as in the dump.
+  std::string PathOf(const CANDIDATE& cand) const;
   // The lines: up to 16 candidates that change, in declaration order (already
   // bAssigned to all of them when there are no more than 16).
   bool ChooseLines(bool bAssigned);

@@ -4,7 +4,8 @@
 // was off) is told in the capture's notes. The reader's rooms: words.h (the
 // words and the messages' texts), header.h (variables, -s, the lines chosen),
 // changes.h (the values and the one loop over the changes), reader.h (the
-// one-thread reader), parts.cpp (the changes read in parts side by side).
+// one-thread reader), parts.cpp (the changes read in parts side by side),
+// passes.cpp (the dump read whole with them: header, passes, notes).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -41,6 +42,7 @@ bool ReadDump(const char* pData, std::size_t nBytes, CCaptureFile& cf, int nPart
   cf.m_nSamples = 0;
   cf.m_astrNotes.clear();
   cf.m_bLinesStill = false;
+  for (std::string& str : cf.m_astrLineSource) str.clear();
   cf.m_awUnknown.clear();
   cf.m_awHighZ.clear();
   vcd::CVcdReader reader(pData, nBytes, cf, cf.m_selection.strTerms, nParts, bMapped);

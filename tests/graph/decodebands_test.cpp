@@ -132,7 +132,7 @@ TEST_F(DecodeBandsTest, KeysAreCarriedOutWhileABandDecodesAndItsFramesComeAfter)
 {
   constexpr int FRAMES = 30000;
   Graph().Attach(NewLongUartCapture(FRAMES));
-  ASSERT_TRUE(Graph().ShowSpan(BASE, 100000));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE, 100000));
   Graph().Redraw();
   const std::uint64_t u64MinBefore = Graph().GetWindowMin().AsNative();
   const short nMarginBefore = Graph().GetBottomMargin();
@@ -167,7 +167,7 @@ TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
   Graph().Redraw();
   const short nMarginBefore = Graph().GetBottomMargin();
   const std::vector<CDecoderRequest> aRequests{Parsed("uart:rx=TX"), Parsed("uart:rx=0:baudrate=10000")};
-  Graph().StartDecoders(aRequests);
+  Graph().m_bandCommands.StartDecoders(aRequests);
   EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0) << "nothing waits for the decoding";
   ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
@@ -184,7 +184,7 @@ TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
   EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().GetBands().GetDecoded()[0].aAnnotations.size()) + " annotations");
   // Without a capture (a start file that could not be shown) nothing starts.
   Graph().Attach(nullptr);
-  Graph().StartDecoders(aRequests);
+  Graph().m_bandCommands.StartDecoders(aRequests);
   EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
 }
 
@@ -192,7 +192,7 @@ TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
 {
   Graph().Attach(NewUartCapture());
   Graph().Redraw();
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().Redraw();
   // Down twice: past the two lines' bands onto the decoder band.
   Run({KEY_F8, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_TAB});
@@ -221,8 +221,8 @@ TEST_F(DecodeBandsTest, ANewCaptureTakesTheBandsAway)
 {
   Graph().Attach(NewUartCapture());
   const short nMarginBefore = Graph().GetBottomMargin();
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0")));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0")));
   EXPECT_EQ(Graph().GetBands().GetDecoded()[1].strName, "uart-2");
   Graph().Attach(NewStandardCapture());
   EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
@@ -235,7 +235,7 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / "sigtrace-srd.so"))
     GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
   Graph().Attach(NewUartCapture());
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("pwm:data=D0"))) << MessageLine1();
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("pwm:data=D0"))) << MessageLine1();
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
   Graph().Redraw();
   const DECODED& decoded = Graph().GetBands().GetDecoded()[0];
@@ -250,7 +250,7 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
     waves.Set(t + 250, 0, false);
   }
   Graph().Attach(dectest::CaptureOf(waves.Changes(52000), {"PWM"}).release());
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("pwm:data=PWM"))) << MessageLine1();
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("pwm:data=PWM"))) << MessageLine1();
   const DECODED& steady = Graph().GetBands().GetDecoded()[0];
   EXPECT_EQ(steady.aAnnotations.size(), 2u * 49);
   EXPECT_EQ(steady.astrTexts.size(), 2u);
@@ -261,7 +261,7 @@ TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
 {
   Graph().Attach(NewGuessedRateCapture());
   Graph().Redraw();
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0")));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0")));
   EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strWarning, "2000 baud guessed (no standard rate within 2%): give baudrate=<rate>");
   Graph().Redraw();
   const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
@@ -289,9 +289,9 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
     ASSERT_TRUE(pcf->save("AGAIN.DAT"));
   }
   ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().GetCapture()->setLineName(0, "RXD");
-  ASSERT_TRUE(Graph().ShowSpan(BASE + 10000, 2000));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 10000, 2000));
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, KEY_ESC});
   const WORD48 ttMarker = Graph().GetMarkers().Get(0);
@@ -334,7 +334,7 @@ TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
   }
   Graph().Attach(dectest::CaptureOf(waves.Changes(400000001000u), {"DATA"}).release());
   Graph().Redraw();
-  Graph().StartDecoders({Parsed("pwm:data=DATA")});
+  Graph().m_bandCommands.StartDecoders({Parsed("pwm:data=DATA")});
   ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
   const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
   std::string strBand;
@@ -375,9 +375,9 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   }
   ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
   EXPECT_EQ(MessageLine1(), "") << "no view beside it yet";
-  ASSERT_TRUE(Graph().AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().GetCapture()->setLineName(0, "RXD");
-  ASSERT_TRUE(Graph().ShowSpan(BASE + 10000, 2000));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 10000, 2000));
   Graph().SetTimeAxis(true);
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, '0', KEY_INSERT, KEY_ESC});

@@ -1,6 +1,7 @@
 // View, Lines through the command loop: the list over the traces, lines moved
 // and hidden there, Enter making them the shown lines, Esc keeping them.
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -57,7 +58,7 @@ TEST_F(LineListTest, TheListNamesTheLinesAndEnterRedrawsTheBands)
   Graph().GetCapture()->setLineName(1, "CLK");
   const short anBit[] = {0, 2};
   const bool abShown[] = {true, false};
-  Graph().DrawLineList(anBit, abShown, 2, 1);
+  Graph().m_lineLists.DrawLineList(anBit, abShown, 2, 1);
   EXPECT_EQ(ReadText(8, 4, 6), "Lines:");
   EXPECT_EQ(ReadText(8, 4 + 14, 12), "  [x] D0  D0");
   EXPECT_EQ(ReadText(8, 4 + 28, 13), "> [ ] D2  CLK");
@@ -103,6 +104,97 @@ TEST_F(LineListTest, SaveViewKeepsTheLinesAndTheirOrder)
   EXPECT_EQ(MessageLine1(), "View CAPTURE.view opened, as far as it fits");
   EXPECT_EQ(MessageLine2(), "line D7 of lines does not change in the capture");
   EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0001}));
+}
+
+// A dump of two variables named rst, a vector and a clock.
+void WriteTopDump()
+{
+  std::ofstream("TOP.vcd") << "$timescale 1ns $end\n"
+                              "$scope module top $end\n"
+                              "$var wire 1 ! clk $end\n"
+                              "$scope module cpu $end\n"
+                              "$var wire 1 \" rst $end\n"
+                              "$var wire 4 # data [3:0] $end\n"
+                              "$upscope $end\n"
+                              "$scope module io $end\n"
+                              "$var wire 1 $ rst $end\n"
+                              "$upscope $end\n"
+                              "$upscope $end\n"
+                              "$enddefinitions $end\n"
+                              "#0\n0!\n0\"\nb0000 #\n0$\n"
+                              "#10\n1!\n1\"\nb1010 #\n1$\n"
+                              "#20\n0!\nb0101 #\n";
+}
+
+std::vector<std::string> ShownNames(const CCaptureFile& cf)
+{
+  std::vector<std::string> astr;
+  for (int j = 0; j < cf.getNoOfLines(); ++j) astr.emplace_back(cf.getLineName(j));
+  return astr;
+}
+
+// A dump's list: its picked lines above its variables, moved and hidden
+// there as a capture's lines are; a new pick reads the dump again, the
+// lines then in the list's order.
+TEST_F(LineListTest, ADumpsPickedLinesAreMovedHiddenAndShownInTheirOrder)
+{
+  WriteTopDump();
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  ASSERT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk", "cpu.rst", "io.rst"}));
+
+  Run({KEY_ALT_V, 'l', '+', KEY_DOWN, ' ', KEY_ENTER});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"cpu.rst", "clk"}));
+  EXPECT_EQ(std::popcount(Graph().GetCapture()->getChangeMask()), 3) << "io.rst hidden, still read";
+
+  // The hidden line comes up hidden, below the shown ones; shown again and moved up.
+  Run({KEY_ALT_V, 'l', KEY_DOWN, KEY_DOWN, ' ', '-', KEY_ENTER});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"cpu.rst", "io.rst", "clk"}));
+
+  // A variable picked: read again, the list's order kept, the new line last.
+  Run({KEY_ALT_V, 'l', 'd', 'a', 't', 'a', '[', '3', ' ', KEY_UP, '-', KEY_ENTER});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"cpu.rst", "io.rst", "data[3]", "clk"}));
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 4);
+}
+
+// -s gives the first choice and its order; the list picks by the variable,
+// so of two variables of one name only the shown one comes up picked.
+TEST_F(LineListTest, DashSGivesTheOrderAndTheListPicksByTheVariable)
+{
+  WriteTopDump();
+  DUMP_SELECTION selection;
+  selection.strTerms = "io.rst,clk";
+  Graph().UseSelection(selection);
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"rst", "clk"}));
+  EXPECT_EQ(Graph().GetCapture()->m_astrLineSource[1], "top.io.rst");
+
+  // Enter on the list as it comes up changes nothing: cpu.rst is not picked.
+  Run({KEY_ALT_V, 'l', KEY_ENTER});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"rst", "clk"}));
+  EXPECT_EQ(std::popcount(Graph().GetCapture()->getChangeMask()), 2);
+}
+
+// Reload (Ctrl+R) shows the lines in the order they were shown: a
+// capture's by bit, a dump's by variable.
+TEST_F(LineListTest, ReloadKeepsTheLinesOrder)
+{
+  {
+    std::unique_ptr<CCaptureFile> pcf(NewStandardCapture());
+    ASSERT_TRUE(pcf->save("CAPTURE.DAT"));
+  }
+  ASSERT_TRUE(Graph().OpenFile("CAPTURE.DAT"));
+  Run({KEY_ALT_V, 'l', '+', KEY_ENTER});
+  ASSERT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0004, 0x0001}));
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(MessageLine1(), "Reloaded CAPTURE.DAT");
+  EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0004, 0x0001}));
+
+  WriteTopDump();
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  Run({KEY_ALT_V, 'l', KEY_DOWN, KEY_DOWN, '-', '-', KEY_DOWN, KEY_DOWN, ' ', KEY_ENTER});
+  ASSERT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"io.rst", "clk"}));
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"io.rst", "clk"}));
 }
 
 // View, Lines on a dump lists its variables: typing filters them, Backspace

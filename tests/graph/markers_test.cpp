@@ -226,8 +226,8 @@ TEST_F(MarkersTest, AClickOnABandPlacesTheRulerAndMakesItsLineTheCurrentOne)
 {
   AttachStandard();
   auto Click = [this](int x, int y) {
-    Graph().MouseCommand({MOUSE_PRESS, MOUSE_LEFT, 1, 0, static_cast<short>(x), static_cast<short>(y)});
-    Graph().MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, static_cast<short>(x), static_cast<short>(y)});
+    Graph().m_mouse.MouseCommand({MOUSE_PRESS, MOUSE_LEFT, 1, 0, static_cast<short>(x), static_cast<short>(y)});
+    Graph().m_mouse.MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, static_cast<short>(x), static_cast<short>(y)});
   };
   Click(174, BAND1_HIGH);
   ASSERT_NE(Graph().GetRuler(), nullptr);
@@ -310,8 +310,8 @@ TEST_F(MarkersTest, TheRulerOnAChangeReadsTheChangesExactTime)
   // A click two columns right of the change on its band.
   const short xChange = Graph().TimeToColumn(ttFirst);
   const short xClick = static_cast<short>(xChange + 2);
-  Graph().MouseCommand({MOUSE_PRESS, MOUSE_LEFT, 1, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
-  Graph().MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
+  Graph().m_mouse.MouseCommand({MOUSE_PRESS, MOUSE_LEFT, 1, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
+  Graph().m_mouse.MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
   ASSERT_NE(Graph().GetRuler(), nullptr);
   EXPECT_EQ(Graph().GetRuler()->GetX(), xChange);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s");
