@@ -75,7 +75,7 @@ TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
   SetForeignNoProgressLimit(0);  // only Esc can end it
   Graph().Attach(NewSparseCapture());
   Graph().Redraw();
-  Graph().StartDecoders({CanStuck()});
+  Graph().m_bandCommands.StartDecoders({CanStuck()});
   ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
   // Its progress shows once it has decoded for a while: inside the first chunk by then.
   const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -99,7 +99,7 @@ TEST_F(StuckDecoderTest, NoProgressForTheLimitStopsItAndTheBandSaysSo)
   SetForeignNoProgressLimit(200);
   Graph().Attach(NewSparseCapture());
   Graph().Redraw();
-  Graph().StartDecoders({CanStuck()});
+  Graph().m_bandCommands.StartDecoders({CanStuck()});
   ASSERT_TRUE(FinishDecoding()) << "the limit did not stop the decoder";
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
   const std::size_t nAnnotations = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
