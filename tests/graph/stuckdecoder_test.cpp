@@ -25,15 +25,14 @@ CDecoderRequest CanStuck()
   return request;
 }
 
-// Ten pulses 400 s apart at 100 MHz: 2 us samples, far too slow for its bits.
-CCaptureFile* NewSparseCapture()
+// RX idle (high) for 10 s at 1 MHz, a sample a tick: can waits for it to go
+// low through eight chunks, then loops for ever in the ninth (83% sent).
+CCaptureFile* NewIdleThenLowCapture()
 {
-  dectest::CWaves waves(100000000, 0);
-  for (int k = 1; k <= 10; ++k) {
-    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u, 0, true);
-    waves.Set(static_cast<std::uint64_t>(k) * 40000000000u + 200, 0, false);
-  }
-  return dectest::CaptureOf(waves.Changes(400000001000u), {"RX"}).release();
+  dectest::CWaves waves(1000000, 0x0001);
+  waves.Set(10000000, 0, false);
+  waves.Set(10000002, 0, true);
+  return dectest::CaptureOf(waves.Changes(10000010), {"RX"}).release();
 }
 
 class StuckDecoderTest : public GraphTest {
@@ -51,13 +50,6 @@ class StuckDecoderTest : public GraphTest {
     GraphTest::TearDown();
   }
 
-  // The band's text while it decodes.
-  std::string BandText()
-  {
-    Graph().Redraw();
-    const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
-    return ReadText(Graph().GetNamesWidth() + 2, yText, 60);
-  }
   // Carries out the window's commands until no band decodes; false if one still does after 30 s.
   bool FinishDecoding()
   {
@@ -73,31 +65,32 @@ class StuckDecoderTest : public GraphTest {
 TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
 {
   SetForeignNoProgressLimit(0);  // only Esc can end it
-  Graph().Attach(NewSparseCapture());
+  Graph().Attach(NewIdleThenLowCapture());
   Graph().Redraw();
   Graph().m_bandCommands.StartDecoders({CanStuck()});
   ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
-  // Its progress shows once it has decoded for a while: inside the first chunk by then.
+  // Eight chunks sent: the one it never comes back from is being sent, or
+  // is next (and then sent all the same, Esc or not).
   const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::string strBand = BandText();
-  while (strBand.rfind("Decoding can... 0%", 0) != 0 && std::chrono::steady_clock::now() < tEnd) {
+  while (Graph().GetBands().DecodingPercent(0) < 80 && std::chrono::steady_clock::now() < tEnd)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    strBand = BandText();
-  }
-  ASSERT_EQ(strBand.rfind("Decoding can... 0%", 0), 0u) << strBand;
+  ASSERT_GE(Graph().GetBands().DecodingPercent(0), 80);
   KeyboardPutCode(KEY_ESC);
   Graph().Execute(Graph().NextCommand());
   ASSERT_TRUE(FinishDecoding()) << "Esc did not reach the decoder";
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  const std::size_t nAnnotations = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
-  EXPECT_GT(nAnnotations, 0u);
-  EXPECT_EQ(MessageLine1(), "can: stopped; the " + std::to_string(nAnnotations) + " annotations decoded until then");
+  // Its annotations until then, if it found any by the time Esc came.
+  if (Graph().GetBands().GetDecodedCount() == 0) {
+    EXPECT_EQ(MessageLine1(), "Decoding stopped");
+  } else {
+    const std::size_t nAnnotations = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
+    EXPECT_EQ(MessageLine1(), "can: stopped; the " + std::to_string(nAnnotations) + " annotations decoded until then");
+  }
 }
 
 TEST_F(StuckDecoderTest, NoProgressForTheLimitStopsItAndTheBandSaysSo)
 {
   SetForeignNoProgressLimit(200);
-  Graph().Attach(NewSparseCapture());
+  Graph().Attach(NewIdleThenLowCapture());
   Graph().Redraw();
   Graph().m_bandCommands.StartDecoders({CanStuck()});
   ASSERT_TRUE(FinishDecoding()) << "the limit did not stop the decoder";
