@@ -197,9 +197,12 @@ bool CGraph::ChooseDumpLines()
   for (const CHOSEN_LINE& line : before.Chosen()) anRowsBefore.push_back(line.nRow);
   std::sort(anRows.begin(), anRows.end());
   std::sort(anRowsBefore.begin(), anRowsBefore.end());
+  const DUMP_SELECTION chosen = m_chosenSelection;
   m_chosenSelection.strTerms = choice.SelectionTerms();
-  m_pSelection = &m_chosenSelection;
-  if (anRows != anRowsBefore && !Reload(false)) return true;
+  if (anRows != anRowsBefore && !Reload(false)) {
+    m_chosenSelection = chosen;  // the dump shown as it was read
+    return true;
+  }
   short anBit[LINE_COUNT];
   int nLines = 0;
   const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_pcfFile);
