@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/linelist.h"
+#include "graph/windowmoves.h"
 #include "graph/mousecommands.h"
 #include "graph/measuring.h"
 #include "graph/bandcommands.h"
@@ -167,6 +169,8 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CLineLists;
+  friend class CWindowMoves;
   friend class CMouseCommands;
   friend class CMeasuring;
 
@@ -263,15 +267,6 @@ class CGraph {
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
-  // The window of u64Width ticks from u64Min, moved to lie within the
-  // capture, into the zoom history; false, with a beep, when it is the one
-  // shown (at the end already).
-  bool ShowSpan(std::uint64_t u64Min, std::uint64_t u64Width);
-
-  // --- Moving the window (navigate.cpp): every change goes into the zoom
-  // history; a step that changes nothing beeps.
-  // Carries out a command of the window's moves; false when nCommand is none.
-  bool ExecuteMove(short nCommand);
 
   // --- Measuring on the measuring ruler (measuring.cpp)
 
@@ -306,13 +301,6 @@ class CGraph {
   void ShowKeys();
   // The keys' screen itself, over the whole screen.
   void DrawKeys();
-  // View, Lines: the capture's lines listed over the screen, reordered and
-  // hidden there; Enter makes the list the shown lines, Esc keeps them.
-  void ChooseLines();
-  void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
-  // View, Lines on a dump: its variables listed; false when its header cannot be read.
-  bool ChooseDumpLines();
-  void DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -331,10 +319,6 @@ class CGraph {
   // The bottom margin for the message lines, the time axis and the decoder
   // bands; the bands fitted anew to what is left.
   void UpdateBottomMargin();
-  // Redraws after the window moved; a measuring ruler shown stays on its column.
-  void RedrawKeepingRuler();
-  // 2x in (bIn) or out around ttAt, which keeps its column; a beep at the end.
-  bool ZoomAround(WORD48 ttAt, bool bIn);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -429,9 +413,6 @@ class CGraph {
   std::size_t MessageCells() const;
   // pszText whole where EchoCutMessagesTo says, once for each text.
   void EchoCutMessage(const char* pszText);
-  // The window shown, as the steps take it.
-  TIME_SPAN Shown() const;
-  CWindowSteps Steps() const;
   short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
@@ -479,7 +460,7 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
-  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
+  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
@@ -496,6 +477,8 @@ class CGraph {
   CBandPainter m_bandPainter{*this};    // ... and their painter
   CMeasuring m_measuring{*this}; // the graph whose ruler measures.
   CMouseCommands m_mouse{*this}; // the graph the mouse works on.
+  CWindowMoves m_moves{*this}; // the graph whose time window moves.
+  CLineLists m_lineLists{*this}; // the graph whose lines are listed.
 };
 
 // The short accessors, last: nothing follows their bodies.

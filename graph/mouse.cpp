@@ -96,7 +96,7 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       } else {
         m_graph.m_pRuler = m_graph.NewRuler(m_graph.m_drag.GetPressX(), RulerCallback);
       }
-      m_graph.m_measuring.ChooseLineAt(ev.y);
+      m_graph.m_measuring.ChooseLineOfBand(TraceArea().BandAt(ev.y));
       // Near a change of that line: on the change itself.
       m_graph.m_measuring.SnapRulerToChange(m_graph.m_drag.GetPressX());
       break;
@@ -107,13 +107,13 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       for (int k = 0; k < nSteps; ++k) {
         // With Shift the wheel scrolls in time, away from the user to earlier times.
         if ((ev.bMods & MOUSE_MOD_SHIFT) != 0) {
-          const TIME_SPAN ts = m_graph.Steps().Scrolled(m_graph.Shown(), ev.nWheel > 0 ? -WHEEL_SCROLL_TENTHS : WHEEL_SCROLL_TENTHS);
-          bMoved |= m_graph.ShowSpan(ts.u64Min, ts.u64Width);
+          const TIME_SPAN ts = m_graph.m_moves.Steps().Scrolled(m_graph.m_moves.Shown(), ev.nWheel > 0 ? -WHEEL_SCROLL_TENTHS : WHEEL_SCROLL_TENTHS);
+          bMoved |= m_graph.m_moves.ShowSpan(ts.u64Min, ts.u64Width);
         } else {
-          bMoved |= m_graph.ZoomAround(m_graph.ColumnToTime(x), ev.nWheel > 0);
+          bMoved |= m_graph.m_moves.ZoomAround(m_graph.ColumnToTime(x), ev.nWheel > 0);
         }
       }
-      if (bMoved) m_graph.RedrawKeepingRuler();
+      if (bMoved) m_graph.m_moves.RedrawKeepingRuler();
       break;
     }
     default:
@@ -172,10 +172,10 @@ void CMouseCommands::DragTo(int xPointer)
   const int dx = xPointer - m_graph.m_drag.GetPressX();
   const CColumnMap cm = m_graph.Columns();
   const std::uint64_t u64Shift = (cm.ColumnToTime(static_cast<short>(cm.GetFirst() + std::abs(dx))) - m_graph.ttWindowMin).AsNative();
-  const TIME_SPAN ts = m_graph.Steps().Dragged(m_graph.m_drag.GetPressMin().AsNative(), m_graph.m_ttWindowWidth.AsNative(), u64Shift, dx > 0);
+  const TIME_SPAN ts = m_graph.m_moves.Steps().Dragged(m_graph.m_drag.GetPressMin().AsNative(), m_graph.m_ttWindowWidth.AsNative(), u64Shift, dx > 0);
   if (ts.u64Min == m_graph.ttWindowMin.AsNative()) return;
   m_graph.SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }
 
 TRACE_AREA CMouseCommands::TraceArea() const

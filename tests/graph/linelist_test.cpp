@@ -58,7 +58,7 @@ TEST_F(LineListTest, TheListNamesTheLinesAndEnterRedrawsTheBands)
   Graph().GetCapture()->setLineName(1, "CLK");
   const short anBit[] = {0, 2};
   const bool abShown[] = {true, false};
-  Graph().DrawLineList(anBit, abShown, 2, 1);
+  Graph().m_lineLists.DrawLineList(anBit, abShown, 2, 1);
   EXPECT_EQ(ReadText(8, 4, 6), "Lines:");
   EXPECT_EQ(ReadText(8, 4 + 14, 12), "  [x] D0  D0");
   EXPECT_EQ(ReadText(8, 4 + 28, 13), "> [ ] D2  CLK");

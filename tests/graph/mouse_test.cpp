@@ -84,7 +84,7 @@ TEST_F(MouseTest, TheWheelZoomsTwiceAroundThePointerAndZoomOutWalksBack)
 TEST_F(MouseTest, DraggingPansTheWindowAsOneStepAndPlacesNoRuler)
 {
   AttachStandard();
-  ASSERT_TRUE(Graph().ShowSpan(BASE + 300000, 61500));  // 100 ticks a column
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 300000, 61500));  // 100 ticks a column
   const std::uint64_t u64Before = Min();
   Events({Press(300, 200), Move(301, 200)});
   EXPECT_EQ(Min(), u64Before) << "a pixel is no drag yet";
