@@ -341,10 +341,10 @@ bool CGraph::Execute(short nCommand)
       m_bandCommands.AskBus();
       break;
     case CMD_LINES:
-      ChooseLines();
+      m_lineLists.ChooseLines();
       break;
     default:
-      if (ExecuteMove(nCommand)) break;
+      if (m_moves.ExecuteMove(nCommand)) break;
       if (nCommand >= CMD_MARKER_FIRST && nCommand < CMD_MARKER_FIRST + MARKER_COUNT) {
         m_measuring.SetMarker(static_cast<short>(nCommand - CMD_MARKER_FIRST));
         break;

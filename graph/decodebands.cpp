@@ -70,7 +70,7 @@ void CBandCommands::AskDecoder()
   // The window goes on answering keys while the band decodes.
   if (!StartDecoder(request)) return;
   m_graph.m_bUnsaved = true;  // a band no file holds
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
   CWorkerJob& job = m_graph.m_bands.Decoding(static_cast<std::size_t>(m_graph.m_bands.GetDecodingCount() - 1));
   m_graph.ShowMessage(JobText(job.Doing(), job.GetName(), -1).c_str(), nullptr);
 }
@@ -91,7 +91,7 @@ void CBandCommands::AskBus()
     return;
   }
   if (!StartDecoder(request)) return;
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }
 
 bool CBandCommands::AddDecoder(const CDecoderRequest& request)
@@ -180,7 +180,7 @@ bool CBandCommands::AwaitDecodingOrKey()
       if (m_graph.m_pZoomStart != nullptr || m_graph.m_pZoomEnd != nullptr || g_menu.IsActive()) break;
       TakeDecoded();
       bTaken = true;
-      m_graph.RedrawKeepingRuler();
+      m_graph.m_moves.RedrawKeepingRuler();
       continue;
     }
     for (std::size_t d = 0; d < static_cast<std::size_t>(m_graph.m_bands.GetDecodingCount()); ++d) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/linelist.h"
+#include "graph/windowmoves.h"
 #include "graph/mousecommands.h"
 #include "graph/measuring.h"
 #include "graph/bandcommands.h"
@@ -167,6 +169,8 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CLineLists;
+  friend class CWindowMoves;
   friend class CMouseCommands;
   friend class CMeasuring;
 
@@ -257,19 +261,12 @@ class CGraph {
   // them; the defaults until then.
   void UseRecordSettings(const RECORD_SETTINGS& settings);
   void UseSelection(const DUMP_SELECTION& selection);
+  // The selection the shown file was read with and a reload reads it with.
+  const DUMP_SELECTION& ShownSelection() const;
 
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
-  // The window of u64Width ticks from u64Min, moved to lie within the
-  // capture, into the zoom history; false, with a beep, when it is the one
-  // shown (at the end already).
-  bool ShowSpan(std::uint64_t u64Min, std::uint64_t u64Width);
-
-  // --- Moving the window (navigate.cpp): every change goes into the zoom
-  // history; a step that changes nothing beeps.
-  // Carries out a command of the window's moves; false when nCommand is none.
-  bool ExecuteMove(short nCommand);
 
   // --- Measuring on the measuring ruler (measuring.cpp)
 
@@ -304,13 +301,6 @@ class CGraph {
   void ShowKeys();
   // The keys' screen itself, over the whole screen.
   void DrawKeys();
-  // View, Lines: the capture's lines listed over the screen, reordered and
-  // hidden there; Enter makes the list the shown lines, Esc keeps them.
-  void ChooseLines();
-  void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
-  // View, Lines on a dump: its variables listed; false when its header cannot be read.
-  bool ChooseDumpLines();
-  void DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor);
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -329,10 +319,6 @@ class CGraph {
   // The bottom margin for the message lines, the time axis and the decoder
   // bands; the bands fitted anew to what is left.
   void UpdateBottomMargin();
-  // Redraws after the window moved; a measuring ruler shown stays on its column.
-  void RedrawKeepingRuler();
-  // 2x in (bIn) or out around ttAt, which keeps its column; a beep at the end.
-  bool ZoomAround(WORD48 ttAt, bool bIn);
   // AppendTime at the end of g_szRulerText, within its room.
   void AppendReadoutTime(WORD64 w64Time, short nMode);
   // The same for a span of ttSpan ticks that is w64Micros long: in the
@@ -427,9 +413,6 @@ class CGraph {
   std::size_t MessageCells() const;
   // pszText whole where EchoCutMessagesTo says, once for each text.
   void EchoCutMessage(const char* pszText);
-  // The window shown, as the steps take it.
-  TIME_SPAN Shown() const;
-  CWindowSteps Steps() const;
   short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
@@ -465,7 +448,10 @@ class CGraph {
   std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
-  DUMP_SELECTION m_chosenSelection;          // the lines picked in View, Lines on a dump; ChooseDumpLines
+  // The shown dump's lines as picked in View, Lines or read with its view's
+  // selection; empty: the shown file was read with *m_pSelection. Set by
+  // ChooseDumpLines and OpenViewOf, cleared when another file is opened or shown.
+  DUMP_SELECTION m_chosenSelection;
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
   // Samples in the window, see SetColumnDrawingFrom: the columns are the
   // faster drawing from a few samples on already (measured), so always.
@@ -474,7 +460,7 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
-  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
+  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
@@ -491,6 +477,8 @@ class CGraph {
   CBandPainter m_bandPainter{*this};    // ... and their painter
   CMeasuring m_measuring{*this}; // the graph whose ruler measures.
   CMouseCommands m_mouse{*this}; // the graph the mouse works on.
+  CWindowMoves m_moves{*this}; // the graph whose time window moves.
+  CLineLists m_lineLists{*this}; // the graph whose lines are listed.
 };
 
 // The short accessors, last: nothing follows their bodies.
@@ -503,6 +491,10 @@ inline void CGraph::EchoCutMessagesTo(std::FILE* pFile)
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
+inline const DUMP_SELECTION& CGraph::ShownSelection() const
+{
+  return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
+}
 inline void CGraph::SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
 inline short CGraph::GetMaxX() const { return m_nMaxX; }

@@ -15,6 +15,7 @@
 #include "menu/menu.h"
 #include "menu/ruler.h"
 #include "graph/graph.h"
+#include "graph/linelist.h"
 #include "platform/keys.h"
 #include "platform/sysassert.h"
 #include "view/linechoice.h"
@@ -75,16 +76,16 @@ bool ReadDumpVariables(const std::string& strName, std::vector<CHOOSABLE_VARIABL
 
 }  // namespace
 
-void CGraph::ChooseLines()
+void CLineLists::ChooseLines()
 {
-  if (m_pcfFile == nullptr) return;
-  if (IsDumpName(m_strShownFile) && ChooseDumpLines()) return;
+  if (m_graph.m_pcfFile == nullptr) return;
+  if (IsDumpName(m_graph.m_strShownFile) && ChooseDumpLines()) return;
   short anBit[LINE_COUNT];
   bool abShown[LINE_COUNT];
   int nRows = 0;
   WORD wListed = 0;
-  for (int j = 0; j < m_pcfFile->getNoOfLines(); ++j) {
-    const WORD wMask = m_pcfFile->getLineMask(j);
+  for (int j = 0; j < m_graph.m_pcfFile->getNoOfLines(); ++j) {
+    const WORD wMask = m_graph.m_pcfFile->getLineMask(j);
     short b = 0;
     while ((wMask >> b & 1) == 0) ++b;
     anBit[nRows] = b;
@@ -92,15 +93,15 @@ void CGraph::ChooseLines()
     wListed = static_cast<WORD>(wListed | wMask);
   }
   for (short b = 0; b < LINE_COUNT; ++b)
-    if ((m_pcfFile->getChangeMask() >> b & 1) != 0 && (wListed >> b & 1) == 0) {
+    if ((m_graph.m_pcfFile->getChangeMask() >> b & 1) != 0 && (wListed >> b & 1) == 0) {
       anBit[nRows] = b;
       abShown[nRows++] = false;
     }
   if (nRows == 0) return;
 
-  void* pSaved = std::malloc(imagesize(0, 0, m_nMaxX, m_nMaxY));
+  void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));
   SIG_ASSERT(pSaved, "GRAPHIC");
-  getimage(0, 0, m_nMaxX, m_nMaxY, pSaved);
+  getimage(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY, pSaved);
   int nCursor = 0;
   bool bApply = false;
   for (bool bDone = false; !bDone;) {
@@ -141,45 +142,45 @@ void CGraph::ChooseLines()
   int nShown = 0;
   for (int r = 0; r < nRows; ++r)
     if (abShown[r]) anShown[nShown++] = anBit[r];
-  bool bSame = nShown == m_pcfFile->getNoOfLines();
-  for (int j = 0; bSame && j < nShown; ++j) bSame = m_pcfFile->getLineMask(j) == (1u << anShown[j]);
+  bool bSame = nShown == m_graph.m_pcfFile->getNoOfLines();
+  for (int j = 0; bSame && j < nShown; ++j) bSame = m_graph.m_pcfFile->getLineMask(j) == (1u << anShown[j]);
   if (bSame) return;
-  ShowLines(anShown, nShown);
-  Redraw();
+  m_graph.ShowLines(anShown, nShown);
+  m_graph.Redraw();
 }
 
-void CGraph::DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor)
+void CLineLists::DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor)
 {
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, 0, m_nMaxX, m_nMaxY);
+  bar(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY);
   setcolor(GREEN);
   outtextxy(LIST_X, LIST_TOP, s_pszListTitle);
   for (int r = 0; r < nRows; ++r) {
     char szRow[80];
     std::snprintf(szRow, sizeof szRow, "%c %s D%-2d %s", r == nCursor ? '>' : ' ', abShown[r] ? "[x]" : "[ ]", anBit[r],
-                  m_pcfFile->getBitName(anBit[r]));
+                  m_graph.m_pcfFile->getBitName(anBit[r]));
     setcolor(r == nCursor ? YELLOW : WHITE);
     outtextxy(LIST_X, LIST_TOP + (r + 1) * LIST_ROW, szRow);
   }
   setcolor(WHITE);
 }
 
-bool CGraph::ChooseDumpLines()
+bool CLineLists::ChooseDumpLines()
 {
   std::vector<CHOOSABLE_VARIABLE> aVariables;
-  if (!ReadDumpVariables(m_strShownFile, aVariables)) return false;
+  if (!ReadDumpVariables(m_graph.m_strShownFile, aVariables)) return false;
   CLineChoice choice(std::move(aVariables));
   // The lines read now come up picked, by the variable each came from: the
   // shown ones in their order, then the hidden ones.
-  const std::vector<LINE_SOURCE> aShown = ShownLineSources(*m_pcfFile);
+  const std::vector<LINE_SOURCE> aShown = ShownLineSources(*m_graph.m_pcfFile);
   for (const LINE_SOURCE& line : aShown) choice.Pick(choice.RowNamed(line.strSource));
-  for (const LINE_SOURCE& line : AllLineSources(*m_pcfFile))
+  for (const LINE_SOURCE& line : AllLineSources(*m_graph.m_pcfFile))
     if (choice.Pick(choice.RowNamed(line.strSource))) choice.ToggleHidden(choice.Chosen().size() - 1);
   const CLineChoice before = choice;
 
-  void* pSaved = std::malloc(imagesize(0, 0, m_nMaxX, m_nMaxY));
+  void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));
   SIG_ASSERT(pSaved, "GRAPHIC");
-  getimage(0, 0, m_nMaxX, m_nMaxY, pSaved);
+  getimage(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY, pSaved);
   CDumpListCursor cursor(choice);
   CDumpListCursor::LIST_STEP eStep = CDumpListCursor::LIST_GOES_ON;
   while (eStep != CDumpListCursor::LIST_APPLIES && eStep != CDumpListCursor::LIST_LEAVES) {
@@ -197,12 +198,15 @@ bool CGraph::ChooseDumpLines()
   for (const CHOSEN_LINE& line : before.Chosen()) anRowsBefore.push_back(line.nRow);
   std::sort(anRows.begin(), anRows.end());
   std::sort(anRowsBefore.begin(), anRowsBefore.end());
-  m_chosenSelection.strTerms = choice.SelectionTerms();
-  m_pSelection = &m_chosenSelection;
-  if (anRows != anRowsBefore && !Reload(false)) return true;
+  const DUMP_SELECTION chosen = m_graph.m_chosenSelection;
+  m_graph.m_chosenSelection.strTerms = choice.SelectionTerms();
+  if (anRows != anRowsBefore && !m_graph.Reload(false)) {
+    m_graph.m_chosenSelection = chosen;  // the dump shown as it was read
+    return true;
+  }
   short anBit[LINE_COUNT];
   int nLines = 0;
-  const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_pcfFile);
+  const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_graph.m_pcfFile);
   for (const CHOSEN_LINE& line : choice.Chosen()) {
     if (line.bHidden) continue;
     for (const LINE_SOURCE& read : aRead)
@@ -210,15 +214,15 @@ bool CGraph::ChooseDumpLines()
   }
   // Picked lines that do not change are no lines of the capture.
   if (nLines == 0) return true;
-  ShowLines(anBit, nLines);
-  Redraw();
+  m_graph.ShowLines(anBit, nLines);
+  m_graph.Redraw();
   return true;
 }
 
-void CGraph::DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor)
+void CLineLists::DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor)
 {
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, 0, m_nMaxX, m_nMaxY);
+  bar(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY);
   setcolor(GREEN);
   outtextxy(LIST_X, LIST_TOP, s_pszDumpTitle);
   setcolor(WHITE);
@@ -226,7 +230,7 @@ void CGraph::DrawDumpList(const CLineChoice& choice, const CDumpListCursor& curs
   outtextxy(LIST_X, LIST_TOP + LIST_ROW, strFilter.c_str());
   // The picked lines, a heading, then the variables that fit the filter:
   // as many rows as fit, the cursor's among them.
-  const std::size_t nFit = static_cast<std::size_t>((m_nMaxY - LIST_TOP) / LIST_ROW - 2);
+  const std::size_t nFit = static_cast<std::size_t>((m_graph.m_nMaxY - LIST_TOP) / LIST_ROW - 2);
   const std::size_t nFirst = cursor.Row() >= nFit ? cursor.Row() - nFit + 1 : 0;
   const std::size_t nPicked = choice.Chosen().size();
   const std::vector<std::size_t>& anShown = choice.Shown();

@@ -14,7 +14,7 @@ void CMeasuring::SetMarker(short nMarker)
 {
   if (m_graph.m_pRuler == nullptr || nMarker < 0 || nMarker >= MARKER_COUNT) return;
   m_graph.m_markers.Toggle(nMarker, RulerTimeAt(m_graph.m_pRuler->GetX()));
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }
 
 void CMeasuring::ChooseLine(short nStep)
@@ -28,10 +28,10 @@ void CMeasuring::ChooseLine(short nStep)
   m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
 }
 
-void CMeasuring::ChooseLineAt(int y)
+void CMeasuring::ChooseLineOfBand(int nBand)
 {
   if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) return;
-  if (!m_graph.m_currentLine.Choose(m_graph.m_mouse.TraceArea().BandAt(y))) return;
+  if (!m_graph.m_currentLine.Choose(nBand)) return;
   m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
 }
 
@@ -111,5 +111,5 @@ void CMeasuring::ToggleZero()
     m_graph.m_zero.Set(RulerTimeAt(m_graph.m_pRuler->GetX()));
   }
   // The readouts and the time axis count from it now.
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }

@@ -1,7 +1,9 @@
 // The mouse in the graph: the menus by click, the ruler placed by a click,
-// the wheel zooming 2x around the pointer, a drag panning the window, and a
-// double click on a line's name renaming it.
+// the wheel zooming 2x around the pointer, a drag panning the window, a
+// double click on a line's name renaming it and a drag of a name moving its
+// line.
 #include <cstdlib>
+#include <vector>
 
 #include "capture/capturefile.h"
 #include "gfx/mouse.h"
@@ -9,6 +11,7 @@
 #include "graph/mousecommands.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
+#include "view/linelist.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
   if (ev.bAction == MOUSE_PRESS && bLeft && m_graph.m_pRuler == nullptr && pEdge == nullptr &&
       (g_menu.IsActive() || ev.y < m_graph.m_nMenuHeight)) {
     m_graph.m_drag.Forget();
+    m_lineDrag.Release();
     return g_menu.Click(ev.x, ev.y) ? g_menu.GetCommand() : CMD_NONE;
   }
   if (m_graph.m_pcfFile == nullptr || g_menu.IsActive()) return CMD_NONE;
@@ -39,12 +43,19 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
   if (RegionCommand(ev, x)) return CMD_NONE;
   switch (ev.bAction) {
     case MOUSE_PRESS:
+      m_lineDrag.Release();  // a release the window never told
       if (!bLeft || !area.InRows(ev.y)) break;
       if (ev.x < m_graph.m_nNamesWidth) {
-        // A double click on a name renames that line, any of them.
+        // A double click on a name renames that line, any of them; a press
+        // on it drags the line up or down.
         const int nBand = area.BandAt(ev.y);
-        if (ev.bClicks == 2 && pEdge == nullptr && m_graph.m_pRuler == nullptr && nBand >= 0)
-          m_graph.RenameLine(static_cast<short>(nBand + 1));
+        if (pEdge == nullptr && m_graph.m_pRuler == nullptr && nBand >= 0) {
+          if (ev.bClicks == 2) {
+            m_graph.RenameLine(static_cast<short>(nBand + 1));
+          } else {
+            m_lineDrag.Press(nBand);
+          }
+        }
         break;
       }
       if (pEdge != nullptr) {
@@ -53,10 +64,24 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       }
       m_graph.m_drag.Press(x, m_graph.ttWindowMin);
       break;
-    case MOUSE_MOVE:
-      if (m_graph.m_drag.IsPressed() && pEdge == nullptr) DragTo(ev.x);
+    case MOUSE_MOVE: {
+      int nFrom = 0, nTo = 0;
+      if (m_lineDrag.MovesTo(area, ev.y, nFrom, nTo)) {
+        // The window's own order, as View, Lines... moves lines; the file keeps its order.
+        std::vector<short> anBit;
+        for (const LINE_SOURCE& line : ShownLineSources(*m_graph.m_pcfFile)) anBit.push_back(line.nBit);
+        m_graph.ShowLinesInOrder(LineMoved(anBit, static_cast<std::size_t>(nFrom), static_cast<std::size_t>(nTo)));
+        m_graph.Redraw();
+      } else if (m_graph.m_drag.IsPressed() && pEdge == nullptr) {
+        DragTo(ev.x);
+      }
       break;
+    }
     case MOUSE_RELEASE:
+      if (bLeft && m_lineDrag.IsPressed()) {
+        m_lineDrag.Release();
+        break;
+      }
       if (!bLeft || !m_graph.m_drag.IsPressed()) break;
       if (!m_graph.m_drag.Release()) {
         // A drag that ended where it began is no step to go back to.
@@ -71,7 +96,7 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       } else {
         m_graph.m_pRuler = m_graph.NewRuler(m_graph.m_drag.GetPressX(), RulerCallback);
       }
-      m_graph.m_measuring.ChooseLineAt(ev.y);
+      m_graph.m_measuring.ChooseLineOfBand(TraceArea().BandAt(ev.y));
       // Near a change of that line: on the change itself.
       m_graph.m_measuring.SnapRulerToChange(m_graph.m_drag.GetPressX());
       break;
@@ -82,13 +107,13 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       for (int k = 0; k < nSteps; ++k) {
         // With Shift the wheel scrolls in time, away from the user to earlier times.
         if ((ev.bMods & MOUSE_MOD_SHIFT) != 0) {
-          const TIME_SPAN ts = m_graph.Steps().Scrolled(m_graph.Shown(), ev.nWheel > 0 ? -WHEEL_SCROLL_TENTHS : WHEEL_SCROLL_TENTHS);
-          bMoved |= m_graph.ShowSpan(ts.u64Min, ts.u64Width);
+          const TIME_SPAN ts = m_graph.m_moves.Steps().Scrolled(m_graph.m_moves.Shown(), ev.nWheel > 0 ? -WHEEL_SCROLL_TENTHS : WHEEL_SCROLL_TENTHS);
+          bMoved |= m_graph.m_moves.ShowSpan(ts.u64Min, ts.u64Width);
         } else {
-          bMoved |= m_graph.ZoomAround(m_graph.ColumnToTime(x), ev.nWheel > 0);
+          bMoved |= m_graph.m_moves.ZoomAround(m_graph.ColumnToTime(x), ev.nWheel > 0);
         }
       }
-      if (bMoved) m_graph.RedrawKeepingRuler();
+      if (bMoved) m_graph.m_moves.RedrawKeepingRuler();
       break;
     }
     default:
@@ -147,10 +172,10 @@ void CMouseCommands::DragTo(int xPointer)
   const int dx = xPointer - m_graph.m_drag.GetPressX();
   const CColumnMap cm = m_graph.Columns();
   const std::uint64_t u64Shift = (cm.ColumnToTime(static_cast<short>(cm.GetFirst() + std::abs(dx))) - m_graph.ttWindowMin).AsNative();
-  const TIME_SPAN ts = m_graph.Steps().Dragged(m_graph.m_drag.GetPressMin().AsNative(), m_graph.m_ttWindowWidth.AsNative(), u64Shift, dx > 0);
+  const TIME_SPAN ts = m_graph.m_moves.Steps().Dragged(m_graph.m_drag.GetPressMin().AsNative(), m_graph.m_ttWindowWidth.AsNative(), u64Shift, dx > 0);
   if (ts.u64Min == m_graph.ttWindowMin.AsNative()) return;
   m_graph.SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
-  m_graph.RedrawKeepingRuler();
+  m_graph.m_moves.RedrawKeepingRuler();
 }
 
 TRACE_AREA CMouseCommands::TraceArea() const

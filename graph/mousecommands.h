@@ -1,6 +1,6 @@
 // The mouse in the window: a click puts the ruler or chooses a line, a
 // drag pans the window, the right button (or Ctrl and the left) chooses a
-// region to zoom to, the wheel zooms.
+// region to zoom to, the wheel zooms, a name dragged moves its line.
 #pragma once
 
 #include "view/mouse.h"
@@ -30,4 +30,5 @@ class CMouseCommands {
   void DragTo(int xPointer);
 
   CGraph& m_graph;
+  CLineDrag m_lineDrag;  // a left press on a line's name; MouseCommand
 };

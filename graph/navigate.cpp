@@ -4,6 +4,7 @@
 // walks back; one that changes nothing beeps.
 #include "capture/capturefile.h"
 #include "graph/graph.h"
+#include "graph/windowmoves.h"
 #include "graph/measuring.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
@@ -37,22 +38,22 @@ CRuler* CGraph::NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short))
                     static_cast<short>(m_nMaxY - m_nBottomMargin - 1), xStart, this, pfnNotify, m_nRulerMode);
 }
 
-void CGraph::RedrawKeepingRuler()
+void CWindowMoves::RedrawKeepingRuler()
 {
   // The ruler's saved column shows the old window: a new ruler on the same
   // column saves the new one and reads out the time there now.
-  if (m_pRuler == nullptr) {
-    Redraw();
+  if (m_graph.m_pRuler == nullptr) {
+    m_graph.Redraw();
     return;
   }
-  const short x = m_pRuler->GetX();
-  delete m_pRuler;
-  m_pRuler = nullptr;
-  Redraw();
-  m_pRuler = NewRuler(x, RulerCallback);
+  const short x = m_graph.m_pRuler->GetX();
+  delete m_graph.m_pRuler;
+  m_graph.m_pRuler = nullptr;
+  m_graph.Redraw();
+  m_graph.m_pRuler = m_graph.NewRuler(x, RulerCallback);
 }
 
-bool CGraph::ZoomAround(WORD48 ttAt, bool bIn)
+bool CWindowMoves::ZoomAround(WORD48 ttAt, bool bIn)
 {
   TIME_SPAN ts;
   if (!Steps().ZoomedAround(Shown(), ttAt, bIn, ts)) {
@@ -66,10 +67,10 @@ void CMeasuring::PutRulerAt(WORD48 ttAt)
 {
   if (ttAt < m_graph.ttWindowMin || ttAt > m_graph.ttWindowMax) {
     // A window as wide, centred on the time as far as the capture allows.
-    const TIME_SPAN ts = m_graph.Steps().CentredOn(m_graph.Shown(), ttAt);
+    const TIME_SPAN ts = m_graph.m_moves.Steps().CentredOn(m_graph.m_moves.Shown(), ttAt);
     m_graph.m_zsHistory.Push(m_graph.ttWindowMin, m_graph.ttWindowMax);
     m_graph.SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
-    m_graph.RedrawKeepingRuler();
+    m_graph.m_moves.RedrawKeepingRuler();
   }
   // The ruler reads this very time while it stands in its column.
   m_graph.m_ttRulerExact = ttAt;
@@ -77,12 +78,12 @@ void CMeasuring::PutRulerAt(WORD48 ttAt)
   m_graph.m_pRuler->MoveTo(m_graph.TimeToColumn(ttAt));
 }
 
-bool CGraph::ExecuteMove(short nCommand)
+bool CWindowMoves::ExecuteMove(short nCommand)
 {
   if (nCommand < CMD_SCROLL_LEFT || nCommand > CMD_ZOOM_OUT_2X) {
     if (nCommand != CMD_ZOOM_FIT) return false;
   }
-  if (m_pcfFile == nullptr) return true;
+  if (m_graph.m_pcfFile == nullptr) return true;
   const CWindowSteps steps = Steps();
   TIME_SPAN ts = Shown();
   switch (nCommand) {
@@ -94,12 +95,32 @@ bool CGraph::ExecuteMove(short nCommand)
     case CMD_SCROLL_END: ts = steps.AtEnd(Shown()); break;
     case CMD_ZOOM_FIT: ts = steps.Whole(); break;
     default: {  // 2x in or out
-      const WORD48 ttAt = m_pRuler != nullptr ? m_measuring.RulerTimeAt(m_pRuler->GetX())
-                                              : ttWindowMin + WORD48::FromNative(m_ttWindowWidth.AsNative() / 2);
+      const WORD48 ttAt = m_graph.m_pRuler != nullptr ? m_graph.m_measuring.RulerTimeAt(m_graph.m_pRuler->GetX())
+                                              : m_graph.ttWindowMin + WORD48::FromNative(m_graph.m_ttWindowWidth.AsNative() / 2);
       if (ZoomAround(ttAt, nCommand == CMD_ZOOM_IN_2X)) RedrawKeepingRuler();
       return true;
     }
   }
   if (ShowSpan(ts.u64Min, ts.u64Width)) RedrawKeepingRuler();
+  return true;
+}
+
+TIME_SPAN CWindowMoves::Shown() const { return {m_graph.ttWindowMin.AsNative(), m_graph.m_ttWindowWidth.AsNative()}; }
+
+CWindowSteps CWindowMoves::Steps() const
+{
+  SIG_ASSERT(m_graph.m_pcfFile, "GRAPHIC");
+  return CWindowSteps(m_graph.m_pcfFile->getFirstTime(), m_graph.m_pcfFile->getLastTime());
+}
+
+bool CWindowMoves::ShowSpan(std::uint64_t u64Min, std::uint64_t u64Width)
+{
+  const TIME_SPAN ts = Steps().Fit(u64Min, u64Width);
+  if (ts == Shown()) {
+    Beep();  // at the end already, as the ruler is at its bound
+    return false;
+  }
+  m_graph.m_zsHistory.Push(m_graph.ttWindowMin, m_graph.ttWindowMax);
+  m_graph.SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
   return true;
 }

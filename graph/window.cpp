@@ -3,6 +3,7 @@
 // history, and any other window shown, which goes into that history too.
 #include "capture/capturefile.h"
 #include "graph/graph.h"
+#include "graph/windowmoves.h"
 #include "menu/ruler.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
@@ -23,7 +24,6 @@ WORD48 CGraph::ColumnToTime(short x) const { return Columns().ColumnToTime(x); }
 
 WORD64 CGraph::ColumnToMicros(short x) const { return TicksToMicros(ColumnToTime(x)); }
 
-TIME_SPAN CGraph::Shown() const { return {ttWindowMin.AsNative(), m_ttWindowWidth.AsNative()}; }
 
 WORD64 CGraph::TicksToMicros(WORD48 ttTime) const
 {
@@ -64,20 +64,4 @@ void CGraph::ZoomOut()
   if (m_zsHistory.Pop(ttMin, ttMax)) SetWindow(ttMin, ttMax);
 }
 
-CWindowSteps CGraph::Steps() const
-{
-  SIG_ASSERT(m_pcfFile, "GRAPHIC");
-  return CWindowSteps(m_pcfFile->getFirstTime(), m_pcfFile->getLastTime());
-}
 
-bool CGraph::ShowSpan(std::uint64_t u64Min, std::uint64_t u64Width)
-{
-  const TIME_SPAN ts = Steps().Fit(u64Min, u64Width);
-  if (ts == Shown()) {
-    Beep();  // at the end already, as the ruler is at its bound
-    return false;
-  }
-  m_zsHistory.Push(ttWindowMin, ttWindowMax);
-  SetWindow(WORD48::FromNative(ts.u64Min), WORD48::FromNative(ts.u64Min + ts.u64Width));
-  return true;
-}

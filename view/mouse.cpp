@@ -42,3 +42,14 @@ bool CMouseDrag::ReleaseRegion(int xRelease)
   m_bRegion = false;
   return std::abs(xRelease - m_xPress) >= DRAG_START;
 }
+
+bool CLineDrag::MovesTo(const TRACE_AREA& area, int y, int& nFrom, int& nTo)
+{
+  if (m_nBand < 0 || area.nBands <= 0 || area.nPitch <= 0) return false;
+  int nBand = y <= area.yTop ? 0 : (y - area.yTop) / area.nPitch;
+  if (nBand >= area.nBands) nBand = area.nBands - 1;
+  if (nBand == m_nBand || m_nBand >= area.nBands) return false;
+  nFrom = m_nBand;
+  nTo = m_nBand = nBand;
+  return true;
+}

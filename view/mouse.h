@@ -74,3 +74,20 @@ class CMouseDrag {
   short m_xPress = 0;          // column of that press
   WORD48 m_ttPressMin;         // the window's left edge at that press, ticks
 };
+
+// A left press on a line's name until its release: the line goes with the
+// pointer to the band under it, pushing those between one band back, as
+// often as the pointer crosses into another band.
+class CLineDrag {
+ public:
+  // The press on the name of the line in band nBand (0 the top one).
+  void Press(int nBand) { m_nBand = nBand; }
+  bool IsPressed() const { return m_nBand >= 0; }
+  // The pointer at row y: true when the pressed line moves, from band nFrom
+  // to band nTo, the band of row y or the nearest of area's line bands.
+  bool MovesTo(const TRACE_AREA& area, int y, int& nFrom, int& nTo);
+  void Release() { m_nBand = -1; }
+
+ private:
+  int m_nBand = -1;  // the band the pressed line is in by now, -1: no press; Press, MovesTo
+};

@@ -511,6 +511,23 @@ class EndToEndMouse : public EndToEnd {
     return n;
   }
 
+  // The names column as the window shows it, top band first: nLines bands
+  // between the menu bar and the message lines, nCells of each name (the
+  // levels' bars follow the longest).
+  std::vector<std::string> Names(int nLines, int nCells = 8)
+  {
+    const int nPitch = (479 - 19 - 34) / nLines;
+    std::vector<std::string> astr;
+    for (int k = 0; k < nLines; ++k) astr.push_back(WindowText(0, 19 + k * nPitch + nPitch / 2, nCells));
+    return astr;
+  }
+  // The row of band k's name of nLines bands.
+  static int NameRow(int k, int nLines)
+  {
+    const int nPitch = (479 - 19 - 34) / nLines;
+    return 19 + k * nPitch + nPitch / 2 + 5;
+  }
+
   int m_nScale = 1;                   // window pixels per picture pixel; FindPicture
   int m_xPicture = 0, m_yPicture = 0; // the picture's top left in the window
   int m_nPictures = 0;                // F12 pictures written
@@ -1012,5 +1029,76 @@ TEST_F(EndToEndMouse, SaveOffersTheShownFileTabCompletesAndTheDecoderPromptShows
   EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "Decoder, as -P takes it:");
   EXPECT_EQ(WindowText(10, MESSAGE_LINE2_Y, 78).rfind("e.g. uart:rx=", 0), 0u) << WindowText(10, MESSAGE_LINE2_Y, 78);
   Keys("Escape");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// View, Lines... on a dump, typed into: a filter, a pick, a line moved up
+// and one hidden, Enter reading the dump again with the lines in the list's
+// order; then a name dragged down the names column takes its line there.
+TEST_F(EndToEndMouse, ADumpsLineListIsTypedIntoAndANameDragged)
+{
+  std::ofstream(m_dir / "TOP.vcd") << "$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+                                      "$scope module cpu $end\n$var wire 1 \" rst $end\n$var wire 4 # data [3:0] $end\n"
+                                      "$upscope $end\n$scope module io $end\n$var wire 1 $ rst $end\n$upscope $end\n"
+                                      "$upscope $end\n$enddefinitions $end\n"
+                                      "#0\n0!\n0\"\nb0000 #\n0$\n#10\n1!\n1\"\nb1010 #\n1$\n#20\n0!\nb0101 #\n";
+  Start("sigtrace-sim", {"TOP.vcd"});
+  FindPicture();
+  ASSERT_EQ(Names(3), (std::vector<std::string>{"clk", "cpu.rst", "io.rst"}));
+  Keys("alt+v l");
+  EXPECT_EQ(WindowText(8, 4, 6), "Lines:");
+  EXPECT_EQ(WindowText(8, 4 + 14 * 2, 14), "> [x] top.clk");
+  Type("data[3");
+  EXPECT_EQ(WindowText(8, 4 + 14, 14), "Filter: data[3");
+  // Space picks data[3]; Up to it among the picked lines, - moves it above
+  // io.rst; Up Up to clk, Space hides it.
+  Keys("space Up minus Up Up space Return");
+  EXPECT_EQ(Names(3), (std::vector<std::string>{"cpu.rst", "data[3]", "io.rst"}));
+  Mouse(4, NameRow(0, 3), "mousedown 1");
+  Mouse(4, NameRow(2, 3), "mouseup 1");
+  EXPECT_EQ(Names(3), (std::vector<std::string>{"data[3]", "io.rst", "cpu.rst"}));
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+}
+
+// View, Group typed: the bus of two lines is read under the ruler.
+TEST_F(EndToEndMouse, ABusGroupedInTheWindowIsReadUnderTheRuler)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  Keys("alt+g");
+  Type("PAIR=TXD,RXD");
+  Keys("Return F8");
+  std::string strLine1, strLine2;
+  ASSERT_TRUE(WaitForMessages(strLine1, strLine2, [](const std::string& s1, const std::string&) {
+    return s1.find(" PAIR: ") != std::string::npos;
+  })) << strLine1;
+  EXPECT_NE(strLine1.find(" PAIR: 3"), std::string::npos) << strLine1;
+  Keys("Escape");
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();
+}
+
+// The lines' order chosen in View, Lines... and by a drag, saved with View,
+// Save view: the program started again on the file shows them so.
+TEST_F(EndToEndMouse, TheLinesOrderIsSavedInTheViewAndOpenedAgain)
+{
+  fs::copy_file(fs::path(SIGTRACE_BINARY_DIR) / "demo.dat", m_dir / "demo.dat");
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  ASSERT_EQ(Names(5, 5), (std::vector<std::string>{"CLOCK", "TXD", "RXD", "BURST", "CS"}));
+  // CLOCK two down, CS hidden; then RXD dragged to the top.
+  Keys("alt+v l plus plus Down Down space Return");
+  ASSERT_EQ(Names(4, 5), (std::vector<std::string>{"TXD", "RXD", "CLOCK", "BURST"}));
+  Mouse(4, NameRow(1, 4), "mousedown 1");
+  Mouse(4, NameRow(0, 4), "mouseup 1");
+  ASSERT_EQ(Names(4, 5), (std::vector<std::string>{"RXD", "TXD", "CLOCK", "BURST"}));
+  Keys("alt+v s");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View saved to demo.view");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+
+  Start("sigtrace-sim", {"demo.dat"});
+  FindPicture();
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View demo.view opened");
+  EXPECT_EQ(Names(4, 5), (std::vector<std::string>{"RXD", "TXD", "CLOCK", "BURST"}));
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }

@@ -133,7 +133,7 @@ TEST_F(DecodeBandsTest, KeysAreCarriedOutWhileABandDecodesAndItsFramesComeAfter)
 {
   constexpr int FRAMES = 30000;
   Graph().Attach(NewLongUartCapture(FRAMES));
-  ASSERT_TRUE(Graph().ShowSpan(BASE, 100000));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE, 100000));
   Graph().Redraw();
   const std::uint64_t u64MinBefore = Graph().GetWindowMin().AsNative();
   const short nMarginBefore = Graph().GetBottomMargin();
@@ -299,7 +299,7 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
   ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().GetCapture()->setLineName(0, "RXD");
-  ASSERT_TRUE(Graph().ShowSpan(BASE + 10000, 2000));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 10000, 2000));
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, KEY_ESC});
   const WORD48 ttMarker = Graph().GetMarkers().Get(0);
@@ -384,7 +384,7 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   EXPECT_EQ(MessageLine1(), "") << "no view beside it yet";
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().GetCapture()->setLineName(0, "RXD");
-  ASSERT_TRUE(Graph().ShowSpan(BASE + 10000, 2000));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 10000, 2000));
   Graph().SetTimeAxis(true);
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, '0', KEY_INSERT, KEY_ESC});

@@ -84,7 +84,7 @@ TEST_F(MouseTest, TheWheelZoomsTwiceAroundThePointerAndZoomOutWalksBack)
 TEST_F(MouseTest, DraggingPansTheWindowAsOneStepAndPlacesNoRuler)
 {
   AttachStandard();
-  ASSERT_TRUE(Graph().ShowSpan(BASE + 300000, 61500));  // 100 ticks a column
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 300000, 61500));  // 100 ticks a column
   const std::uint64_t u64Before = Min();
   Events({Press(300, 200), Move(301, 200)});
   EXPECT_EQ(Min(), u64Before) << "a pixel is no drag yet";
@@ -118,6 +118,40 @@ TEST_F(MouseTest, ADoubleClickOnANameRenamesThatLineAnyOfSixteen)
   // A single click renames nothing.
   Events({Press(5, yBand16), Release(5, yBand16)});
   EXPECT_EQ(SimPc().PendingKeys(), 0u);
+}
+
+// A name dragged up or down takes its line there, band by band, with its
+// name; nothing of it goes into the zoom history, and the file keeps its order.
+TEST_F(MouseTest, ANameDraggedMovesItsLine)
+{
+  std::vector<SampleSpec> aSamples = {{0x8000, BASE}, {0x800F, BASE + 1000}, {0x8000, BASE + 2000}};
+  Graph().Attach(NewCapture(aSamples, ONE_MHZ));
+  Graph().GetCapture()->setLineName(0, "A");
+  Graph().Redraw();
+  ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 4);
+  const int nPitch = Graph().GetTracePitch();
+  auto Band = [nPitch](int k) { return MENU_HEIGHT + k * nPitch + nPitch / 2; };
+  auto Order = [this]() {
+    std::vector<WORD> aw;
+    for (int j = 0; j < Graph().GetCapture()->getNoOfLines(); ++j) aw.push_back(Graph().GetCapture()->getLineMask(j));
+    return aw;
+  };
+  const int nHistory = Graph().GetHistory().GetCount();
+  Events({Press(5, Band(0)), Move(6, Band(0) + 3), Move(8, Band(2))});
+  EXPECT_EQ(Order(), (std::vector<WORD>{2, 4, 1, 8})) << "two bands down";
+  EXPECT_STREQ(Graph().GetCapture()->getLineName(2), "A");
+  EXPECT_EQ(ReadText(0, Band(2), 1), "A") << "drawn there";
+  Events({Move(200, Band(1)), Release(200, Band(1)), Move(5, Band(3))});
+  EXPECT_EQ(Order(), (std::vector<WORD>{2, 1, 4, 8})) << "one back up, nothing after the release";
+  EXPECT_EQ(Graph().GetHistory().GetCount(), nHistory);
+  EXPECT_EQ(Graph().GetRuler(), nullptr) << "no click in the traces";
+  EXPECT_EQ(Graph().GetCapture()->getBitName(0), std::string("A"));
+
+  // With the ruler shown a press on a name drags nothing.
+  Run({KEY_F8});
+  Events({Press(5, Band(0)), Move(5, Band(3)), Release(5, Band(3))});
+  EXPECT_EQ(Order(), (std::vector<WORD>{2, 1, 4, 8}));
+  Run({KEY_ESC});
 }
 
 TEST_F(MouseTest, MenusOpenAndChooseByClick)

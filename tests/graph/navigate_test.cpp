@@ -27,7 +27,7 @@ class NavigateTest : public GraphTest {
   void AttachZoomed()
   {
     AttachStandard();
-    ASSERT_TRUE(Graph().ShowSpan(BASE + 100000, 61500));
+    ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 100000, 61500));
     Graph().Redraw();
   }
 };
@@ -136,7 +136,7 @@ TEST_F(NavigateTest, StepsThatChangeNothingBeepAndStayOutOfTheHistory)
   EXPECT_EQ(SimPc().Beeps().size(), 8u);
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
   // A window of one tick cannot be halved.
-  ASSERT_TRUE(Graph().ShowSpan(BASE + 5, 1));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 5, 1));
   SimPc().Reset();
   Run({'+'});
   EXPECT_EQ(Window().u64Max - Window().u64Min, 1u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(TraceArea, BandsRowsAndColumnsOfThePointer)
@@ -56,3 +58,36 @@ TEST(MouseDrag, ARegionNeedsThreePixelsBetweenPressAndRelease)
 }
 
 }  // namespace
+
+// A name dragged: its line follows the pointer band by band, rows above the
+// bands taken for the first, below them for the last.
+TEST(LineDrag, TheLineFollowsThePointerBandByBand)
+{
+  const TRACE_AREA area{24, 639, 19, 445, 100, 4};  // four bands of 100 rows
+  struct STEP {
+    int y;
+    bool bMoves;
+    int nFrom, nTo;
+  };
+  const STEP aSteps[] = {
+      {150, false, 0, 0},  // within the pressed band
+      {260, true, 1, 2},   // the next band but one
+      {330, true, 2, 3},
+      {444, false, 0, 0},  // the last band's again
+      {470, false, 0, 0},  // below the bands: still the last
+      {5, true, 3, 0},     // above them: the first
+  };
+  CLineDrag drag;
+  int nFrom = -1, nTo = -1;
+  EXPECT_FALSE(drag.MovesTo(area, 300, nFrom, nTo)) << "no press";
+  drag.Press(1);
+  for (const STEP& step : aSteps) {
+    nFrom = nTo = -1;
+    ASSERT_EQ(drag.MovesTo(area, step.y, nFrom, nTo), step.bMoves) << step.y;
+    if (step.bMoves) {
+      EXPECT_EQ(std::make_pair(nFrom, nTo), std::make_pair(step.nFrom, step.nTo)) << step.y;
+    }
+  }
+  drag.Release();
+  EXPECT_FALSE(drag.MovesTo(area, 300, nFrom, nTo)) << "released";
+}
