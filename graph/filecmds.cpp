@@ -82,6 +82,14 @@ bool SrWriter(CCaptureFile& cf, const std::string& strName, std::string& strReas
   return cf.exportSr(strName.c_str(), &strReason);
 }
 
+// True when the capture's lines are a dump's variables.
+bool IsReadFromDump(const CCaptureFile& cf)
+{
+  for (const std::string& strSource : cf.m_astrLineSource)
+    if (!strSource.empty()) return true;
+  return false;
+}
+
 // What a write that keeps levels alone says of a capture with unknown ones.
 std::string DroppedUnknownText(const char* pszName)
 {
@@ -95,8 +103,14 @@ bool CGraph::OpenFile(const char* pFilename)
   SIG_ASSERT(pFilename, "GRAPHIC");
   // The shown capture stays until the new one is known to be good: a failed
   // open loses nothing, not even unsaved renames.
+  // Another file is read with -s's selection, whatever was picked in the last one.
+  const DUMP_SELECTION chosen = m_chosenSelection;
+  m_chosenSelection.strTerms.clear();
   CWorkerJob job(pFilename, *m_pSelection);
-  if (!OpenLoaded(job)) return false;
+  if (!OpenLoaded(job)) {
+    m_chosenSelection = chosen;
+    return false;
+  }
   OpenViewOf(pFilename);
   return true;
 }
@@ -111,7 +125,8 @@ bool CGraph::OpenLoaded(CWorkerJob& job)
     CCaptureFile* pShown = pFile.release();
     Attach(pShown);
     // A dump's lines in the order of the -s terms that chose them.
-    if (!m_pSelection->strTerms.empty()) ShowLinesInOrder(OrderedByTerms(m_pSelection->strTerms, ShownLineSources(*pShown)));
+    const std::string& strTerms = ShownSelection().strTerms;
+    if (!strTerms.empty()) ShowLinesInOrder(OrderedByTerms(strTerms, ShownLineSources(*pShown)));
     ShowTitle(job.GetName());
     ShowFile(job.GetName());
     Redraw();
@@ -200,6 +215,8 @@ bool CGraph::ConfirmReplace(const char* pszPath, const char* pszShown, const cha
 
 void CGraph::ShowFile(const std::string& strName)
 {
+  // The lines picked in a dump belong to it, not to the file now shown.
+  if (strName != m_strShownFile) m_chosenSelection.strTerms.clear();
   m_strShownFile = strName;
   m_bChangeToTell = false;
   // Only a window has a wait to wake; without one nothing watches.
@@ -228,7 +245,7 @@ bool CGraph::Reload(bool bKeepNames)
   const std::vector<LINE_SOURCE> aAllBefore = AllLineSources(*m_pcfFile);
   CloseRulers();
   const bool bUnsaved = m_bUnsaved;  // the names put back are as unsaved as before
-  CWorkerJob job(strName.c_str(), *m_pSelection);
+  CWorkerJob job(strName.c_str(), ShownSelection());
   if (!OpenLoaded(job)) return false;
   m_bUnsaved = bUnsaved;
   if (bKeepNames) {
@@ -384,6 +401,8 @@ bool CGraph::SaveView()
     b = nBit;
   }
   if (bDefault && static_cast<int>(vs.anLines.size()) == std::popcount(m_pcfFile->getChangeMask())) vs.anLines.clear();
+  // A dump's bits are of the variables its selection read.
+  if (IsReadFromDump(*m_pcfFile)) vs.strSelect = ShownSelection().strTerms;
   vs.bNamesShown = m_nNamesWidth != 0;
   vs.bTimeAxis = m_bTimeAxis;
   vs.nReadout = m_nRulerMode;
@@ -427,13 +446,30 @@ bool CGraph::OpenViewOf(const std::string& strCapture)
   const std::string strText((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
   std::vector<std::string> astrNotes;
   const VIEW_STATE vs = ParseView(strText, astrNotes);
+  // The view's names and lines are by bit of a dump's lines as its selection
+  // read them: the dump is read so again, unless -s chose others.
+  bool bLinesFit = true;
+  if (IsReadFromDump(*m_pcfFile) && vs.strSelect != ShownSelection().strTerms) {
+    bLinesFit = m_pSelection->strTerms.empty() && !vs.strSelect.empty();
+    if (bLinesFit) {
+      m_chosenSelection.strTerms = vs.strSelect;
+      bLinesFit = Reload(false);
+      if (!bLinesFit) {
+        m_chosenSelection.strTerms.clear();
+        astrNotes.push_back("its lines cannot be read: " + m_strFailure);
+        m_strFailure.clear();
+      }
+    } else {
+      astrNotes.push_back(vs.strSelect.empty() ? "its lines were read without -s" : "its lines were read with -s " + vs.strSelect);
+    }
+  }
   const CCaptureFile& cf = *m_pcfFile;
   const auto InCapture = [&cf](std::uint64_t u64) {
     return !(WORD48::FromNative(u64) < cf.getFirstTime()) && !(cf.getLastTime() < WORD48::FromNative(u64));
   };
-  for (int b = 0; b < LINE_COUNT; ++b)
+  for (int b = 0; b < LINE_COUNT && bLinesFit; ++b)
     if (vs.abNamed[b]) m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
-  if (!vs.anLines.empty()) {
+  if (!vs.anLines.empty() && bLinesFit) {
     short anBit[LINE_COUNT];
     int nLines = 0;
     for (short nBit : vs.anLines) {

@@ -261,6 +261,8 @@ class CGraph {
   // them; the defaults until then.
   void UseRecordSettings(const RECORD_SETTINGS& settings);
   void UseSelection(const DUMP_SELECTION& selection);
+  // The selection the shown file was read with and a reload reads it with.
+  const DUMP_SELECTION& ShownSelection() const;
 
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
@@ -446,7 +448,10 @@ class CGraph {
   std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
-  DUMP_SELECTION m_chosenSelection;          // the lines picked in View, Lines on a dump; ChooseDumpLines
+  // The shown dump's lines as picked in View, Lines or read with its view's
+  // selection; empty: the shown file was read with *m_pSelection. Set by
+  // ChooseDumpLines and OpenViewOf, cleared when another file is opened or shown.
+  DUMP_SELECTION m_chosenSelection;
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
   // Samples in the window, see SetColumnDrawingFrom: the columns are the
   // faster drawing from a few samples on already (measured), so always.
@@ -486,6 +491,10 @@ inline void CGraph::EchoCutMessagesTo(std::FILE* pFile)
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
+inline const DUMP_SELECTION& CGraph::ShownSelection() const
+{
+  return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
+}
 inline void CGraph::SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
 inline short CGraph::GetMaxX() const { return m_nMaxX; }

@@ -82,7 +82,7 @@ TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
   if (Graph().GetBands().GetDecodedCount() == 0) {
     EXPECT_EQ(MessageLine1(), "Decoding stopped");
   } else {
-    const std::size_t nAnnotations = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
+    const std::size_t nAnnotations = static_cast<std::size_t>(Graph().GetBands().GetCount(0));
     EXPECT_EQ(MessageLine1(), "can: stopped; the " + std::to_string(nAnnotations) + " annotations decoded until then");
   }
 }
@@ -95,7 +95,7 @@ TEST_F(StuckDecoderTest, NoProgressForTheLimitStopsItAndTheBandSaysSo)
   Graph().m_bandCommands.StartDecoders({CanStuck()});
   ASSERT_TRUE(FinishDecoding()) << "the limit did not stop the decoder";
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  const std::size_t nAnnotations = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
+  const std::size_t nAnnotations = static_cast<std::size_t>(Graph().GetBands().GetCount(0));
   EXPECT_GT(nAnnotations, 0u);
   // Longer than its line, it wraps onto the second.
   EXPECT_EQ(MessageLine1() + " " + MessageLine2(), "decoder can made no progress in 0.2 s: stopped; the " +
