@@ -242,10 +242,11 @@ TEST(ForeignDecoder, ADecoderMakingNoProgressIsStoppedKeepingWhatItFound)
 {
   REQUIRE_MODULE();
   CTempDir dir;
-  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, SaveCanStuckCapture(dir)}, dir.Path());
+  // Its frames' starts only: in its loop it finds millions of bits.
+  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, "-Acan=sof", SaveCanStuckCapture(dir)}, dir.Path());
   testsupport::CChildProcess child(opt);
   EXPECT_EQ(child.Wait(), 2);
-  EXPECT_NE(child.Out().find("\tcan\t"), std::string::npos) << child.Out().substr(0, 200);
+  EXPECT_NE(child.Out().find("\tcan\tsof\t"), std::string::npos) << child.Out().substr(0, 200);
   EXPECT_EQ(child.Err(), "decoder can: 400000000101 samples to send at 10000000 Hz, the rate that resolves its lines' "
                          "shortest interval, 2 us\n"
                          "decoder can made no progress in 5 s: stopped at 0%; the annotations found until then are written\n");
