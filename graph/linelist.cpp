@@ -79,7 +79,7 @@ bool ReadDumpVariables(const std::string& strName, std::vector<CHOOSABLE_VARIABL
 void CLineLists::ChooseLines()
 {
   if (m_graph.m_pcfFile == nullptr) return;
-  if (IsDumpName(m_graph.m_strShownFile) && ChooseDumpLines()) return;
+  if (IsDumpName(m_graph.m_shownFile.GetName()) && ChooseDumpLines()) return;
   short anBit[LINE_COUNT];
   bool abShown[LINE_COUNT];
   int nRows = 0;
@@ -168,7 +168,7 @@ void CLineLists::DrawLineList(const short* anBit, const bool* abShown, int nRows
 bool CLineLists::ChooseDumpLines()
 {
   std::vector<CHOOSABLE_VARIABLE> aVariables;
-  if (!ReadDumpVariables(m_graph.m_strShownFile, aVariables)) return false;
+  if (!ReadDumpVariables(m_graph.m_shownFile.GetName(), aVariables)) return false;
   CLineChoice choice(std::move(aVariables));
   // The lines read now come up picked, by the variable each came from: the
   // shown ones in their order, then the hidden ones.
@@ -200,7 +200,7 @@ bool CLineLists::ChooseDumpLines()
   std::sort(anRowsBefore.begin(), anRowsBefore.end());
   m_graph.m_chosenSelection.strTerms = choice.SelectionTerms();
   m_graph.m_pSelection = &m_graph.m_chosenSelection;
-  if (anRows != anRowsBefore && !m_graph.Reload(false)) return true;
+  if (anRows != anRowsBefore && !m_graph.m_viewFiles.Reload(false)) return true;
   short anBit[LINE_COUNT];
   int nLines = 0;
   const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_graph.m_pcfFile);

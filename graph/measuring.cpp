@@ -28,12 +28,6 @@ void CMeasuring::ChooseLine(short nStep)
   m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
 }
 
-void CMeasuring::ChooseLineAt(int y)
-{
-  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) return;
-  if (!m_graph.m_currentLine.Choose(m_graph.m_mouse.TraceArea().BandAt(y))) return;
-  m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
-}
 
 void CMeasuring::MoveRulerToChange(bool bNext)
 {

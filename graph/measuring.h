@@ -19,8 +19,6 @@ class CMeasuring {
   // The current line one band down (nStep 1) or up (-1); up from the top
   // band there is none.
   void ChooseLine(short nStep);
-  // The line of the band at row y becomes the current line (a click on it).
-  void ChooseLineAt(int y);
   // The measuring ruler to the current line's next (bNext) or previous
   // change in another column, or its decoder band's frame; the window moves
   // when it lies outside.
