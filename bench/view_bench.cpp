@@ -1,6 +1,6 @@
 // The view at any size: Redraw of captures of 6000, 10^6 and 10^7 changes on
 // 16 lines, zoomed out and zoomed in at the start, middle and end, one of
-// them with unknown levels on every line; a ruler
+// them with unknown levels on every line, one with a uart band; a ruler
 // step with its whole readout (two markers, the current line's cycle, the
 // levels), Tab to the next change and the summary's change searches at the
 // end of the capture.
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
@@ -16,6 +17,7 @@
 #include "view/summary.h"
 #include "view/unknownsummary.h"
 #include "view/viewfile.h"
+#include "decode/decoder.h"
 #include "menu/ruler.h"
 #include "platform/keys.h"
 
@@ -248,6 +250,71 @@ void BM_TraceSummaryBuild(benchmark::State& state)
   for (auto _ : state) ts.Build(&cf.getSample(0), static_cast<std::size_t>(cf.getNoOfInfoLines()));
 }
 BENCHMARK(BM_TraceSummaryBuild)->ArgNames({"samples"})->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// nSamples samples 10 us apart, every one a change: line 0 a UART at 9600
+// baud sending bytes back to back, lines 1 to 15 from a pseudo-random sequence.
+CCaptureFile* NewUartBenchCapture(std::int64_t nSamples)
+{
+  auto* pcf = new CCaptureFile;
+  if (!pcf->m_aSamples.reserve(nSamples)) std::abort();
+  DWORD dwState = 54321;
+  WORD wRaw = 0;
+  for (std::int64_t i = 0; i < nSamples; ++i) {
+    dwState = dwState * 1103515245u + 12345u;
+    const std::int64_t nBit = i * 96 / 1000;  // 9600 baud in 10 us samples
+    const std::int64_t nFrameBit = nBit % 10;
+    const DWORD dwByte = static_cast<DWORD>((nBit / 10) * 37) & 0xFF;
+    const bool bHigh = nFrameBit == 9 || (nFrameBit >= 1 && ((dwByte >> (nFrameBit - 1)) & 1) != 0);
+    WORD wLevels = static_cast<WORD>((wRaw ^ ((dwState >> 16) & 0x7FFE) ^ 0x8000) & 0xFFFE);
+    if (wLevels == ((wRaw ^ 0x8000) & 0xFFFE)) wLevels = static_cast<WORD>(wLevels ^ 2);
+    wRaw = static_cast<WORD>((wLevels | (bHigh ? 1 : 0)) ^ 0x8000);
+    SAMPLE& s = pcf->m_aSamples[i];
+    s.m_wRaw = wRaw;
+    s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * TICKS_PER_SAMPLE);
+  }
+  pcf->m_nSamples = nSamples;
+  pcf->analyse();
+  return pcf;
+}
+
+// Redraw with a uart band below the lines. Arguments: samples in the
+// capture, samples in the window (0: all), a 1920x1080 window (1) or not.
+void BM_RedrawDecoderBand(benchmark::State& state)
+{
+  static std::unique_ptr<CGraph> s_pGraph;
+  static std::int64_t s_nSamples = -1;
+  static bool s_bFullHd = false;
+  const bool bFullHd = state.range(2) != 0;
+  if (s_nSamples != state.range(0) || s_bFullHd != bFullHd) {
+    s_pGraph.reset();
+    if (bFullHd) GfxAskWindowSize(1920, 1080);
+    s_pGraph = std::make_unique<CGraph>();
+    GfxAskWindowSize(0, 0);
+    s_pGraph->Attach(NewUartBenchCapture(state.range(0)));
+    CDecoderRequest request;
+    std::string strError;
+    if (!request.Parse("uart:rx=0:baudrate=9600", strError) || !s_pGraph->m_bandCommands.AddDecoder(request)) std::abort();
+    s_nSamples = state.range(0);
+    s_bFullHd = bFullHd;
+  }
+  CGraph& g = *s_pGraph;
+  while (g.GetHistory().GetCount() > 0) g.ZoomOut();
+  ZoomTo(g, state.range(1), 1);
+  for (auto _ : state) g.Redraw();
+  state.counters["columns"] = g.GetMaxX() + 1;
+  state.counters["band_bytes"] = static_cast<double>(g.GetBands().GetBytes());
+  state.counters["annotations"] = static_cast<double>(g.GetBands().GetCount(0));
+}
+BENCHMARK(BM_RedrawDecoderBand)
+    ->ArgNames({"samples", "window", "fullhd"})
+    ->Args({10000000, 0, 0})
+    ->Args({10000000, 64000, 0})
+    ->Args({10000000, 600, 0})
+    ->Args({10000000, 0, 1})
+    ->Args({10000000, 640000, 1})
+    ->Args({10000000, 64000, 1})
+    ->Args({10000000, 2000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The measuring ruler one column left and right at the end of the window,
 // with two markers and the current line: the whole readout every step.

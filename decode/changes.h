@@ -37,6 +37,11 @@ class CChangeList {
   // The capture's samples, times made relative to the first one (modulo 2^48,
   // as the stamps count).
   explicit CChangeList(const CCaptureFile& cf);
+  // The changes of the lines of wWatched only (the first and last sample
+  // kept too): what a decoder of those lines reads, in a fraction of the
+  // memory where other lines change more often. The other lines' levels in
+  // them are those of the samples kept.
+  CChangeList(const CCaptureFile& cf, WORD wWatched);
 
   const CHANGE* data() const { return m_aChanges.data(); }
   std::size_t size() const { return m_aChanges.size(); }

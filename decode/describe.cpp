@@ -43,9 +43,10 @@ void ListDecoders(std::string& strText)
 {
   strText = "Decoders of our own (-P<decoder>:help tells one's options):\n";
   for (const DECODER_DESCRIPTOR* pDescriptor : OwnDecoders()) {
-    char ach[200];
-    std::snprintf(ach, sizeof ach, "  %-18s lines %s\n", pDescriptor->pszId, LinesText(*pDescriptor).c_str());
-    strText += ach;
+    // The lines may be longer than any buffer (the bus's sixteen): only the id is padded.
+    char achId[32];
+    std::snprintf(achId, sizeof achId, "  %-18s", pDescriptor->pszId);
+    strText += achId + std::string(" lines ") + LinesText(*pDescriptor) + "\n";
   }
   std::string strReason;
   const FOREIGN_MODULE* pModule = ForeignModule(strReason);
@@ -75,10 +76,10 @@ bool DescribeDecoder(const std::string& strId, std::string& strText, std::string
   }
   strText = strId + ": ours\nlines: " + LinesText(*pDescriptor) + "\noptions:\n";
   for (const DECODER_OPTION& option : pDescriptor->aOptions) {
-    char ach[300];
-    std::snprintf(ach, sizeof ach, "  %-16s (%s) %s%s%s\n", option.pszName, option.pszDefault, option.pszValid,
-                  option.pszAliases[0] != '\0' ? "; also as " : "", option.pszAliases);
-    strText += ach;
+    char achName[32];
+    std::snprintf(achName, sizeof achName, "  %-16s", option.pszName);
+    strText += achName + std::string(" (") + option.pszDefault + ") " + option.pszValid +
+               (option.pszAliases[0] != '\0' ? "; also as " : "") + option.pszAliases + "\n";
   }
   if (pDescriptor->aOptions.empty()) strText += "  none\n";
   std::string strClasses;

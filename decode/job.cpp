@@ -6,7 +6,11 @@ bool CDecodeRun::Run(const CCaptureFile& cf, CLoadProgress& lpProgress)
 {
   std::atomic<int>& nPerMille = lpProgress.PerMille();
   nPerMille.store(0, std::memory_order_relaxed);
-  const CChangeList changes(cf);
+  // Only the decoder's own lines: the capture stays shown beside the list.
+  WORD wWatched = 0;
+  for (const DECODER_LINE& line : m_request.m_aLines)
+    if (line.nBit >= 0) wWatched = static_cast<WORD>(wWatched | 1u << line.nBit);
+  const CChangeList changes = wWatched == 0 ? CChangeList(cf) : CChangeList(cf, wWatched);
   m_request.m_pnPerMille = &nPerMille;
   m_request.m_pbCancel = &lpProgress.StopAsked();
   m_request.m_pfnTell = TakePlan;

@@ -25,6 +25,13 @@ class CDecodeRun {
   // per mille to lpProgress and stopping once it is asked to; true when it
   // finished, else Error says why.
   bool Run(const CCaptureFile& cf, CLoadProgress& lpProgress);
+  // Where the run hands its annotations over as found (between two chunks
+  // and at the end), in place of Annotations; before Run.
+  void SetDrain(void (*pfnDrain)(void* pContext, DECODE_RUN& run), void* pContext)
+  {
+    m_request.m_pfnDrain = pfnDrain;
+    m_request.m_pDrainContext = pContext;
+  }
   // Once run: its annotations, note and error.
   const CDecoderRequest& Request() const { return m_request; }
   ANNOTATIONS& Annotations() { return m_aAnnotations; }

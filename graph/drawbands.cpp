@@ -1,6 +1,7 @@
 // The painters of the decoder bands below the lines: each decoder's frames
 // as boxes holding their text where it fits, errors in their own colour, on
-// the same time window as the lines; a band still decoding shows how far.
+// the same time window as the lines; where a window holds too many to draw
+// each, the columns its summary marks; a band still decoding shows how far.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -42,6 +43,28 @@ void CBandPainter::DrawDecodingBand(std::size_t nBand)
   outtextxy(m_graph.m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - textheight("W")) / 2, strText.c_str());
 }
 
+void CBandPainter::DrawSummary(std::size_t nBand, int yTop, bool bBoth)
+{
+  const CColumnMap cm = m_graph.Columns();
+  const std::uint64_t w64Min = (m_graph.ttWindowMin - m_graph.m_ttOrigin).AsNative();
+  const std::uint64_t w64Max = (m_graph.ttWindowMax - m_graph.m_ttOrigin).AsNative();
+  const int xFirst = m_graph.m_nNamesWidth;
+  m_graph.m_bands.Store(nBand).Summary().Shades(cm, m_graph.m_ttOrigin, w64Min, w64Max, xFirst, m_graph.m_nMaxX, bBoth,
+                                                m_abShades);
+  for (int nRow = 0; nRow < (bBoth ? 2 : 1); ++nRow) {
+    const int yBoxTop = bBoth ? yTop + 2 + nRow * (DECODER_BAND_HEIGHT - 3) / 2 : yTop + 3;
+    const int yBoxBottom = bBoth ? yBoxTop + (DECODER_BAND_HEIGHT - 3) / 2 - 1 : yTop + DECODER_BAND_HEIGHT - 3;
+    const std::vector<BYTE>& aShades = m_abShades[static_cast<std::size_t>(nRow)];
+    for (std::size_t i = 0; i < aShades.size(); ++i) {
+      if (aShades[i] == 0) continue;
+      // The gravest shade of the column shows.
+      setcolor((aShades[i] & BS_ERROR) != 0 ? LIGHTRED : (aShades[i] & BS_CONDITION) != 0 ? GREEN : LIGHTCYAN);
+      const int x = xFirst + static_cast<int>(i);
+      line(x, yBoxTop, x, yBoxBottom);
+    }
+  }
+}
+
 void CBandPainter::DrawDecoderBands()
 {
   if (m_graph.m_pcfFile == nullptr) return;
@@ -64,12 +87,12 @@ void CBandPainter::DrawDecoderBands()
       const std::string strName = m_graph.m_bands.BandLabel(d, *m_graph.m_pcfFile).substr(0, static_cast<std::size_t>(m_graph.m_nNamesWidth / textwidth("W")));
       outtextxy(2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strName.c_str());
     }
-    const DECODED& decoded = aDecoded[d];
-    const ANNOTATIONS& a = decoded.aAnnotations;
     // MOSI above MISO where a band shows both.
-    bool bBoth = false;
-    for (std::size_t i = 0; i + 1 < a.size() && i < 4; ++i)
-      bBoth = bBoth || (DecodedKind(decoded, a[i]).bRow == 0 && DecodedKind(decoded, a[i + 1]).bRow == 1);
+    const bool bBoth = m_graph.m_bands.Store(d).ShowsBothRows();
+    const DECODED* pDetailed = m_graph.m_bands.Detailed(d, w64Min, w64Max, cm.Pixels() + 1);
+    if (pDetailed == nullptr) DrawSummary(d, yTop, bBoth);
+    const DECODED& decoded = pDetailed != nullptr ? *pDetailed : aDecoded[d];
+    const ANNOTATIONS& a = decoded.aAnnotations;
     int axLast[2] = {-1, -1};  // the last column drawn in each row, so a crowd costs one box a column
     for (std::size_t i = CDecoderBands::FirstReaching(a, w64Min); i < a.size() && a[i].w64Start <= w64Max; ++i) {
       const ANNOTATION& ann = a[i];
@@ -98,9 +121,9 @@ void CBandPainter::DrawDecoderBands()
       }
     }
     // A doubt about the frames (a rate guessed) stays in sight over them, at the band's start.
-    if (!decoded.strWarning.empty()) {
+    if (!aDecoded[d].strWarning.empty()) {
       const int nRoom = (m_graph.m_nMaxX - m_graph.m_nNamesWidth - 4) / textwidth("W");
-      const std::string strWarning = decoded.strWarning.substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
+      const std::string strWarning = aDecoded[d].strWarning.substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
       setfillstyle(SOLID_FILL, BLACK);
       bar(m_graph.m_nNamesWidth + 1, yTop + 1, m_graph.m_nNamesWidth + 3 + textwidth(strWarning.c_str()), yBottom);
       setcolor(LIGHTRED);

@@ -1,7 +1,11 @@
 // The painter of the decoder bands below the lines.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <vector>
+
+#include "platform/types.h"
 
 class CGraph;
 
@@ -18,5 +22,10 @@ class CBandPainter {
   void DrawDecodingBand(std::size_t nBand);
 
  private:
+  // Band nBand (its top at yTop) from its summary: a line in each column
+  // that holds frames; bBoth: MOSI above MISO.
+  void DrawSummary(std::size_t nBand, int yTop, bool bBoth);
+
   CGraph& m_graph;
+  std::array<std::vector<BYTE>, 2> m_abShades;  // DrawSummary's columns, reused
 };

@@ -22,8 +22,6 @@
 #include "decode/bus.h"
 #include "platform/codepage.h"
 #include "graph/graph.h"
-#include "graph/jobwait.h"
-#include "graph/viewfiles.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/pc.h"
@@ -32,7 +30,6 @@
 #include "view/linelist.h"
 
 namespace {
-
 
 // Before the gap report on message line 2 when the recording filled every sample.
 
@@ -86,8 +83,14 @@ bool CGraph::OpenFile(const char* pFilename)
   SIG_ASSERT(pFilename, "GRAPHIC");
   // The shown capture stays until the new one is known to be good: a failed
   // open loses nothing, not even unsaved renames.
+  // Another file is read with -s's selection, whatever was picked in the last one.
+  const DUMP_SELECTION chosen = m_chosenSelection;
+  m_chosenSelection.strTerms.clear();
   CWorkerJob job(pFilename, *m_pSelection);
-  if (!m_jobs.OpenLoaded(job)) return false;
+  if (!m_jobs.OpenLoaded(job)) {
+    m_chosenSelection = chosen;
+    return false;
+  }
   m_viewFiles.OpenViewOf(pFilename);
   return true;
 }
@@ -144,7 +147,6 @@ bool CGraph::ConfirmReplace(const char* pszPath, const char* pszShown, const cha
   if (pszKind == nullptr || std::strcmp(pszKind, pszWriting) == 0) return true;
   return AskYesNo(std::string(pszShown) + " is " + pszKind + ": replace it with " + pszWriting + "? (Y/N)");
 }
-
 
 
 void CGraph::ExportFile(const char* pFilename)

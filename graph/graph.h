@@ -247,6 +247,8 @@ class CGraph {
   // them; the defaults until then.
   void UseRecordSettings(const RECORD_SETTINGS& settings);
   void UseSelection(const DUMP_SELECTION& selection);
+  // The selection the shown file was read with and a reload reads it with.
+  const DUMP_SELECTION& ShownSelection() const;
 
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
@@ -424,7 +426,10 @@ class CGraph {
   std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
-  DUMP_SELECTION m_chosenSelection;          // the lines picked in View, Lines on a dump; ChooseDumpLines
+  // The shown dump's lines as picked in View, Lines or read with its view's
+  // selection; empty: the shown file was read with *m_pSelection. Set by
+  // ChooseDumpLines and OpenViewOf, cleared when another file is opened or shown.
+  DUMP_SELECTION m_chosenSelection;
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
   // Samples in the window, see SetColumnDrawingFrom: the columns are the
   // faster drawing from a few samples on already (measured), so always.
@@ -433,7 +438,7 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
-  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineAt, cleared by Attach
+  CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
   bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
@@ -464,6 +469,10 @@ inline void CGraph::EchoCutMessagesTo(std::FILE* pFile)
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
+inline const DUMP_SELECTION& CGraph::ShownSelection() const
+{
+  return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
+}
 inline void CGraph::SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
 inline short CGraph::GetMaxX() const { return m_nMaxX; }

@@ -76,7 +76,8 @@ bool CJobWait::OpenLoaded(CWorkerJob& job)
     CCaptureFile* pShown = pFile.release();
     m_graph.Attach(pShown);
     // A dump's lines in the order of the -s terms that chose them.
-    if (!m_graph.m_pSelection->strTerms.empty()) m_graph.ShowLinesInOrder(OrderedByTerms(m_graph.m_pSelection->strTerms, ShownLineSources(*pShown)));
+    const std::string& strTerms = m_graph.ShownSelection().strTerms;
+    if (!strTerms.empty()) m_graph.ShowLinesInOrder(OrderedByTerms(strTerms, ShownLineSources(*pShown)));
     m_graph.ShowTitle(job.GetName());
     m_graph.m_shownFile.ShowFile(job.GetName());
     m_graph.Redraw();

@@ -198,9 +198,12 @@ bool CLineLists::ChooseDumpLines()
   for (const CHOSEN_LINE& line : before.Chosen()) anRowsBefore.push_back(line.nRow);
   std::sort(anRows.begin(), anRows.end());
   std::sort(anRowsBefore.begin(), anRowsBefore.end());
+  const DUMP_SELECTION chosen = m_graph.m_chosenSelection;
   m_graph.m_chosenSelection.strTerms = choice.SelectionTerms();
-  m_graph.m_pSelection = &m_graph.m_chosenSelection;
-  if (anRows != anRowsBefore && !m_graph.m_viewFiles.Reload(false)) return true;
+  if (anRows != anRowsBefore && !m_graph.m_viewFiles.Reload(false)) {
+    m_graph.m_chosenSelection = chosen;  // the dump shown as it was read
+    return true;
+  }
   short anBit[LINE_COUNT];
   int nLines = 0;
   const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_graph.m_pcfFile);

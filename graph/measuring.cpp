@@ -28,6 +28,12 @@ void CMeasuring::ChooseLine(short nStep)
   m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
 }
 
+void CMeasuring::ChooseLineOfBand(int nBand)
+{
+  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) return;
+  if (!m_graph.m_currentLine.Choose(nBand)) return;
+  m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
+}
 
 void CMeasuring::MoveRulerToChange(bool bNext)
 {

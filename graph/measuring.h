@@ -19,6 +19,9 @@ class CMeasuring {
   // The current line one band down (nStep 1) or up (-1); up from the top
   // band there is none.
   void ChooseLine(short nStep);
+  // The line of band nBand (from the top, -1 for none: where a click fell)
+  // becomes the current line.
+  void ChooseLineOfBand(int nBand);
   // The measuring ruler to the current line's next (bNext) or previous
   // change in another column, or its decoder band's frame; the window moves
   // when it lies outside.

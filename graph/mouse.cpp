@@ -96,7 +96,7 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
       } else {
         m_graph.m_pRuler = m_graph.NewRuler(m_graph.m_drag.GetPressX(), RulerCallback);
       }
-      ChooseLineAt(ev.y);
+      m_graph.m_measuring.ChooseLineOfBand(TraceArea().BandAt(ev.y));
       // Near a change of that line: on the change itself.
       m_graph.m_measuring.SnapRulerToChange(m_graph.m_drag.GetPressX());
       break;
@@ -182,11 +182,4 @@ TRACE_AREA CMouseCommands::TraceArea() const
 {
   return {m_graph.m_nNamesWidth, m_graph.m_nMaxX, m_graph.m_nMenuHeight, static_cast<short>(m_graph.m_nMaxY - m_graph.m_nBottomMargin), m_graph.m_nTracePitch,
           m_graph.m_pcfFile != nullptr ? m_graph.m_pcfFile->getNoOfLines() : static_cast<short>(0)};
-}
-
-void CMouseCommands::ChooseLineAt(int y)
-{
-  if (m_graph.m_pRuler == nullptr || m_graph.m_pcfFile == nullptr) return;
-  if (!m_graph.m_currentLine.Choose(TraceArea().BandAt(y))) return;
-  m_graph.ShowRulerPosition(m_graph.m_pRuler->GetX(), m_graph.m_nRulerMode);
 }

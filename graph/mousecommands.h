@@ -23,8 +23,6 @@ class CMouseCommands {
   TRACE_AREA TraceArea() const;
 
  private:
-  // The line of the band at row y becomes the current line (a click on it).
-  void ChooseLineAt(int y);
   // A region to zoom to chosen with the right button (or Ctrl and the left)
   // across the traces, its edges shown as the zoom's; true when ev was its.
   bool RegionCommand(const GFX_MOUSE_EVENT& ev, short x);

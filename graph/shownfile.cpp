@@ -20,6 +20,8 @@ CShownFile::CShownFile(CGraph& graph) : m_graph(graph), m_watch(WakeOnFileChange
 
 void CShownFile::ShowFile(const std::string& strName)
 {
+  // The lines picked in a dump belong to it, not to the file now shown.
+  if (strName != m_strShownFile) m_graph.m_chosenSelection.strTerms.clear();
   m_strShownFile = strName;
   m_bChangeToTell = false;
   // Only a window has a wait to wake; without one nothing watches.

@@ -21,6 +21,17 @@
 #include "platform/sysassert.h"
 #include "view/linelist.h"
 
+namespace {
+
+// True when the capture's lines are a dump's variables.
+bool IsReadFromDump(const CCaptureFile& cf)
+{
+  for (const std::string& strSource : cf.m_astrLineSource)
+    if (!strSource.empty()) return true;
+  return false;
+}
+
+}  // namespace
 
 bool CViewFiles::Reload(bool bKeepNames)
 {
@@ -44,7 +55,7 @@ bool CViewFiles::Reload(bool bKeepNames)
   const std::vector<LINE_SOURCE> aAllBefore = AllLineSources(*m_graph.m_pcfFile);
   m_graph.CloseRulers();
   const bool bUnsaved = m_graph.m_bUnsaved;  // the names put back are as unsaved as before
-  CWorkerJob job(strName.c_str(), *m_graph.m_pSelection);
+  CWorkerJob job(strName.c_str(), m_graph.ShownSelection());
   if (!m_graph.m_jobs.OpenLoaded(job)) return false;
   m_graph.m_bUnsaved = bUnsaved;
   if (bKeepNames) {
@@ -88,6 +99,8 @@ bool CViewFiles::SaveView()
     b = nBit;
   }
   if (bDefault && static_cast<int>(vs.anLines.size()) == std::popcount(m_graph.m_pcfFile->getChangeMask())) vs.anLines.clear();
+  // A dump's bits are of the variables its selection read.
+  if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.ShownSelection().strTerms;
   vs.bNamesShown = m_graph.m_nNamesWidth != 0;
   vs.bTimeAxis = m_graph.m_bTimeAxis;
   vs.nReadout = m_graph.m_nRulerMode;
@@ -131,13 +144,30 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
   const std::string strText((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
   std::vector<std::string> astrNotes;
   const VIEW_STATE vs = ParseView(strText, astrNotes);
+  // The view's names and lines are by bit of a dump's lines as its selection
+  // read them: the dump is read so again, unless -s chose others.
+  bool bLinesFit = true;
+  if (IsReadFromDump(*m_graph.m_pcfFile) && vs.strSelect != m_graph.ShownSelection().strTerms) {
+    bLinesFit = m_graph.m_pSelection->strTerms.empty() && !vs.strSelect.empty();
+    if (bLinesFit) {
+      m_graph.m_chosenSelection.strTerms = vs.strSelect;
+      bLinesFit = Reload(false);
+      if (!bLinesFit) {
+        m_graph.m_chosenSelection.strTerms.clear();
+        astrNotes.push_back("its lines cannot be read: " + m_graph.m_strFailure);
+        m_graph.m_strFailure.clear();
+      }
+    } else {
+      astrNotes.push_back(vs.strSelect.empty() ? "its lines were read without -s" : "its lines were read with -s " + vs.strSelect);
+    }
+  }
   const CCaptureFile& cf = *m_graph.m_pcfFile;
   const auto InCapture = [&cf](std::uint64_t u64) {
     return !(WORD48::FromNative(u64) < cf.getFirstTime()) && !(cf.getLastTime() < WORD48::FromNative(u64));
   };
-  for (int b = 0; b < LINE_COUNT; ++b)
+  for (int b = 0; b < LINE_COUNT && bLinesFit; ++b)
     if (vs.abNamed[b]) m_graph.m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
-  if (!vs.anLines.empty()) {
+  if (!vs.anLines.empty() && bLinesFit) {
     short anBit[LINE_COUNT];
     int nLines = 0;
     for (short nBit : vs.anLines) {
@@ -198,4 +228,3 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
   if (m_graph.m_strFailure.empty()) m_graph.ShowMessage(strLine1.c_str(), strNotes.empty() ? nullptr : strNotes.c_str());
   return true;
 }
-

@@ -24,13 +24,15 @@ std::size_t CDecoderBands::FirstReaching(const ANNOTATIONS& a, std::uint64_t w64
 void CDecoderBands::Start(const CCaptureFile& cf, const CDecoderRequest& request)
 {
   auto pRun = std::make_unique<CDecodeRun>(request);
+  auto pStore = std::make_unique<CBandStore>(request.m_pDescriptor);
+  pRun->SetDrain(CBandStore::Drain, pStore.get());
   CDecodeRun& run = *pRun;
   auto pJob = std::make_unique<CWorkerJob>("Decoding", request.ShownId(), [&cf, &run](CLoadProgress& lpProgress, std::string& strReason) {
     const bool bDone = run.Run(cf, lpProgress);
     strReason = run.Error();
     return bDone;
   });
-  m_aDecoding.push_back({request, std::move(pRun), std::move(pJob), -1});
+  m_aDecoding.push_back({request, std::move(pRun), std::move(pStore), std::move(pJob), -1});
 }
 
 bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
@@ -38,12 +40,17 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   bAdded = false;
   if (m_aDecoding.empty() || !m_aDecoding.front().pJob->IsDone()) return false;
   const std::unique_ptr<CDecodeRun> pRun = std::move(m_aDecoding.front().pRun);
+  std::unique_ptr<CBandStore> pStore = std::move(m_aDecoding.front().pStore);
   const CDecoderRequest request = m_aDecoding.front().request;
   const bool bStopped = m_aDecoding.front().pJob->IsStopped();
   const bool bSucceeded = m_aDecoding.front().pJob->Succeeded();
   m_aDecoding.erase(m_aDecoding.begin());
+  if (!pStore->Good()) {
+    strResult = pRun->Request().ShownId() + ": " + pStore->Error();
+    return true;
+  }
   // Stopped, it keeps what it decoded until then, if anything.
-  if (!bSucceeded && (!bStopped || pRun->Annotations().empty())) {
+  if (!bSucceeded && (!bStopped || pStore->GetCount() == 0)) {
     strResult = bStopped ? std::string("Decoding stopped") : pRun->Error();
     return true;
   }
@@ -51,12 +58,12 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   m_aRequests.push_back(request);
   m_aDecoded.emplace_back();
   m_aDecoded.back().pDescriptor = pRun->Request().m_pDescriptor;
-  m_aDecoded.back().aAnnotations.swap(pRun->Annotations());
-  m_aDecoded.back().astrTexts = pRun->Request().m_astrForeign;
   m_aDecoded.back().strWarning = pRun->Request().m_strWarning;
+  m_apStores.push_back(std::move(pStore));
+  m_aDrawn.emplace_back();
   NameDecoded(m_aDecoded, m_astrDecoderIds);
   bAdded = true;
-  const std::string strCount = std::to_string(m_aDecoded.back().aAnnotations.size());
+  const std::string strCount = std::to_string(m_apStores.back()->GetCount());
   if (!bSucceeded) {
     strResult = m_aDecoded.back().strName + ": stopped; the " + strCount + " annotations decoded until then";
   } else {
@@ -75,6 +82,9 @@ void CDecoderBands::Clear()
   m_aDecoding.clear();
   m_strStartFailures.clear();
   m_aDecoded.clear();
+  m_apStores.clear();
+  m_aDrawn.clear();
+  m_look = BAND_WINDOW();
   m_astrDecoderIds.clear();
   m_aRequests.clear();
 }
@@ -86,18 +96,31 @@ std::vector<CDecoderRequest> CDecoderBands::Requests() const
   return aRequests;
 }
 
+bool CDecoderBands::Look(std::size_t nBand, std::size_t nBlock) const
+{
+  if (m_nLookBand != nBand) m_look = BAND_WINDOW();
+  m_nLookBand = nBand;
+  return m_apStores[nBand]->Read(nBlock, nBlock + 1, m_look);
+}
+
 std::string CDecoderBands::FrameReadout(std::uint64_t w64From, std::uint64_t w64To) const
 {
   std::string strReadout;
   std::string strClass, strText;
-  for (const DECODED& decoded : m_aDecoded) {
-    const ANNOTATIONS& a = decoded.aAnnotations;
-    for (std::size_t i = FirstReaching(a, w64From); i < a.size() && a[i].w64Start <= w64To; ++i) {
-      if (!IsFrame(decoded, a[i]) || a[i].w64End < w64From) continue;
-      DecodedText(decoded, a[i], strClass, strText);
-      std::replace(strText.begin(), strText.end(), '\t', ' ');
-      strReadout += " " + decoded.strName + ": " + strText;
-      break;
+  for (std::size_t d = 0; d < m_aDecoded.size(); ++d) {
+    const CBandStore& store = *m_apStores[d];
+    bool bFound = false;
+    for (std::size_t b = store.FirstBlockReaching(w64From); !bFound && b < store.BlockAfter(w64To); ++b) {
+      if (!Look(d, b)) break;
+      for (const ANNOTATION& ann : m_look.decoded.aAnnotations) {
+        if (ann.w64Start > w64To) break;
+        if (!IsFrame(m_look.decoded, ann) || ann.w64End < w64From) continue;
+        DecodedText(m_look.decoded, ann, strClass, strText);
+        std::replace(strText.begin(), strText.end(), '\t', ' ');
+        strReadout += " " + m_aDecoded[d].strName + ": " + strText;
+        bFound = true;
+        break;
+      }
     }
   }
   return strReadout;
@@ -105,22 +128,55 @@ std::string CDecoderBands::FrameReadout(std::uint64_t w64From, std::uint64_t w64
 
 bool CDecoderBands::FindFrame(short nDecoder, std::uint64_t w64From, bool bNext, std::uint64_t& w64Start) const
 {
-  const DECODED& decoded = m_aDecoded[static_cast<std::size_t>(nDecoder)];
-  const ANNOTATIONS& a = decoded.aAnnotations;
-  std::size_t n = static_cast<std::size_t>(
-      std::lower_bound(a.begin(), a.end(), w64From, [](const ANNOTATION& ann, std::uint64_t w64) { return ann.w64Start < w64; }) -
-      a.begin());
+  const std::size_t nBand = static_cast<std::size_t>(nDecoder);
+  const CBandStore& store = *m_apStores[nBand];
+  // The blocks before this one start before w64From, it and those after may hold starts from w64From on.
+  const std::size_t nAfter = w64From == 0 ? 0 : store.BlockAfter(w64From - 1);
   if (bNext) {
-    while (n < a.size() && !IsFrame(decoded, a[n])) ++n;
-  } else {
-    do {
-      if (n == 0) return false;
-      --n;
-    } while (!IsFrame(decoded, a[n]));
+    for (std::size_t b = nAfter > 0 ? nAfter - 1 : 0; b < store.GetBlockCount(); ++b) {
+      if (!Look(nBand, b)) return false;
+      for (const ANNOTATION& ann : m_look.decoded.aAnnotations) {
+        if (ann.w64Start < w64From || !IsFrame(m_look.decoded, ann)) continue;
+        w64Start = ann.w64Start;
+        return true;
+      }
+    }
+    return false;
   }
-  if (n >= a.size()) return false;
-  w64Start = a[n].w64Start;
-  return true;
+  for (std::size_t b = nAfter; b-- > 0;) {
+    if (!Look(nBand, b)) return false;
+    const ANNOTATIONS& a = m_look.decoded.aAnnotations;
+    for (std::size_t i = a.size(); i-- > 0;) {
+      if (a[i].w64Start >= w64From || !IsFrame(m_look.decoded, a[i])) continue;
+      w64Start = a[i].w64Start;
+      return true;
+    }
+  }
+  return false;
+}
+
+const DECODED* CDecoderBands::Detailed(std::size_t nBand, std::uint64_t w64Min, std::uint64_t w64Max, int nColumns)
+{
+  // Eight annotations a column on the average: more draw as the summary does.
+  const CBandStore& store = *m_apStores[nBand];
+  const std::size_t nFirst = store.FirstBlockReaching(w64Min);
+  const std::size_t nLast = store.BlockAfter(w64Max);
+  const std::size_t nMostBlocks = static_cast<std::size_t>(std::max(nColumns, 1)) * 8 / CBandStore::BLOCK_ANNOTATIONS + 2;
+  if (nLast > nFirst + nMostBlocks) return nullptr;
+  if (!store.Read(nFirst, nLast, m_aDrawn[nBand])) return nullptr;
+  return &m_aDrawn[nBand].decoded;
+}
+
+bool CDecoderBands::ReadAll(std::size_t nBand, BAND_WINDOW& window) const
+{
+  return m_apStores[nBand]->Read(0, m_apStores[nBand]->GetBlockCount(), window);
+}
+
+std::size_t CDecoderBands::GetBytes() const
+{
+  std::size_t nBytes = 0;
+  for (const auto& pStore : m_apStores) nBytes += pStore->GetBytes();
+  return nBytes;
 }
 
 bool CDecoderBands::WriteAnnotations(const char* pszFilename, std::uint64_t w64Frequency, std::string& strReason) const
@@ -129,13 +185,65 @@ bool CDecoderBands::WriteAnnotations(const char* pszFilename, std::uint64_t w64F
     strReason = "no decoder band to export (View, Decode adds one)";
     return false;
   }
-  std::string strText;
-  AnnotationsText(m_aDecoded, w64Frequency, strText);
   CReplaceFile file(pszFilename);
-  if (file.IsOpen()) {
-    file.Write(strText.data(), strText.size());
-    if (file.Commit(false)) return true;
+  if (!file.IsOpen()) {
+    strReason = file.Reason();
+    return false;
   }
+  std::string strText, strClass, strAnnotation;
+  // A doubt about a decoder's result comes first, at the capture's start.
+  for (const DECODED& decoded : m_aDecoded)
+    if (!decoded.strWarning.empty()) strText += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
+  // The bands merged in the order of their starts, a block of each read at a time.
+  struct CURSOR {
+    BAND_WINDOW window;
+    std::size_t nBlock = 0;  // the next block to read
+    std::size_t nNext = 0;   // in window
+  };
+  std::vector<CURSOR> aCursors(m_aDecoded.size());
+  const auto have = [&](std::size_t d) {
+    CURSOR& c = aCursors[d];
+    while (c.nNext >= c.window.decoded.aAnnotations.size()) {
+      if (c.nBlock >= m_apStores[d]->GetBlockCount()) return false;
+      if (!m_apStores[d]->Read(c.nBlock, c.nBlock + 1, c.window)) {
+        strReason = "cannot read the annotations back";
+        return false;
+      }
+      ++c.nBlock;
+      c.nNext = 0;
+    }
+    return true;
+  };
+  for (;;) {
+    std::size_t nBest = m_aDecoded.size();
+    for (std::size_t d = 0; d < m_aDecoded.size(); ++d) {
+      if (!have(d)) continue;
+      if (nBest == m_aDecoded.size() || aCursors[d].window.decoded.aAnnotations[aCursors[d].nNext].w64Start <
+                                            aCursors[nBest].window.decoded.aAnnotations[aCursors[nBest].nNext].w64Start)
+        nBest = d;
+    }
+    if (!strReason.empty()) return false;
+    if (nBest == m_aDecoded.size()) break;
+    CURSOR& c = aCursors[nBest];
+    const ANNOTATION& ann = c.window.decoded.aAnnotations[c.nNext++];
+    AppendSeconds(ann.w64Start, w64Frequency, strText);
+    strText += '\t';
+    AppendSeconds(ann.w64End, w64Frequency, strText);
+    strText += '\t';
+    strText += m_aDecoded[nBest].strName;
+    strText += '\t';
+    DecodedText(c.window.decoded, ann, strClass, strAnnotation);
+    strText += strClass;
+    strText += '\t';
+    strText += strAnnotation;
+    strText += '\n';
+    if (strText.size() >= (std::size_t{1} << 16)) {
+      file.Write(strText.data(), strText.size());
+      strText.clear();
+    }
+  }
+  file.Write(strText.data(), strText.size());
+  if (file.Commit(false)) return true;
   strReason = file.Reason();
   return false;
 }

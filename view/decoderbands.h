@@ -1,7 +1,7 @@
 // The decoder bands' state without their drawing: the bands decoded, each
-// decoder's frames in the order of their starts, and the bands still
-// decoding on workers; the frames under a column, the next or previous
-// frame of a band, the annotations' text.
+// decoder's annotations kept in a temporary file with a summary of where its
+// frames lie, and the bands still decoding on workers; the frames under a
+// column, the next or previous frame of a band, the annotations' text.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "decode/annotext.h"
 #include "decode/decoder.h"
 #include "decode/job.h"
+#include "view/bandstore.h"
 
 class CCaptureFile;
 
@@ -32,7 +33,19 @@ class CDecoderBands {
 
   short GetDecodedCount() const { return static_cast<short>(m_aDecoded.size()); }
   short GetDecodingCount() const { return static_cast<short>(m_aDecoding.size()); }
+  // The bands' names, descriptors and doubts; their annotations are in their stores.
   const std::vector<DECODED>& GetDecoded() const { return m_aDecoded; }
+  const CBandStore& Store(std::size_t nBand) const { return *m_apStores[nBand]; }
+  std::uint64_t GetCount(std::size_t nBand) const { return m_apStores[nBand]->GetCount(); }
+  // The annotations of band nBand reaching the window from w64Min to w64Max,
+  // read back when they are few enough for nColumns columns to draw each one
+  // (kept until another window is asked for); null when the band is to be
+  // drawn from its summary, or its file failed.
+  const DECODED* Detailed(std::size_t nBand, std::uint64_t w64Min, std::uint64_t w64Max, int nColumns);
+  // Every annotation of band nBand, read back; false when its file failed.
+  bool ReadAll(std::size_t nBand, BAND_WINDOW& window) const;
+  // Bytes the decoded bands hold in memory, the windows read back apart.
+  std::size_t GetBytes() const;
   // The worker of band nBand among those still decoding, and the progress
   // it shows (-1 before any; SetShownPercent).
   CWorkerJob& Decoding(std::size_t nBand) { return *m_aDecoding[nBand].pJob; }
@@ -78,11 +91,19 @@ class CDecoderBands {
   struct DECODING {
     CDecoderRequest request;           // as started
     std::unique_ptr<CDecodeRun> pRun;  // the decoder's run and its result
+    std::unique_ptr<CBandStore> pStore;  // where the run puts its annotations; goes after pJob
     std::unique_ptr<CWorkerJob> pJob;  // the worker running it; goes before pRun
     int nShownPercent;                 // the progress its band shows, -1 before any
   };
 
+  // Block nBlock of band nBand read into m_look; false when its file failed.
+  bool Look(std::size_t nBand, std::size_t nBlock) const;
+
   std::vector<DECODED> m_aDecoded;          // one per decoder band, top first; TakeDone, Clear
+  std::vector<std::unique_ptr<CBandStore>> m_apStores;  // their annotations, one per band; TakeDone, Clear
+  std::vector<BAND_WINDOW> m_aDrawn;        // each band's annotations read back for the last window drawn; Detailed
+  mutable BAND_WINDOW m_look;               // the block read last by a readout or a frame search
+  mutable std::size_t m_nLookBand = 0;      // whose block m_look holds
   std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
   std::vector<CDecoderRequest> m_aRequests;   // their requests as started; TakeDone, Clear
   std::vector<DECODING> m_aDecoding;        // bands still decoding, in order; Start, TakeDone, Clear

@@ -50,6 +50,8 @@ std::string ViewText(const VIEW_STATE& vs)
 {
   std::ostringstream os;
   os << "# SIGTRACE view\n";
+  // First: the lines the bits below are of.
+  if (!vs.strSelect.empty()) os << "select = " << vs.strSelect << "\n";
   for (int b = 0; b < LINE_COUNT; ++b)
     if (vs.abNamed[b]) os << "name." << b << " = " << vs.astrNames[b] << "\n";
   os << "names = " << (vs.bNamesShown ? "shown" : "hidden") << "\n";
@@ -133,6 +135,9 @@ VIEW_STATE ParseView(const std::string& strText, std::vector<std::string>& astrN
         nStart = nComma + 1;
       }
       if (bRead) vs.anLines = anLines;
+    } else if (strKey == "select") {
+      bRead = !strValue.empty();
+      if (bRead) vs.strSelect = strValue;
     } else if (strKey == "decoder" || strKey == "bus") {
       bRead = !strValue.empty();
       if (bRead) (strKey == "bus" ? vs.astrBuses : vs.astrDecoders).push_back(strValue);

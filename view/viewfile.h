@@ -1,6 +1,7 @@
 // A view that lasts: what the window shows of a capture (the names, whether
 // they are shown, the lines shown and their order, the markers, the zoom
-// window, the time axis, the readout format, the zero, the decoders) as a
+// window, the time axis, the readout format, the zero, the decoders, the
+// variables a dump's lines were read from) as a
 // small text file beside it,
 // NAME.view, one "key = value" a line. Times are the capture's own counter
 // ticks; names are UTF-8.
@@ -31,6 +32,9 @@ struct VIEW_STATE {
   std::vector<std::string> astrDecoders; // each band's decoder, as -P takes it, top first
   std::vector<std::string> astrBuses;    // each named bus's band, as -B takes it, after them
   std::vector<short> anLines;            // the shown lines' bits, top first; empty: all that change, ascending
+  // The -s terms a dump's lines were read with, which its bits above are
+  // of; empty: the dump read without, or a file of no variables. UTF-8.
+  std::string strSelect;
 };
 
 // The view's file of the capture file strCapture: its name up to its last

@@ -177,6 +177,12 @@ TEST(DecoderHelp, ListAndOptionsOnStandardOutput)
   EXPECT_EQ(rList.strOut.rfind("Decoders of our own (-P<decoder>:help tells one's options):\n  uart               lines rx or tx\n", 0), 0u)
       << rList.strOut;
   EXPECT_NE(rList.strOut.find("  i2c                lines scl, sda\n"), std::string::npos);
+  // The bus's sixteen lines whole, and the next heading on a line of its own.
+  EXPECT_NE(rList.strOut.find("  bus                lines d0, d1 (may be left out), "), std::string::npos) << rList.strOut;
+  EXPECT_NE(rList.strOut.find(", d15 (may be left out)\n"), std::string::npos) << rList.strOut;
+  EXPECT_TRUE(rList.strOut.find("\nlibsigrokdecode's:\n") != std::string::npos ||
+              rList.strOut.find("\nOther decoders need libsigrokdecode") != std::string::npos)
+      << rList.strOut;
   const auto rHelp = RunSigtraceSim({"-Puart:help"}, dir.Path());
   EXPECT_EQ(rHelp.nExit, 0) << rHelp.strErr;
   EXPECT_NE(rHelp.strOut.find("\n  format           (hex) hex, ascii, dec, oct or bin\n"), std::string::npos) << rHelp.strOut;

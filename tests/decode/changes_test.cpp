@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "capture/capturefile.h"
 #include "decode/changes.h"
+#include "decode/decoder.h"
 #include "tests/decode/waves.h"
 #include "tests/support/child_process.h"
 
@@ -30,6 +32,53 @@ TEST(ChangeList, ReleasingSamplesGivesTheSameList)
     EXPECT_EQ(changesInPlace.m_w64Frequency, changesBeside.m_w64Frequency);
     for (std::size_t i = 0; i < changesBeside.size(); ++i)
       ASSERT_EQ(changesInPlace[i].w64Packed, changesBeside[i].w64Packed) << i;
+  }
+}
+
+// A decoder reading only its own lines' changes finds what it finds in every
+// change: a UART (its rate guessed), SPI and I2C beside lines that change far
+// more often.
+TEST(ChangeList, ADecodersOwnLinesGiveWhatEveryChangeGives)
+{
+  dectest::CWaves waves(10000000, 0x00E1);  // UART idle high, SPI's CS high, I2C's lines high
+  std::uint64_t t = 1000;
+  for (int k = 0; k < 40; ++k) t = waves.Uart(0, t, 868.0, static_cast<DWORD>(0x30 + k), 8, false, 0, false, 2, false) + 500;
+  std::uint64_t s = 1000;
+  waves.Set(s, 4, false);
+  for (int k = 0; k < 20; ++k) s = waves.SpiWord(1, 2, 3, s, 50, static_cast<DWORD>(k * 7), static_cast<DWORD>(255 - k), 8, false, false, true);
+  waves.Set(s + 100, 4, true);
+  std::uint64_t i = waves.I2cStart(5, 6, 2000, 250);
+  for (int k = 0; k < 6; ++k) i = waves.I2cByte(5, 6, i, 250, static_cast<DWORD>(0xA0 + k), k == 5);
+  i = waves.I2cStop(5, 6, i, 250);
+  // Lines 8 to 15 change every 37 ticks.
+  for (std::uint64_t n = 1; n * 37 < std::max({t, s, i}); ++n) waves.Set(n * 37, 8 + static_cast<int>(n % 8), n % 3 == 0);
+  const CChangeList changes = waves.Changes(std::max({t, s, i}) + 2000);
+  const auto pcf = dectest::CaptureOf(changes, {});
+  ASSERT_NE(pcf, nullptr);
+  const CChangeList every(*pcf);
+  const char* apszNames[LINE_COUNT] = {};
+  for (const char* pszRequest : {"uart:rx=0", "spi:clk=1:mosi=2:miso=3:cs=4", "i2c:scl=5:sda=6"}) {
+    CDecoderRequest request;
+    std::string strError;
+    ASSERT_TRUE(request.Parse(pszRequest, strError)) << strError;
+    ASSERT_TRUE(request.ResolveLines(apszNames, 0, strError)) << strError;
+    WORD wWatched = 0;
+    for (const DECODER_LINE& line : request.m_aLines) wWatched = static_cast<WORD>(wWatched | 1u << line.nBit);
+    const CChangeList own(*pcf, wWatched);
+    EXPECT_LT(own.size() * 4, every.size()) << pszRequest;
+    ANNOTATIONS aEvery, aOwn;
+    std::string strNoteEvery, strNoteOwn;
+    ASSERT_TRUE(request.Run(every, aEvery, strNoteEvery, strError)) << strError;
+    ASSERT_TRUE(request.Run(own, aOwn, strNoteOwn, strError)) << strError;
+    EXPECT_GT(aEvery.size(), 12u) << pszRequest;
+    EXPECT_EQ(strNoteOwn, strNoteEvery) << pszRequest;
+    ASSERT_EQ(aOwn.size(), aEvery.size()) << pszRequest;
+    for (std::size_t n = 0; n < aOwn.size(); ++n) {
+      EXPECT_EQ(aOwn[n].w64Start, aEvery[n].w64Start) << pszRequest << " " << n;
+      EXPECT_EQ(aOwn[n].w64End, aEvery[n].w64End) << pszRequest << " " << n;
+      EXPECT_EQ(aOwn[n].dwValue, aEvery[n].dwValue) << pszRequest << " " << n;
+      EXPECT_EQ(aOwn[n].bClass, aEvery[n].bClass) << pszRequest << " " << n;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "platform/console.h"
@@ -152,7 +153,7 @@ TEST_F(DecodeBandsTest, KeysAreCarriedOutWhileABandDecodesAndItsFramesComeAfter)
   Graph().Execute(Graph().NextCommand());
   EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].aAnnotations.size(), 3u * FRAMES);
+  EXPECT_EQ(Graph().GetBands().GetCount(0), 3u * FRAMES);
   EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0) << "its frames are drawn";
   EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16).find("Decoding"), std::string::npos);
@@ -179,9 +180,9 @@ TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
   // The command loop takes the band when it is done.
   Graph().Execute(Graph().NextCommand());
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].aAnnotations.size(), 9u);
+  EXPECT_EQ(Graph().GetBands().GetCount(0), 9u);
   EXPECT_EQ(MessageLine1(), strFailure) << "the failure is still told";
-  EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().GetBands().GetDecoded()[0].aAnnotations.size()) + " annotations");
+  EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().GetBands().GetCount(0)) + " annotations");
   // Without a capture (a start file that could not be shown) nothing starts.
   Graph().Attach(nullptr);
   Graph().m_bandCommands.StartDecoders(aRequests);
@@ -238,12 +239,13 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("pwm:data=D0"))) << MessageLine1();
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
   Graph().Redraw();
-  const DECODED& decoded = Graph().GetBands().GetDecoded()[0];
-  ASSERT_FALSE(decoded.aAnnotations.empty());
+  BAND_WINDOW all;
+  ASSERT_TRUE(Graph().GetBands().ReadAll(0, all));
+  ASSERT_FALSE(all.decoded.aAnnotations.empty());
   std::string strClass, strText;
-  DecodedText(decoded, decoded.aAnnotations[0], strClass, strText);
+  DecodedText(all.decoded, all.decoded.aAnnotations[0], strClass, strText);
   EXPECT_FALSE(strClass.empty());
-  // A steady 1 kHz PWM at 25 %: its two texts, a duty cycle and a period, are kept once each.
+  // A steady 1 kHz PWM at 25 %: two texts, a duty cycle and a period, again and again.
   dectest::CWaves waves(1000000, 0);
   for (std::uint64_t t = 1000; t < 51000; t += 1000) {
     waves.Set(t, 0, true);
@@ -251,9 +253,15 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   }
   Graph().Attach(dectest::CaptureOf(waves.Changes(52000), {"PWM"}).release());
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("pwm:data=PWM"))) << MessageLine1();
-  const DECODED& steady = Graph().GetBands().GetDecoded()[0];
-  EXPECT_EQ(steady.aAnnotations.size(), 2u * 49);
-  EXPECT_EQ(steady.astrTexts.size(), 2u);
+  BAND_WINDOW steady;
+  ASSERT_TRUE(Graph().GetBands().ReadAll(0, steady));
+  EXPECT_EQ(steady.decoded.aAnnotations.size(), 2u * 49);
+  std::set<std::string> setTexts;
+  for (const ANNOTATION& ann : steady.decoded.aAnnotations) {
+    DecodedText(steady.decoded, ann, strClass, strText);
+    setTexts.insert(strClass + "\t" + strText);
+  }
+  EXPECT_EQ(setTexts.size(), 2u);
 }
 
 // A rate that matches no standard one is told in the band, over its frames, with what to give instead.
@@ -295,7 +303,7 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, KEY_ESC});
   const WORD48 ttMarker = Graph().GetMarkers().Get(0);
-  const std::size_t nFrames = Graph().GetBands().GetDecoded()[0].aAnnotations.size();
+  const std::size_t nFrames = Graph().GetBands().GetCount(0);
   ASSERT_EQ(std::rename("AGAIN.DAT", "UART.DAT"), 0);
   Run({KEY_CTRL_R});
   EXPECT_EQ(MessageLine1(), "Reloaded UART.DAT");
@@ -308,7 +316,7 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
   EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 1);
   Graph().Execute(Graph().NextCommand());
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].aAnnotations.size(), nFrames);
+  EXPECT_EQ(Graph().GetBands().GetCount(0), nFrames);
 
   CCaptureFile* pShown = Graph().GetCapture();
   std::remove("UART.DAT");
@@ -356,8 +364,7 @@ TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
   Graph().Execute(Graph().NextCommand());
   while (Graph().GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd) Graph().Execute(Graph().NextCommand());
   ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  const ANNOTATIONS& a = Graph().GetBands().GetDecoded()[0].aAnnotations;
-  EXPECT_EQ(a.size(), 2u * 19) << "19 periods: a duty cycle and a period each";
+  EXPECT_EQ(Graph().GetBands().GetCount(0), 2u * 19) << "19 periods: a duty cycle and a period each";
   EXPECT_EQ(MessageLine1(), "pwm: stopped; the 38 annotations decoded until then");
 }
 

@@ -197,6 +197,65 @@ TEST_F(LineListTest, ReloadKeepsTheLinesOrder)
   EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"io.rst", "clk"}));
 }
 
+// The picks of a dump belong to it: another dump opened is read with -s's
+// selection (none here), not with them.
+TEST_F(LineListTest, AnotherDumpOpenedIsReadWithoutTheLastOnesPicks)
+{
+  WriteTopDump();
+  std::ofstream("OTHER.vcd") << "$var wire 1 ! a $end\n$var wire 1 \" b $end\n$enddefinitions $end\n"
+                                "#0\n0!\n0\"\n#5\n1!\n1\"\n";
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  Run({KEY_ALT_V, 'l', 'd', 'a', 't', 'a', '[', '3', ' ', KEY_ENTER});
+  ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 4);
+  EXPECT_TRUE(Graph().OpenFile("OTHER.vcd")) << MessageLine1();
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"a", "b"}));
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 3) << "the picks went with their dump";
+}
+
+// View, Save view on a dump keeps the selection its lines were read with:
+// the view opened reads the dump so again, and its names and lines are of
+// those variables; a dump that no longer has them, or -s that chose others,
+// leaves the view's names and lines out with a note.
+TEST_F(LineListTest, ADumpsViewReadsItsLinesAgain)
+{
+  WriteTopDump();
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  Run({KEY_ALT_V, 'l', ' ', 'd', 'a', 't', 'a', '[', '3', ' ', KEY_ENTER});
+  Run({KEY_ALT_1, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, 'C', 'P', 'U', KEY_ENTER});
+  const std::vector<std::string> astrSaved = {"cpu.CPU", "io.rst", "data[3]"};
+  ASSERT_EQ(ShownNames(*Graph().GetCapture()), astrSaved);
+  Graph().Execute(CMD_SAVE_VIEW);
+  std::ifstream is("TOP.view");
+  const std::string strText((std::istreambuf_iterator<char>(is)), {});
+  EXPECT_NE(strText.find("select = top.clk,top.cpu.rst,top.io.rst,top.cpu.data[3]\n"), std::string::npos) << strText;
+
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  EXPECT_EQ(MessageLine1(), "View TOP.view opened");
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), astrSaved);
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), astrSaved) << "reloaded with the view's selection";
+
+  // The vector renamed in the dump: the view's selection chooses nothing.
+  std::ifstream isDump("TOP.vcd");
+  std::string strDump((std::istreambuf_iterator<char>(isDump)), {});
+  strDump.replace(strDump.find(" data "), 6, " bits ");
+  std::ofstream("TOP.vcd") << strDump;
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  EXPECT_EQ(MessageLine1(), "View TOP.view opened, as far as it fits");
+  EXPECT_EQ(MessageLine2().rfind("its lines cannot be read: ", 0), 0u) << MessageLine2();
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk", "cpu.rst", "io.rst"}))
+      << "the dump as read, not named by another's bits";
+
+  DUMP_SELECTION selection;
+  selection.strTerms = "clk";
+  Graph().UseSelection(selection);
+  WriteTopDump();
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  EXPECT_EQ(MessageLine2(), "its lines were read with -s top.clk,top.cpu.rst,top.io.rst,top.cpu.data[3]");
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk"}));
+}
+
 // View, Lines on a dump lists its variables: typing filters them, Backspace
 // widens again, Space picks, Enter reads the dump again with the picked lines
 // only, Esc changes nothing.

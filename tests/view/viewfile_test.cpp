@@ -27,6 +27,7 @@ TEST(ViewFile, WhatIsWrittenReadsBackTheSame)
   vs.abMarker[1] = true;
   vs.au64Marker[1] = 7000;
   vs.astrDecoders = {"uart:rx=TXD:baudrate=9600", "i2c:scl=0:sda=1,eeprom24xx"};
+  vs.strSelect = "top.clk,top.cpu.data[3],*rst";
   const std::string strText = ViewText(vs);
   std::vector<std::string> astrNotes;
   const VIEW_STATE vsRead = ParseView(strText, astrNotes);
@@ -35,6 +36,7 @@ TEST(ViewFile, WhatIsWrittenReadsBackTheSame)
   EXPECT_EQ(vsRead.astrNames[9], vs.astrNames[9]);
   EXPECT_EQ(vsRead.u64Max, vs.u64Max);
   EXPECT_EQ(vsRead.astrDecoders, vs.astrDecoders);
+  EXPECT_EQ(vsRead.strSelect, vs.strSelect);
 }
 
 TEST(ViewFile, ALineThatCannotBeReadIsLeftOutWithANote)

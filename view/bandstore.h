@@ -1,0 +1,78 @@
+// One decoder band's annotations kept out of memory: written to a temporary
+// file as its decoder finds them, in blocks whose spans stay in memory, with
+// a summary by level of detail of where its frames lie. A window of the band
+// is read back when it holds few enough annotations to draw each one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decode/annotext.h"
+#include "decode/descriptor.h"
+#include "view/bandsummary.h"
+
+// Annotations of a band read back: blocks nFirst up to nLast, kept so that
+// the same blocks again read nothing.
+struct BAND_WINDOW {
+  std::size_t nFirst = 0;
+  std::size_t nLast = 0;
+  DECODED decoded;  // its descriptor, the annotations, and the texts their dwValue index where kept beside
+};
+
+class CBandStore {
+ public:
+  static constexpr std::size_t BLOCK_ANNOTATIONS = 1024;
+
+  // The annotations of decoded's decoder (its descriptor set).
+  explicit CBandStore(const DECODER_DESCRIPTOR* pDescriptor);
+  CBandStore(const CBandStore&) = delete;
+  CBandStore& operator=(const CBandStore&) = delete;
+
+  // A DECODE_RUN's drain (its context a CBandStore): keeps and empties run.aOut and run.astrTexts.
+  static void Drain(void* pContext, DECODE_RUN& run);
+  // Whether every write went through; Error says why not.
+  bool Good() const { return m_strError.empty(); }
+  const std::string& Error() const { return m_strError; }
+
+  std::uint64_t GetCount() const { return m_nCount; }
+  std::size_t GetBlockCount() const { return m_aBlocks.size(); }
+  // MOSI above MISO: the band's first annotations alternate the rows.
+  bool ShowsBothRows() const { return m_bBothRows; }
+  const CBandSummary& Summary() const { return m_summary; }
+  // Bytes held in memory: the blocks' spans and the summary.
+  std::size_t GetBytes() const { return m_aBlocks.capacity() * sizeof(BLOCK) + m_summary.GetBytes(); }
+
+  // The first block holding an annotation that may end at or after w64From;
+  // the first block starting after w64To (both GetBlockCount() for none).
+  std::size_t FirstBlockReaching(std::uint64_t w64From) const;
+  std::size_t BlockAfter(std::uint64_t w64To) const;
+  // Blocks nFirst to nLast (excluded) into window; false with Error when the file fails.
+  bool Read(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window) const;
+
+ private:
+  struct BLOCK {
+    std::uint64_t w64FirstStart;  // ticks
+    std::uint64_t w64ReachSoFar;  // the latest end of this block's annotations and all before
+    std::uint64_t u64Offset;      // in the file
+    std::uint32_t nCount;         // annotations
+  };
+  void Keep(const ANNOTATION& ann, const std::vector<std::string>& astrTexts);
+  void Write(const void* pData, std::size_t nBytes);
+  bool ReadBytes(std::uint64_t u64Offset, void* pData, std::size_t nBytes) const;
+
+  DECODED m_decoded;  // the descriptor, for the classes; its first few annotations, for ShowsBothRows
+  bool m_bTextsBeside;  // texts written after each annotation (libsigrokdecode's)
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_pFile;  // the temporary file, gone with it; null: m_strMemory
+  std::string m_strMemory;     // the records where no temporary file could be made
+  std::uint64_t m_u64Bytes = 0;  // written
+  std::vector<BLOCK> m_aBlocks;
+  std::uint64_t m_nCount = 0;
+  bool m_bBothRows = false;
+  CBandSummary m_summary;
+  std::string m_strError;
+  mutable std::string m_strRecords;  // reused by Read
+};
