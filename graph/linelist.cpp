@@ -207,11 +207,16 @@ bool CLineLists::ChooseDumpLines()
   short anBit[LINE_COUNT];
   int nLines = 0;
   const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_graph.m_pcfFile);
-  for (const CHOSEN_LINE& line : choice.Chosen()) {
-    if (line.bHidden) continue;
+  // Each picked row its line, the first one of its name not taken yet: a
+  // dump may declare two variables of one name in one scope.
+  WORD wTaken = 0;
+  for (const CHOSEN_LINE& line : choice.Chosen())
     for (const LINE_SOURCE& read : aRead)
-      if (read.strSource == choice.Rows()[line.nRow].strName) anBit[nLines++] = read.nBit;
-  }
+      if ((wTaken >> read.nBit & 1) == 0 && read.strSource == choice.Rows()[line.nRow].strName) {
+        wTaken = static_cast<WORD>(wTaken | 1u << read.nBit);
+        if (!line.bHidden) anBit[nLines++] = read.nBit;
+        break;
+      }
   // Picked lines that do not change are no lines of the capture.
   if (nLines == 0) return true;
   m_graph.ShowLines(anBit, nLines);
