@@ -173,9 +173,14 @@ bool CLineLists::ChooseDumpLines()
   // The lines read now come up picked, by the variable each came from: the
   // shown ones in their order, then the hidden ones.
   const std::vector<LINE_SOURCE> aShown = ShownLineSources(*m_graph.m_pcfFile);
-  for (const LINE_SOURCE& line : aShown) choice.Pick(choice.RowNamed(line.strSource));
+  WORD wShown = 0;
+  for (const LINE_SOURCE& line : aShown) {
+    choice.PickRowNamed(line.strSource);
+    wShown = static_cast<WORD>(wShown | 1u << line.nBit);
+  }
   for (const LINE_SOURCE& line : AllLineSources(*m_graph.m_pcfFile))
-    if (choice.Pick(choice.RowNamed(line.strSource))) choice.ToggleHidden(choice.Chosen().size() - 1);
+    if ((wShown >> line.nBit & 1) == 0 && choice.PickRowNamed(line.strSource))
+      choice.ToggleHidden(choice.Chosen().size() - 1);
   const CLineChoice before = choice;
 
   void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));

@@ -271,6 +271,9 @@ TEST_F(LineListTest, TwoVariablesOfOneNameInOneScopeAreShownOnceEach)
   Run({KEY_ALT_V, 'l', 'a', ' ', KEY_DOWN, ' ', KEY_UP, KEY_UP, KEY_UP, ' ', KEY_ENTER});
   EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 2);
   EXPECT_EQ(std::popcount(Graph().GetCapture()->getChangeMask()), 3);
+  // Both come up picked again: Enter keeps them shown.
+  Run({KEY_ALT_V, 'l', KEY_ENTER});
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 2);
 }
 
 // View, Lines on a dump lists its variables: typing filters them, Backspace
