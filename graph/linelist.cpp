@@ -173,9 +173,14 @@ bool CLineLists::ChooseDumpLines()
   // The lines read now come up picked, by the variable each came from: the
   // shown ones in their order, then the hidden ones.
   const std::vector<LINE_SOURCE> aShown = ShownLineSources(*m_graph.m_pcfFile);
-  for (const LINE_SOURCE& line : aShown) choice.Pick(choice.RowNamed(line.strSource));
+  WORD wShown = 0;
+  for (const LINE_SOURCE& line : aShown) {
+    choice.PickRowNamed(line.strSource);
+    wShown = static_cast<WORD>(wShown | 1u << line.nBit);
+  }
   for (const LINE_SOURCE& line : AllLineSources(*m_graph.m_pcfFile))
-    if (choice.Pick(choice.RowNamed(line.strSource))) choice.ToggleHidden(choice.Chosen().size() - 1);
+    if ((wShown >> line.nBit & 1) == 0 && choice.PickRowNamed(line.strSource))
+      choice.ToggleHidden(choice.Chosen().size() - 1);
   const CLineChoice before = choice;
 
   void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));
@@ -207,11 +212,16 @@ bool CLineLists::ChooseDumpLines()
   short anBit[LINE_COUNT];
   int nLines = 0;
   const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_graph.m_pcfFile);
-  for (const CHOSEN_LINE& line : choice.Chosen()) {
-    if (line.bHidden) continue;
+  // Each picked row its line, the first one of its name not taken yet: a
+  // dump may declare two variables of one name in one scope.
+  WORD wTaken = 0;
+  for (const CHOSEN_LINE& line : choice.Chosen())
     for (const LINE_SOURCE& read : aRead)
-      if (read.strSource == choice.Rows()[line.nRow].strName) anBit[nLines++] = read.nBit;
-  }
+      if ((wTaken >> read.nBit & 1) == 0 && read.strSource == choice.Rows()[line.nRow].strName) {
+        wTaken = static_cast<WORD>(wTaken | 1u << read.nBit);
+        if (!line.bHidden) anBit[nLines++] = read.nBit;
+        break;
+      }
   // Picked lines that do not change are no lines of the capture.
   if (nLines == 0) return true;
   m_graph.ShowLines(anBit, nLines);
