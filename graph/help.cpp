@@ -36,12 +36,14 @@ const char* const s_apszKeysHelp[] = {
     "Alt+D           add a decoder band, as -P takes it: uart:rx=TXD:baudrate=9600",
     "Alt+G           add a bus band, as -B takes it: DATA=0,1,2,3",
     "Alt+V, S        View, Save view: the view kept for the next opening",
+    "Alt+V, L        View, Lines...: Space hides, -/PgUp +/PgDn move, Enter shows",
+    "  on a dump       type to filter, Space picks (up to 16) or hides, Del unpicks",
     "F12             save the screen as sigtrace-N.png",
     "F1              this screen",
     "Mouse           click a menu; in the traces: the ruler and the current line",
     "  wheel           zoom 2x around the pointer; with Shift: scroll in time",
     "  drag            left: pan; right (or Ctrl and left): zoom to the region",
-    "  double click    on a line's name: rename it",
+    "  on a name       drag: move its line up or down; double click: rename it",
     "Line editor     Left Right Home End Backspace Delete Insert, Enter, Esc",
 };
 

@@ -23,6 +23,7 @@
 
 #include "capture/capturefile.h"
 #include "png.h"
+#include "tests/decode/waves.h"
 #include "tests/e2e/x11_idle.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screen_text.h"
@@ -683,6 +684,39 @@ TEST_F(EndToEnd, DecoderBandIsAddedWalkedAndExported)
   EXPECT_TRUE(ReadWholeFile(m_dir / "demo.PNG") == ReadWholeFile(m_dir / "sigtrace-1.png"));
 }
 
+// View, Decode with a stack of sigrok-cli's, as a user types it: the band
+// holds the top decoder's annotations, and File, Export writes what -a
+// writes of the same stack.
+TEST_F(EndToEnd, StackedDecoderBandIsAddedAndExported)
+{
+  if (!fs::exists(fs::path(SIGTRACE_BINARY_DIR) / "sigtrace-srd.so"))
+    GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
+  dectest::CWaves waves(150400000, 0x3);
+  const std::uint64_t q = 200;
+  std::uint64_t t = 1000;
+  t = waves.I2cStart(0, 1, t, q);
+  for (const DWORD dw : {0x50u << 1, 0x10u, 0xA5u, 0x5Au}) t = waves.I2cByte(0, 1, t, q, dw, false);
+  t = waves.I2cStop(0, 1, t, q);
+  const auto pcf = dectest::CaptureOf(waves.Changes(t + 2000), {"SCL", "SDA"});
+  ASSERT_TRUE(pcf->save((m_dir / "eeprom.dat").c_str()));
+  Start("sigtrace-sim", {"eeprom.dat"});
+  const std::string strBefore = Screen();
+  Keys("alt+d");
+  Type("i2c:scl=SCL:sda=SDA,eeprom24xx");
+  Keys("Return");
+  EXPECT_NE(Screen(), strBefore);
+  Keys("alt+f p");
+  Type("stack.ANN");
+  Keys("Return");
+  ASSERT_TRUE(fs::exists(m_dir / "stack.ANN")) << ProgramLog();
+  EXPECT_EQ(Finish(true), 0) << ProgramLog();
+
+  const testsupport::RUN_RESULT r = testsupport::RunSigtraceSim({"-a", "-Pi2c:scl=SCL:sda=SDA,eeprom24xx", "eeprom.dat"}, m_dir);
+  ASSERT_EQ(r.nExit, 0) << r.strErr;
+  EXPECT_NE(r.strOut.find("\teeprom24xx\t"), std::string::npos) << r.strOut;
+  EXPECT_EQ(ReadWholeFile(m_dir / "stack.ANN"), r.strOut);
+}
+
 // -P on the start file: the window answers at once and the band fills in;
 // once it has (the window idle), the screen above the message lines is the
 // picture -p draws with the same -P.
@@ -1034,7 +1068,8 @@ TEST_F(EndToEndMouse, SaveOffersTheShownFileTabCompletesAndTheDecoderPromptShows
 
 // View, Lines... on a dump, typed into: a filter, a pick, a line moved up
 // and one hidden, Enter reading the dump again with the lines in the list's
-// order; then a name dragged down the names column takes its line there.
+// order; then a name dragged down the names column takes its line there;
+// the view saved and the program started again shows them so.
 TEST_F(EndToEndMouse, ADumpsLineListIsTypedIntoAndANameDragged)
 {
   std::ofstream(m_dir / "TOP.vcd") << "$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
@@ -1056,6 +1091,14 @@ TEST_F(EndToEndMouse, ADumpsLineListIsTypedIntoAndANameDragged)
   EXPECT_EQ(Names(3), (std::vector<std::string>{"cpu.rst", "data[3]", "io.rst"}));
   Mouse(4, NameRow(0, 3), "mousedown 1");
   Mouse(4, NameRow(2, 3), "mouseup 1");
+  EXPECT_EQ(Names(3), (std::vector<std::string>{"data[3]", "io.rst", "cpu.rst"}));
+  // The view keeps the variables picked: the dump opened again reads them.
+  Keys("alt+v s");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View saved to TOP.view");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  Start("sigtrace-sim", {"TOP.vcd"});
+  FindPicture();
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View TOP.view opened");
   EXPECT_EQ(Names(3), (std::vector<std::string>{"data[3]", "io.rst", "cpu.rst"}));
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }

@@ -870,7 +870,9 @@ TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
   Graph().DrawKeys();
   EXPECT_EQ(ReadText(8, 4, 13), "SIGTRACE keys");
   EXPECT_EQ(ReadText(8, 4 + 14 * 5, 5), "Alt+X");
-  EXPECT_EQ(ReadText(8, 4 + 14 * 26, 2), "F1");
+  EXPECT_EQ(ReadText(8, 4 + 14 * 25, 31), "Alt+V, L        View, Lines...:");
+  EXPECT_EQ(ReadText(8, 4 + 14 * 28, 2), "F1");
+  EXPECT_EQ(ReadText(8, 4 + 14 * 33, 11), "Line editor");
 }
 
 // Save offers the shown capture's file: Enter writes it there again, a name

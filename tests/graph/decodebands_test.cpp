@@ -264,6 +264,62 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   EXPECT_EQ(setTexts.size(), 2u);
 }
 
+// Alt+D with a stack of sigrok-cli's (i2c under eeprom24xx): the band shows
+// the top decoder's annotations, as -a finds them, and Tab walks them.
+TEST_F(DecodeBandsTest, AltDWithAStackShowsTheTopDecodersAnnotations)
+{
+  if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / "sigtrace-srd.so"))
+    GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
+  // A byte written to word address 0x10 of the EEPROM at 0x50, and read back.
+  dectest::CWaves waves(150400000, 0x3);
+  const std::uint64_t q = 200;
+  std::uint64_t t = 1000;
+  t = waves.I2cStart(0, 1, t, q);
+  for (const DWORD dw : {0x50u << 1, 0x10u, 0xA5u}) t = waves.I2cByte(0, 1, t, q, dw, false);
+  t = waves.I2cStop(0, 1, t, q) + 20 * q;
+  t = waves.I2cStart(0, 1, t, q);
+  for (const DWORD dw : {0x50u << 1, 0x10u}) t = waves.I2cByte(0, 1, t, q, dw, false);
+  t = waves.I2cStart(0, 1, t, q);
+  t = waves.I2cByte(0, 1, t, q, (0x50u << 1) | 1, false);
+  t = waves.I2cByte(0, 1, t, q, 0xA5, true);
+  t = waves.I2cStop(0, 1, t, q);
+  const CChangeList changes = waves.Changes(t + 2000);
+  Graph().Attach(dectest::CaptureOf(changes, {"SCL", "SDA"}).release());
+  Graph().Redraw();
+  Run(Keys({{KEY_ALT_D}, Typed("i2c:scl=SCL:sda=SDA,eeprom24xx"), {KEY_ENTER}}));
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "eeprom24xx");
+  ASSERT_GT(Graph().GetBands().GetCount(0), 0u);
+  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 10), "eeprom24xx");
+  EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0) << "its frames are drawn";
+
+  // The same stack decoded in memory: what File, Export writes of the band.
+  CDecoderRequest request = Parsed("i2c:scl=0:sda=1,eeprom24xx");
+  const char* apszNames[LINE_COUNT] = {"SCL", "SDA"};
+  std::string strError, strNote;
+  ASSERT_TRUE(request.ResolveLines(apszNames, 3, strError)) << strError;
+  std::vector<DECODED> aTruth(1);
+  aTruth[0].pDescriptor = request.m_pDescriptor;
+  ASSERT_TRUE(request.Run(changes, aTruth[0].aAnnotations, strNote, strError)) << strError;
+  aTruth[0].astrTexts = request.m_astrForeign;
+  aTruth[0].strWarning = request.m_strWarning;
+  NameDecoded(aTruth, {"eeprom24xx"});
+  std::string strTruth;
+  AnnotationsText(aTruth, 150400000, strTruth);
+  EXPECT_NE(strTruth.find("\teeprom24xx\t"), std::string::npos) << strTruth;
+  std::string strReason;
+  ASSERT_TRUE(Graph().GetBands().WriteAnnotations("STACK.ANN", 150400000, strReason)) << strReason;
+  std::ifstream is("STACK.ANN");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(is)), {}), strTruth);
+  std::remove("STACK.ANN");
+
+  // The ruler on the band (below the two lines): Tab names its first frame.
+  Run({KEY_F8, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_TAB});
+  EXPECT_NE(MessageLine1().find(" eeprom24xx: "), std::string::npos) << MessageLine1();
+}
+
 // A rate that matches no standard one is told in the band, over its frames, with what to give instead.
 TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
 {
