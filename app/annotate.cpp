@@ -40,9 +40,10 @@ void TellAtOnce(void*, const std::string& strLine) { CMessageLine() << strLine; 
 
 CLoadProgress* g_plpStopped = nullptr;  // what SIGINT, SIGTERM and SIGHUP stop while -a decodes; CStoppedDecoding
 
-// The first signal asks the decoder to stop where it next looks (after a
-// chunk); one of libsigrokdecode's that loops inside a chunk never looks,
-// so a second ends the program as the signal would have.
+// The first signal asks the decoder to stop: ours between two chunks,
+// libsigrokdecode's inside one too. One that cannot be reached even so (in
+// the library's own code for ever) would never end: a second signal ends
+// the program as the signal would have.
 void OnStopSignal(int nSignal)
 {
   if (g_plpStopped == nullptr) return;
@@ -248,7 +249,8 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
       CMessageLine() << "Cannot write the annotations: " << std::strerror(errno);
       return EXIT_DECODE_FAILED;
     }
-    if (!bDone && !lpProgress.IsStopped()) {
+    // A decoder that made no progress was stopped as Ctrl+C stops one.
+    if (!bDone && !lpProgress.IsStopped() && !request.m_bNoProgress) {
       CMessageLine() << strReason;
       return EXIT_DECODE_FAILED;
     }
@@ -256,8 +258,11 @@ int AnnotateOnly(const char* pszFilename, const DUMP_SELECTION& selection, std::
     aDecoded[d].strWarning = request.m_strWarning;
     if (!bDone) {
       bStopped = true;
-      CMessageLine() << "decoder " << aDecoded[d].strName << ": stopped at " << lpProgress.Percent()
-                     << "%; the annotations found until then are written";
+      if (request.m_bNoProgress)
+        CMessageLine() << strReason << " at " << lpProgress.Percent() << "%; the annotations found until then are written";
+      else
+        CMessageLine() << "decoder " << aDecoded[d].strName << ": stopped at " << lpProgress.Percent()
+                       << "%; the annotations found until then are written";
     }
   }
   if (bMerged) {

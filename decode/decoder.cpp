@@ -272,6 +272,7 @@ bool CDecoderRequest::Run(const CChangeList& changes, ANNOTATIONS& aOut, std::st
   DECODE_RUN run{changes, aOut, m_astrForeign, strNote, m_strWarning, strError, m_pnPerMille, m_pbCancel, m_pfnTell,
                  m_pTellContext, m_pfnDrain, m_pDrainContext};
   const bool bDone = m_pDescriptor->pfnRun(*this, run);
+  m_bNoProgress = run.bNoProgress;
   DrainRun(run);
   return bDone;
 }

@@ -69,6 +69,9 @@ class CDecoderRequest {
   std::vector<STACKED_DECODER> m_aStack;  // the decoders stacked on it, lowest first; a stack runs in libsigrokdecode
   std::vector<std::string> m_astrForeign;  // libsigrokdecode's annotations' "class\ttext", set by Run
   std::string m_strWarning;  // a doubt about Run's result (a rate guessed), set by Run
+  // Set by Run (a failure): the decoder made no progress for a while and was
+  // stopped, as a stop asked stops it; what it found until then is kept.
+  bool m_bNoProgress = false;
   std::atomic<int>* m_pnPerMille = nullptr;  // where Run tells the progress, or null
   const std::atomic<bool>* m_pbCancel = nullptr;  // set: Run stops (a failure); or null
   void (*m_pfnTell)(void* pContext, const std::string& strLine) = nullptr;  // where Run says at once what a long run will take; or null

@@ -74,6 +74,9 @@ struct DECODE_RUN {
   // two chunks and at the end; null: they keep everything.
   void (*pfnDrain)(void* pContext, DECODE_RUN& run) = nullptr;
   void* pDrainContext = nullptr;
+  // Set by the run (a failure) when the decoder went on without moving on in
+  // its samples and was stopped: strError says so, aOut keeps what it found.
+  bool bNoProgress = false;
 };
 
 // Hands what the run found so far to its drain, if it has one.

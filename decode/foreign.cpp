@@ -35,6 +35,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 namespace {
 
 const FOREIGN_MODULE* g_pModule = nullptr;  // loaded by ForeignModule, kept to the end
+std::atomic<std::uint32_t> g_u32NoProgressMs{FOREIGN_NO_PROGRESS_MS};  // SetForeignNoProgressLimit
 
 struct FOREIGN_CONTEXT {
   DECODE_RUN* pRun;  // drained before each chunk
@@ -53,6 +54,21 @@ bool NextChunk(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pn
   if (p->pnPerMille != nullptr) p->pnPerMille->store(p->pExpander->Progress(), std::memory_order_relaxed);
   if (p->pbCancel != nullptr && p->pbCancel->load(std::memory_order_relaxed)) return false;
   return p->pExpander->Next(ppSamples, pnSamples);
+}
+
+// Asked from the module's watching thread while a chunk is decoded.
+bool StopAsked(void* pContext)
+{
+  const auto* p = static_cast<const FOREIGN_CONTEXT*>(pContext);
+  return p->pbCancel != nullptr && p->pbCancel->load(std::memory_order_relaxed);
+}
+
+// "5 s", "0.2 s": the limit as the message gives it.
+std::string SecondsText(std::uint32_t u32Milliseconds)
+{
+  char ach[32];
+  std::snprintf(ach, sizeof ach, "%g s", u32Milliseconds / 1000.0);
+  return ach;
 }
 
 void TakeAnnotation(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, const char* pszClass, const char* pszText)
@@ -78,6 +94,10 @@ bool RunForeign(const CDecoderRequest& request, DECODE_RUN& run)
 }  // namespace
 
 const DECODER_DESCRIPTOR g_descForeign = {"", {}, {}, s_aClasses, nullptr, RunForeign};
+
+void SetForeignNoProgressLimit(std::uint32_t u32Milliseconds) { g_u32NoProgressMs.store(u32Milliseconds); }
+
+std::uint32_t ForeignNoProgressLimit() { return g_u32NoProgressMs.load(); }
 
 const FOREIGN_MODULE* ForeignModule(std::string& strReason)
 {
@@ -305,8 +325,17 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
   decode.pfnChunk = NextChunk;
   decode.pfnAnnotation = TakeAnnotation;
   decode.pContext = &context;
+  decode.pfnStopAsked = StopAsked;
+  decode.u32NoProgressMs = ForeignNoProgressLimit();
   if (!pModule->pfnDecode(&decode)) {
-    strError = decode.achError;
+    if (decode.nStopped == FOREIGN_STOPPED_NO_PROGRESS) {
+      run.bNoProgress = true;
+      strError = "decoder " + strId + " made no progress in " + SecondsText(decode.u32NoProgressMs) + ": stopped";
+    } else if (decode.nStopped == FOREIGN_STOPPED_ASKED) {
+      strError = "decoding stopped";
+    } else {
+      strError = decode.achError;
+    }
     return false;
   }
   if (run.pbCancel != nullptr && run.pbCancel->load(std::memory_order_relaxed)) {

@@ -84,9 +84,20 @@ class CSampleExpander {
 // dwValue indexes run.astrTexts ("class\ttext", each text once however often
 // it comes). run.pnPerMille, when not
 // null, follows the samples sent; run.pbCancel, when not null and set, stops
-// the sending (a failure). False with one line when it cannot run.
+// the sending (a failure), inside a chunk too. A decoder that does not move
+// on in the samples of a chunk for ForeignNoProgressLimit() is stopped, with
+// run.bNoProgress set. False with one line when it cannot run or was stopped;
+// what was found until a stop stays in run.aOut.
 // Samples from which a run says beforehand how many it will send (DECODE_RUN::pfnTell).
 inline constexpr std::uint64_t FOREIGN_LARGE_SAMPLES = 100000000;
+
+// Milliseconds a decoder of libsigrokdecode's may go on with one chunk without
+// moving on in its samples, before it is stopped ("decoder can made no
+// progress in 5 s: stopped"), by default; SetForeignNoProgressLimit.
+inline constexpr std::uint32_t FOREIGN_NO_PROGRESS_MS = 5000;
+// The limit for the runs that follow, in milliseconds; 0: none.
+void SetForeignNoProgressLimit(std::uint32_t u32Milliseconds);
+std::uint32_t ForeignNoProgressLimit();
 
 struct STACKED_DECODER;
 // The option samplerate= (samples per second) is ours and not passed on.

@@ -23,6 +23,8 @@ struct FOREIGN_CHANNEL {
 typedef bool (*PFN_FOREIGN_CHUNK)(void* pContext, const std::uint8_t** ppSamples, std::uint64_t* pnSamples);
 // One line of a description (no line feed).
 typedef void (*PFN_FOREIGN_LINE)(void* pContext, const char* pszLine);
+// Whether the caller asks the session to stop; called from another thread than the caller's.
+typedef bool (*PFN_FOREIGN_STOP_ASKED)(void* pContext);
 // One annotation, samples from nStart to nEnd, the class's id and the first text.
 typedef void (*PFN_FOREIGN_ANNOTATION)(void* pContext, std::uint64_t nStart, std::uint64_t nEnd, const char* pszClass,
                                        const char* pszText);
@@ -48,8 +50,23 @@ struct FOREIGN_DECODE {
   int nUnitSize;                    // bytes per sample, 1 or 2
   PFN_FOREIGN_CHUNK pfnChunk;
   PFN_FOREIGN_ANNOTATION pfnAnnotation;  // called on the caller's thread, in the order of the starts
-  void* pContext;                   // handed to both
+  void* pContext;                   // handed to each of them
+  // Looked at every few milliseconds while a chunk is decoded, so that a
+  // decoder that never comes back from one is stopped too; or null.
+  PFN_FOREIGN_STOP_ASKED pfnStopAsked;
+  // Milliseconds a chunk may go on without the decoder moving on in its
+  // samples before the decoder is stopped; 0: for ever.
+  std::uint32_t u32NoProgressMs;
+  int nStopped;                     // set when Decode returns false: FOREIGN_STOPPED_*
   char achError[FOREIGN_TEXT_SIZE]; // set when Decode returns false: one line, what is wrong and what is valid
+};
+
+// Why a session ended early (FOREIGN_DECODE::nStopped); the annotations
+// found until then are handed over all the same.
+enum FOREIGN_STOPPED : int {
+  FOREIGN_STOPPED_NOT = 0,     // it failed, or it did not end early
+  FOREIGN_STOPPED_ASKED,       // pfnStopAsked said so
+  FOREIGN_STOPPED_NO_PROGRESS  // it did not move on in u32NoProgressMs
 };
 
 struct FOREIGN_MODULE {
@@ -65,7 +82,7 @@ struct FOREIGN_MODULE {
   bool (*pfnDescribe)(const char* pszId, void* pContext, PFN_FOREIGN_LINE pfnLine, char* achError);
 };
 
-inline constexpr int FOREIGN_MODULE_VERSION = 3;
+inline constexpr int FOREIGN_MODULE_VERSION = 4;
 typedef const FOREIGN_MODULE* (*PFN_FOREIGN_MODULE_ENTRY)();
 #define FOREIGN_MODULE_ENTRY "SigtraceForeignModule"
 #define FOREIGN_MODULE_FILE "sigtrace-srd.so"

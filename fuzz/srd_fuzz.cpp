@@ -5,7 +5,9 @@
 // Promises: a refused option string, line or run says why in one line (the
 // decoder's Python exceptions included); a decoder that runs gives
 // annotations in the order of their starts, each ending at or after its start,
-// of libsigrokdecode's one class, whose texts are "class<TAB>text".
+// of libsigrokdecode's one class, whose texts are "class<TAB>text"; a
+// decoder that makes no progress is stopped within the target's short
+// limit, keeping those it found until then.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,10 +19,17 @@
 namespace {
 
 constexpr std::size_t TEXT_MAX = 200;  // characters of the decoder option string looked at
+constexpr std::uint32_t NO_PROGRESS_MS = 300;  // a decoder stuck in a chunk costs this, not the run's time-out
 
 bool OneLine(const std::string& str) { return !str.empty() && str.find('\n') == std::string::npos; }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*pnArgs*/, char*** /*pppszArgs*/)
+{
+  SetForeignNoProgressLimit(NO_PROGRESS_MS);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nBytes)
 {
@@ -54,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   std::string strNote;
   if (!request.Run(changes, a, strNote, strError)) {
     FUZZ_REQUIRE(OneLine(strError), "a decoder that cannot run says why in one line");
-    return 0;
+    if (!request.m_bNoProgress) return 0;
+    FUZZ_REQUIRE(strError.find(" made no progress in ") != std::string::npos, "a decoder stopped says why");
   }
   for (std::size_t i = 0; i < a.size(); ++i) {
     FUZZ_REQUIRE(a[i].w64End >= a[i].w64Start, "an annotation ends at or after its start");

@@ -29,12 +29,8 @@ targets=("$@")
 # Runs of a reader also with large inputs (-len_control=0 from the first
 # input on), so that its parts side by side see long inputs: TARGET@large.
 large_runs=(vcd@large load@large ldat@large loadpath@large select@large)
-# Left out of the run of every target, each for its reason; named, they run:
-# srd: libsigrokdecode's can decoder can wait for ever (a wait with a skip
-# of 0 samples) on some signals, at its default options on 10 samples a bit
-# and always on a bit rate near the sample rate, and no stop reaches a
-# session inside srd_session_send.
-left_out=" srd "
+# Left out of the run of every target, each for its reason; named, they run.
+left_out=" "
 if [ ${#targets[@]} -eq 0 ]; then
   for program in "$build"/fuzz_*; do
     target=${program#"$build"/fuzz_}

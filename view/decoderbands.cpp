@@ -42,7 +42,9 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   const std::unique_ptr<CDecodeRun> pRun = std::move(m_aDecoding.front().pRun);
   std::unique_ptr<CBandStore> pStore = std::move(m_aDecoding.front().pStore);
   const CDecoderRequest request = m_aDecoding.front().request;
-  const bool bStopped = m_aDecoding.front().pJob->IsStopped();
+  // A decoder that made no progress was stopped as Esc stops one, and says so.
+  const bool bNoProgress = pRun->Request().m_bNoProgress;
+  const bool bStopped = m_aDecoding.front().pJob->IsStopped() || bNoProgress;
   const bool bSucceeded = m_aDecoding.front().pJob->Succeeded();
   m_aDecoding.erase(m_aDecoding.begin());
   if (!pStore->Good()) {
@@ -51,7 +53,7 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   }
   // Stopped, it keeps what it decoded until then, if anything.
   if (!bSucceeded && (!bStopped || pStore->GetCount() == 0)) {
-    strResult = bStopped ? std::string("Decoding stopped") : pRun->Error();
+    strResult = bStopped && !bNoProgress ? std::string("Decoding stopped") : pRun->Error();
     return true;
   }
   m_astrDecoderIds.push_back(pRun->Request().ShownId());
@@ -65,7 +67,8 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   bAdded = true;
   const std::string strCount = std::to_string(m_apStores.back()->GetCount());
   if (!bSucceeded) {
-    strResult = m_aDecoded.back().strName + ": stopped; the " + strCount + " annotations decoded until then";
+    strResult = (bNoProgress ? pRun->Error() : m_aDecoded.back().strName + ": stopped") + "; the " + strCount +
+                " annotations decoded until then";
   } else {
     strResult = pRun->Note().empty() ? m_aDecoded.back().strName + ": " + strCount + " annotations" : pRun->Note();
   }

@@ -49,6 +49,8 @@ class CDecoderBands {
   // The worker of band nBand among those still decoding, and the progress
   // it shows (-1 before any; SetShownPercent).
   CWorkerJob& Decoding(std::size_t nBand) { return *m_aDecoding[nBand].pJob; }
+  // The percent band nBand among those still decoding has sent of its samples.
+  int DecodingPercent(std::size_t nBand) const { return m_aDecoding[nBand].pJob->Percent(); }
   // What band nBand's run said it will take ("1000000001 samples to send at ..."); empty for a short one.
   std::string GetPlan(std::size_t nBand) const { return m_aDecoding[nBand].pRun->Plan(); }
   int GetShownPercent(std::size_t nBand) const { return m_aDecoding[nBand].nShownPercent; }

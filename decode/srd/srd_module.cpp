@@ -1,15 +1,21 @@
 // sigtrace-srd.so: libsigrokdecode's decoders behind FOREIGN_MODULE. One
 // srd_init per process, one session at a time; the annotations the decoder
 // reports from its own thread are handed over after each chunk sent.
+// Python's header comes first, as it asks.
+#include <Python.h>
 #include <libsigrokdecode/libsigrokdecode.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decode/foreign_module.h"
@@ -167,6 +173,124 @@ GHashTable* OptionTable(const srd_decoder* pDecoder, const FOREIGN_OPTION* pGive
   return pOptions;
 }
 
+// Stops a decoder that never comes back from a chunk: libsigrokdecode waits
+// for its thread to take the whole chunk, and a decoder looping in its
+// Python code (a wait that skips no samples, for ever) never does, nor
+// looks at any request to end. While a chunk is sent, this watches the
+// decoder's place in the samples and the caller's stop request, and when
+// the place stands still for the limit, or a stop is asked, raises an
+// exception in the thread that runs the decoder's Python code, which the
+// interpreter delivers between two of its steps. The decoder's decode()
+// then ends, and the chunk's sending with it.
+class CStuckDecoderStop {
+ public:
+  CStuckDecoderStop(srd_decoder_inst* pInstance, const FOREIGN_DECODE& decode)
+      : m_pInstance(pInstance), m_decode(decode), m_thread([this] { Watch(); })
+  {
+  }
+  ~CStuckDecoderStop() { End(); }
+  CStuckDecoderStop(const CStuckDecoderStop&) = delete;
+  CStuckDecoderStop& operator=(const CStuckDecoderStop&) = delete;
+
+  // Around each srd_session_send: watched only meanwhile.
+  void Sending(bool bSending)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bSending = bSending;
+    ++m_nSends;
+  }
+  // FOREIGN_STOPPED_*: why the decoder was stopped, once it was.
+  int Stopped() const { return m_nStopped.load(); }
+  // The watching ended; before the session ends, which takes the interpreter's lock.
+  void End()
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bEnd = true;
+    }
+    m_cvEnd.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds LOOK_EVERY{20};
+  // Again while the chunk still does not end: the decoder may have caught the first.
+  static constexpr std::chrono::milliseconds RAISE_AGAIN_EVERY{500};
+
+  srd_decoder_inst* m_pInstance;  // the lowest decoder, the one the samples go to
+  const FOREIGN_DECODE& m_decode;
+  std::mutex m_mutex;             // guards the three below
+  std::condition_variable m_cvEnd;
+  bool m_bEnd = false;
+  bool m_bSending = false;
+  unsigned long m_nSends = 0;     // chunks begun and ended: a new chunk is progress
+  std::atomic<int> m_nStopped{FOREIGN_STOPPED_NOT};
+  std::thread m_thread;           // last: it starts once the rest is set
+
+  std::uint64_t Place()
+  {
+    g_mutex_lock(&m_pInstance->data_mutex);
+    const std::uint64_t nPlace = m_pInstance->abs_cur_samplenum;
+    g_mutex_unlock(&m_pInstance->data_mutex);
+    return nPlace;
+  }
+
+  void Watch()
+  {
+    using Clock = std::chrono::steady_clock;
+    unsigned long nSendsSeen = 0;
+    std::uint64_t nPlaceSeen = 0;
+    Clock::time_point tpMoved = Clock::now(), tpRaised{};
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_cvEnd.wait_for(lock, LOOK_EVERY, [this] { return m_bEnd; })) {
+      const Clock::time_point tpNow = Clock::now();
+      if (!m_bSending) {
+        tpMoved = tpNow;
+        continue;
+      }
+      const std::uint64_t nPlace = Place();
+      if (m_nSends != nSendsSeen || nPlace != nPlaceSeen) {
+        nSendsSeen = m_nSends;
+        nPlaceSeen = nPlace;
+        tpMoved = tpNow;
+      }
+      if (m_nStopped.load() == FOREIGN_STOPPED_NOT) {
+        if (m_decode.pfnStopAsked != nullptr && m_decode.pfnStopAsked(m_decode.pContext))
+          m_nStopped.store(FOREIGN_STOPPED_ASKED);
+        else if (m_decode.u32NoProgressMs != 0 && tpNow - tpMoved >= std::chrono::milliseconds(m_decode.u32NoProgressMs))
+          m_nStopped.store(FOREIGN_STOPPED_NO_PROGRESS);
+        else
+          continue;
+      } else if (tpNow - tpRaised < RAISE_AGAIN_EVERY) {
+        continue;
+      }
+      tpRaised = tpNow;
+      // The interpreter's lock may wait for the decoder's thread to give it up.
+      lock.unlock();
+      RaiseInDecoderThread();
+      lock.lock();
+    }
+  }
+
+  // The decoder's thread is the one in the interpreter, other than this
+  // one, that runs Python code: one session runs at a time, and the thread
+  // sending the chunk waits outside it.
+  static void RaiseInDecoderThread()
+  {
+    const PyGILState_STATE state = PyGILState_Ensure();
+    PyThreadState* const pOwn = PyThreadState_Get();
+    for (PyThreadState* pThread = PyInterpreterState_ThreadHead(PyThreadState_GetInterpreter(pOwn)); pThread != nullptr;
+         pThread = PyThreadState_Next(pThread)) {
+      if (pThread == pOwn) continue;
+      PyFrameObject* pFrame = PyThreadState_GetFrame(pThread);
+      if (pFrame == nullptr) continue;
+      Py_DECREF(pFrame);
+      PyThreadState_SetAsyncExc(pThread->thread_id, PyExc_KeyboardInterrupt);
+    }
+    PyGILState_Release(state);
+  }
+};
+
 // The first of a decoder's inputs or outputs: "logic", "i2c", ...
 const char* FirstOf(const GSList* p) { return p != nullptr ? static_cast<const char*>(p->data) : ""; }
 
@@ -265,23 +389,33 @@ bool Decode(FOREIGN_DECODE* p)
   std::uint64_t nSent = 0;
   const std::uint8_t* pSamples = nullptr;
   std::uint64_t nSamples = 0;
+  p->nStopped = FOREIGN_STOPPED_NOT;
+  CStuckDecoderStop stop(pInstance, *p);
   while (bGood && p->pfnChunk(p->pContext, &pSamples, &nSamples)) {
+    stop.Sending(true);
     const int nResult = srd_session_send(pSession, nSent, nSent + nSamples, pSamples,
                                          nSamples * static_cast<std::uint64_t>(p->nUnitSize),
                                          static_cast<std::uint64_t>(p->nUnitSize));
-    if (nResult != SRD_OK) {
+    stop.Sending(false);
+    if (stop.Stopped() != FOREIGN_STOPPED_NOT) {
+      // Whatever the send returned, the decoder ended because it was stopped.
+      p->nStopped = stop.Stopped();
+      SetError(p->achError, strWho + "stopped");
+      bGood = false;
+    } else if (nResult != SRD_OK) {
       SetError(p->achError, strWho + "libsigrokdecode stopped: " + srd_strerror(nResult));
       bGood = false;
     }
     nSent += nSamples;
     if (bGood) handOver();
   }
+  stop.End();
   // 0.5.3 has no end-of-data call: the session ends here, its thread with it.
   srd_session_terminate_reset(pSession);
   srd_session_destroy(pSession);
-  if (!bGood) return false;
-  handOver();
-  return true;
+  // A stopped decoder's annotations until then are kept.
+  if (bGood || p->nStopped != FOREIGN_STOPPED_NOT) handOver();
+  return bGood;
 }
 
 // "9600", "1.5", "none": a value as -P would give it.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "decode/decoder.h"
 #include "decode/foreign.h"
 #include "tests/decode/waves.h"
 #include "tests/support/child_process.h"
@@ -197,13 +198,13 @@ TEST(ForeignDecoder, LargeDecodeIsToldAndStopsOnSigintKeepingWhatWasFound)
   EXPECT_NE(strOut.find("0.000110000\t0.000210000\tpwm\tperiod\t100"), std::string::npos) << strOut;
 }
 
-// A decoder of libsigrokdecode's that loops inside one chunk (can at a
-// bit rate no line of the capture has) never comes back to be asked to stop:
-// a second SIGTERM ends the program.
-TEST(ForeignDecoder, ASecondSignalEndsADecoderThatNeverStops)
+// A capture on which libsigrokdecode's can, at a bit rate far above the
+// rate of the samples it is sent, waits for no samples at all, for ever,
+// inside its first chunk.
+const char CAN_STUCK[] = "-Pcan:can_rx=RX:nominal_bitrate=1000000000";
+
+std::string SaveCanStuckCapture(const CTempDir& dir)
 {
-  REQUIRE_MODULE();
-  CTempDir dir;
   CWaves waves(100000000, 0);
   for (int k = 1; k <= 10; ++k) {
     waves.Set(static_cast<std::uint64_t>(k) * 400000000000u, 0, true);
@@ -212,19 +213,76 @@ TEST(ForeignDecoder, ASecondSignalEndsADecoderThatNeverStops)
   const auto pcf = dectest::CaptureOf(waves.Changes(4000000001000u), {"RX"});
   const std::string strCapture = (dir.Path() / "sparse.dat").string();
   std::string strReason;
-  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
-  testsupport::CHILD_OPTIONS opt =
-      testsupport::SimOptions({"-a", "-Pcan:can_rx=RX:nominal_bitrate=1000000000", strCapture}, dir.Path());
+  EXPECT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  return strCapture;
+}
+
+// Such a decoder is stopped by the first signal, from outside the
+// interpreter: the program ends as for a decoding stopped, keeping what it wrote.
+TEST(ForeignDecoder, TheFirstSignalStopsADecoderThatNeverComesBack)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, SaveCanStuckCapture(dir)}, dir.Path());
   opt.bErrorsIntoOutput = true;
   testsupport::CChildProcess child(opt);
   // Told once its stop signals are caught, before the samples are sent.
   ASSERT_TRUE(child.WaitForOutput("decoder can: ")) << child.Out();
   child.Signal(SIGTERM);
-  ASSERT_TRUE(child.WaitForOutput("stopping the decoding: a second signal ends it at once\n")) << child.Out();
-  child.Signal(SIGTERM);
-  const int nStatus = child.WaitStatus();
-  EXPECT_TRUE((WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGTERM) || (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 2))
-      << nStatus << ": " << child.Out();
+  EXPECT_EQ(child.Wait(), 2) << child.Out();
+  const std::string strOut = child.Out();
+  EXPECT_NE(strOut.find("decoder can: stopped at 0%; the annotations found until then are written\n"), std::string::npos)
+      << strOut;
+  EXPECT_EQ(strOut.find("decoding ended at once"), std::string::npos) << "one signal was enough: " << strOut;
+}
+
+// Without a signal, a decoder that does not move on in its samples for the
+// limit is stopped, says so, and what it found until then is written.
+TEST(ForeignDecoder, ADecoderMakingNoProgressIsStoppedKeepingWhatItFound)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, SaveCanStuckCapture(dir)}, dir.Path());
+  testsupport::CChildProcess child(opt);
+  EXPECT_EQ(child.Wait(), 2);
+  EXPECT_NE(child.Out().find("\tcan\t"), std::string::npos) << child.Out().substr(0, 200);
+  EXPECT_EQ(child.Err(), "decoder can: 400000000101 samples to send at 10000000 Hz, the rate that resolves its lines' "
+                         "shortest interval, 2 us\n"
+                         "decoder can made no progress in 5 s: stopped at 0%; the annotations found until then are written\n");
+}
+
+// In the program itself: the limit as set, the annotations until then kept in
+// the order of their starts, and the interpreter runs the next decoder as ever.
+TEST(ForeignDecoder, AStoppedDecoderLeavesTheInterpreterForTheNext)
+{
+  REQUIRE_MODULE();
+  CWaves waves(1000000, 0);
+  for (std::uint64_t t = 1000; t < 20000; t += 1000) {
+    waves.Set(t, 0, true);
+    waves.Set(t + 250, 0, false);
+  }
+  const CChangeList changes = waves.Changes(21000);
+  const char* apszNames[16] = {"RX"};
+  const auto run = [&](const char* pszText, ANNOTATIONS& a, std::string& strError) {
+    CDecoderRequest request;
+    std::string strNote;
+    EXPECT_TRUE(request.Parse(pszText, strError)) << strError;
+    EXPECT_TRUE(request.ResolveLines(apszNames, 1, strError)) << strError;
+    const bool bDone = request.Run(changes, a, strNote, strError);
+    return std::make_pair(bDone, request.m_bNoProgress);
+  };
+  const std::uint32_t u32Limit = ForeignNoProgressLimit();
+  SetForeignNoProgressLimit(200);
+  ANNOTATIONS aStuck;
+  std::string strError;
+  EXPECT_EQ(run("can:can_rx=RX:nominal_bitrate=1000000000", aStuck, strError), std::make_pair(false, true));
+  SetForeignNoProgressLimit(u32Limit);
+  EXPECT_EQ(strError, "decoder can made no progress in 0.2 s: stopped");
+  EXPECT_FALSE(aStuck.empty());
+  for (std::size_t i = 1; i < aStuck.size(); ++i) EXPECT_LE(aStuck[i - 1].w64Start, aStuck[i].w64Start);
+  ANNOTATIONS aPwm;
+  EXPECT_EQ(run("pwm:data=RX", aPwm, strError), std::make_pair(true, false)) << strError;
+  EXPECT_EQ(aPwm.size(), 2u * 18) << "18 periods: a duty cycle and a period each";
 }
 
 struct FOREIGN_BAD {

@@ -1,0 +1,105 @@
+// A band whose decoder of libsigrokdecode's never comes back from a chunk
+// (can at a bit rate far above the samples' rate waits for no samples, for
+// ever): Esc stops it, and so does the limit on making no progress, each
+// band keeping what was decoded until then and saying why it ended.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/console.h"
+
+#include "decode/foreign.h"
+#include "decode/foreign_module.h"
+#include "graph_test_util.h"
+#include "tests/decode/waves.h"
+
+using namespace graphtest;
+
+namespace {
+
+CDecoderRequest CanStuck()
+{
+  CDecoderRequest request;
+  std::string strError;
+  EXPECT_TRUE(request.Parse("can:can_rx=RX:nominal_bitrate=1000000000", strError)) << strError;
+  return request;
+}
+
+// RX idle (high) for 10 s at 1 MHz, a sample a tick: can waits for it to go
+// low through eight chunks, then loops for ever in the ninth (83% sent).
+CCaptureFile* NewIdleThenLowCapture()
+{
+  dectest::CWaves waves(1000000, 0x0001);
+  waves.Set(10000000, 0, false);
+  waves.Set(10000002, 0, true);
+  return dectest::CaptureOf(waves.Changes(10000010), {"RX"}).release();
+}
+
+class StuckDecoderTest : public GraphTest {
+ protected:
+  void SetUp() override
+  {
+    if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+      GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+    GraphTest::SetUp();
+    m_u32Limit = ForeignNoProgressLimit();
+  }
+  void TearDown() override
+  {
+    SetForeignNoProgressLimit(m_u32Limit);
+    GraphTest::TearDown();
+  }
+
+  // Carries out the window's commands until no band decodes; false if one still does after 30 s.
+  bool FinishDecoding()
+  {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Graph().GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd)
+      Graph().Execute(Graph().NextCommand());
+    return Graph().GetBands().GetDecodingCount() == 0;
+  }
+
+  std::uint32_t m_u32Limit = FOREIGN_NO_PROGRESS_MS;  // restored for the tests after
+};
+
+TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
+{
+  SetForeignNoProgressLimit(0);  // only Esc can end it
+  Graph().Attach(NewIdleThenLowCapture());
+  Graph().Redraw();
+  Graph().m_bandCommands.StartDecoders({CanStuck()});
+  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
+  // Eight chunks sent: the one it never comes back from is being sent, or
+  // is next (and then sent all the same, Esc or not).
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Graph().GetBands().DecodingPercent(0) < 80 && std::chrono::steady_clock::now() < tEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(Graph().GetBands().DecodingPercent(0), 80);
+  KeyboardPutCode(KEY_ESC);
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_TRUE(FinishDecoding()) << "Esc did not reach the decoder";
+  // Its annotations until then, if it found any by the time Esc came.
+  if (Graph().GetBands().GetDecodedCount() == 0) {
+    EXPECT_EQ(MessageLine1(), "Decoding stopped");
+  } else {
+    const std::size_t nAnnotations = static_cast<std::size_t>(Graph().GetBands().GetCount(0));
+    EXPECT_EQ(MessageLine1(), "can: stopped; the " + std::to_string(nAnnotations) + " annotations decoded until then");
+  }
+}
+
+TEST_F(StuckDecoderTest, NoProgressForTheLimitStopsItAndTheBandSaysSo)
+{
+  SetForeignNoProgressLimit(200);
+  Graph().Attach(NewIdleThenLowCapture());
+  Graph().Redraw();
+  Graph().m_bandCommands.StartDecoders({CanStuck()});
+  ASSERT_TRUE(FinishDecoding()) << "the limit did not stop the decoder";
+  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
+  const std::size_t nAnnotations = static_cast<std::size_t>(Graph().GetBands().GetCount(0));
+  EXPECT_GT(nAnnotations, 0u);
+  // Longer than its line, it wraps onto the second.
+  EXPECT_EQ(MessageLine1() + " " + MessageLine2(), "decoder can made no progress in 0.2 s: stopped; the " +
+                                                       std::to_string(nAnnotations) + " annotations decoded until then");
+}
+
+}  // namespace
