@@ -16,6 +16,7 @@
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "graph/graph.h"
+#include "graph/viewfiles.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
 #include "platform/pc.h"
@@ -100,11 +101,11 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
     CGraph cgGraph;
     cgGraph.UseRecordSettings(record);
     cgGraph.UseSelection(selection);
-    if (pLoad != nullptr && !cgGraph.OpenLoaded(*pLoad)) {
+    if (pLoad != nullptr && !cgGraph.m_jobs.OpenLoaded(*pLoad)) {
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
-      if (pLoad != nullptr) cgGraph.OpenViewOf(pLoad->GetName());
+      if (pLoad != nullptr) cgGraph.m_viewFiles.OpenViewOf(pLoad->GetName());
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.
@@ -148,7 +149,7 @@ short CGraph::NextCommand()
   // A band's frames that came meanwhile are drawn before the next key.
   if (m_bandCommands.AwaitDecodingOrKey()) return CMD_NONE;
   if (MousePending()) return m_mouse.NextMouseCommand();
-  TellFileChange();
+  m_shownFile.TellFileChange();
   MouseListen(true);
   // A resize while nobody listened put no key into the buffer to wake GetKey.
   if (GfxTakeResize()) {
@@ -225,7 +226,7 @@ bool CGraph::Execute(short nCommand)
       // Save offers the shown capture's file, its name in the window's code page.
       short nMaxLen = FILENAME_INPUT_LEN;
       if (nCommand == CMD_SAVE && m_pcfFile != nullptr) {
-        const std::string strShown = Cp437NameFromUtf8(m_strShownFile.c_str());
+        const std::string strShown = Cp437NameFromUtf8(m_shownFile.GetName().c_str());
         if (strShown.size() <= static_cast<std::size_t>(SAVE_NAME_MAX)) {
           std::memcpy(szName, strShown.c_str(), strShown.size() + 1);
           if (strShown.size() > static_cast<std::size_t>(nMaxLen)) nMaxLen = static_cast<short>(strShown.size());
@@ -332,10 +333,10 @@ bool CGraph::Execute(short nCommand)
       m_bandCommands.AskDecoder();
       break;
     case CMD_RELOAD:
-      Reload();
+      m_viewFiles.Reload();
       break;
     case CMD_SAVE_VIEW:
-      SaveView();
+      m_viewFiles.SaveView();
       break;
     case CMD_GROUP:
       m_bandCommands.AskBus();
@@ -360,14 +361,6 @@ bool CGraph::Execute(short nCommand)
   return false;
 }
 
-void CGraph::TellFileChange()
-{
-  if (m_watch.TakeChange()) m_bChangeToTell = true;
-  if (!m_bChangeToTell || m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr || g_menu.IsActive())
-    return;
-  m_bChangeToTell = false;
-  ShowMessage((m_strShownFile + " changed on disk: Ctrl+R reloads it").c_str(), nullptr);
-}
 
 void CGraph::FitScreen()
 {

@@ -100,7 +100,7 @@ bool CBandCommands::AddDecoder(const CDecoderRequest& request)
   // This one waits for every band still decoding, its progress on the
   // message line, until they are done or Esc stops them.
   for (std::size_t d = 0; d < static_cast<std::size_t>(m_graph.m_bands.GetDecodingCount()); ++d) {
-    m_graph.AwaitJob(m_graph.m_bands.Decoding(d));
+    m_graph.m_jobs.AwaitJob(m_graph.m_bands.Decoding(d));
     if (m_graph.m_bands.Decoding(d).IsStopped()) m_graph.m_bands.StopAll();
   }
   bool bAdded = false;

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/jobwait.h"
+#include "graph/shownfile.h"
+#include "graph/viewfiles.h"
 #include "graph/linelist.h"
 #include "graph/windowmoves.h"
 #include "graph/mousecommands.h"
@@ -169,6 +172,9 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CJobWait;
+  friend class CViewFiles;
+  friend class CShownFile;
   friend class CLineLists;
   friend class CWindowMoves;
   friend class CMouseCommands;
@@ -217,22 +223,7 @@ class CGraph {
 
   // --- File and capture commands (filecmds.cpp)
   bool OpenFile(const char* pFilename);
-  // Shows the capture the job loads once it is done, its progress told
-  // meanwhile (AwaitJob); else the reason, as OpenFile does.
-  bool OpenLoaded(CWorkerJob& job);
   void SaveFile(const char* pFilename);
-  // The shown file opened again, keeping the view: the names, whether they
-  // are shown, the markers, the zero, the zoom window where its times still
-  // lie in the capture, the decoders (decoded anew). A failure keeps what is
-  // shown, as File, Open does.
-  // bKeepNames false: the lines are new ones (View, Lines on a dump), named by the dump.
-  bool Reload(bool bKeepNames = true);
-  // View, Save view: the view as shown to NAME.view beside the shown file;
-  // what was written, or why not, on the first message line.
-  bool SaveView();
-  // The view saved beside strCapture, put on the capture just opened from
-  // it, as far as it fits; false when there is none.
-  bool OpenViewOf(const std::string& strCapture);
   void ExportFile(const char* pFilename);
   void Collect();
   // Shows the question on message line 1 and waits for Y or N (Esc counts
@@ -251,11 +242,6 @@ class CGraph {
 
 
   // --- The wait for a job (jobwait.cpp)
-  // Waits for the job (a load, a write, a decoder's run), answering the
-  // window: from LOAD_SHOWN_AFTER_MS on its progress on the first message
-  // line, Esc stops it, other keys are kept for later. True when its
-  // progress was shown, for the caller to clear the message line.
-  bool AwaitJob(CWorkerJob& job);
   // What the command line chose for Collect (-n, -t, -r, -l) and for the
   // dumps File, Open reads (-s), kept by the caller while the graph uses
   // them; the defaults until then.
@@ -345,14 +331,6 @@ class CGraph {
   void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
   void DrawTimeAxis();
   void DrawMarkers();
-  // The shown capture is strName's (empty: no file's), watched in a window.
-  void ShowFile(const std::string& strName);
-  // Tells on the first message line that the shown file changed on disk,
-  // once, when no ruler or menu holds the line.
-  void TellFileChange();
-  // Writes the shown capture with pfnWriter on a worker, waited for as
-  // AwaitJob waits (pszDoing names it there); false with the reason.
-  bool WriteShown(const char* pFilename, const char* pszDoing, CWorkerJob::PFN_LOADER pfnWriter, std::string& strReason);
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -466,9 +444,6 @@ class CGraph {
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
-  std::string m_strShownFile;      // the shown capture's file, for Reload; ShowFile
-  CFileWatcher m_watch;            // that file watched while a window shows it; ShowFile
-  bool m_bChangeToTell = false;    // the watched file changed and the line has not said so yet
 
  public:
   // The additions beyond the graph's own commands, each in a room of its
@@ -479,6 +454,9 @@ class CGraph {
   CMouseCommands m_mouse{*this}; // the graph the mouse works on.
   CWindowMoves m_moves{*this}; // the graph whose time window moves.
   CLineLists m_lineLists{*this}; // the graph whose lines are listed.
+  CShownFile m_shownFile{*this};    // the graph whose message line tells a change.
+  CViewFiles m_viewFiles{*this}; // the graph whose view these files keep.
+  CJobWait m_jobs{*this};  // the graph that answers the window while a job runs.
 };
 
 // The short accessors, last: nothing follows their bodies.

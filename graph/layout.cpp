@@ -2,7 +2,6 @@
 // layout of an attached capture, with room for the time axis and the decoder
 // bands below the lines.
 #include "graph/graph.h"
-#include "graph/mousecommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,12 +23,9 @@ namespace {
 const RECORD_SETTINGS s_recordDefaults;  // a recording as File, Collect makes it without options
 const DUMP_SELECTION s_selectNothing;    // a dump's first 16 lines that change
 
-// On the watcher's thread: wakes the window's wait for a key.
-void WakeOnFileChange() { KeyboardPutCode(KEY_FILE_CHANGED); }
-
 }  // namespace
 
-CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing), m_watch(WakeOnFileChange)
+CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectNothing)
 {
   int nDriver = DETECT;
   int nMode = 0;

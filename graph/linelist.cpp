@@ -79,7 +79,7 @@ bool ReadDumpVariables(const std::string& strName, std::vector<CHOOSABLE_VARIABL
 void CLineLists::ChooseLines()
 {
   if (m_graph.m_pcfFile == nullptr) return;
-  if (IsDumpName(m_graph.m_strShownFile) && ChooseDumpLines()) return;
+  if (IsDumpName(m_graph.m_shownFile.GetName()) && ChooseDumpLines()) return;
   short anBit[LINE_COUNT];
   bool abShown[LINE_COUNT];
   int nRows = 0;
@@ -168,14 +168,19 @@ void CLineLists::DrawLineList(const short* anBit, const bool* abShown, int nRows
 bool CLineLists::ChooseDumpLines()
 {
   std::vector<CHOOSABLE_VARIABLE> aVariables;
-  if (!ReadDumpVariables(m_graph.m_strShownFile, aVariables)) return false;
+  if (!ReadDumpVariables(m_graph.m_shownFile.GetName(), aVariables)) return false;
   CLineChoice choice(std::move(aVariables));
   // The lines read now come up picked, by the variable each came from: the
   // shown ones in their order, then the hidden ones.
   const std::vector<LINE_SOURCE> aShown = ShownLineSources(*m_graph.m_pcfFile);
-  for (const LINE_SOURCE& line : aShown) choice.Pick(choice.RowNamed(line.strSource));
+  WORD wShown = 0;
+  for (const LINE_SOURCE& line : aShown) {
+    choice.PickRowNamed(line.strSource);
+    wShown = static_cast<WORD>(wShown | 1u << line.nBit);
+  }
   for (const LINE_SOURCE& line : AllLineSources(*m_graph.m_pcfFile))
-    if (choice.Pick(choice.RowNamed(line.strSource))) choice.ToggleHidden(choice.Chosen().size() - 1);
+    if ((wShown >> line.nBit & 1) == 0 && choice.PickRowNamed(line.strSource))
+      choice.ToggleHidden(choice.Chosen().size() - 1);
   const CLineChoice before = choice;
 
   void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));
@@ -200,18 +205,23 @@ bool CLineLists::ChooseDumpLines()
   std::sort(anRowsBefore.begin(), anRowsBefore.end());
   const DUMP_SELECTION chosen = m_graph.m_chosenSelection;
   m_graph.m_chosenSelection.strTerms = choice.SelectionTerms();
-  if (anRows != anRowsBefore && !m_graph.Reload(false)) {
+  if (anRows != anRowsBefore && !m_graph.m_viewFiles.Reload(false)) {
     m_graph.m_chosenSelection = chosen;  // the dump shown as it was read
     return true;
   }
   short anBit[LINE_COUNT];
   int nLines = 0;
   const std::vector<LINE_SOURCE> aRead = AllLineSources(*m_graph.m_pcfFile);
-  for (const CHOSEN_LINE& line : choice.Chosen()) {
-    if (line.bHidden) continue;
+  // Each picked row its line, the first one of its name not taken yet: a
+  // dump may declare two variables of one name in one scope.
+  WORD wTaken = 0;
+  for (const CHOSEN_LINE& line : choice.Chosen())
     for (const LINE_SOURCE& read : aRead)
-      if (read.strSource == choice.Rows()[line.nRow].strName) anBit[nLines++] = read.nBit;
-  }
+      if ((wTaken >> read.nBit & 1) == 0 && read.strSource == choice.Rows()[line.nRow].strName) {
+        wTaken = static_cast<WORD>(wTaken | 1u << read.nBit);
+        if (!line.bHidden) anBit[nLines++] = read.nBit;
+        break;
+      }
   // Picked lines that do not change are no lines of the capture.
   if (nLines == 0) return true;
   m_graph.ShowLines(anBit, nLines);

@@ -53,6 +53,13 @@ std::size_t CLineChoice::RowNamed(const std::string& strName) const
   return m_aRows.size();
 }
 
+bool CLineChoice::PickRowNamed(const std::string& strName)
+{
+  for (std::size_t n = 0; n < m_aRows.size(); ++n)
+    if (m_aRows[n].strName == strName && !Picked(n)) return Pick(n);
+  return false;
+}
+
 bool CLineChoice::Picked(std::size_t nRow) const
 {
   for (const CHOSEN_LINE& line : m_aChosen)

@@ -58,6 +58,10 @@ class CLineChoice {
   void Unpick(std::size_t nChosen);
   // The row named strName exactly (as Rows() names it); Rows().size() when none is.
   std::size_t RowNamed(const std::string& strName) const;
+  // Picks the first row named strName exactly that is not picked yet (a dump
+  // may declare two variables of one name in one scope); false when none is
+  // left or LINE_COUNT rows are picked.
+  bool PickRowNamed(const std::string& strName);
   // True when nRow is picked.
   bool Picked(std::size_t nRow) const;
   // Moves the nChosen'th picked line one up (nStep -1) or down (+1); its

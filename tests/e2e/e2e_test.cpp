@@ -1068,7 +1068,8 @@ TEST_F(EndToEndMouse, SaveOffersTheShownFileTabCompletesAndTheDecoderPromptShows
 
 // View, Lines... on a dump, typed into: a filter, a pick, a line moved up
 // and one hidden, Enter reading the dump again with the lines in the list's
-// order; then a name dragged down the names column takes its line there.
+// order; then a name dragged down the names column takes its line there;
+// the view saved and the program started again shows them so.
 TEST_F(EndToEndMouse, ADumpsLineListIsTypedIntoAndANameDragged)
 {
   std::ofstream(m_dir / "TOP.vcd") << "$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
@@ -1090,6 +1091,14 @@ TEST_F(EndToEndMouse, ADumpsLineListIsTypedIntoAndANameDragged)
   EXPECT_EQ(Names(3), (std::vector<std::string>{"cpu.rst", "data[3]", "io.rst"}));
   Mouse(4, NameRow(0, 3), "mousedown 1");
   Mouse(4, NameRow(2, 3), "mouseup 1");
+  EXPECT_EQ(Names(3), (std::vector<std::string>{"data[3]", "io.rst", "cpu.rst"}));
+  // The view keeps the variables picked: the dump opened again reads them.
+  Keys("alt+v s");
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View saved to TOP.view");
+  EXPECT_EQ(Finish(), 0) << ProgramLog();
+  Start("sigtrace-sim", {"TOP.vcd"});
+  FindPicture();
+  EXPECT_EQ(WindowText(10, MESSAGE_LINE1_Y, 78), "View TOP.view opened");
   EXPECT_EQ(Names(3), (std::vector<std::string>{"data[3]", "io.rst", "cpu.rst"}));
   EXPECT_EQ(Finish(), 0) << ProgramLog();
 }

@@ -256,6 +256,26 @@ TEST_F(LineListTest, ADumpsViewReadsItsLinesAgain)
   EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk"}));
 }
 
+// Two variables of one name in one scope are two rows and two lines: both
+// picked, each is shown once.
+TEST_F(LineListTest, TwoVariablesOfOneNameInOneScopeAreShownOnceEach)
+{
+  std::ofstream("TWIN.vcd") << "$scope module top $end\n$var wire 1 ! a $end\n$var wire 1 \" a $end\n"
+                               "$var wire 1 # b $end\n$upscope $end\n$enddefinitions $end\n"
+                               "#0\n0!\n0\"\n0#\n#5\n1!\n1\"\n1#\n";
+  DUMP_SELECTION selection;
+  selection.strTerms = "b";
+  Graph().UseSelection(selection);
+  ASSERT_TRUE(Graph().OpenFile("TWIN.vcd"));
+  // b picked; the filter "a" lists both a's: Space on each, then b hidden.
+  Run({KEY_ALT_V, 'l', 'a', ' ', KEY_DOWN, ' ', KEY_UP, KEY_UP, KEY_UP, ' ', KEY_ENTER});
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 2);
+  EXPECT_EQ(std::popcount(Graph().GetCapture()->getChangeMask()), 3);
+  // Both come up picked again: Enter keeps them shown.
+  Run({KEY_ALT_V, 'l', KEY_ENTER});
+  EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 2);
+}
+
 // View, Lines on a dump lists its variables: typing filters them, Backspace
 // widens again, Space picks, Enter reads the dump again with the picked lines
 // only, Esc changes nothing.

@@ -171,7 +171,7 @@ TEST_F(WorkerJobTest, EscStopsALoadShownInProgressAndTheOtherKeysAreKept)
   s_bShown = false;
   {
     CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), StoppedLoader);
-    EXPECT_FALSE(Graph().OpenLoaded(job));
+    EXPECT_FALSE(Graph().m_jobs.OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown) << "the progress was shown";
   EXPECT_EQ(MessageLine1(), "Cannot open SLOW.DAT: loading stopped");
@@ -190,7 +190,7 @@ TEST_F(WorkerJobTest, ALoadShownInProgressEndsWithTheCaptureAndAClearedLine)
   s_bShown = false;
   {
     CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), SlowLoader);
-    EXPECT_TRUE(Graph().OpenLoaded(job));
+    EXPECT_TRUE(Graph().m_jobs.OpenLoaded(job));
   }
   EXPECT_TRUE(s_bShown);
   ASSERT_NE(Graph().GetCapture(), nullptr);
@@ -214,7 +214,7 @@ TEST_F(WorkerJobTest, AnInputAtItsEndDoesNotStopALoad)
   bool bLoaded;
   {
     CWorkerJob job("SLOW.DAT", DUMP_SELECTION(), SlowLoader);
-    bLoaded = Graph().OpenLoaded(job);
+    bLoaded = Graph().m_jobs.OpenLoaded(job);
   }
   dup2(fdInput, STDIN_FILENO);
   close(fdInput);

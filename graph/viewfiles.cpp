@@ -1,0 +1,230 @@
+// The view's files: View, Reload keeps the view over a new reading, View,
+// Save view writes it beside the shown file, and opening puts it back.
+#include <bit>
+#include <fstream>
+#include <iterator>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture/capturefile.h"
+#include "capture/workerjob.h"
+#include "decode/bus.h"
+#include "graph/graph.h"
+#include "graph/viewfiles.h"
+#include "menu/menu.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/pc.h"
+#include "platform/replacefile.h"
+#include "platform/sysassert.h"
+#include "view/linelist.h"
+
+namespace {
+
+// True when the capture's lines are a dump's variables.
+bool IsReadFromDump(const CCaptureFile& cf)
+{
+  for (const std::string& strSource : cf.m_astrLineSource)
+    if (!strSource.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CViewFiles::Reload(bool bKeepNames)
+{
+  m_graph.m_strFailure.clear();
+  const std::string strName = m_graph.m_shownFile.GetName();
+  if (m_graph.m_pcfFile == nullptr || strName.empty()) {
+    m_graph.m_strFailure = "No file to reload";
+    m_graph.ShowMessage(m_graph.m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  // The view as it is shown, to be put back on the capture read again.
+  char aszNames[LINE_COUNT][MAX_NAME_LEN + 1];
+  for (int b = 0; b < LINE_COUNT; ++b) std::strcpy(aszNames[b], m_graph.m_pcfFile->getBitName(b));
+  const bool bNamesShown = m_graph.m_nNamesWidth != 0;
+  const WORD48 ttMin = m_graph.ttWindowMin;
+  const WORD48 ttMax = m_graph.ttWindowMax;
+  const CMarkers markers = m_graph.m_markers;
+  const CTimeZero zero = m_graph.m_zero;
+  const std::vector<CDecoderRequest> aRequests = m_graph.m_bands.Requests();
+  const std::vector<LINE_SOURCE> aShownBefore = ShownLineSources(*m_graph.m_pcfFile);
+  const std::vector<LINE_SOURCE> aAllBefore = AllLineSources(*m_graph.m_pcfFile);
+  m_graph.CloseRulers();
+  const bool bUnsaved = m_graph.m_bUnsaved;  // the names put back are as unsaved as before
+  CWorkerJob job(strName.c_str(), m_graph.ShownSelection());
+  if (!m_graph.m_jobs.OpenLoaded(job)) return false;
+  m_graph.m_bUnsaved = bUnsaved;
+  if (bKeepNames) {
+    for (int b = 0; b < LINE_COUNT; ++b) m_graph.m_pcfFile->setBitName(b, aszNames[b]);
+    m_graph.ShowLinesInOrder(LinesFoundAgain(aShownBefore, aAllBefore, AllLineSources(*m_graph.m_pcfFile)));
+  }
+  m_graph.m_nNamesWidth = bNamesShown ? m_graph.NamesWidthFor() : static_cast<short>(0);
+  // The zoom window where its times still lie in the capture, else the whole.
+  if (!(ttMin < m_graph.m_pcfFile->getFirstTime()) && !(m_graph.m_pcfFile->getLastTime() < ttMax)) m_graph.SetWindow(ttMin, ttMax);
+  m_graph.m_markers = markers;
+  if (zero.IsSet()) m_graph.m_zero = zero;
+  const bool bNotes = !m_graph.m_pcfFile->m_astrNotes.empty();
+  m_graph.Redraw();
+  m_graph.m_bandCommands.StartDecoders(aRequests);
+  if (m_graph.m_bands.GetDecodingCount() > 0) m_graph.Redraw();
+  if (!bNotes && m_graph.m_strFailure.empty()) m_graph.ShowMessage(("Reloaded " + strName).c_str(), nullptr);
+  return true;
+}
+
+bool CViewFiles::SaveView()
+{
+  m_graph.m_strFailure.clear();
+  if (m_graph.m_pcfFile == nullptr || m_graph.m_shownFile.GetName().empty()) {
+    m_graph.m_strFailure = "No file to save the view beside";
+    m_graph.ShowMessage(m_graph.m_strFailure.c_str(), nullptr);
+    return false;
+  }
+  VIEW_STATE vs;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    vs.astrNames[b] = Utf8FromCp437(m_graph.m_pcfFile->getBitName(b));
+    vs.abNamed[b] = true;
+  }
+  // The lines' order only when it is not the one every opening shows.
+  bool bDefault = true;
+  for (int j = 0, b = -1; j < m_graph.m_pcfFile->getNoOfLines(); ++j) {
+    const WORD wMask = m_graph.m_pcfFile->getLineMask(j);
+    short nBit = 0;
+    while ((wMask >> nBit & 1) == 0) ++nBit;
+    vs.anLines.push_back(nBit);
+    bDefault = bDefault && nBit > b;
+    b = nBit;
+  }
+  if (bDefault && static_cast<int>(vs.anLines.size()) == std::popcount(m_graph.m_pcfFile->getChangeMask())) vs.anLines.clear();
+  // A dump's bits are of the variables its selection read.
+  if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.ShownSelection().strTerms;
+  vs.bNamesShown = m_graph.m_nNamesWidth != 0;
+  vs.bTimeAxis = m_graph.m_bTimeAxis;
+  vs.nReadout = m_graph.m_nRulerMode;
+  vs.bWindow = true;
+  vs.u64Min = m_graph.ttWindowMin.AsNative();
+  vs.u64Max = m_graph.ttWindowMax.AsNative();
+  vs.bZero = m_graph.m_zero.IsSet();
+  vs.u64Zero = m_graph.m_zero.Get().AsNative();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    vs.abMarker[k] = m_graph.m_markers.IsSet(k);
+    vs.au64Marker[k] = m_graph.m_markers.Get(k).AsNative();
+  }
+  for (const CDecoderRequest& request : m_graph.m_bands.Requests()) {
+    const std::string strBus = BusText(request);
+    if (strBus.empty()) {
+      vs.astrDecoders.push_back(Utf8FromCp437(DecoderRequestText(request).c_str()));
+    } else {
+      vs.astrBuses.push_back(Utf8FromCp437(strBus.c_str()));
+    }
+  }
+  const std::string strName = ViewFileName(m_graph.m_shownFile.GetName());
+  const std::string strText = ViewText(vs);
+  CReplaceFile file(strName.c_str());
+  if (file.IsOpen()) {
+    file.Write(strText.data(), strText.size());
+    if (file.Commit(false)) {
+      m_graph.ShowMessage(("View saved to " + strName).c_str(), nullptr);
+      return true;
+    }
+  }
+  m_graph.m_strFailure = "Cannot write " + strName + ": " + file.Reason();
+  m_graph.ShowMessage(m_graph.m_strFailure.c_str(), nullptr);
+  return false;
+}
+
+bool CViewFiles::OpenViewOf(const std::string& strCapture)
+{
+  const std::string strName = ViewFileName(strCapture);
+  std::ifstream is(strName, std::ios::binary);
+  if (m_graph.m_pcfFile == nullptr || !is) return false;
+  const std::string strText((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  std::vector<std::string> astrNotes;
+  const VIEW_STATE vs = ParseView(strText, astrNotes);
+  // The view's names and lines are by bit of a dump's lines as its selection
+  // read them: the dump is read so again, unless -s chose others.
+  bool bLinesFit = true;
+  if (IsReadFromDump(*m_graph.m_pcfFile) && vs.strSelect != m_graph.ShownSelection().strTerms) {
+    bLinesFit = m_graph.m_pSelection->strTerms.empty() && !vs.strSelect.empty();
+    if (bLinesFit) {
+      m_graph.m_chosenSelection.strTerms = vs.strSelect;
+      bLinesFit = Reload(false);
+      if (!bLinesFit) {
+        m_graph.m_chosenSelection.strTerms.clear();
+        astrNotes.push_back("its lines cannot be read: " + m_graph.m_strFailure);
+        m_graph.m_strFailure.clear();
+      }
+    } else {
+      astrNotes.push_back(vs.strSelect.empty() ? "its lines were read without -s" : "its lines were read with -s " + vs.strSelect);
+    }
+  }
+  const CCaptureFile& cf = *m_graph.m_pcfFile;
+  const auto InCapture = [&cf](std::uint64_t u64) {
+    return !(WORD48::FromNative(u64) < cf.getFirstTime()) && !(cf.getLastTime() < WORD48::FromNative(u64));
+  };
+  for (int b = 0; b < LINE_COUNT && bLinesFit; ++b)
+    if (vs.abNamed[b]) m_graph.m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
+  if (!vs.anLines.empty() && bLinesFit) {
+    short anBit[LINE_COUNT];
+    int nLines = 0;
+    for (short nBit : vs.anLines) {
+      if ((m_graph.m_pcfFile->getChangeMask() >> nBit & 1) != 0) {
+        anBit[nLines++] = nBit;
+      } else {
+        astrNotes.push_back("line D" + std::to_string(nBit) + " of lines does not change in the capture");
+      }
+    }
+    if (nLines > 0) m_graph.ShowLines(anBit, nLines);
+  }
+  m_graph.m_nNamesWidth = vs.bNamesShown ? m_graph.NamesWidthFor() : static_cast<short>(0);
+  m_graph.SetTimeAxis(vs.bTimeAxis);
+  m_graph.m_nRulerMode = vs.nReadout;
+  if (vs.bWindow) {
+    if (InCapture(vs.u64Min) && InCapture(vs.u64Max)) {
+      m_graph.SetWindow(WORD48::FromNative(vs.u64Min), WORD48::FromNative(vs.u64Max));
+    } else {
+      astrNotes.push_back("its window lies outside the capture");
+    }
+  }
+  m_graph.m_zero.Clear();
+  if (vs.bZero) m_graph.m_zero.Set(WORD48::FromNative(vs.u64Zero));
+  m_graph.m_markers.Clear();
+  for (short k = 0; k < MARKER_COUNT; ++k) {
+    if (!vs.abMarker[k]) continue;
+    if (InCapture(vs.au64Marker[k])) {
+      m_graph.m_markers.Toggle(k, WORD48::FromNative(vs.au64Marker[k]));
+    } else {
+      astrNotes.push_back("marker " + std::to_string(k + 1) + " lies outside the capture");
+    }
+  }
+  std::vector<CDecoderRequest> aRequests;
+  for (const std::string& strDecoder : vs.astrDecoders) {
+    CDecoderRequest request;
+    std::string strError;
+    if (request.Parse(Cp437NameFromUtf8(strDecoder.c_str()).c_str(), strError)) {
+      aRequests.push_back(request);
+    } else {
+      astrNotes.push_back(strError);
+    }
+  }
+  for (const std::string& strBus : vs.astrBuses) {
+    CDecoderRequest request;
+    std::string strError;
+    if (ParseBus(Cp437NameFromUtf8(strBus.c_str()), request, strError)) {
+      aRequests.push_back(request);
+    } else {
+      astrNotes.push_back(strError);
+    }
+  }
+  m_graph.Redraw();
+  m_graph.m_bandCommands.StartDecoders(aRequests);
+  if (m_graph.m_bands.GetDecodingCount() > 0) m_graph.Redraw();
+  std::string strNotes;
+  for (const std::string& strNote : astrNotes) strNotes += (strNotes.empty() ? "" : "; ") + strNote;
+  const std::string strLine1 = "View " + strName + " opened" + (astrNotes.empty() ? "" : ", as far as it fits");
+  if (m_graph.m_strFailure.empty()) m_graph.ShowMessage(strLine1.c_str(), strNotes.empty() ? nullptr : strNotes.c_str());
+  return true;
+}
