@@ -368,8 +368,7 @@ void CGraph::FitScreen()
   // they end as Esc ends them, their texts gone from the message lines.
   if (m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr) {
     CloseRulers();
-    m_strMessage1.clear();
-    m_strMessage2.clear();
+    m_messages.Forget();
   }
   m_nMaxX = static_cast<short>(getmaxx());
   m_nMaxY = static_cast<short>(getmaxy());
@@ -379,8 +378,8 @@ void CGraph::FitScreen()
   PrepareMenu();
   Redraw();
   // A first line that wrapped wraps again, or no longer needs to.
-  const std::string strLine1 = m_strMessage1;
-  const std::string strLine2 = m_strMessage2;
+  const std::string strLine1 = m_messages.GetLine1();
+  const std::string strLine2 = m_messages.GetLine2();
   if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
   else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
 }
