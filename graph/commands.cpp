@@ -219,7 +219,7 @@ bool CGraph::Execute(short nCommand)
     case CMD_OPEN:
     case CMD_SAVE:
     case CMD_EXPORT: {
-      if (nCommand == CMD_OPEN && !ConfirmDiscard()) break;
+      if (nCommand == CMD_OPEN && !m_confirm.ConfirmDiscard()) break;
       // Room for the typed name (or the longer one Save offers), the extension and the terminator.
       char szName[SAVE_NAME_MAX + 8] = {};
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
@@ -255,7 +255,7 @@ bool CGraph::Execute(short nCommand)
       break;
     }
     case CMD_COLLECT:
-      if (ConfirmDiscard()) Collect();
+      if (m_confirm.ConfirmDiscard()) Collect();
       break;
     case CMD_PICTURE:
       SavePicture();
@@ -264,7 +264,7 @@ bool CGraph::Execute(short nCommand)
       ShowKeys();
       break;
     case CMD_EXIT:
-      return ConfirmDiscard();
+      return m_confirm.ConfirmDiscard();
     case CMD_RULER:
       if (m_pcfFile != nullptr) m_pRuler = NewRuler(m_nNamesWidth, RulerCallback);
       break;

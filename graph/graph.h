@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/confirm.h"
 #include "graph/jobwait.h"
 #include "graph/shownfile.h"
 #include "graph/viewfiles.h"
@@ -173,6 +174,7 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CConfirmations;
   friend class CJobWait;
   friend class CViewFiles;
   friend class CShownFile;
@@ -228,20 +230,6 @@ class CGraph {
   void SaveFile(const char* pFilename);
   void ExportFile(const char* pFilename);
   void Collect();
-  // Shows the question on message line 1 and waits for Y or N (Esc counts
-  // as N); true for Y. The message line is cleared again.
-  bool AskYesNo(const std::string& strQuestion);
-  // True when nothing shown is unsaved, or the user agrees to lose it
-  // ("Discard the unsaved changes? (Y/N)").
-  bool ConfirmDiscard();
-  // True unless pszPath holds a capture file, dump or session file of
-  // another kind than pszWriting (e.g. "a table") and the user keeps it
-  // ("NAME is a capture file: replace it with a table? (Y/N)", NAME as
-  // pszShown, in the screen's code page).
-  bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
-  // Whether the shown capture has changes that no file holds: renames, a
-  // recording kept only in _tmp.dat, decoder bands added.
-
 
   // --- The wait for a job (jobwait.cpp)
   // What the command line chose for Collect (-n, -t, -r, -l) and for the
@@ -371,7 +359,6 @@ class CGraph {
   const CCurrentLine& GetCurrentLine() const;
   const CDecoderBands& GetBands() const;
   const CTimeZero& GetZero() const;
-  bool HasUnsavedChanges() const;
 
  private:
   // Tab in a file-name prompt: the text before the cursor completed as a
@@ -442,6 +429,7 @@ class CGraph {
   CViewFiles m_viewFiles{*this}; // the graph whose view these files keep.
   CMessageLines m_messages{*this};
   CJobWait m_jobs{*this};  // the graph that answers the window while a job runs.
+  CConfirmations m_confirm{*this}; // the graph whose message line asks.
 };
 
 // The short accessors, last: nothing follows their bodies.
@@ -480,4 +468,3 @@ inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
 inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
 inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
 inline const CTimeZero& CGraph::GetZero() const { return m_zero; }
-inline bool CGraph::HasUnsavedChanges() const { return m_bUnsaved; }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
