@@ -1,6 +1,7 @@
 // Our decoders judged by sigrok-cli's on the value change dumps of the same
 // captures: the same data, addresses and conditions, text for text, at times
-// within one sample of the rate sigrok-cli decodes at.
+// within one sample of the rate sigrok-cli decodes at; and the comparison
+// set's generated captures, each against its known truth too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "decode/foreign_module.h"
 #include "tests/support/child_process.h"
+#include "tests/decode/comparison.h"
 #include "tests/decode/waves.h"
 #include "tests/support/peers.h"
 
@@ -31,6 +33,10 @@ constexpr double SAMPLE_S = DOWNSAMPLE * 1e-9;
 // One sample of sigrok's, and the nanosecond to which the dump rounds each
 // time and the one to which -a writes it.
 constexpr double TOLERANCE_S = SAMPLE_S + 2e-9;
+// sigrok places a UART's bits from its frame's start by a bit width in
+// samples with a fraction, each place taken at a whole sample: half a
+// sample more.
+constexpr double UART_TOLERANCE_S = 1.5 * SAMPLE_S + 2e-9;
 // sigrok ends an SPI word and an I2C byte one bit after its last edge, the bit as long as its
 // last two edges apart, all three times taken at the sample before them: that
 // end may lie up to two samples early.
@@ -106,6 +112,11 @@ std::vector<FOUND> OurAnnotations(const std::string& strOut)
       if (strClass != "data") continue;
       strText = strText.substr(0, strText.find('\t'));
       if (strText.empty()) strText = "\t";  // format=ascii's TAB, which sigrok-cli's line shows as it is
+    } else if (astrCells[2] == "spi") {
+      // sigrok writes a word in at least two digits, ours in as many as its bits need.
+      char achWord[16];
+      std::snprintf(achWord, sizeof achWord, "%02lX", std::strtoul(strText.c_str(), nullptr, 16));
+      strText = achWord;
     } else if (astrCells[2] == "i2c") {
       if (strClass == "start") strText = "Start";
       if (strClass == "repeated-start") strText = "Start repeat";
@@ -179,69 +190,23 @@ CChangeList I2cWaves(std::uint64_t w64Stretch)
 
 void PrintTo(const PEER_CASE& c, std::ostream* pos) { *pos << c.pszName; }
 
-// libsigrokdecode's decoders through the module beside sigrok-cli on the
-// same dump at the capture's own rate: the same texts, the same annotations,
-// however late a short interval comes.
-struct MODULE_CASE {
-  const char* pszName;
-  const char* pszDecoder;  // as both take it
-  CChangeList (*pfnWaves)();
-};
-
-void PrintTo(const MODULE_CASE& c, std::ostream* pos) { *pos << c.pszName; }
-
-class SigrokAgreesThroughTheModule : public ::testing::TestWithParam<MODULE_CASE> {};
-
-constexpr DWORD MODULE_FREQUENCY = 100000000;  // one tick a sample of sigrok-cli's at DOWNSAMPLE
-
-// A 1 kHz PWM at 10 % for 4200 periods, then 20 periods of 50 kHz at 30 %.
-CChangeList PwmSpeedingUp()
+// libsigrokdecode's decoder (strDecoder, as both take it) through the
+// module beside sigrok-cli on the same dump at the capture's own rate: the
+// same texts, the same annotations, however late a short interval comes.
+void ExpectSigrokAgreesThroughTheModule(const CChangeList& changes, const std::string& strDecoder)
 {
-  CWaves waves(MODULE_FREQUENCY, 0);
-  std::uint64_t t = 1000;
-  for (int k = 0; k < 4200; ++k) {
-    waves.Set(t, 0, true);
-    waves.Set(t + 10000, 0, false);
-    t += 100000;
-  }
-  for (int k = 0; k < 21; ++k) {
-    waves.Set(t, 0, true);
-    waves.Set(t + 600, 0, false);
-    t += 2000;
-  }
-  return waves.Changes(t + 1000);
-}
-
-// A 10 kHz PWM at 50 % with two 2 us pulses among its periods.
-CChangeList PwmWithShortPulses()
-{
-  CWaves waves(MODULE_FREQUENCY, 0);
-  std::uint64_t t = 1000;
-  for (int k = 0; k < 40; ++k) {
-    waves.Set(t, 0, true);
-    waves.Set(t + (k == 10 || k == 30 ? 200 : 5000), 0, false);
-    t += 10000;
-  }
-  waves.Set(t, 0, true);
-  return waves.Changes(t + 1000);
-}
-
-TEST_P(SigrokAgreesThroughTheModule, SameTextsAndTimes)
-{
-  REQUIRE_PEER("sigrok-cli");
   if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
     GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
-  const MODULE_CASE& c = GetParam();
   CTempDir dir;
-  const auto pcf = CaptureOf(c.pfnWaves(), {"DATA"});
+  const auto pcf = CaptureOf(changes, {"L0"});
   const std::string strCapture = (dir.Path() / "module.LDAT").string();
   std::string strReason;
   ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
   ASSERT_EQ(RunSigtraceSim({"-v", strCapture}, dir.Path()).nExit, 0);
-  const auto rOurs = RunSigtraceSim({"-a", std::string("-P") + c.pszDecoder, strCapture}, dir.Path());
+  const auto rOurs = RunSigtraceSim({"-a", "-P" + strDecoder, strCapture}, dir.Path());
   ASSERT_EQ(rOurs.nExit, 0) << rOurs.strErr;
   const auto rTheirs = RunPeer("sigrok-cli -i " + Quoted((dir.Path() / "module.VCD").string()) + " -I vcd:downsample=" +
-                               std::to_string(DOWNSAMPLE) + " -P " + c.pszDecoder + " --protocol-decoder-samplenum 2>&1");
+                               std::to_string(DOWNSAMPLE) + " -P " + strDecoder + " --protocol-decoder-samplenum 2>&1");
   ASSERT_EQ(rTheirs.nExit, 0) << rTheirs.strOut;
   std::vector<FOUND> aOurs, aTheirs = TheirAnnotations(rTheirs.strOut);
   for (const std::string& strLine : Lines(rOurs.strOut)) {
@@ -257,12 +222,6 @@ TEST_P(SigrokAgreesThroughTheModule, SameTextsAndTimes)
     EXPECT_NEAR(aOurs[i].dEnd, aTheirs[i].dEnd, TOLERANCE_S) << i;
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, SigrokAgreesThroughTheModule,
-                         ::testing::Values(MODULE_CASE{"pwm_speeding_up", "pwm:data=DATA", PwmSpeedingUp},
-                                           MODULE_CASE{"pwm_short_pulses", "pwm:data=DATA", PwmWithShortPulses},
-                                           MODULE_CASE{"timing_short_pulses", "timing:data=DATA", PwmWithShortPulses}),
-                         [](const ::testing::TestParamInfo<MODULE_CASE>& info) { return std::string(info.param.pszName); });
 
 // sigrok-cli's stack on the I2C of an EEPROM: a byte written to word address
 // 0x10 and read back from it, each decoded by eeprom24xx on i2c; ours the
@@ -313,22 +272,21 @@ TEST(SigrokAgreesOnStacks, Eeprom24xxOnI2c)
   EXPECT_NE(rOurs.strOut.find("\teeprom24xx\t"), std::string::npos);
 }
 
-class SigrokAgrees : public ::testing::TestWithParam<PEER_CASE> {};
-
-TEST_P(SigrokAgrees, SameAnnotationsWithinOneSample)
+// Ours (-a of strOurs) and sigrok-cli's (strTheirs) on the capture of changes:
+// the same texts, starts within one of sigrok's samples, ends as each
+// decoder draws them.
+void ExpectSigrokAgrees(const CChangeList& changes, const std::string& strOurs, const std::string& strTheirs)
 {
-  REQUIRE_PEER("sigrok-cli");
-  const PEER_CASE& c = GetParam();
   CTempDir dir;
-  const auto pcf = CaptureOf(c.pfnWaves(), {"L0", "L1", "L2", "L3"});
+  const auto pcf = CaptureOf(changes, {"L0", "L1", "L2", "L3"});
   const std::string strCapture = (dir.Path() / "peer.dat").string();
   std::string strReason;
   ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
   ASSERT_EQ(RunSigtraceSim({"-v", strCapture}, dir.Path()).nExit, 0);
-  const auto rOurs = RunSigtraceSim({"-a", "-P" + c.strOurs, strCapture}, dir.Path());
+  const auto rOurs = RunSigtraceSim({"-a", "-P" + strOurs, strCapture}, dir.Path());
   ASSERT_EQ(rOurs.nExit, 0) << rOurs.strErr;
   const auto rTheirs = RunPeer("sigrok-cli -i " + Quoted((dir.Path() / "peer.VCD").string()) + " -I vcd:downsample=" +
-                               std::to_string(DOWNSAMPLE) + " " + c.strTheirs + " --protocol-decoder-samplenum 2>&1");
+                               std::to_string(DOWNSAMPLE) + " " + strTheirs + " --protocol-decoder-samplenum 2>&1");
   ASSERT_EQ(rTheirs.nExit, 0) << rTheirs.strOut;
   const std::vector<FOUND> aOurs = OurAnnotations(rOurs.strOut);
   const std::vector<FOUND> aTheirs = TheirAnnotations(rTheirs.strOut);
@@ -336,16 +294,27 @@ TEST_P(SigrokAgrees, SameAnnotationsWithinOneSample)
   ASSERT_FALSE(aOurs.empty());
   for (std::size_t i = 0; i < aOurs.size(); ++i) {
     EXPECT_EQ(aOurs[i].strText, aTheirs[i].strText) << i;
-    EXPECT_NEAR(aOurs[i].dStart, aTheirs[i].dStart, TOLERANCE_S) << i << " " << aOurs[i].strText;
+    const bool bUart = strOurs.rfind("uart", 0) == 0;
+    EXPECT_NEAR(aOurs[i].dStart, aTheirs[i].dStart, bUart ? UART_TOLERANCE_S : TOLERANCE_S) << i << " " << aOurs[i].strText;
     if (aOurs[i].strText == "ACK" || aOurs[i].strText == "NACK") {
       EXPECT_NEAR(aOurs[i].dEnd, aOurs[i].dStart + I2C_ACK_HIGH_S, 2e-9) << i << " " << aOurs[i].strText;
       continue;
     }
-    const bool bExtrapolated = c.strOurs.rfind("spi", 0) == 0 || aOurs[i].strText.rfind("Data", 0) == 0 ||
+    const bool bExtrapolated = strOurs.rfind("spi", 0) == 0 || aOurs[i].strText.rfind("Data", 0) == 0 ||
                                aOurs[i].strText.rfind("Address", 0) == 0;
-    EXPECT_NEAR(aOurs[i].dEnd, aTheirs[i].dEnd, bExtrapolated ? EXTRAPOLATED_TOLERANCE_S : TOLERANCE_S)
+    EXPECT_NEAR(aOurs[i].dEnd, aTheirs[i].dEnd,
+                bExtrapolated ? EXTRAPOLATED_TOLERANCE_S : bUart ? UART_TOLERANCE_S : TOLERANCE_S)
         << i << " " << aOurs[i].strText;
   }
+}
+
+class SigrokAgrees : public ::testing::TestWithParam<PEER_CASE> {};
+
+TEST_P(SigrokAgrees, SameAnnotationsWithinOneSample)
+{
+  REQUIRE_PEER("sigrok-cli");
+  const PEER_CASE& c = GetParam();
+  ExpectSigrokAgrees(c.pfnWaves(), c.strOurs, c.strTheirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -375,5 +344,68 @@ INSTANTIATE_TEST_SUITE_P(
         PEER_CASE{"i2c_stretched", "i2c:scl=L0:sda=L1", "-P i2c:scl=L0:sda=L1 -A i2c=addr-data",
                   [] { return I2cWaves(45000); }}),
     [](const ::testing::TestParamInfo<PEER_CASE>& info) { return std::string(info.param.pszName); });
+
+// The comparison set: every generated case against its known truth, and
+// against sigrok-cli where sigrok can judge it.
+class Comparison : public ::testing::TestWithParam<cmpset::CASE> {};
+
+TEST_P(Comparison, OursGiveTheTruth)
+{
+  const cmpset::CASE& c = GetParam();
+  if (c.bModule && !std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+    GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+  CTempDir dir;
+  const auto pcf = CaptureOf(c.Changes(), {"L0", "L1", "L2", "L3"});
+  const std::string strCapture = (dir.Path() / "case.LDAT").string();
+  std::string strReason;
+  ASSERT_TRUE(pcf->save(strCapture.c_str(), &strReason)) << strReason;
+  const auto rOurs = RunSigtraceSim({"-a", "-P" + c.strOurs, strCapture}, dir.Path());
+  ASSERT_EQ(rOurs.nExit, 0) << rOurs.strErr;
+  // Ours in the truth's terms; the parts of a frame (start, stop and parity
+  // bits) are not in it.
+  std::vector<cmpset::TRUTH> aOurs;
+  std::vector<double> adStart, adEnd;
+  for (const std::string& strLine : Lines(rOurs.strOut)) {
+    std::vector<std::string> astrCells;
+    std::size_t nPos = 0;
+    for (std::size_t nTab; (nTab = strLine.find('\t', nPos)) != std::string::npos; nPos = nTab + 1)
+      astrCells.push_back(strLine.substr(nPos, nTab - nPos));
+    astrCells.push_back(strLine.substr(nPos));
+    ASSERT_GE(astrCells.size(), 5u) << strLine;
+    if (astrCells[3] == "start" && astrCells[2] == "uart") continue;
+    if (astrCells[3] == "stop" && astrCells[2] == "uart") continue;
+    if (astrCells[3] == "parity") continue;
+    if (!c.astrClasses.empty() && std::find(c.astrClasses.begin(), c.astrClasses.end(), astrCells[3]) == c.astrClasses.end()) continue;
+    aOurs.push_back({0, 0, astrCells[3], astrCells[4]});
+    adStart.push_back(std::atof(astrCells[0].c_str()));
+    adEnd.push_back(std::atof(astrCells[1].c_str()));
+  }
+  std::string strTruth;
+  for (const cmpset::TRUTH& t : c.aTruth) strTruth += t.strClass + " " + t.strText + "\n";
+  ASSERT_EQ(aOurs.size(), c.aTruth.size()) << rOurs.strOut << "--- the truth:\n" << strTruth;
+  const double dTick = 1.0 / c.dwFrequency;
+  for (std::size_t i = 0; i < aOurs.size(); ++i) {
+    const cmpset::TRUTH& t = c.aTruth[i];
+    EXPECT_EQ(aOurs[i].strClass, t.strClass) << i;
+    EXPECT_EQ(aOurs[i].strText, t.strText) << i << " " << t.strClass;
+    EXPECT_NEAR(adStart[i], static_cast<double>(t.w64Start) * dTick, 2 * dTick + 1e-9) << i << " " << t.strClass << " " << t.strText;
+    EXPECT_NEAR(adEnd[i], static_cast<double>(t.w64End) * dTick, 2 * dTick + 1e-9) << i << " " << t.strClass << " " << t.strText;
+  }
+}
+
+TEST_P(Comparison, SigrokAgreesWhereItCanJudge)
+{
+  const cmpset::CASE& c = GetParam();
+  if (c.strTheirs.empty()) GTEST_SKIP() << "sigrok-cli cannot judge this case";
+  REQUIRE_PEER("sigrok-cli");
+  if (c.bModule) {
+    ExpectSigrokAgreesThroughTheModule(c.Changes(), c.strTheirs);
+  } else {
+    ExpectSigrokAgrees(c.Changes(), c.strOurs, c.strTheirs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, Comparison, ::testing::ValuesIn(cmpset::Cases()),
+                         [](const ::testing::TestParamInfo<cmpset::CASE>& info) { return info.param.strName; });
 
 }  // namespace
