@@ -217,23 +217,22 @@ std::string SaveCanStuckCapture(const CTempDir& dir)
   return strCapture;
 }
 
-// Such a decoder is stopped by the first signal, from outside the
+// Such a decoder is stopped by the first Ctrl+C, from outside the
 // interpreter: the program ends as for a decoding stopped, keeping what it wrote.
-TEST(ForeignDecoder, TheFirstSignalStopsADecoderThatNeverComesBack)
+TEST(ForeignDecoder, TheFirstCtrlCStopsADecoderThatNeverComesBack)
 {
   REQUIRE_MODULE();
   CTempDir dir;
-  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, SaveCanStuckCapture(dir)}, dir.Path());
-  opt.bErrorsIntoOutput = true;
-  testsupport::CChildProcess child(opt);
-  // Told once its stop signals are caught, before the samples are sent.
-  ASSERT_TRUE(child.WaitForOutput("decoder can: ")) << child.Out();
-  child.Signal(SIGTERM);
+  testsupport::CChildProcess child(testsupport::SimOptions({"-a", CAN_STUCK, "-Acan=sof", SaveCanStuckCapture(dir)}, dir.Path(),
+                                                          testsupport::CHILD_INPUT::TERMINAL));
+  // The progress line comes after half a second of decoding: inside its first chunk by then.
+  ASSERT_TRUE(child.WaitForOutput("Decoding can (Ctrl+C stops, keeping what is decoded)")) << child.Out();
+  child.Type("\x03");
   EXPECT_EQ(child.Wait(), 2) << child.Out();
   const std::string strOut = child.Out();
-  EXPECT_NE(strOut.find("decoder can: stopped at 0%; the annotations found until then are written\n"), std::string::npos)
+  EXPECT_NE(strOut.find("decoder can: stopped at 0%; the annotations found until then are written"), std::string::npos)
       << strOut;
-  EXPECT_EQ(strOut.find("decoding ended at once"), std::string::npos) << "one signal was enough: " << strOut;
+  EXPECT_EQ(strOut.find("decoding ended at once"), std::string::npos) << "one Ctrl+C was enough: " << strOut;
 }
 
 // Without a signal, a decoder that does not move on in its samples for the
@@ -242,10 +241,11 @@ TEST(ForeignDecoder, ADecoderMakingNoProgressIsStoppedKeepingWhatItFound)
 {
   REQUIRE_MODULE();
   CTempDir dir;
-  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, SaveCanStuckCapture(dir)}, dir.Path());
+  // Its frames' starts only: in its loop it finds millions of bits.
+  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, "-Acan=sof", SaveCanStuckCapture(dir)}, dir.Path());
   testsupport::CChildProcess child(opt);
   EXPECT_EQ(child.Wait(), 2);
-  EXPECT_NE(child.Out().find("\tcan\t"), std::string::npos) << child.Out().substr(0, 200);
+  EXPECT_NE(child.Out().find("\tcan\tsof\t"), std::string::npos) << child.Out().substr(0, 200);
   EXPECT_EQ(child.Err(), "decoder can: 400000000101 samples to send at 10000000 Hz, the rate that resolves its lines' "
                          "shortest interval, 2 us\n"
                          "decoder can made no progress in 5 s: stopped at 0%; the annotations found until then are written\n");
