@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/confirm.h"
 #include "graph/jobwait.h"
 #include "graph/shownfile.h"
 #include "graph/viewfiles.h"
@@ -20,6 +21,7 @@
 #include "graph/windowmoves.h"
 #include "graph/mousecommands.h"
 #include "graph/measuring.h"
+#include "graph/messagelines.h"
 #include "graph/bandcommands.h"
 #include "graph/drawbands.h"
 #include "graph/zoomstack.h"
@@ -172,6 +174,7 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CConfirmations;
   friend class CJobWait;
   friend class CViewFiles;
   friend class CShownFile;
@@ -179,6 +182,7 @@ class CGraph {
   friend class CWindowMoves;
   friend class CMouseCommands;
   friend class CMeasuring;
+  friend class CMessageLines;
 
  public:
   // Starts graphics; ends the program with exit code 1 when it cannot.
@@ -226,20 +230,6 @@ class CGraph {
   void SaveFile(const char* pFilename);
   void ExportFile(const char* pFilename);
   void Collect();
-  // Shows the question on message line 1 and waits for Y or N (Esc counts
-  // as N); true for Y. The message line is cleared again.
-  bool AskYesNo(const std::string& strQuestion);
-  // True when nothing shown is unsaved, or the user agrees to lose it
-  // ("Discard the unsaved changes? (Y/N)").
-  bool ConfirmDiscard();
-  // True unless pszPath holds a capture file, dump or session file of
-  // another kind than pszWriting (e.g. "a table") and the user keeps it
-  // ("NAME is a capture file: replace it with a table? (Y/N)", NAME as
-  // pszShown, in the screen's code page).
-  bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
-  // Whether the shown capture has changes that no file holds: renames, a
-  // recording kept only in _tmp.dat, decoder bands added.
-
 
   // --- The wait for a job (jobwait.cpp)
   // What the command line chose for Collect (-n, -t, -r, -l) and for the
@@ -271,10 +261,6 @@ class CGraph {
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
-  // Where a message cut on the screen is written whole, one line each:
-  // the error stream when it is a terminal (the default), or pFile (null:
-  // nowhere).
-  void EchoCutMessagesTo(std::FILE* pFile);
 
   // --- Pictures (picture.cpp)
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
@@ -373,7 +359,6 @@ class CGraph {
   const CCurrentLine& GetCurrentLine() const;
   const CDecoderBands& GetBands() const;
   const CTimeZero& GetZero() const;
-  bool HasUnsavedChanges() const;
 
  private:
   // Tab in a file-name prompt: the text before the cursor completed as a
@@ -382,15 +367,6 @@ class CGraph {
   // (bTabAgain) the choices on the second message line. True when the next
   // Tab is the second.
   bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
-  // The first message line with pszText, on it alone (bMayWrap false: the
-  // second line is left as it is) or wrapped onto the second line.
-  void PaintMessageLine1(const char* pszText, bool bMayWrap);
-  // One message line's text at row y, an ellipsis after it when it is cut.
-  void PaintMessageText(int y, const std::string& strText, bool bEllipsis);
-  // The cells of a message line, from column 10 to the screen's edge.
-  std::size_t MessageCells() const;
-  // pszText whole where EchoCutMessagesTo says, once for each text.
-  void EchoCutMessage(const char* pszText);
   short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
@@ -419,11 +395,6 @@ class CGraph {
   WORD48 m_ttRulerExact;           // the time PutRulerAt put the ruler on; RulerTimeAt
   bool m_bRulerExact = false;      // m_ttRulerExact holds one; PutRulerAt, a new ruler
   bool m_bUnsaved = false;         // changes no file holds; set by renames, Collect, bands; cleared by Save and Attach
-  std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
-  bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
-  std::string m_strMessage2;       // the second message line's own text; ShowMessageLine2, for FitScreen
-  std::FILE* m_pCutMessages = nullptr;  // where cut messages go whole; the constructor, EchoCutMessagesTo
-  std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
   // The shown dump's lines as picked in View, Lines or read with its view's
@@ -456,16 +427,13 @@ class CGraph {
   CLineLists m_lineLists{*this}; // the graph whose lines are listed.
   CShownFile m_shownFile{*this};    // the graph whose message line tells a change.
   CViewFiles m_viewFiles{*this}; // the graph whose view these files keep.
+  CMessageLines m_messages{*this};
   CJobWait m_jobs{*this};  // the graph that answers the window while a job runs.
+  CConfirmations m_confirm{*this}; // the graph whose message line asks.
 };
 
 // The short accessors, last: nothing follows their bodies.
 inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
-inline void CGraph::EchoCutMessagesTo(std::FILE* pFile)
-{
-  m_pCutMessages = pFile;
-  m_strLastEchoed.clear();
-}
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
@@ -500,4 +468,3 @@ inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
 inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
 inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
 inline const CTimeZero& CGraph::GetZero() const { return m_zero; }
-inline bool CGraph::HasUnsavedChanges() const { return m_bUnsaved; }
