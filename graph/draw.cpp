@@ -17,13 +17,13 @@ void CGraph::Redraw()
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);
   line(0, m_nMaxY - m_nMessageHeight, m_nMaxX, m_nMaxY - m_nMessageHeight);
-  if (m_bTimeAxis) DrawTimeAxis();
+  if (m_bTimeAxis) m_timeAxisPainter.DrawTimeAxis();
   if (m_pcfFile == nullptr) return;
   DrawTraces();
   if (m_pcfFile->hasUnknown()) m_unknownPainter.DrawUnknownLevels();
   m_bandPainter.DrawDecoderBands();
-  m_bNamesMarked = false;  // the names column is drawn anew
-  DrawMarkers();
+  m_markPainter.NamesDrawnAnew();  // the names column is drawn anew
+  m_markPainter.DrawMarkers();
   // Separators and traces may have crossed the frame lines.
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/timeaxis.h"
+#include "graph/drawmarks.h"
 #include "graph/drawcolumns.h"
 #include "graph/drawunknown.h"
 #include "graph/confirm.h"
@@ -176,6 +178,8 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CTimeAxisPainter;
+  friend class CMarkPainter;
   friend class CColumnPainter;
   friend class CUnknownPainter;
   friend class CConfirmations;
@@ -255,8 +259,6 @@ class CGraph {
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
   void DrawTraces();
-  // The window's title: the program's name and the capture's file name.
-  void ShowTitle(const std::string& strFilename);
   // --- Message lines (messages.cpp)
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
@@ -305,12 +307,6 @@ class CGraph {
   // and the current line's cycle on the second message line, the levels
   // beside the names.
   void ShowMeasurements(short x);
-  // The names column, each name in its colour, with the levels at ttAt when
-  // bLevels (ClearNamesMarks: as Redraw leaves it, no levels, no current line).
-  void DrawNamesColumn(bool bLevels, WORD48 ttAt);
-  void ClearNamesMarks();
-  void DrawTimeAxis();
-  void DrawMarkers();
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -399,7 +395,6 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
-  bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
@@ -421,6 +416,8 @@ class CGraph {
   CConfirmations m_confirm{*this}; // the graph whose message line asks.
   CUnknownPainter m_unknownPainter{*this}; // the graph over whose traces the levels are drawn.
   CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
+  CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
+  CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
 };
 
 // The short accessors, last: nothing follows their bodies.
