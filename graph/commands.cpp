@@ -294,7 +294,7 @@ bool CGraph::Execute(short nCommand)
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:
       ShowMessage(nullptr, nullptr);
-      ClearNamesMarks();
+      m_markPainter.ClearNamesMarks();
       delete m_pRuler;
       m_pRuler = nullptr;
       break;

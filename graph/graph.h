@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/timeaxis.h"
+#include "graph/drawmarks.h"
+#include "graph/drawcolumns.h"
+#include "graph/drawunknown.h"
 #include "graph/confirm.h"
 #include "graph/jobwait.h"
 #include "graph/shownfile.h"
@@ -174,6 +178,10 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CTimeAxisPainter;
+  friend class CMarkPainter;
+  friend class CColumnPainter;
+  friend class CUnknownPainter;
   friend class CConfirmations;
   friend class CJobWait;
   friend class CViewFiles;
@@ -251,12 +259,6 @@ class CGraph {
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
   void DrawTraces();
-  // The drawing goes column by column, from the capture's summary, when the
-  // window holds more than this many samples (and its times never go back);
-  // sample by sample otherwise. Both draw the same pixels.
-  void SetColumnDrawingFrom(std::size_t nSamples);
-  // The window's title: the program's name and the capture's file name.
-  void ShowTitle(const std::string& strFilename);
   // --- Message lines (messages.cpp)
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
@@ -305,18 +307,6 @@ class CGraph {
   // and the current line's cycle on the second message line, the levels
   // beside the names.
   void ShowMeasurements(short x);
-  // The names column, each name in its colour, with the levels at ttAt when
-  // bLevels (ClearNamesMarks: as Redraw leaves it, no levels, no current line).
-  void DrawNamesColumn(bool bLevels, WORD48 ttAt);
-  void ClearNamesMarks();
-  // DrawTraces for the samples nFirst to nEnd - 1, column by column.
-  void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
-  // The unknown levels over the traces, column by column from the summaries
-  // or sample by sample as DrawTraces chooses (draw.cpp, drawcolumns.cpp).
-  void DrawUnknownLevels();
-  void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
-  void DrawTimeAxis();
-  void DrawMarkers();
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -402,15 +392,9 @@ class CGraph {
   // ChooseDumpLines and OpenViewOf, cleared when another file is opened or shown.
   DUMP_SELECTION m_chosenSelection;
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
-  // Samples in the window, see SetColumnDrawingFrom: the columns are the
-  // faster drawing from a few samples on already (measured), so always.
-  std::size_t m_nColumnDrawingFrom = 0;
-  CTraceColumns m_traceColumns;    // the window's columns as DrawTraceColumns last found them
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
-  CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
-  bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
@@ -430,6 +414,10 @@ class CGraph {
   CMessageLines m_messages{*this};
   CJobWait m_jobs{*this};  // the graph that answers the window while a job runs.
   CConfirmations m_confirm{*this}; // the graph whose message line asks.
+  CUnknownPainter m_unknownPainter{*this}; // the graph over whose traces the levels are drawn.
+  CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
+  CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
+  CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
 };
 
 // The short accessors, last: nothing follows their bodies.
@@ -441,7 +429,6 @@ inline const DUMP_SELECTION& CGraph::ShownSelection() const
 {
   return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
 }
-inline void CGraph::SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
 inline short CGraph::GetMaxX() const { return m_nMaxX; }
 inline short CGraph::GetMaxY() const { return m_nMaxY; }

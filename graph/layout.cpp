@@ -96,7 +96,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_markers.Clear();
   m_currentLine.Clear();
   m_zero.Clear();
-  m_bNamesMarked = false;
+  m_markPainter.NamesDrawnAnew();
   m_bUnsaved = false;  // a recording marks itself after
   m_bRulerExact = false;
   // Decoder bands belong to the capture they decoded.
