@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/readout.h"
 #include "graph/timeaxis.h"
 #include "graph/drawmarks.h"
 #include "graph/drawcolumns.h"
@@ -178,6 +179,7 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CReadoutText;
   friend class CTimeAxisPainter;
   friend class CMarkPainter;
   friend class CColumnPainter;
@@ -293,20 +295,6 @@ class CGraph {
   // The bottom margin for the message lines, the time axis and the decoder
   // bands; the bands fitted anew to what is left.
   void UpdateBottomMargin();
-  // AppendTime at the end of g_szRulerText, within its room.
-  void AppendReadoutTime(WORD64 w64Time, short nMode);
-  // The same for a span of ttSpan ticks that is w64Micros long: in the
-  // nanosecond format exact from the ticks, else as AppendReadoutTime.
-  void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
-  // The time of column x as the readouts show it: since the first sample,
-  // or from the zero while one is set.
-  void AppendReadoutAt(short x, short nMode);
-  // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
-  void AppendReadoutOf(WORD48 ttAt, short nMode);
-  // What the measuring ruler at column x shows besides its time: the markers
-  // and the current line's cycle on the second message line, the levels
-  // beside the names.
-  void ShowMeasurements(short x);
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -418,6 +406,7 @@ class CGraph {
   CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
   CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
   CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
+  CReadoutText m_readout{*this}; // the graph whose rulers read out.
 };
 
 // The short accessors, last: nothing follows their bodies.
