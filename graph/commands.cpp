@@ -258,10 +258,10 @@ bool CGraph::Execute(short nCommand)
       if (m_confirm.ConfirmDiscard()) Collect();
       break;
     case CMD_PICTURE:
-      SavePicture();
+      m_picture.SavePicture();
       break;
     case CMD_KEYS:
-      ShowKeys();
+      m_keys.ShowKeys();
       break;
     case CMD_EXIT:
       return m_confirm.ConfirmDiscard();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/picture.h"
+#include "graph/help.h"
 #include "graph/readout.h"
 #include "graph/timeaxis.h"
 #include "graph/drawmarks.h"
@@ -179,6 +181,8 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CPictureCommand;
+  friend class CKeysScreen;
   friend class CReadoutText;
   friend class CTimeAxisPainter;
   friend class CMarkPainter;
@@ -267,16 +271,8 @@ class CGraph {
   void ShowMessageLine2(const char* pszText);
 
   // --- Pictures (picture.cpp)
-  // Writes the screen as shown to the first free sigtrace-N.png and says so,
-  // or why not, on the first message line; nothing else changes.
-  void SavePicture();
 
   // --- The keys (help.cpp)
-  // Shows every key on one screen until any key is pressed; the screen
-  // then is as it was.
-  void ShowKeys();
-  // The keys' screen itself, over the whole screen.
-  void DrawKeys();
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -339,12 +335,6 @@ class CGraph {
   const CTimeZero& GetZero() const;
 
  private:
-  // Tab in a file-name prompt: the text before the cursor completed as a
-  // file name in the working copy pszWork (nLen characters, the cursor at
-  // nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
-  // (bTabAgain) the choices on the second message line. True when the next
-  // Tab is the second.
-  bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
   short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
@@ -407,6 +397,8 @@ class CGraph {
   CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
   CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
   CReadoutText m_readout{*this}; // the graph whose rulers read out.
+  CKeysScreen m_keys{*this}; // the graph whose screen the keys cover for a while.
+  CPictureCommand m_picture{*this}; // the graph whose screen is written.
 };
 
 // The short accessors, last: nothing follows their bodies.
