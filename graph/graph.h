@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/bandlayout.h"
 #include "graph/picture.h"
 #include "graph/help.h"
 #include "graph/readout.h"
@@ -181,6 +182,7 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CBandLayout;
   friend class CPictureCommand;
   friend class CKeysScreen;
   friend class CReadoutText;
@@ -210,14 +212,6 @@ class CGraph {
   void Detach();
   bool Attach(CCaptureFile* pcfFile);
   void Layout();
-  // The time axis below the bands, shown while switched on; the bands make room.
-  void SetTimeAxis(bool bShown);
-  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
-  // this order and lays the bands out for them; the caller redraws.
-  void ShowLines(const short* anBit, int nLines);
-  // The same for the lines anBit when they are another order than the
-  // shown one; none: nothing changes.
-  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -286,11 +280,6 @@ class CGraph {
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
-  // The band pitch and level offsets for the capture's lines in the trace area.
-  void FitBands();
-  // The bottom margin for the message lines, the time axis and the decoder
-  // bands; the bands fitted anew to what is left.
-  void UpdateBottomMargin();
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -304,7 +293,6 @@ class CGraph {
   // The window's times over the trace area's columns.
   CColumnMap Columns() const;
   // For the painters, the tests and the benchmark.
-  bool IsTimeAxisShown() const;
   // The message of the last file command that failed; empty after a success.
   const std::string& GetFailure() const;
   CCaptureFile* GetCapture() const;
@@ -335,7 +323,6 @@ class CGraph {
   const CTimeZero& GetZero() const;
 
  private:
-  short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -373,7 +360,6 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
-  bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
@@ -399,10 +385,10 @@ class CGraph {
   CReadoutText m_readout{*this}; // the graph whose rulers read out.
   CKeysScreen m_keys{*this}; // the graph whose screen the keys cover for a while.
   CPictureCommand m_picture{*this}; // the graph whose screen is written.
+  CBandLayout m_bandLayout{*this}; // the graph whose bands are laid out.
 };
 
 // The short accessors, last: nothing follows their bodies.
-inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }

@@ -186,6 +186,6 @@ void CGraph::RenameLine(short nLine)
     if (std::strcmp(szName, m_pcfFile->getLineName(i)) != 0) m_bUnsaved = true;
     m_pcfFile->setLineName(i, szName);
   }
-  m_nNamesWidth = NamesWidthFor();
+  m_nNamesWidth = m_bandLayout.NamesWidthFor();
   Redraw();
 }
