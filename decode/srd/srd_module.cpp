@@ -142,6 +142,10 @@ GVariant* OptionValue(const srd_decoder_option& option, const char* pszValue, st
     strError = "a number";
     return nullptr;
   }
+  if (!g_utf8_validate(pszValue, -1, nullptr)) {
+    strError = "text in UTF-8";
+    return nullptr;
+  }
   return g_variant_new_string(pszValue);
 }
 

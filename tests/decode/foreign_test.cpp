@@ -317,6 +317,18 @@ TEST(ForeignDecoder, AnAnnotationStartingBeforeTheFirstSampleStartsAtIt)
   }
 }
 
+// A value beyond ASCII, typed in UTF-8, reaches libsigrokdecode as the
+// UTF-8 it takes, not as the code page 437 of -P's names.
+TEST(ForeignDecoder, AValueBeyondAsciiReachesTheDecoderAsUtf8)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  const auto r = RunSigtraceSim({"-a", "-Ppwm:data=CLOCK:polarity=\u00e4ctive-high", DemoPath()}, dir.Path());
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_EQ(r.strOut.rfind("0.001000000\t0.002000000\tpwm\tduty-cycle\t50.000000%\n", 0), 0u) << r.strOut.substr(0, 200);
+}
+
 struct FOREIGN_BAD {
   const char* pszName;
   const char* pszDecoder;
