@@ -8,7 +8,8 @@
 #   - libsigrokdecode's pwm and timing through our module on that capture and
 #     on a sparse one (10 pulses over 1000 s) beside sigrok-cli at the rate
 #     that resolves each capture (166.7 MHz, 1 kHz);
-#   - -a's peak memory on 10^7 changes beside sigrok-cli's and the capture's bytes.
+#   - -a's peak memory on 10^7 changes beside sigrok-cli's and the capture's bytes;
+#   - the window's peak memory with a uart band on those 10^7 changes (-p), beside it without one.
 #
 #   bash bench/decode.sh [BUILD_DIR]      (default build-release, a Release build)
 #   RUNS=9 bash bench/decode.sh
@@ -80,3 +81,9 @@ echo "== -a on 10^7 changes (BIG.LDAT: $(($(stat -c %s BIG.LDAT) / 1048576)) MiB
 "$build/sigtrace_benchrun" exit "$runs" \
   -- sh -c "exec '$build/sigtrace' -a -Puart:rx=D0:baudrate=115200 BIG.LDAT >/dev/null" \
   -- sh -c "exec sigrok-cli -i BIG.VCD -I vcd:downsample=100 -P uart:rx=D0:baudrate=115200 -A uart=rx-data >/dev/null"
+
+echo
+echo "== the window's first screen (-p) with a uart band on 10^7 changes beside it without one, peak memory, $runs runs each"
+"$build/sigtrace_benchrun" exit "$runs" \
+  -- sh -c "exec '$build/sigtrace' -p -Puart:rx=D0:baudrate=115200 -OBAND.PNG BIG.LDAT" \
+  -- sh -c "exec '$build/sigtrace' -p -OPLAIN.PNG BIG.LDAT"

@@ -176,9 +176,9 @@ void BM_RedrawSampleBySample(benchmark::State& state)
 {
   CGraph& g = GraphOf(state.range(0));
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
-  g.SetColumnDrawingFrom(SIZE_MAX);
+  g.m_columnPainter.SetColumnDrawingFrom(SIZE_MAX);
   for (auto _ : state) g.Redraw();
-  g.SetColumnDrawingFrom(0);
+  g.m_columnPainter.SetColumnDrawingFrom(0);
 }
 BENCHMARK(BM_RedrawSampleBySample)
     ->ArgNames({"samples", "window", "where"})
@@ -208,9 +208,9 @@ void BM_RedrawUnknownSampleBySample(benchmark::State& state)
 {
   CGraph& g = GraphOf(state.range(0), false, true);
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
-  g.SetColumnDrawingFrom(SIZE_MAX);
+  g.m_columnPainter.SetColumnDrawingFrom(SIZE_MAX);
   for (auto _ : state) g.Redraw();
-  g.SetColumnDrawingFrom(0);
+  g.m_columnPainter.SetColumnDrawingFrom(0);
 }
 BENCHMARK(BM_RedrawUnknownSampleBySample)
     ->ArgNames({"samples", "window", "where"})
@@ -278,7 +278,8 @@ CCaptureFile* NewUartBenchCapture(std::int64_t nSamples)
 }
 
 // Redraw with a uart band below the lines. Arguments: samples in the
-// capture, samples in the window (0: all), a 1920x1080 window (1) or not.
+// capture, samples in the window (0: all), a 1920x1080 window (1) or not,
+// the window moved by its width at each redraw (1) or not.
 void BM_RedrawDecoderBand(benchmark::State& state)
 {
   static std::unique_ptr<CGraph> s_pGraph;
@@ -300,20 +301,35 @@ void BM_RedrawDecoderBand(benchmark::State& state)
   CGraph& g = *s_pGraph;
   while (g.GetHistory().GetCount() > 0) g.ZoomOut();
   ZoomTo(g, state.range(1), 1);
-  for (auto _ : state) g.Redraw();
+  if (state.range(3) == 0) {
+    for (auto _ : state) g.Redraw();
+  } else {
+    // Moved by a window's width at each redraw, to and fro: each reads its annotations back.
+    const std::uint64_t u64Min = g.GetWindowMin().AsNative(), u64Width = g.GetWindowWidth().AsNative();
+    bool bAside = false;
+    for (auto _ : state) {
+      bAside = !bAside;
+      g.m_moves.ShowSpan(u64Min + (bAside ? u64Width : 0), u64Width);
+      g.Redraw();
+    }
+  }
   state.counters["columns"] = g.GetMaxX() + 1;
   state.counters["band_bytes"] = static_cast<double>(g.GetBands().GetBytes());
   state.counters["annotations"] = static_cast<double>(g.GetBands().GetCount(0));
 }
 BENCHMARK(BM_RedrawDecoderBand)
-    ->ArgNames({"samples", "window", "fullhd"})
-    ->Args({10000000, 0, 0})
-    ->Args({10000000, 64000, 0})
-    ->Args({10000000, 600, 0})
-    ->Args({10000000, 0, 1})
-    ->Args({10000000, 640000, 1})
-    ->Args({10000000, 64000, 1})
-    ->Args({10000000, 2000, 1})
+    ->ArgNames({"samples", "window", "fullhd", "pan"})
+    ->Args({10000000, 0, 0, 0})
+    ->Args({10000000, 64000, 0, 0})
+    ->Args({10000000, 600, 0, 0})
+    ->Args({10000000, 0, 1, 0})
+    ->Args({10000000, 640000, 1, 0})
+    ->Args({10000000, 64000, 1, 0})
+    ->Args({10000000, 2000, 1, 0})
+    ->Args({10000000, 400000, 1, 0})
+    ->Args({10000000, 400000, 1, 1})
+    ->Args({10000000, 64000, 1, 1})
+    ->Args({10000000, 2000, 1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The measuring ruler one column left and right at the end of the window,

@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
     RunScript(graph);
   }
   // After the rename Alt+X asks whether to discard it: Y.
-  if (graph.HasUnsavedChanges()) {
+  if (graph.m_confirm.HasUnsavedChanges()) {
     FUZZ_REQUIRE(Run(graph, {KEY_ALT_X, 'y'}), "Alt+X with Y exits");
   } else {
     FUZZ_REQUIRE(Run(graph, {KEY_ALT_X}), "Alt+X exits");

@@ -219,7 +219,7 @@ bool CGraph::Execute(short nCommand)
     case CMD_OPEN:
     case CMD_SAVE:
     case CMD_EXPORT: {
-      if (nCommand == CMD_OPEN && !ConfirmDiscard()) break;
+      if (nCommand == CMD_OPEN && !m_confirm.ConfirmDiscard()) break;
       // Room for the typed name (or the longer one Save offers), the extension and the terminator.
       char szName[SAVE_NAME_MAX + 8] = {};
       const char* pszPrompt = nCommand == CMD_OPEN ? PROMPT_OPEN : nCommand == CMD_SAVE ? PROMPT_SAVE : PROMPT_EXPORT;
@@ -255,7 +255,7 @@ bool CGraph::Execute(short nCommand)
       break;
     }
     case CMD_COLLECT:
-      if (ConfirmDiscard()) Collect();
+      if (m_confirm.ConfirmDiscard()) Collect();
       break;
     case CMD_PICTURE:
       SavePicture();
@@ -264,7 +264,7 @@ bool CGraph::Execute(short nCommand)
       ShowKeys();
       break;
     case CMD_EXIT:
-      return ConfirmDiscard();
+      return m_confirm.ConfirmDiscard();
     case CMD_RULER:
       if (m_pcfFile != nullptr) m_pRuler = NewRuler(m_nNamesWidth, RulerCallback);
       break;
@@ -294,7 +294,7 @@ bool CGraph::Execute(short nCommand)
     case CMD_RULER_ENTER:
     case CMD_RULER_ESC:
       ShowMessage(nullptr, nullptr);
-      ClearNamesMarks();
+      m_markPainter.ClearNamesMarks();
       delete m_pRuler;
       m_pRuler = nullptr;
       break;
@@ -368,8 +368,7 @@ void CGraph::FitScreen()
   // they end as Esc ends them, their texts gone from the message lines.
   if (m_pRuler != nullptr || m_pZoomStart != nullptr || m_pZoomEnd != nullptr) {
     CloseRulers();
-    m_strMessage1.clear();
-    m_strMessage2.clear();
+    m_messages.Forget();
   }
   m_nMaxX = static_cast<short>(getmaxx());
   m_nMaxY = static_cast<short>(getmaxy());
@@ -379,8 +378,8 @@ void CGraph::FitScreen()
   PrepareMenu();
   Redraw();
   // A first line that wrapped wraps again, or no longer needs to.
-  const std::string strLine1 = m_strMessage1;
-  const std::string strLine2 = m_strMessage2;
+  const std::string strLine1 = m_messages.GetLine1();
+  const std::string strLine2 = m_messages.GetLine2();
   if (strLine2.empty()) ShowMessageLine1(strLine1.empty() ? nullptr : strLine1.c_str());
   else ShowMessage(strLine1.empty() ? nullptr : strLine1.c_str(), strLine2.c_str());
 }

@@ -21,6 +21,7 @@
 #include "capture/workerjob.h"
 #include "decode/bus.h"
 #include "platform/codepage.h"
+#include "graph/confirm.h"
 #include "graph/graph.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
@@ -106,7 +107,7 @@ void CGraph::SaveFile(const char* pFilename)
   // a capture file under a dump's name would fool the tools that read dumps.
   const bool bVcd = HasVcdExtension(pFilename);
   const std::string strShown = Cp437NameFromUtf8(pFilename);
-  if (!ConfirmReplace(pFilename, strShown.c_str(), bVcd ? FILE_KIND_DUMP : FILE_KIND_CAPTURE)) return;
+  if (!m_confirm.ConfirmReplace(pFilename, strShown.c_str(), bVcd ? FILE_KIND_DUMP : FILE_KIND_CAPTURE)) return;
   std::string strReason;
   if (!m_jobs.WriteShown(pFilename, "Saving", bVcd ? VcdWriter : SaveWriter, strReason)) {
     m_strFailure = std::string("Cannot write ") + pFilename + ": " + strReason;
@@ -127,26 +128,8 @@ void CGraph::SaveFile(const char* pFilename)
   }
 }
 
-bool CGraph::AskYesNo(const std::string& strQuestion)
-{
-  ShowMessage(strQuestion.c_str(), nullptr);
-  // Any other key than Y keeps what would be lost.
-  const WORD wKey = GetKey();
-  ShowMessage(nullptr, nullptr);
-  return (wKey & 0xFF) == 'y' || (wKey & 0xFF) == 'Y';
-}
 
-bool CGraph::ConfirmDiscard()
-{
-  return !m_bUnsaved || m_pcfFile == nullptr || AskYesNo("Discard the unsaved changes? (Y/N)");
-}
 
-bool CGraph::ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting)
-{
-  const char* pszKind = FileKindOf(pszPath);
-  if (pszKind == nullptr || std::strcmp(pszKind, pszWriting) == 0) return true;
-  return AskYesNo(std::string(pszShown) + " is " + pszKind + ": replace it with " + pszWriting + "? (Y/N)");
-}
 
 
 void CGraph::ExportFile(const char* pFilename)
@@ -165,7 +148,7 @@ void CGraph::ExportFile(const char* pFilename)
                            : HasVcdExtension(pFilename) ? FILE_KIND_DUMP
                            : HasSrExtension(pFilename)  ? FILE_KIND_SESSION
                                                         : "a table";
-  if (!ConfirmReplace(pFilename, strShown.c_str(), pszWriting)) return;
+  if (!m_confirm.ConfirmReplace(pFilename, strShown.c_str(), pszWriting)) return;
   const bool bExported = bAnnotations ? m_bands.WriteAnnotations(pFilename, m_pcfFile->getFrequency(), strReason)
                                       : m_jobs.WriteShown(pFilename, "Exporting", HasVcdExtension(pFilename)  ? VcdWriter
                                                    : HasSrExtension(pFilename) ? SrWriter

@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/timeaxis.h"
+#include "graph/drawmarks.h"
+#include "graph/drawcolumns.h"
+#include "graph/drawunknown.h"
+#include "graph/confirm.h"
 #include "graph/jobwait.h"
 #include "graph/shownfile.h"
 #include "graph/viewfiles.h"
@@ -20,6 +25,7 @@
 #include "graph/windowmoves.h"
 #include "graph/mousecommands.h"
 #include "graph/measuring.h"
+#include "graph/messagelines.h"
 #include "graph/bandcommands.h"
 #include "graph/drawbands.h"
 #include "graph/zoomstack.h"
@@ -172,6 +178,11 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CTimeAxisPainter;
+  friend class CMarkPainter;
+  friend class CColumnPainter;
+  friend class CUnknownPainter;
+  friend class CConfirmations;
   friend class CJobWait;
   friend class CViewFiles;
   friend class CShownFile;
@@ -179,6 +190,7 @@ class CGraph {
   friend class CWindowMoves;
   friend class CMouseCommands;
   friend class CMeasuring;
+  friend class CMessageLines;
 
  public:
   // Starts graphics; ends the program with exit code 1 when it cannot.
@@ -226,20 +238,6 @@ class CGraph {
   void SaveFile(const char* pFilename);
   void ExportFile(const char* pFilename);
   void Collect();
-  // Shows the question on message line 1 and waits for Y or N (Esc counts
-  // as N); true for Y. The message line is cleared again.
-  bool AskYesNo(const std::string& strQuestion);
-  // True when nothing shown is unsaved, or the user agrees to lose it
-  // ("Discard the unsaved changes? (Y/N)").
-  bool ConfirmDiscard();
-  // True unless pszPath holds a capture file, dump or session file of
-  // another kind than pszWriting (e.g. "a table") and the user keeps it
-  // ("NAME is a capture file: replace it with a table? (Y/N)", NAME as
-  // pszShown, in the screen's code page).
-  bool ConfirmReplace(const char* pszPath, const char* pszShown, const char* pszWriting);
-  // Whether the shown capture has changes that no file holds: renames, a
-  // recording kept only in _tmp.dat, decoder bands added.
-
 
   // --- The wait for a job (jobwait.cpp)
   // What the command line chose for Collect (-n, -t, -r, -l) and for the
@@ -261,20 +259,10 @@ class CGraph {
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
   void DrawTraces();
-  // The drawing goes column by column, from the capture's summary, when the
-  // window holds more than this many samples (and its times never go back);
-  // sample by sample otherwise. Both draw the same pixels.
-  void SetColumnDrawingFrom(std::size_t nSamples);
-  // The window's title: the program's name and the capture's file name.
-  void ShowTitle(const std::string& strFilename);
   // --- Message lines (messages.cpp)
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
-  // Where a message cut on the screen is written whole, one line each:
-  // the error stream when it is a terminal (the default), or pFile (null:
-  // nowhere).
-  void EchoCutMessagesTo(std::FILE* pFile);
 
   // --- Pictures (picture.cpp)
   // Writes the screen as shown to the first free sigtrace-N.png and says so,
@@ -319,18 +307,6 @@ class CGraph {
   // and the current line's cycle on the second message line, the levels
   // beside the names.
   void ShowMeasurements(short x);
-  // The names column, each name in its colour, with the levels at ttAt when
-  // bLevels (ClearNamesMarks: as Redraw leaves it, no levels, no current line).
-  void DrawNamesColumn(bool bLevels, WORD48 ttAt);
-  void ClearNamesMarks();
-  // DrawTraces for the samples nFirst to nEnd - 1, column by column.
-  void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
-  // The unknown levels over the traces, column by column from the summaries
-  // or sample by sample as DrawTraces chooses (draw.cpp, drawcolumns.cpp).
-  void DrawUnknownLevels();
-  void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
-  void DrawTimeAxis();
-  void DrawMarkers();
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -373,7 +349,6 @@ class CGraph {
   const CCurrentLine& GetCurrentLine() const;
   const CDecoderBands& GetBands() const;
   const CTimeZero& GetZero() const;
-  bool HasUnsavedChanges() const;
 
  private:
   // Tab in a file-name prompt: the text before the cursor completed as a
@@ -382,15 +357,6 @@ class CGraph {
   // (bTabAgain) the choices on the second message line. True when the next
   // Tab is the second.
   bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
-  // The first message line with pszText, on it alone (bMayWrap false: the
-  // second line is left as it is) or wrapped onto the second line.
-  void PaintMessageLine1(const char* pszText, bool bMayWrap);
-  // One message line's text at row y, an ellipsis after it when it is cut.
-  void PaintMessageText(int y, const std::string& strText, bool bEllipsis);
-  // The cells of a message line, from column 10 to the screen's edge.
-  std::size_t MessageCells() const;
-  // pszText whole where EchoCutMessagesTo says, once for each text.
-  void EchoCutMessage(const char* pszText);
   short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
@@ -419,11 +385,6 @@ class CGraph {
   WORD48 m_ttRulerExact;           // the time PutRulerAt put the ruler on; RulerTimeAt
   bool m_bRulerExact = false;      // m_ttRulerExact holds one; PutRulerAt, a new ruler
   bool m_bUnsaved = false;         // changes no file holds; set by renames, Collect, bands; cleared by Save and Attach
-  std::string m_strMessage1;       // the first message line's text as given; PaintMessageLine1
-  bool m_bMessageWrapped = false;  // it goes on over the second line; PaintMessageLine1
-  std::string m_strMessage2;       // the second message line's own text; ShowMessageLine2, for FitScreen
-  std::FILE* m_pCutMessages = nullptr;  // where cut messages go whole; the constructor, EchoCutMessagesTo
-  std::string m_strLastEchoed;     // the last text written there; EchoCutMessage
   const RECORD_SETTINGS* m_pRecordSettings;  // Collect's; UseRecordSettings, the defaults before
   const DUMP_SELECTION* m_pSelection;        // a dump's lines for File, Open; UseSelection, none before
   // The shown dump's lines as picked in View, Lines or read with its view's
@@ -431,15 +392,9 @@ class CGraph {
   // ChooseDumpLines and OpenViewOf, cleared when another file is opened or shown.
   DUMP_SELECTION m_chosenSelection;
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
-  // Samples in the window, see SetColumnDrawingFrom: the columns are the
-  // faster drawing from a few samples on already (measured), so always.
-  std::size_t m_nColumnDrawingFrom = 0;
-  CTraceColumns m_traceColumns;    // the window's columns as DrawTraceColumns last found them
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
-  CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
-  bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
   bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
@@ -456,16 +411,17 @@ class CGraph {
   CLineLists m_lineLists{*this}; // the graph whose lines are listed.
   CShownFile m_shownFile{*this};    // the graph whose message line tells a change.
   CViewFiles m_viewFiles{*this}; // the graph whose view these files keep.
+  CMessageLines m_messages{*this};
   CJobWait m_jobs{*this};  // the graph that answers the window while a job runs.
+  CConfirmations m_confirm{*this}; // the graph whose message line asks.
+  CUnknownPainter m_unknownPainter{*this}; // the graph over whose traces the levels are drawn.
+  CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
+  CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
+  CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
 };
 
 // The short accessors, last: nothing follows their bodies.
 inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
-inline void CGraph::EchoCutMessagesTo(std::FILE* pFile)
-{
-  m_pCutMessages = pFile;
-  m_strLastEchoed.clear();
-}
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
@@ -473,7 +429,6 @@ inline const DUMP_SELECTION& CGraph::ShownSelection() const
 {
   return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
 }
-inline void CGraph::SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
 inline short CGraph::GetMaxX() const { return m_nMaxX; }
 inline short CGraph::GetMaxY() const { return m_nMaxY; }
@@ -500,4 +455,3 @@ inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
 inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
 inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
 inline const CTimeZero& CGraph::GetZero() const { return m_zero; }
-inline bool CGraph::HasUnsavedChanges() const { return m_bUnsaved; }

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <unistd.h>
-
 #include "platform/keys.h"
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
@@ -55,8 +53,6 @@ CGraph::CGraph() : m_pRecordSettings(&s_recordDefaults), m_pSelection(&s_selectN
   m_nLineHeight = static_cast<short>(nTextHeight + 3);
   m_nMessageHeight = static_cast<short>(2 * m_nLineHeight);
   m_nBottomMargin = m_nMessageHeight;
-  // A message the screen cannot hold whole can be read there in full.
-  m_pCutMessages = isatty(STDERR_FILENO) ? stderr : nullptr;
   Attach(nullptr);
 }
 
@@ -100,7 +96,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   m_markers.Clear();
   m_currentLine.Clear();
   m_zero.Clear();
-  m_bNamesMarked = false;
+  m_markPainter.NamesDrawnAnew();
   m_bUnsaved = false;  // a recording marks itself after
   m_bRulerExact = false;
   // Decoder bands belong to the capture they decoded.

@@ -133,7 +133,7 @@ bool CGraph::CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bo
   if (completion.astrChoices.size() > 1 && bTabAgain) {
     std::vector<std::string> astrShown;
     for (const std::string& strChoice : completion.astrChoices) astrShown.push_back(Cp437NameFromUtf8(strChoice.c_str()));
-    ShowMessageLine2(ChoicesListing(astrShown, MessageCells()).c_str());
+    ShowMessageLine2(ChoicesListing(astrShown, m_messages.MessageCells()).c_str());
     return true;
   }
   Beep();

@@ -1,5 +1,7 @@
 // The two message lines at the bottom of the screen, and the text of a job
 // under way that goes on them (or on its band).
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "gfx/font.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
+#include "graph/messagelines.h"
 #include "platform/textescape.h"
 #include "view/messagefit.h"
 
@@ -31,16 +34,26 @@ void CGraph::ShowMessage(const char* pszLine1, const char* pszLine2)
     ShowMessageLine1(pszLine1);
     return;
   }
-  PaintMessageLine1(pszLine1, false);
+  m_messages.PaintMessageLine1(pszLine1, false);
   ShowMessageLine2(pszLine2);
 }
 
 void CGraph::ShowMessageLine1(const char* pszText)
 {
-  PaintMessageLine1(pszText, true);
+  m_messages.PaintMessageLine1(pszText, true);
 }
 
 void CGraph::ShowMessageLine2(const char* pszText)
+{
+  m_messages.PaintMessageLine2(pszText);
+}
+
+CMessageLines::CMessageLines(CGraph& graph)
+  : m_graph(graph), m_pCutMessages(isatty(STDERR_FILENO) ? stderr : nullptr)  // a cut message can be read there in full
+{
+}
+
+void CMessageLines::PaintMessageLine2(const char* pszText)
 {
   // A first line wrapped onto this one is cut on its own line instead.
   if (m_bMessageWrapped) {
@@ -48,45 +61,57 @@ void CGraph::ShowMessageLine2(const char* pszText)
     PaintMessageLine1(strLine1.c_str(), false);
   }
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, m_nMaxY - m_nLineHeight + 1, m_nMaxX, m_nMaxY);
+  bar(0, m_graph.m_nMaxY - m_graph.m_nLineHeight + 1, m_graph.m_nMaxX, m_graph.m_nMaxY);
   m_strMessage2 = pszText != nullptr ? pszText : "";
   if (pszText == nullptr) return;
   const MESSAGE_FIT fit = FitMessage(WindowText(pszText), MessageCells(), false);
-  PaintMessageText(m_nMaxY - m_nLineHeight + 2, fit.strLine1, fit.bEllipsis1);
+  PaintMessageText(m_graph.m_nMaxY - m_graph.m_nLineHeight + 2, fit.strLine1, fit.bEllipsis1);
   if (fit.IsCut()) EchoCutMessage(pszText);
 }
 
-void CGraph::PaintMessageLine1(const char* pszText, bool bMayWrap)
+void CMessageLines::PaintMessageLine1(const char* pszText, bool bMayWrap)
 {
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, bMayWrap ? m_nMaxY : m_nMaxY - m_nLineHeight);
+  bar(0, m_graph.m_nMaxY - m_graph.m_nMessageHeight + 1, m_graph.m_nMaxX, bMayWrap ? m_graph.m_nMaxY : m_graph.m_nMaxY - m_graph.m_nLineHeight);
   m_bMessageWrapped = false;
   m_strMessage1 = pszText != nullptr ? pszText : "";
   if (bMayWrap) m_strMessage2.clear();  // the bar took the second line as well
   if (pszText == nullptr) return;
   // A file name or a dump's note may hold control characters: shown as \xNN.
   const MESSAGE_FIT fit = FitMessage(WindowText(pszText), MessageCells(), bMayWrap);
-  PaintMessageText(m_nMaxY - m_nMessageHeight + 2, fit.strLine1, fit.bEllipsis1);
+  PaintMessageText(m_graph.m_nMaxY - m_graph.m_nMessageHeight + 2, fit.strLine1, fit.bEllipsis1);
   if (!fit.strLine2.empty()) {
-    PaintMessageText(m_nMaxY - m_nLineHeight + 2, fit.strLine2, fit.bEllipsis2);
+    PaintMessageText(m_graph.m_nMaxY - m_graph.m_nLineHeight + 2, fit.strLine2, fit.bEllipsis2);
     m_bMessageWrapped = true;
   }
   if (fit.IsCut()) EchoCutMessage(pszText);
 }
 
-void CGraph::PaintMessageText(int y, const std::string& strText, bool bEllipsis)
+void CMessageLines::PaintMessageText(int y, const std::string& strText, bool bEllipsis)
 {
   outtextxy(10, y, strText.c_str());
   if (bEllipsis) DrawEllipsis(10 + textwidth(strText.c_str()), y);
 }
 
-std::size_t CGraph::MessageCells() const
+std::size_t CMessageLines::MessageCells() const
 {
   const int nCell = textwidth("W");
-  return nCell > 0 ? static_cast<std::size_t>((m_nMaxX + 1 - 10) / nCell) : 0;
+  return nCell > 0 ? static_cast<std::size_t>((m_graph.m_nMaxX + 1 - 10) / nCell) : 0;
 }
 
-void CGraph::EchoCutMessage(const char* pszText)
+void CMessageLines::EchoCutMessagesTo(std::FILE* pFile)
+{
+  m_pCutMessages = pFile;
+  m_strLastEchoed.clear();
+}
+
+void CMessageLines::Forget()
+{
+  m_strMessage1.clear();
+  m_strMessage2.clear();
+}
+
+void CMessageLines::EchoCutMessage(const char* pszText)
 {
   // Once for each text: a readout redrawn as it was says nothing new.
   if (m_pCutMessages == nullptr || m_strLastEchoed == pszText) return;

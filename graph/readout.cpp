@@ -118,9 +118,9 @@ void CGraph::ShowMeasurements(short x)
   const std::string str = MeasuringText(strCycle, m_markers, ttRuler, w64Frequency, m_nRulerMode, MESSAGE_CHARACTERS);
   if (!str.empty()) ShowMessageLine2(str.c_str());
   if (nLine >= 0) {
-    DrawNamesColumn(true, ttColumnEnd);
+    m_markPainter.DrawNamesColumn(true, ttColumnEnd);
   } else {
-    ClearNamesMarks();
+    m_markPainter.ClearNamesMarks();
   }
 }
 

@@ -53,13 +53,20 @@ bool CViewFiles::Reload(bool bKeepNames)
   const std::vector<CDecoderRequest> aRequests = m_graph.m_bands.Requests();
   const std::vector<LINE_SOURCE> aShownBefore = ShownLineSources(*m_graph.m_pcfFile);
   const std::vector<LINE_SOURCE> aAllBefore = AllLineSources(*m_graph.m_pcfFile);
+  std::string astrSourceBefore[LINE_COUNT];
+  for (int b = 0; b < LINE_COUNT; ++b) astrSourceBefore[b] = m_graph.m_pcfFile->m_astrLineSource[b];
   m_graph.CloseRulers();
   const bool bUnsaved = m_graph.m_bUnsaved;  // the names put back are as unsaved as before
   CWorkerJob job(strName.c_str(), m_graph.ShownSelection());
   if (!m_graph.m_jobs.OpenLoaded(job)) return false;
   m_graph.m_bUnsaved = bUnsaved;
   if (bKeepNames) {
-    for (int b = 0; b < LINE_COUNT; ++b) m_graph.m_pcfFile->setBitName(b, aszNames[b]);
+    // A dump's line keeps its name by its variable, whose bit a dump written
+    // again with other variables may have changed.
+    for (int b = 0; b < LINE_COUNT; ++b) {
+      const int nBefore = BitBefore(astrSourceBefore, m_graph.m_pcfFile->m_astrLineSource[b], b);
+      if (nBefore >= 0) m_graph.m_pcfFile->setBitName(b, aszNames[nBefore]);
+    }
     m_graph.ShowLinesInOrder(LinesFoundAgain(aShownBefore, aAllBefore, AllLineSources(*m_graph.m_pcfFile)));
   }
   m_graph.m_nNamesWidth = bNamesShown ? m_graph.NamesWidthFor() : static_cast<short>(0);

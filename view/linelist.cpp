@@ -83,6 +83,14 @@ std::vector<short> LinesFoundAgain(const std::vector<LINE_SOURCE>& aShownBefore,
   return anOrder;
 }
 
+int BitBefore(const std::string* astrSourceBefore, const std::string& strSource, int nBitNow)
+{
+  if (strSource.empty()) return nBitNow;
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (astrSourceBefore[b] == strSource) return b;
+  return -1;
+}
+
 std::vector<short> LineMoved(std::vector<short> anBits, std::size_t nFrom, std::size_t nTo)
 {
   if (nFrom >= anBits.size() || nTo >= anBits.size() || nFrom == nTo) return anBits;

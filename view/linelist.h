@@ -41,6 +41,11 @@ std::vector<short> LinesFoundAgain(const std::vector<LINE_SOURCE>& aShownBefore,
                                    const std::vector<LINE_SOURCE>& aAllBefore,
                                    const std::vector<LINE_SOURCE>& aAllNow);
 
+// The bit a line of a capture read again had before: by its variable
+// strSource where it has one (-1: a variable new to the file), else nBitNow
+// itself; astrSourceBefore the variables by bit before.
+int BitBefore(const std::string* astrSourceBefore, const std::string& strSource, int nBitNow);
+
 // anBits with the line at place nFrom put at place nTo, those between moving
 // one place towards nFrom; unchanged when either place is beyond the end.
 std::vector<short> LineMoved(std::vector<short> anBits, std::size_t nFrom, std::size_t nTo);

@@ -526,7 +526,7 @@ TEST_F(CommandTest, UnsavedChangesAreDiscardedOnlyAfterAYes)
   AttachStandard();
   EXPECT_TRUE(Run({KEY_ALT_X})) << "nothing unsaved: at once";
   Run(aRename);
-  EXPECT_TRUE(Graph().HasUnsavedChanges());
+  EXPECT_TRUE(Graph().m_confirm.HasUnsavedChanges());
   KeyboardSetEventSource(AskedPump);
   g_strAsked.clear();
   EXPECT_FALSE(Run({KEY_ALT_X, 'n'}));
@@ -537,19 +537,19 @@ TEST_F(CommandTest, UnsavedChangesAreDiscardedOnlyAfterAYes)
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK") << "N: no prompt, nothing opened";
   Run(Keys({{KEY_F3, 'y'}, Typed("OTHER"), {KEY_ENTER}}));
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "D0") << "Y: the other capture";
-  EXPECT_FALSE(Graph().HasUnsavedChanges());
+  EXPECT_FALSE(Graph().m_confirm.HasUnsavedChanges());
   // A recording is unsaved until saved; a second Collect asks first.
   SimPc().UseGenerator("clock", 1504);
   SimPc().QueueKeyAfterPolls(' ', 10000);
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
-  EXPECT_TRUE(Graph().HasUnsavedChanges());
+  EXPECT_TRUE(Graph().m_confirm.HasUnsavedChanges());
   const std::int64_t nRecorded = Graph().GetCapture()->getNoOfInfoLines();
   SimPc().QueueKeys({'n'});
   Graph().Execute(CMD_COLLECT);
   EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), nRecorded) << "N keeps the first recording";
   Run(Keys({{KEY_F2}, Typed("KEPT"), {KEY_ENTER}}));
-  EXPECT_FALSE(Graph().HasUnsavedChanges());
+  EXPECT_FALSE(Graph().m_confirm.HasUnsavedChanges());
   EXPECT_EQ(MessageLine1(), "Saved KEPT.DAT (" + std::to_string(nRecorded) + " samples)");
   EXPECT_TRUE(Run({KEY_ALT_X}));
 }

@@ -1,6 +1,7 @@
 // The decoder bands: added by View, Decode (Alt+D) below the lines, boxes in
 // their colours with their texts, the ruler's readout naming the frame under
 // it, Tab on a band stepping from frame to frame, gone with the capture.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -262,6 +263,65 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
     setTexts.insert(strClass + "\t" + strText);
   }
   EXPECT_EQ(setTexts.size(), 2u);
+}
+
+// A band of 20 000 frames drawn whole, from its summary: the columns of its
+// frames in their colour, the frame whose stop bit is low in red, the idle
+// stretch empty; zoomed in to a few frames, read back and drawn with texts.
+TEST_F(DecodeBandsTest, ACrowdedBandShowsWhereItsFramesAndErrorsAreAndZoomedInItsTexts)
+{
+  constexpr int FRAMES = 20000, FAULTY = 15000;
+  std::vector<SampleSpec> a;
+  std::uint64_t t = BASE;
+  a.push_back({0x8001, t});
+  std::uint64_t tGapFrom = 0, tGapTo = 0, tFaulty = 0;
+  for (int n = 0; n < FRAMES; ++n) {
+    t += 2 * BIT;
+    if (n == FRAMES / 4) {
+      tGapFrom = t;
+      t += 3000000;  // an idle stretch, an eighth of the capture or so
+      tGapTo = t;
+    }
+    if (n == FAULTY) tFaulty = t;
+    for (int b = 0; b < 10; ++b) {
+      const bool bHigh = (b == 9 && n != FAULTY) || (b > 0 && b < 9 && ((0x55 >> (b - 1)) & 1) != 0);
+      a.push_back({static_cast<WORD>(0x8000 | (bHigh ? 1 : 0)), t});
+      t += BIT;
+    }
+    if (n == FAULTY) a.push_back({0x8001, t});
+  }
+  a.push_back({0x8001, t + 2 * BIT});
+  Graph().Attach(NewCapture(a, ONE_MHZ));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  Graph().Redraw();
+  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  const int xGapFrom = Graph().TimeToColumn(WORD48::FromNative(tGapFrom)) + 2;
+  const int xGapTo = Graph().TimeToColumn(WORD48::FromNative(tGapTo)) - 2;
+  ASSERT_GT(xGapTo - xGapFrom, 20);
+  ASSERT_GT(Graph().GetBands().GetCount(0), 16u * (MAX_X + 1)) << "too many to draw each";
+  Graph().Redraw();
+  const auto column = [&](int x) { return Pixels(x, yBand + 1, x, yBand + DECODER_BAND_HEIGHT - 2); };
+  const auto has = [](const std::vector<int>& an, int nColour) { return std::count(an.begin(), an.end(), nColour) > 0; };
+  int nFrameColumns = 0;
+  for (int x = Graph().GetNamesWidth(); x <= MAX_X; ++x) {
+    const std::vector<int> an = column(x);
+    if (x >= xGapFrom && x <= xGapTo) {
+      EXPECT_FALSE(has(an, LIGHTCYAN) || has(an, LIGHTRED)) << "nothing in the idle stretch, column " << x;
+    } else if (x < xGapFrom - 3 || x > xGapTo + 3) {
+      nFrameColumns += has(an, LIGHTCYAN) || has(an, LIGHTRED);
+    }
+  }
+  EXPECT_GT(nFrameColumns, (MAX_X - Graph().GetNamesWidth()) * 3 / 4) << "the frames fill their columns";
+  const int xFaulty = Graph().TimeToColumn(WORD48::FromNative(tFaulty + 9 * BIT));
+  bool bRed = false;
+  for (int x = xFaulty - 1; x <= xFaulty + 1; ++x) bRed = bRed || has(column(x), LIGHTRED);
+  EXPECT_TRUE(bRed) << "the framing error's column";
+
+  // Three frames across the window: each drawn with its text, the error in red.
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(tFaulty - 12 * BIT, 36 * BIT));
+  Graph().Redraw();
+  EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, WHITE), 0) << "texts in the boxes";
+  EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTRED), 0);
 }
 
 // Alt+D with a stack of sigrok-cli's (i2c under eeprom24xx): the band shows

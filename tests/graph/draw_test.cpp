@@ -177,7 +177,7 @@ TEST_F(DrawTest, ALongMessageWrapsOrEndsInAnEllipsisAndIsWrittenWhole)
 {
   std::FILE* pEcho = std::tmpfile();
   ASSERT_NE(pEcho, nullptr);
-  Graph().EchoCutMessagesTo(pEcho);
+  Graph().m_messages.EchoCutMessagesTo(pEcho);
   const std::string strWords = "18 one-bit variables change; at most 16 can be shown: choose with -s; 2 left out; "
                                "dump off from 5 ns to 9 ns";  // 109 characters
   const std::string strLong = strWords + "; " + strWords;   // more than both lines
@@ -216,7 +216,7 @@ TEST_F(DrawTest, ALongMessageWrapsOrEndsInAnEllipsisAndIsWrittenWhole)
     EXPECT_EQ(MessageLine2(), c.strLine2);
     std::fflush(pEcho);
     EXPECT_EQ(std::ftell(pEcho) > nBefore, c.bEchoed);
-    Graph().EchoCutMessagesTo(pEcho);  // the next case's text is new to it
+    Graph().m_messages.EchoCutMessagesTo(pEcho);  // the next case's text is new to it
   }
   // Too long for both lines: the second ends in the ellipsis; the whole text
   // is written once, however often it is shown.
@@ -224,7 +224,7 @@ TEST_F(DrawTest, ALongMessageWrapsOrEndsInAnEllipsisAndIsWrittenWhole)
   std::fclose(pEcho);
   pEcho = std::tmpfile();
   ASSERT_NE(pEcho, nullptr);
-  Graph().EchoCutMessagesTo(pEcho);
+  Graph().m_messages.EchoCutMessagesTo(pEcho);
   Graph().ShowMessage(strLong.c_str(), nullptr);
   Graph().ShowMessage(strLong.c_str(), nullptr);
   ASSERT_GT(MessageLine2().size(), 70u);
@@ -233,6 +233,6 @@ TEST_F(DrawTest, ALongMessageWrapsOrEndsInAnEllipsisAndIsWrittenWhole)
   char szEchoed[512] = {};
   EXPECT_EQ(std::fread(szEchoed, 1, sizeof szEchoed - 1, pEcho), strLong.size() + 1);
   EXPECT_EQ(std::string(szEchoed), strLong + "\n");
-  Graph().EchoCutMessagesTo(nullptr);
+  Graph().m_messages.EchoCutMessagesTo(nullptr);
   std::fclose(pEcho);
 }

@@ -195,6 +195,20 @@ TEST_F(LineListTest, ReloadKeepsTheLinesOrder)
   ASSERT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"io.rst", "clk"}));
   Run({KEY_CTRL_R});
   EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"io.rst", "clk"}));
+
+  // The dump written again with a variable declared before the others: each
+  // line found by its variable keeps its place and its name.
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  Run({KEY_ALT_3, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, 'R', 'S', 'T', KEY_ENTER});
+  ASSERT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk", "cpu.rst", "io.RST"}));
+  std::ifstream isDump("TOP.vcd");
+  std::string strDump((std::istreambuf_iterator<char>(isDump)), {});
+  strDump.insert(strDump.find("$var"), "$var wire 1 % first $end\n");
+  strDump += "#25\n1%\n";
+  std::ofstream("TOP.vcd") << strDump;
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk", "cpu.rst", "io.RST", "first"}))
+      << "the new line after them";
 }
 
 // The picks of a dump belong to it: another dump opened is read with -s's
