@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/bandlayout.h"
+#include "graph/picture.h"
+#include "graph/help.h"
+#include "graph/readout.h"
 #include "graph/timeaxis.h"
 #include "graph/drawmarks.h"
 #include "graph/drawcolumns.h"
@@ -178,6 +182,10 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CBandLayout;
+  friend class CPictureCommand;
+  friend class CKeysScreen;
+  friend class CReadoutText;
   friend class CTimeAxisPainter;
   friend class CMarkPainter;
   friend class CColumnPainter;
@@ -204,14 +212,6 @@ class CGraph {
   void Detach();
   bool Attach(CCaptureFile* pcfFile);
   void Layout();
-  // The time axis below the bands, shown while switched on; the bands make room.
-  void SetTimeAxis(bool bShown);
-  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
-  // this order and lays the bands out for them; the caller redraws.
-  void ShowLines(const short* anBit, int nLines);
-  // The same for the lines anBit when they are another order than the
-  // shown one; none: nothing changes.
-  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -265,16 +265,8 @@ class CGraph {
   void ShowMessageLine2(const char* pszText);
 
   // --- Pictures (picture.cpp)
-  // Writes the screen as shown to the first free sigtrace-N.png and says so,
-  // or why not, on the first message line; nothing else changes.
-  void SavePicture();
 
   // --- The keys (help.cpp)
-  // Shows every key on one screen until any key is pressed; the screen
-  // then is as it was.
-  void ShowKeys();
-  // The keys' screen itself, over the whole screen.
-  void DrawKeys();
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -288,25 +280,6 @@ class CGraph {
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
-  // The band pitch and level offsets for the capture's lines in the trace area.
-  void FitBands();
-  // The bottom margin for the message lines, the time axis and the decoder
-  // bands; the bands fitted anew to what is left.
-  void UpdateBottomMargin();
-  // AppendTime at the end of g_szRulerText, within its room.
-  void AppendReadoutTime(WORD64 w64Time, short nMode);
-  // The same for a span of ttSpan ticks that is w64Micros long: in the
-  // nanosecond format exact from the ticks, else as AppendReadoutTime.
-  void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
-  // The time of column x as the readouts show it: since the first sample,
-  // or from the zero while one is set.
-  void AppendReadoutAt(short x, short nMode);
-  // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
-  void AppendReadoutOf(WORD48 ttAt, short nMode);
-  // What the measuring ruler at column x shows besides its time: the markers
-  // and the current line's cycle on the second message line, the levels
-  // beside the names.
-  void ShowMeasurements(short x);
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -320,7 +293,6 @@ class CGraph {
   // The window's times over the trace area's columns.
   CColumnMap Columns() const;
   // For the painters, the tests and the benchmark.
-  bool IsTimeAxisShown() const;
   // The message of the last file command that failed; empty after a success.
   const std::string& GetFailure() const;
   CCaptureFile* GetCapture() const;
@@ -351,13 +323,6 @@ class CGraph {
   const CTimeZero& GetZero() const;
 
  private:
-  // Tab in a file-name prompt: the text before the cursor completed as a
-  // file name in the working copy pszWork (nLen characters, the cursor at
-  // nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
-  // (bTabAgain) the choices on the second message line. True when the next
-  // Tab is the second.
-  bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
-  short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -395,7 +360,6 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
-  bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
@@ -418,10 +382,13 @@ class CGraph {
   CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
   CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
   CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
+  CReadoutText m_readout{*this}; // the graph whose rulers read out.
+  CKeysScreen m_keys{*this}; // the graph whose screen the keys cover for a while.
+  CPictureCommand m_picture{*this}; // the graph whose screen is written.
+  CBandLayout m_bandLayout{*this}; // the graph whose bands are laid out.
 };
 
 // The short accessors, last: nothing follows their bodies.
-inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
