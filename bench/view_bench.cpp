@@ -176,9 +176,9 @@ void BM_RedrawSampleBySample(benchmark::State& state)
 {
   CGraph& g = GraphOf(state.range(0));
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
-  g.SetColumnDrawingFrom(SIZE_MAX);
+  g.m_columnPainter.SetColumnDrawingFrom(SIZE_MAX);
   for (auto _ : state) g.Redraw();
-  g.SetColumnDrawingFrom(0);
+  g.m_columnPainter.SetColumnDrawingFrom(0);
 }
 BENCHMARK(BM_RedrawSampleBySample)
     ->ArgNames({"samples", "window", "where"})
@@ -208,9 +208,9 @@ void BM_RedrawUnknownSampleBySample(benchmark::State& state)
 {
   CGraph& g = GraphOf(state.range(0), false, true);
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
-  g.SetColumnDrawingFrom(SIZE_MAX);
+  g.m_columnPainter.SetColumnDrawingFrom(SIZE_MAX);
   for (auto _ : state) g.Redraw();
-  g.SetColumnDrawingFrom(0);
+  g.m_columnPainter.SetColumnDrawingFrom(0);
 }
 BENCHMARK(BM_RedrawUnknownSampleBySample)
     ->ArgNames({"samples", "window", "where"})

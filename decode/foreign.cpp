@@ -11,6 +11,7 @@
 
 #include "decode/decoder.h"
 #include "decode/uart.h"
+#include "platform/codepage.h"
 
 // gcc says so with __SANITIZE_ADDRESS__, clang (the fuzz targets') with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -288,13 +289,27 @@ bool DecodeForeign(const std::string& strId, const std::vector<std::pair<std::st
     anBits.push_back(channel.second);
     wMask = static_cast<WORD>(wMask | (1u << channel.second));
   }
+  // The values are code page 437, as -P's text and the window's prompt give
+  // them; libsigrokdecode takes text in UTF-8 only.
+  std::vector<std::string> astrValues;
+  astrValues.reserve(aOptions.size() + [&aStack] {
+    std::size_t n = 0;
+    for (const STACKED_DECODER& stacked : aStack) n += stacked.aOptions.size();
+    return n;
+  }());
   std::vector<FOREIGN_OPTION> aForeignOptions;
-  for (const auto& option : aOptions) aForeignOptions.push_back({option.first.c_str(), option.second.c_str()});
+  for (const auto& option : aOptions) {
+    astrValues.push_back(Utf8FromCp437(option.second.c_str()));
+    aForeignOptions.push_back({option.first.c_str(), astrValues.back().c_str()});
+  }
   // The stacked decoders' options, each decoder's after the one's below.
   std::vector<FOREIGN_OPTION> aStackedOptions;
   std::vector<FOREIGN_STACKED> aStacked;
   for (const STACKED_DECODER& stacked : aStack)
-    for (const auto& option : stacked.aOptions) aStackedOptions.push_back({option.first.c_str(), option.second.c_str()});
+    for (const auto& option : stacked.aOptions) {
+      astrValues.push_back(Utf8FromCp437(option.second.c_str()));
+      aStackedOptions.push_back({option.first.c_str(), astrValues.back().c_str()});
+    }
   std::size_t nFirst = 0;
   for (const STACKED_DECODER& stacked : aStack) {
     aStacked.push_back({stacked.strId.c_str(), aStackedOptions.data() + nFirst, static_cast<int>(stacked.aOptions.size())});

@@ -130,7 +130,7 @@ void RunScript(CGraph& graph)
   // Scrolling and 2x zooms with the time axis shown, every step walked back by Zoom out.
   Run(graph, {KEY_ALT_T, '+', '+', KEY_RIGHT, KEY_PGDN, KEY_END, KEY_LEFT, KEY_PGUP, KEY_HOME, '-', KEY_ALT_Z});
   Run(graph, {KEY_F8, KEY_END, '+', '+', '-', KEY_ESC, KEY_ALT_T});
-  FUZZ_REQUIRE(!graph.IsTimeAxisShown(), "Alt+T hides the time axis again");
+  FUZZ_REQUIRE(!graph.m_bandLayout.IsTimeAxisShown(), "Alt+T hides the time axis again");
   for (int k = 0; k < ZOOM_DEPTH + 3; ++k) Run(graph, {KEY_F7});
   FUZZ_REQUIRE(graph.GetWindowMin() == ttFirstMin && graph.GetWindowMax() == ttFirstMax,
                "zooming out all the way after scrolling restores the first window");

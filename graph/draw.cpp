@@ -6,74 +6,9 @@
 
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "graph/drawunknown.h"
 #include "graph/graph.h"
 
-namespace {
-
-// Over the traces, where a dump left the level unknown (which the traces
-// draw low), as waveform viewers show it: an unknown level as a band filled
-// between the two levels in a colour of its own, high impedance as a line
-// midway, the low line under it taken away. Sample by sample, for windows of
-// few samples and times that go back; DrawUnknownColumns draws the same.
-void DrawUnknownSamples(const CCaptureFile& cf, const CColumnMap& cm, std::int64_t iFirst, WORD48 ttWindowMax, int xFirst,
-                       int xLast, int yTop, int nPitch, int nHighOffset, int nLowOffset)
-{
-  const int nBands = cf.getNoOfLines();
-  WORD wShown = 0;
-  for (int r = 0; r < nBands; ++r) wShown = static_cast<WORD>(wShown | cf.getLineMask(r));
-  const std::int64_t nSamples = cf.getNoOfInfoLines();
-  // The sample before the window stands at its left edge.
-  for (std::int64_t i = iFirst > 0 ? iFirst - 1 : 0; i < nSamples; ++i) {
-    const WORD48 ttTime = CCaptureFile::getTime(cf.getSample(i));
-    const WORD wUnknown = static_cast<WORD>(cf.getUnknown(i) & wShown);
-    if (wUnknown != 0) {
-      const int xColumn = i < iFirst ? xFirst : cm.TimeToColumn(ttTime);
-      const int xFrom = xColumn < 0 ? xLast : std::max(xColumn, xFirst);
-      int xTo = xFrom;
-      if (i + 1 < nSamples) {
-        const WORD48 ttNext = CCaptureFile::getTime(cf.getSample(i + 1));
-        const int xNext = ttNext > ttWindowMax ? -1 : cm.TimeToColumn(ttNext);
-        xTo = xNext < 0 ? xLast : std::max(xNext, xFrom);
-      }
-      for (int r = 0; r < nBands; ++r) {
-        const WORD wMask = cf.getLineMask(r);
-        if ((wUnknown & wMask) == 0) continue;
-        const int yHigh = yTop + r * nPitch + nHighOffset;
-        const int yLow = yTop + r * nPitch + nLowOffset;
-        if ((cf.getHighZ(i) & wMask) != 0) {
-          // The low line drawn under it goes, but for the next edge's foot.
-          if (xTo > xFrom) {
-            setfillstyle(EMPTY_FILL, BLACK);
-            bar(xFrom, yLow, xTo - 1, yLow);
-          }
-          setcolor(YELLOW);
-          line(xFrom, (yHigh + yLow) / 2, xTo, (yHigh + yLow) / 2);
-        } else {
-          setfillstyle(SOLID_FILL, LIGHTRED);
-          bar(xFrom, yHigh, xTo, yLow);
-        }
-      }
-    }
-    if (ttTime > ttWindowMax) break;
-  }
-}
-
-}  // namespace
-
-void CGraph::DrawUnknownLevels()
-{
-  const CColumnMap cm = Columns();
-  const std::int64_t i = FirstVisibleSample();
-  if (m_usUnknown.IsBuilt() && m_tsSummary.IsOrdered() && cm.Pixels() > 0 && cm.Pixels() < 0x10000) {
-    const std::size_t nEnd = std::min(m_tsSummary.FirstAfter(ttWindowMax) + 1, m_tsSummary.GetCount());
-    if (nEnd - static_cast<std::size_t>(i) > m_nColumnDrawingFrom) {
-      DrawUnknownColumns(static_cast<std::size_t>(i), nEnd);
-      return;
-    }
-  }
-  DrawUnknownSamples(*m_pcfFile, cm, i, ttWindowMax, m_nNamesWidth, m_nMaxX, m_nMenuHeight, m_nTracePitch, m_nHighOffset,
-                     m_nLowOffset);
-}
 
 void CGraph::Redraw()
 {
@@ -82,13 +17,13 @@ void CGraph::Redraw()
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);
   line(0, m_nMaxY - m_nMessageHeight, m_nMaxX, m_nMaxY - m_nMessageHeight);
-  if (m_bTimeAxis) DrawTimeAxis();
+  if (m_bandLayout.IsTimeAxisShown()) m_timeAxisPainter.DrawTimeAxis();
   if (m_pcfFile == nullptr) return;
   DrawTraces();
-  if (m_pcfFile->hasUnknown()) DrawUnknownLevels();
+  if (m_pcfFile->hasUnknown()) m_unknownPainter.DrawUnknownLevels();
   m_bandPainter.DrawDecoderBands();
-  m_bNamesMarked = false;  // the names column is drawn anew
-  DrawMarkers();
+  m_markPainter.NamesDrawnAnew();  // the names column is drawn anew
+  m_markPainter.DrawMarkers();
   // Separators and traces may have crossed the frame lines.
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);
@@ -176,8 +111,8 @@ void CGraph::DrawTraces()
   if (m_tsSummary.IsOrdered() && bNativeColumns) {
     // The samples drawn: those in the window and the first one after it.
     const std::size_t nEnd = std::min(m_tsSummary.FirstAfter(ttWindowMax) + 1, m_tsSummary.GetCount());
-    if (nEnd - static_cast<std::size_t>(i) > m_nColumnDrawingFrom) {
-      DrawTraceColumns(static_cast<std::size_t>(i), nEnd);
+    if (nEnd - static_cast<std::size_t>(i) > m_columnPainter.GetColumnDrawingFrom()) {
+      m_columnPainter.DrawTraceColumns(static_cast<std::size_t>(i), nEnd);
       return;
     }
   }

@@ -9,72 +9,43 @@
 
 #include "capture/capturefile.h"
 #include "gfx/graphics.h"
+#include "graph/drawunknown.h"
+#include "graph/drawcolumns.h"
 #include "graph/graph.h"
 
-void CGraph::DrawTraceColumns(std::size_t nFirst, std::size_t nEnd)
+void CColumnPainter::DrawTraceColumns(std::size_t nFirst, std::size_t nEnd)
 {
-  const CCaptureFile& cf = *m_pcfFile;
-  const int nPixels = m_nMaxX - m_nNamesWidth;
-  m_traceColumns.Fill(m_tsSummary, Columns(), nFirst, nEnd);
+  const CCaptureFile& cf = *m_graph.m_pcfFile;
+  const int nPixels = m_graph.m_nMaxX - m_graph.m_nNamesWidth;
+  m_traceColumns.Fill(m_graph.m_tsSummary, m_graph.Columns(), nFirst, nEnd);
 
   const int nBands = cf.getNoOfLines();
   setfillstyle(SOLID_FILL, YELLOW);
   for (int r = 0; r < nBands; ++r) {
     const WORD wMask = cf.getLineMask(r);
-    const int yHigh = m_nMenuHeight + r * m_nTracePitch + m_nHighOffset;
-    const int yLow = m_nMenuHeight + r * m_nTracePitch + m_nLowOffset;
-    int xRun = m_nNamesWidth;  // first column of the level's run not drawn yet
+    const int yHigh = m_graph.m_nMenuHeight + r * m_graph.m_nTracePitch + m_graph.m_nHighOffset;
+    const int yLow = m_graph.m_nMenuHeight + r * m_graph.m_nTracePitch + m_graph.m_nLowOffset;
+    int xRun = m_graph.m_nNamesWidth;  // first column of the level's run not drawn yet
     bool bHigh = (m_traceColumns.LevelsOf(0) & wMask) != 0;
     for (int k = 0; k <= nPixels; ++k) {
       if ((m_traceColumns.EdgesOf(k) & wMask) == 0) continue;
       // Edges in neighbouring columns fill a rectangle.
       int kLast = k;
       while (kLast < nPixels && (m_traceColumns.EdgesOf(kLast + 1) & wMask) != 0) ++kLast;
-      const int x = m_nNamesWidth + k;
+      const int x = m_graph.m_nNamesWidth + k;
       if (xRun < x) line(xRun, bHigh ? yHigh : yLow, x - 1, bHigh ? yHigh : yLow);
       if (kLast == k) {
         line(x, yHigh, x, yLow);
       } else {
-        bar(x, yHigh, m_nNamesWidth + kLast, yLow);
+        bar(x, yHigh, m_graph.m_nNamesWidth + kLast, yLow);
       }
       k = kLast;
-      xRun = m_nNamesWidth + k + 1;
+      xRun = m_graph.m_nNamesWidth + k + 1;
       if (k < nPixels) bHigh = (m_traceColumns.LevelsOf(k + 1) & wMask) != 0;
     }
-    if (xRun <= m_nMaxX) line(xRun, bHigh ? yHigh : yLow, m_nMaxX, bHigh ? yHigh : yLow);
+    if (xRun <= m_graph.m_nMaxX) line(xRun, bHigh ? yHigh : yLow, m_graph.m_nMaxX, bHigh ? yHigh : yLow);
   }
   // Redraw left the fill so.
   setfillstyle(EMPTY_FILL, WHITE);
 }
 
-// The unknown levels from the columns' runs (CUnknownColumns): per band the
-// fill of the unknown columns, then the low line's gaps, then the middle
-// lines, the order in which the drawing sample by sample leaves each pixel.
-void CGraph::DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd)
-{
-  const CCaptureFile& cf = *m_pcfFile;
-  const int nPixels = m_nMaxX - m_nNamesWidth;
-  m_unknownColumns.Fill(m_tsSummary, m_usUnknown, Columns(), nFirst, nEnd);
-  const int nBands = cf.getNoOfLines();
-  for (int r = 0; r < nBands; ++r) {
-    const WORD wMask = cf.getLineMask(r);
-    const int yHigh = m_nMenuHeight + r * m_nTracePitch + m_nHighOffset;
-    const int yLow = m_nMenuHeight + r * m_nTracePitch + m_nLowOffset;
-    // Each run of columns where a word of the band is set, drawn at once.
-    auto ForEachRun = [&](WORD (CUnknownColumns::*pfnOf)(int) const, auto Draw) {
-      for (int k = 0; k <= nPixels; ++k) {
-        if (((m_unknownColumns.*pfnOf)(k) & wMask) == 0) continue;
-        int kLast = k;
-        while (kLast < nPixels && ((m_unknownColumns.*pfnOf)(kLast + 1) & wMask) != 0) ++kLast;
-        Draw(m_nNamesWidth + k, m_nNamesWidth + kLast);
-        k = kLast;
-      }
-    };
-    setfillstyle(SOLID_FILL, LIGHTRED);
-    ForEachRun(&CUnknownColumns::FilledOf, [&](int x1, int x2) { bar(x1, yHigh, x2, yLow); });
-    setfillstyle(EMPTY_FILL, BLACK);
-    ForEachRun(&CUnknownColumns::LowGoneOf, [&](int x1, int x2) { bar(x1, yLow, x2, yLow); });
-    setcolor(YELLOW);
-    ForEachRun(&CUnknownColumns::MiddleOf, [&](int x1, int x2) { line(x1, (yHigh + yLow) / 2, x2, (yHigh + yLow) / 2); });
-  }
-}

@@ -13,6 +13,14 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/bandlayout.h"
+#include "graph/picture.h"
+#include "graph/help.h"
+#include "graph/readout.h"
+#include "graph/timeaxis.h"
+#include "graph/drawmarks.h"
+#include "graph/drawcolumns.h"
+#include "graph/drawunknown.h"
 #include "graph/confirm.h"
 #include "graph/jobwait.h"
 #include "graph/shownfile.h"
@@ -174,6 +182,14 @@ class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CBandLayout;
+  friend class CPictureCommand;
+  friend class CKeysScreen;
+  friend class CReadoutText;
+  friend class CTimeAxisPainter;
+  friend class CMarkPainter;
+  friend class CColumnPainter;
+  friend class CUnknownPainter;
   friend class CConfirmations;
   friend class CJobWait;
   friend class CViewFiles;
@@ -196,14 +212,6 @@ class CGraph {
   void Detach();
   bool Attach(CCaptureFile* pcfFile);
   void Layout();
-  // The time axis below the bands, shown while switched on; the bands make room.
-  void SetTimeAxis(bool bShown);
-  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
-  // this order and lays the bands out for them; the caller redraws.
-  void ShowLines(const short* anBit, int nLines);
-  // The same for the lines anBit when they are another order than the
-  // shown one; none: nothing changes.
-  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -251,28 +259,14 @@ class CGraph {
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
   void DrawTraces();
-  // The drawing goes column by column, from the capture's summary, when the
-  // window holds more than this many samples (and its times never go back);
-  // sample by sample otherwise. Both draw the same pixels.
-  void SetColumnDrawingFrom(std::size_t nSamples);
-  // The window's title: the program's name and the capture's file name.
-  void ShowTitle(const std::string& strFilename);
   // --- Message lines (messages.cpp)
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
 
   // --- Pictures (picture.cpp)
-  // Writes the screen as shown to the first free sigtrace-N.png and says so,
-  // or why not, on the first message line; nothing else changes.
-  void SavePicture();
 
   // --- The keys (help.cpp)
-  // Shows every key on one screen until any key is pressed; the screen
-  // then is as it was.
-  void ShowKeys();
-  // The keys' screen itself, over the whole screen.
-  void DrawKeys();
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -286,37 +280,6 @@ class CGraph {
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
-  // The band pitch and level offsets for the capture's lines in the trace area.
-  void FitBands();
-  // The bottom margin for the message lines, the time axis and the decoder
-  // bands; the bands fitted anew to what is left.
-  void UpdateBottomMargin();
-  // AppendTime at the end of g_szRulerText, within its room.
-  void AppendReadoutTime(WORD64 w64Time, short nMode);
-  // The same for a span of ttSpan ticks that is w64Micros long: in the
-  // nanosecond format exact from the ticks, else as AppendReadoutTime.
-  void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
-  // The time of column x as the readouts show it: since the first sample,
-  // or from the zero while one is set.
-  void AppendReadoutAt(short x, short nMode);
-  // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
-  void AppendReadoutOf(WORD48 ttAt, short nMode);
-  // What the measuring ruler at column x shows besides its time: the markers
-  // and the current line's cycle on the second message line, the levels
-  // beside the names.
-  void ShowMeasurements(short x);
-  // The names column, each name in its colour, with the levels at ttAt when
-  // bLevels (ClearNamesMarks: as Redraw leaves it, no levels, no current line).
-  void DrawNamesColumn(bool bLevels, WORD48 ttAt);
-  void ClearNamesMarks();
-  // DrawTraces for the samples nFirst to nEnd - 1, column by column.
-  void DrawTraceColumns(std::size_t nFirst, std::size_t nEnd);
-  // The unknown levels over the traces, column by column from the summaries
-  // or sample by sample as DrawTraces chooses (draw.cpp, drawcolumns.cpp).
-  void DrawUnknownLevels();
-  void DrawUnknownColumns(std::size_t nFirst, std::size_t nEnd);
-  void DrawTimeAxis();
-  void DrawMarkers();
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -330,7 +293,6 @@ class CGraph {
   // The window's times over the trace area's columns.
   CColumnMap Columns() const;
   // For the painters, the tests and the benchmark.
-  bool IsTimeAxisShown() const;
   // The message of the last file command that failed; empty after a success.
   const std::string& GetFailure() const;
   CCaptureFile* GetCapture() const;
@@ -361,13 +323,6 @@ class CGraph {
   const CTimeZero& GetZero() const;
 
  private:
-  // Tab in a file-name prompt: the text before the cursor completed as a
-  // file name in the working copy pszWork (nLen characters, the cursor at
-  // nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
-  // (bTabAgain) the choices on the second message line. True when the next
-  // Tab is the second.
-  bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
-  short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -402,16 +357,9 @@ class CGraph {
   // ChooseDumpLines and OpenViewOf, cleared when another file is opened or shown.
   DUMP_SELECTION m_chosenSelection;
   CTraceSummary m_tsSummary;       // of the attached capture; built by Attach
-  // Samples in the window, see SetColumnDrawingFrom: the columns are the
-  // faster drawing from a few samples on already (measured), so always.
-  std::size_t m_nColumnDrawingFrom = 0;
-  CTraceColumns m_traceColumns;    // the window's columns as DrawTraceColumns last found them
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
-  CUnknownColumns m_unknownColumns;  // the window's unknown levels as DrawUnknownColumns last found them
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
-  bool m_bNamesMarked = false;     // the names column shows levels; ShowMeasurements, ClearNamesMarks
-  bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
@@ -430,10 +378,17 @@ class CGraph {
   CMessageLines m_messages{*this};
   CJobWait m_jobs{*this};  // the graph that answers the window while a job runs.
   CConfirmations m_confirm{*this}; // the graph whose message line asks.
+  CUnknownPainter m_unknownPainter{*this}; // the graph over whose traces the levels are drawn.
+  CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
+  CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
+  CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
+  CReadoutText m_readout{*this}; // the graph whose rulers read out.
+  CKeysScreen m_keys{*this}; // the graph whose screen the keys cover for a while.
+  CPictureCommand m_picture{*this}; // the graph whose screen is written.
+  CBandLayout m_bandLayout{*this}; // the graph whose bands are laid out.
 };
 
 // The short accessors, last: nothing follows their bodies.
-inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
@@ -441,7 +396,6 @@ inline const DUMP_SELECTION& CGraph::ShownSelection() const
 {
   return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
 }
-inline void CGraph::SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
 inline short CGraph::GetMaxX() const { return m_nMaxX; }
 inline short CGraph::GetMaxY() const { return m_nMaxY; }

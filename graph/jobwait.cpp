@@ -77,8 +77,8 @@ bool CJobWait::OpenLoaded(CWorkerJob& job)
     m_graph.Attach(pShown);
     // A dump's lines in the order of the -s terms that chose them.
     const std::string& strTerms = m_graph.ShownSelection().strTerms;
-    if (!strTerms.empty()) m_graph.ShowLinesInOrder(OrderedByTerms(strTerms, ShownLineSources(*pShown)));
-    m_graph.ShowTitle(job.GetName());
+    if (!strTerms.empty()) m_graph.m_bandLayout.ShowLinesInOrder(OrderedByTerms(strTerms, ShownLineSources(*pShown)));
+    ShowTitle(job.GetName());
     m_graph.m_shownFile.ShowFile(job.GetName());
     m_graph.Redraw();
     // What a value change dump left out or changed: the first note on line 1,

@@ -1,13 +1,16 @@
 // The shown capture's file, watched while a window shows it: a change on
 // disk is told once on the first message line.
+#include <filesystem>
 #include <string>
 
+#include "gfx/graphics.h"
 #include "graph/graph.h"
 #include "graph/shownfile.h"
 #include "menu/menu.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
+#include "platform/textescape.h"
 
 namespace {
 
@@ -35,4 +38,10 @@ void CShownFile::TellFileChange()
     return;
   m_bChangeToTell = false;
   m_graph.ShowMessage((m_strShownFile + " changed on disk: Ctrl+R reloads it").c_str(), nullptr);
+}
+
+void ShowTitle(const std::string& strFilename)
+{
+  const std::string strName = TerminalText(std::filesystem::path(strFilename).filename().string());
+  GfxSetTitle(strName.empty() ? "SIGTRACE" : ("SIGTRACE - " + strName).c_str());
 }

@@ -8,6 +8,9 @@
 
 class CGraph;
 
+// The window's title: the program's name and the capture's file name.
+void ShowTitle(const std::string& strFilename);
+
 class CShownFile {
  public:
   // graph: the graph whose message line tells a change.

@@ -67,9 +67,9 @@ bool CViewFiles::Reload(bool bKeepNames)
       const int nBefore = BitBefore(astrSourceBefore, m_graph.m_pcfFile->m_astrLineSource[b], b);
       if (nBefore >= 0) m_graph.m_pcfFile->setBitName(b, aszNames[nBefore]);
     }
-    m_graph.ShowLinesInOrder(LinesFoundAgain(aShownBefore, aAllBefore, AllLineSources(*m_graph.m_pcfFile)));
+    m_graph.m_bandLayout.ShowLinesInOrder(LinesFoundAgain(aShownBefore, aAllBefore, AllLineSources(*m_graph.m_pcfFile)));
   }
-  m_graph.m_nNamesWidth = bNamesShown ? m_graph.NamesWidthFor() : static_cast<short>(0);
+  m_graph.m_nNamesWidth = bNamesShown ? m_graph.m_bandLayout.NamesWidthFor() : static_cast<short>(0);
   // The zoom window where its times still lie in the capture, else the whole.
   if (!(ttMin < m_graph.m_pcfFile->getFirstTime()) && !(m_graph.m_pcfFile->getLastTime() < ttMax)) m_graph.SetWindow(ttMin, ttMax);
   m_graph.m_markers = markers;
@@ -109,7 +109,7 @@ bool CViewFiles::SaveView()
   // A dump's bits are of the variables its selection read.
   if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.ShownSelection().strTerms;
   vs.bNamesShown = m_graph.m_nNamesWidth != 0;
-  vs.bTimeAxis = m_graph.m_bTimeAxis;
+  vs.bTimeAxis = m_graph.m_bandLayout.IsTimeAxisShown();
   vs.nReadout = m_graph.m_nRulerMode;
   vs.bWindow = true;
   vs.u64Min = m_graph.ttWindowMin.AsNative();
@@ -184,10 +184,10 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
         astrNotes.push_back("line D" + std::to_string(nBit) + " of lines does not change in the capture");
       }
     }
-    if (nLines > 0) m_graph.ShowLines(anBit, nLines);
+    if (nLines > 0) m_graph.m_bandLayout.ShowLines(anBit, nLines);
   }
-  m_graph.m_nNamesWidth = vs.bNamesShown ? m_graph.NamesWidthFor() : static_cast<short>(0);
-  m_graph.SetTimeAxis(vs.bTimeAxis);
+  m_graph.m_nNamesWidth = vs.bNamesShown ? m_graph.m_bandLayout.NamesWidthFor() : static_cast<short>(0);
+  m_graph.m_bandLayout.SetTimeAxis(vs.bTimeAxis);
   m_graph.m_nRulerMode = vs.nReadout;
   if (vs.bWindow) {
     if (InCapture(vs.u64Min) && InCapture(vs.u64Max)) {

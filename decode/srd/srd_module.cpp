@@ -115,8 +115,15 @@ void OnAnnotation(srd_proto_data* pData, void* pContext)
   const GSList* pClass = g_slist_nth(pDecoder->annotations, static_cast<guint>(pAnnotation->ann_class));
   const char* pszClass = pClass != nullptr ? static_cast<char**>(pClass->data)[0] : "";
   const char* pszText = pAnnotation->ann_text != nullptr && pAnnotation->ann_text[0] != nullptr ? pAnnotation->ann_text[0] : "";
+  // A decoder may put a start before the first sample, which reaches us
+  // wrapped around (can at a fast bit rate below its nominal one), or an end
+  // before its start: the span is kept within the samples, ending at or after its start.
+  std::uint64_t nStart = pData->start_sample, nEnd = pData->end_sample;
+  if (static_cast<std::int64_t>(nStart) < 0) nStart = 0;
+  if (static_cast<std::int64_t>(nEnd) < 0) nEnd = 0;
+  nEnd = std::max(nStart, nEnd);
   std::lock_guard<std::mutex> lock(pCollected->mutex);
-  pCollected->aFound.push_back({pData->start_sample, pData->end_sample, pszClass, pszText});
+  pCollected->aFound.push_back({nStart, nEnd, pszClass, pszText});
 }
 
 // The option's value in the type of its default.
@@ -133,6 +140,10 @@ GVariant* OptionValue(const srd_decoder_option& option, const char* pszValue, st
     const double d = std::strtod(pszValue, &pEnd);
     if (*pszValue != '\0' && *pEnd == '\0') return g_variant_new_double(d);
     strError = "a number";
+    return nullptr;
+  }
+  if (!g_utf8_validate(pszValue, -1, nullptr)) {
+    strError = "text in UTF-8";
     return nullptr;
   }
   return g_variant_new_string(pszValue);

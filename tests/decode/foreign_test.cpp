@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -283,6 +284,49 @@ TEST(ForeignDecoder, AStoppedDecoderLeavesTheInterpreterForTheNext)
   ANNOTATIONS aPwm;
   EXPECT_EQ(run("pwm:data=RX", aPwm, strError), std::make_pair(true, false)) << strError;
   EXPECT_EQ(aPwm.size(), 2u * 18) << "18 periods: a duty cycle and a period each";
+}
+
+// libsigrokdecode's can at a fast bit rate below its nominal one starts some
+// of its annotations before the first sample, which reach the module wrapped
+// around to the end of the numbers: they start at the first sample, in order,
+// so that what draws and writes them meets no span below zero.
+TEST(ForeignDecoder, AnAnnotationStartingBeforeTheFirstSampleStartsAtIt)
+{
+  REQUIRE_MODULE();
+  CChangeList changes;
+  changes.m_w64Frequency = 1000000;
+  WORD wLevel = 0;
+  changes.m_aChanges.push_back({0, wLevel});
+  for (const std::uint64_t w64Tick : {10, 20, 30, 400, 574, 604, 633, 643, 751, 761, 1009, 1256}) {
+    wLevel = static_cast<WORD>(wLevel ^ 1);
+    changes.m_aChanges.push_back({w64Tick, wLevel});
+  }
+  const char* apszNames[16] = {"RX"};
+  CDecoderRequest request;
+  std::string strError, strNote;
+  ASSERT_TRUE(request.Parse("can:can_rx=RX:nominal_bitrate=100000:fast_bitrate=69", strError)) << strError;
+  ASSERT_TRUE(request.ResolveLines(apszNames, 1, strError)) << strError;
+  ANNOTATIONS a;
+  ASSERT_TRUE(request.Run(changes, a, strNote, strError)) << strError;
+  ASSERT_FALSE(a.empty());
+  EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](const ANNOTATION& ann) { return ann.w64Start == 0 && ann.w64End == 4704; }))
+      << "the bit rate switch from the first sample to its end as the decoder gave it";
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_GE(a[i].w64End, a[i].w64Start) << request.m_astrForeign[a[i].dwValue];
+    if (i > 0) EXPECT_LE(a[i - 1].w64Start, a[i].w64Start);
+  }
+}
+
+// A value beyond ASCII, typed in UTF-8, reaches libsigrokdecode as the
+// UTF-8 it takes, not as the code page 437 of -P's names.
+TEST(ForeignDecoder, AValueBeyondAsciiReachesTheDecoderAsUtf8)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  const auto r = RunSigtraceSim({"-a", "-Ppwm:data=CLOCK:polarity=\u00e4ctive-high", DemoPath()}, dir.Path());
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_EQ(r.strOut.rfind("0.001000000\t0.002000000\tpwm\tduty-cycle\t50.000000%\n", 0), 0u) << r.strOut.substr(0, 200);
 }
 
 struct FOREIGN_BAD {

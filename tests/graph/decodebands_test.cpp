@@ -501,7 +501,7 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().GetCapture()->setLineName(0, "RXD");
   ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 10000, 2000));
-  Graph().SetTimeAxis(true);
+  Graph().m_bandLayout.SetTimeAxis(true);
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, '0', KEY_INSERT, KEY_ESC});
   const WORD48 ttMarker = Graph().GetMarkers().Get(0);
@@ -513,13 +513,13 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   EXPECT_NE(strText.find("decoder = uart:rx=0:baudrate=10000\n"), std::string::npos) << strText;
 
   Graph().Attach(NewStandardCapture());
-  Graph().SetTimeAxis(false);
+  Graph().m_bandLayout.SetTimeAxis(false);
   ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
   EXPECT_EQ(MessageLine1(), "View UART.view opened");
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "RXD");
   EXPECT_EQ(Graph().GetWindowMin().AsNative(), BASE + 10000);
   EXPECT_EQ(Graph().GetWindowWidth().AsNative(), 2000u);
-  EXPECT_TRUE(Graph().IsTimeAxisShown());
+  EXPECT_TRUE(Graph().m_bandLayout.IsTimeAxisShown());
   EXPECT_EQ(Graph().GetRulerMode(), 1);
   EXPECT_TRUE(Graph().GetMarkers().IsSet(0));
   EXPECT_EQ(Graph().GetMarkers().Get(0), ttMarker);

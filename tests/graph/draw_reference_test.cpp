@@ -186,7 +186,7 @@ TEST_F(DrawReferenceTest, ColumnDrawingOfOrderedCapturesDrawsTheSamePixels)
       ReferenceRedraw(Graph());
       const std::vector<BYTE> abExpected = Screen();
       for (const std::size_t nFrom : {std::size_t{0}, std::size_t{2 * 640}, SIZE_MAX}) {
-        Graph().SetColumnDrawingFrom(nFrom);
+        Graph().m_columnPainter.SetColumnDrawingFrom(nFrom);
         FillScreenWithPattern();
         Graph().Redraw();
         ASSERT_EQ(Screen(), abExpected) << "case " << nCase << ", view " << nView << ", column drawing from " << nFrom
@@ -223,11 +223,11 @@ TEST_F(DrawReferenceTest, UnknownLevelsByColumnDrawTheSamePixelsAsSampleBySample
         const short x2 = static_cast<short>(Graph().GetNamesWidth() + rng() % (nView % 2 == 0 ? 640 : 40));
         Graph().ZoomIn(std::min<short>(x1, MAX_X), std::min<short>(x2, MAX_X));
       }
-      Graph().SetColumnDrawingFrom(SIZE_MAX);
+      Graph().m_columnPainter.SetColumnDrawingFrom(SIZE_MAX);
       FillScreenWithPattern();
       Graph().Redraw();
       const std::vector<BYTE> abExpected = Screen();
-      Graph().SetColumnDrawingFrom(0);
+      Graph().m_columnPainter.SetColumnDrawingFrom(0);
       FillScreenWithPattern();
       Graph().Redraw();
       const std::vector<BYTE> abScreen = Screen();

@@ -252,7 +252,7 @@ namespace {
 TEST_F(MarkersTest, ZeroAtTheRulerOrTheTriggerAndClearedAgain)
 {
   AttachStandard();
-  Graph().SetTimeAxis(true);
+  Graph().m_bandLayout.SetTimeAxis(true);
   Graph().Redraw();
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {'0'}}));
   EXPECT_TRUE(Graph().GetZero().IsSet());

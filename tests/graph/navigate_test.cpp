@@ -167,7 +167,7 @@ TEST_F(NavigateTest, TimeAxisOfPicosecondTicksCountsPicoseconds)
   Graph().Attach(NewCapture({{0x8000, 0}, {0x8001, 1500}, {0x8000, 3000}}, 1000000000000u));
   Graph().Redraw();
   Run({KEY_ALT_T});
-  ASSERT_TRUE(Graph().IsTimeAxisShown());
+  ASSERT_TRUE(Graph().m_bandLayout.IsTimeAxisShown());
   // Steps of 500 ps; the labels that fall on the text grid read back.
   const std::string strLabels = ReadText(0, MAX_Y - Graph().GetBottomMargin() + 5, 78);
   EXPECT_EQ(strLabels.rfind("   0ps ", 0), 0u) << strLabels;
@@ -180,7 +180,7 @@ TEST_F(NavigateTest, TimeAxisMakesRoomBelowTheBandsAndLabelsItsTicks)
   AttachStandard();
   const short nPitch = Graph().GetTracePitch();
   Run({KEY_ALT_T});
-  ASSERT_TRUE(Graph().IsTimeAxisShown());
+  ASSERT_TRUE(Graph().m_bandLayout.IsTimeAxisShown());
   const int yAxis = MAX_Y - Graph().GetBottomMargin();
   EXPECT_EQ(Graph().GetBottomMargin(), 34 + 20);
   EXPECT_EQ(Graph().GetTracePitch(), (MAX_Y - MENU_HEIGHT - 54) / 2) << "the bands are shorter";
@@ -203,7 +203,7 @@ TEST_F(NavigateTest, TimeAxisMakesRoomBelowTheBandsAndLabelsItsTicks)
   Run({'+'});
   EXPECT_EQ(ReadText(96, yAxis + 5, 5), "200ms") << ReadText(0, yAxis + 5, 78);
   Run({KEY_ALT_T});
-  EXPECT_FALSE(Graph().IsTimeAxisShown());
+  EXPECT_FALSE(Graph().m_bandLayout.IsTimeAxisShown());
   EXPECT_EQ(Graph().GetTracePitch(), nPitch);
   EXPECT_EQ(Graph().GetBottomMargin(), 34);
 }

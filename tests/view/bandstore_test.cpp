@@ -1,0 +1,88 @@
+// A band's store against what was drained into it: texts kept beside the
+// annotations come back with them, in drains of any size; a file that
+// cannot take them makes the store say so.
+#include "view/bandstore.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "decode/changes.h"
+
+namespace {
+
+const ANNOTATION_KIND s_aKinds[] = {{"frame", AR_FRAME, 0}, {"part", AR_PART, 0}};
+// A decoder whose texts are kept beside its annotations, as libsigrokdecode's are.
+const DECODER_DESCRIPTOR s_descBeside{"beside", {}, {}, s_aKinds, nullptr, nullptr, nullptr};
+
+// Drains nCount annotations into store, nPerDrain at a time, the texts of
+// each drain numbered from 0 again as the module numbers them.
+void DrainInto(CBandStore& store, int nCount, int nPerDrain)
+{
+  const CChangeList changes;
+  ANNOTATIONS aOut;
+  std::vector<std::string> astrTexts;
+  std::string strNote, strWarning, strError;
+  DECODE_RUN run{changes, aOut, astrTexts, strNote, strWarning, strError, nullptr, nullptr};
+  for (int k = 0; k < nCount; ++k) {
+    aOut.push_back({static_cast<std::uint64_t>(k) * 10, static_cast<std::uint64_t>(k) * 10 + 15,
+                    static_cast<DWORD>(astrTexts.size()), static_cast<BYTE>(k % 3 == 2 ? 1 : 0), 0, 0});
+    astrTexts.push_back((k % 3 == 2 ? "part\t" : "frame\t") + std::string(static_cast<std::size_t>(k % 7), 'x') + std::to_string(k));
+    if (aOut.size() == static_cast<std::size_t>(nPerDrain)) CBandStore::Drain(&store, run);
+  }
+  CBandStore::Drain(&store, run);
+}
+
+TEST(BandStore, TextsKeptBesideComeBackWithTheirAnnotations)
+{
+  for (const int nPerDrain : {1, 7, 5000}) {
+    CBandStore store(&s_descBeside);
+    DrainInto(store, 5000, nPerDrain);
+    ASSERT_TRUE(store.Good()) << store.Error();
+    ASSERT_EQ(store.GetCount(), 5000u);
+    BAND_WINDOW window;
+    // Blocks read in pieces: each piece's annotations and texts, in order.
+    int k = 0;
+    for (std::size_t b = 0; b < store.GetBlockCount(); b += 2) {
+      ASSERT_TRUE(store.Read(b, b + 2, window));
+      std::string strClass, strText;
+      for (const ANNOTATION& ann : window.decoded.aAnnotations) {
+        ASSERT_EQ(ann.w64Start, static_cast<std::uint64_t>(k) * 10);
+        DecodedText(window.decoded, ann, strClass, strText);
+        ASSERT_EQ(strClass, k % 3 == 2 ? "part" : "frame") << k;
+        ASSERT_EQ(strText, std::string(static_cast<std::size_t>(k % 7), 'x') + std::to_string(k)) << k;
+        ++k;
+      }
+    }
+    EXPECT_EQ(k, 5000) << nPerDrain;
+  }
+}
+
+// A file that cannot grow (its size limit reached) fails the store with the
+// reason, rather than a band that silently lacks annotations.
+// In a child of its own: the limit stays there. Exits 0 when the store failed, telling why.
+void DrainPastAFileSizeLimit()
+{
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 64 * 1024;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  CBandStore store(&s_descBeside);
+  DrainInto(store, 20000, 100);
+  std::fprintf(stderr, "%s\n", store.Error().c_str());
+  std::_Exit(store.Good() ? 1 : 0);
+}
+
+TEST(BandStore, AFileThatCannotTakeThemIsTold)
+{
+  EXPECT_EXIT(DrainPastAFileSizeLimit(), ::testing::ExitedWithCode(0), "cannot keep the annotations: File too large");
+}
+
+}  // namespace
