@@ -402,8 +402,8 @@ void BM_EdgeSearchAtEnd(benchmark::State& state)
 }
 BENCHMARK(BM_EdgeSearchAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
-// The view's file of a full view (16 names, 4 markers, two decoders, a bus)
-// read: the goal is well under 1 ms.
+// The view's file of a full view (16 names, 4 markers, two decoders, a bus,
+// 16 lines ordered and the dump's selection) read: the goal is well under 1 ms.
 void BM_ViewFileRead(benchmark::State& state)
 {
   VIEW_STATE vs;
@@ -422,6 +422,11 @@ void BM_ViewFileRead(benchmark::State& state)
   }
   vs.astrDecoders = {"uart:rx=TXD:baudrate=9600", "spi:clk=0:mosi=1:miso=2:cs=3:mode=0"};
   vs.astrBuses = {"DATA=0,1,2,3,4,5,6,7"};
+  // Sixteen lines in an order of their own, of a dump's sixteen picks.
+  for (short b = LINE_COUNT; b-- > 0;) {
+    vs.anLines.push_back(b);
+    vs.strSelect += (vs.strSelect.empty() ? "" : ",") + std::string("top.core.bus[") + std::to_string(b) + "]";
+  }
   const std::string strText = ViewText(vs);
   for (auto _ : state) {
     std::vector<std::string> astrNotes;
