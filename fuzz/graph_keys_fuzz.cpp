@@ -57,12 +57,12 @@ void CheckGraph(const CGraph& graph)
 {
   FUZZ_REQUIRE(graph.GetHistory().GetCount() >= 0 && graph.GetHistory().GetCount() <= ZOOM_DEPTH,
                "the zoom history holds at most its depth");
-  FUZZ_REQUIRE(graph.GetZoomEnd() == nullptr || graph.GetZoomStart() != nullptr,
+  FUZZ_REQUIRE(graph.Geometry().pZoomEnd == nullptr || graph.Geometry().pZoomStart != nullptr,
                "a zoom's second edge comes with its first");
-  FUZZ_REQUIRE(graph.GetRuler() == nullptr || graph.GetZoomStart() == nullptr, "the ruler and a zoom are not both open");
+  FUZZ_REQUIRE(graph.Geometry().pRuler == nullptr || graph.Geometry().pZoomStart == nullptr, "the ruler and a zoom are not both open");
   const CCaptureFile* pcf = graph.GetCapture();
   if (pcf == nullptr) return;
-  FUZZ_REQUIRE(graph.GetWindowMin() < graph.GetWindowMax(), "the window has a width");
+  FUZZ_REQUIRE(graph.Geometry().ttWindowMin < graph.Geometry().ttWindowMax, "the window has a width");
   for (int j = 0; j < pcf->getNoOfLines(); ++j)
     FUZZ_REQUIRE(std::strlen(pcf->getLineName(j)) <= MAX_NAME_LEN, "names fit their field");
 }

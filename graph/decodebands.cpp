@@ -197,3 +197,4 @@ bool CBandCommands::AwaitDecodingOrKey()
   return bTaken;
 }
 
+const CDecoderBands& CBandCommands::GetBands() const { return m_graph.m_bands; }

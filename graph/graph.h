@@ -178,6 +178,30 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record = RECO
                    const DUMP_SELECTION& selection = DUMP_SELECTION(),
                    const std::vector<CDecoderRequest>& aDecoderRequests = std::vector<CDecoderRequest>());
 
+// The graph's layout, time window and rulers as they stand, read at once
+// (CGraph::Geometry): what the painters, the tests and the benchmark read.
+struct GRAPH_GEOMETRY {
+  short   nMaxX;           // right-most column
+  short   nMaxY;           // bottom row
+  short   nMenuHeight;     // menu bar height, pixels
+  short   nBottomMargin;   // pixels kept free below the trace area
+  short   nMessageHeight;  // pixels from the first message line to the bottom row
+  short   nLineHeight;     // pixels of one message line
+  short   nTracePitch;     // band height per shown line, pixels
+  short   nHighOffset;     // band top to the high level, pixels
+  short   nLowOffset;      // band top to the low level, pixels
+  short   nNamesWidth;     // names column width, pixels; 0 while hidden
+  WORD48  ttOrigin;        // time stamp of the capture's first sample, ticks
+  WORD48  ttWindowMin;     // time at column nNamesWidth, ticks
+  WORD48  ttWindowMax;     // time at column nMaxX, ticks
+  WORD48  ttWindowWidth;   // ttWindowMax - ttWindowMin, ticks
+  WORD64  w64FirstEdge;    // first zoom edge, microseconds since ttOrigin
+  short   nRulerMode;      // readout format of the last readout
+  CRuler* pRuler;          // the measuring ruler while shown, else null
+  CRuler* pZoomStart;      // the first zoom edge while shown, else null
+  CRuler* pZoomEnd;        // the second zoom edge while shown, else null
+};
+
 class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
@@ -245,8 +269,6 @@ class CGraph {
   // them; the defaults until then.
   void UseRecordSettings(const RECORD_SETTINGS& settings);
   void UseSelection(const DUMP_SELECTION& selection);
-  // The selection the shown file was read with and a reload reads it with.
-  const DUMP_SELECTION& ShownSelection() const;
 
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
@@ -293,34 +315,11 @@ class CGraph {
   // The window's times over the trace area's columns.
   CColumnMap Columns() const;
   // For the painters, the tests and the benchmark.
+  GRAPH_GEOMETRY Geometry() const;
   // The message of the last file command that failed; empty after a success.
   const std::string& GetFailure() const;
   CCaptureFile* GetCapture() const;
-  short GetMaxX() const;
-  short GetMaxY() const;
-  short GetMenuHeight() const;
-  short GetBottomMargin() const;
-  short GetMessageHeight() const;
-  short GetLineHeight() const;
-  short GetTracePitch() const;
-  short GetHighOffset() const;
-  short GetLowOffset() const;
-  short GetNamesWidth() const;
-  WORD48 GetOrigin() const;
-  WORD48 GetWindowMin() const;
-  WORD48 GetWindowMax() const;
-  WORD48 GetWindowWidth() const;
-  WORD64 GetFirstEdge() const;
-  short GetRulerMode() const;
-  CRuler* GetRuler() const;
-  CRuler* GetZoomStart() const;
-  CRuler* GetZoomEnd() const;
   const CZoomStack& GetHistory() const;
-  const CTraceSummary& GetSummary() const;
-  const CMarkers& GetMarkers() const;
-  const CCurrentLine& GetCurrentLine() const;
-  const CDecoderBands& GetBands() const;
-  const CTimeZero& GetZero() const;
 
  private:
 
@@ -392,33 +391,9 @@ class CGraph {
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
-inline const DUMP_SELECTION& CGraph::ShownSelection() const
-{
-  return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
-}
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
-inline short CGraph::GetMaxX() const { return m_nMaxX; }
-inline short CGraph::GetMaxY() const { return m_nMaxY; }
-inline short CGraph::GetMenuHeight() const { return m_nMenuHeight; }
-inline short CGraph::GetBottomMargin() const { return m_nBottomMargin; }
-inline short CGraph::GetMessageHeight() const { return m_nMessageHeight; }
-inline short CGraph::GetLineHeight() const { return m_nLineHeight; }
-inline short CGraph::GetTracePitch() const { return m_nTracePitch; }
-inline short CGraph::GetHighOffset() const { return m_nHighOffset; }
-inline short CGraph::GetLowOffset() const { return m_nLowOffset; }
-inline short CGraph::GetNamesWidth() const { return m_nNamesWidth; }
-inline WORD48 CGraph::GetOrigin() const { return m_ttOrigin; }
-inline WORD48 CGraph::GetWindowMin() const { return ttWindowMin; }
-inline WORD48 CGraph::GetWindowMax() const { return ttWindowMax; }
-inline WORD48 CGraph::GetWindowWidth() const { return m_ttWindowWidth; }
-inline WORD64 CGraph::GetFirstEdge() const { return m_w64FirstEdge; }
-inline short CGraph::GetRulerMode() const { return m_nRulerMode; }
-inline CRuler* CGraph::GetRuler() const { return m_pRuler; }
-inline CRuler* CGraph::GetZoomStart() const { return m_pZoomStart; }
-inline CRuler* CGraph::GetZoomEnd() const { return m_pZoomEnd; }
+inline GRAPH_GEOMETRY CGraph::Geometry() const
+{
+  return {m_nMaxX, m_nMaxY, m_nMenuHeight, m_nBottomMargin, m_nMessageHeight, m_nLineHeight, m_nTracePitch, m_nHighOffset, m_nLowOffset, m_nNamesWidth, m_ttOrigin, ttWindowMin, ttWindowMax, m_ttWindowWidth, m_w64FirstEdge, m_nRulerMode, m_pRuler, m_pZoomStart, m_pZoomEnd};
+}
 inline const CZoomStack& CGraph::GetHistory() const { return m_zsHistory; }
-inline const CTraceSummary& CGraph::GetSummary() const { return m_tsSummary; }
-inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
-inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
-inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
-inline const CTimeZero& CGraph::GetZero() const { return m_zero; }

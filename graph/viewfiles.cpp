@@ -57,7 +57,7 @@ bool CViewFiles::Reload(bool bKeepNames)
   for (int b = 0; b < LINE_COUNT; ++b) astrSourceBefore[b] = m_graph.m_pcfFile->m_astrLineSource[b];
   m_graph.CloseRulers();
   const bool bUnsaved = m_graph.m_bUnsaved;  // the names put back are as unsaved as before
-  CWorkerJob job(strName.c_str(), m_graph.ShownSelection());
+  CWorkerJob job(strName.c_str(), m_graph.m_shownFile.ShownSelection());
   if (!m_graph.m_jobs.OpenLoaded(job)) return false;
   m_graph.m_bUnsaved = bUnsaved;
   if (bKeepNames) {
@@ -107,7 +107,7 @@ bool CViewFiles::SaveView()
   }
   if (bDefault && static_cast<int>(vs.anLines.size()) == std::popcount(m_graph.m_pcfFile->getChangeMask())) vs.anLines.clear();
   // A dump's bits are of the variables its selection read.
-  if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.ShownSelection().strTerms;
+  if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.m_shownFile.ShownSelection().strTerms;
   vs.bNamesShown = m_graph.m_nNamesWidth != 0;
   vs.bTimeAxis = m_graph.m_bandLayout.IsTimeAxisShown();
   vs.nReadout = m_graph.m_nRulerMode;
@@ -154,7 +154,7 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
   // The view's names and lines are by bit of a dump's lines as its selection
   // read them: the dump is read so again, unless -s chose others.
   bool bLinesFit = true;
-  if (IsReadFromDump(*m_graph.m_pcfFile) && vs.strSelect != m_graph.ShownSelection().strTerms) {
+  if (IsReadFromDump(*m_graph.m_pcfFile) && vs.strSelect != m_graph.m_shownFile.ShownSelection().strTerms) {
     bLinesFit = m_graph.m_pSelection->strTerms.empty() && !vs.strSelect.empty();
     if (bLinesFit) {
       m_graph.m_chosenSelection.strTerms = vs.strSelect;
