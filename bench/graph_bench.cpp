@@ -44,7 +44,7 @@ void BM_RedrawWholeWindowAt1920x1080(benchmark::State& state)
   g.Attach(NewFullCapture());
   for (auto _ : state) g.Redraw();
   state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);
-  state.counters["columns"] = g.GetMaxX() + 1;
+  state.counters["columns"] = g.Geometry().nMaxX + 1;
 }
 BENCHMARK(BM_RedrawWholeWindowAt1920x1080)->Unit(benchmark::kMicrosecond);
 
@@ -53,7 +53,7 @@ void BM_RedrawNarrowWindow(benchmark::State& state)
   CGraph g;
   g.Attach(NewFullCapture());
   // About 30 samples in the middle of the capture.
-  const short xMid = static_cast<short>((g.GetNamesWidth() + g.GetMaxX()) / 2);
+  const short xMid = static_cast<short>((g.Geometry().nNamesWidth + g.Geometry().nMaxX) / 2);
   g.ZoomIn(xMid, static_cast<short>(xMid + 3));
   for (auto _ : state) g.Redraw();
 }
@@ -64,8 +64,8 @@ void BM_RulerStep(benchmark::State& state)
   CGraph g;
   g.Attach(NewFullCapture());
   g.Redraw();
-  CRuler ruler(g.GetNamesWidth(), static_cast<short>(g.GetMenuHeight() + 1), g.GetMaxX(),
-               static_cast<short>(g.GetMaxY() - g.GetBottomMargin() - 1), 300, &g, RulerCallback, 0);
+  CRuler ruler(g.Geometry().nNamesWidth, static_cast<short>(g.Geometry().nMenuHeight + 1), g.Geometry().nMaxX,
+               static_cast<short>(g.Geometry().nMaxY - g.Geometry().nBottomMargin - 1), 300, &g, RulerCallback, 0);
   bool bRight = true;
   for (auto _ : state) {
     ruler.HandleKey(bRight ? KEY_RIGHT : KEY_LEFT);

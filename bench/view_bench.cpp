@@ -104,16 +104,16 @@ void ZoomTo(CGraph& g, std::int64_t nSamples, int nWhere)
   const std::uint64_t ttFirst = g.GetCapture()->getFirstTime().AsNative();
   const std::uint64_t ttLast = g.GetCapture()->getLastTime().AsNative();
   const std::uint64_t ttCentre = nWhere == 0 ? ttFirst : nWhere == 1 ? (ttFirst + ttLast) / 2 : ttLast;
-  while (g.GetWindowWidth().AsNative() > ttWidth + ttWidth / 2) {
-    const std::uint64_t ttMin = g.GetWindowMin().AsNative();
-    const std::uint64_t ttStep = std::max(ttWidth, 4 * g.GetWindowWidth().AsNative() / 600);
-    const std::uint64_t ttLo = std::max(ttMin, std::min(ttCentre - std::min(ttCentre, ttStep / 2), g.GetWindowMax().AsNative() - ttStep));
+  while (g.Geometry().ttWindowWidth.AsNative() > ttWidth + ttWidth / 2) {
+    const std::uint64_t ttMin = g.Geometry().ttWindowMin.AsNative();
+    const std::uint64_t ttStep = std::max(ttWidth, 4 * g.Geometry().ttWindowWidth.AsNative() / 600);
+    const std::uint64_t ttLo = std::max(ttMin, std::min(ttCentre - std::min(ttCentre, ttStep / 2), g.Geometry().ttWindowMax.AsNative() - ttStep));
     short x1 = g.TimeToColumn(WORD48::FromNative(ttLo));
-    short x2 = g.TimeToColumn(WORD48::FromNative(std::min(ttLo + ttStep, g.GetWindowMax().AsNative())));
+    short x2 = g.TimeToColumn(WORD48::FromNative(std::min(ttLo + ttStep, g.Geometry().ttWindowMax.AsNative())));
     if (x2 - x1 < 2) x2 = static_cast<short>(x1 + 2);
-    if (x2 > g.GetMaxX()) {
-      x1 = static_cast<short>(g.GetMaxX() - (x2 - x1));
-      x2 = g.GetMaxX();
+    if (x2 > g.Geometry().nMaxX) {
+      x1 = static_cast<short>(g.Geometry().nMaxX - (x2 - x1));
+      x2 = g.Geometry().nMaxX;
     }
     if (!g.ZoomIn(x1, x2)) break;
   }
@@ -125,7 +125,7 @@ void BM_Redraw(benchmark::State& state)
   CGraph& g = GraphOf(state.range(0));
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
   for (auto _ : state) g.Redraw();
-  state.counters["summary_bytes"] = static_cast<double>(g.GetSummary().GetBytes());
+  state.counters["summary_bytes"] = static_cast<double>(g.m_columnPainter.GetSummary().GetBytes());
 }
 BENCHMARK(BM_Redraw)
     ->ArgNames({"samples", "window", "where"})
@@ -155,7 +155,7 @@ void BM_RedrawAt1920x1080(benchmark::State& state)
   CGraph& g = GraphOf(state.range(0), true);
   ZoomTo(g, state.range(1), static_cast<int>(state.range(2)));
   for (auto _ : state) g.Redraw();
-  state.counters["columns"] = g.GetMaxX() + 1;
+  state.counters["columns"] = g.Geometry().nMaxX + 1;
 }
 BENCHMARK(BM_RedrawAt1920x1080)
     ->ArgNames({"samples", "window", "where"})
@@ -305,7 +305,7 @@ void BM_RedrawDecoderBand(benchmark::State& state)
     for (auto _ : state) g.Redraw();
   } else {
     // Moved by a window's width at each redraw, to and fro: each reads its annotations back.
-    const std::uint64_t u64Min = g.GetWindowMin().AsNative(), u64Width = g.GetWindowWidth().AsNative();
+    const std::uint64_t u64Min = g.Geometry().ttWindowMin.AsNative(), u64Width = g.Geometry().ttWindowWidth.AsNative();
     bool bAside = false;
     for (auto _ : state) {
       bAside = !bAside;
@@ -313,9 +313,9 @@ void BM_RedrawDecoderBand(benchmark::State& state)
       g.Redraw();
     }
   }
-  state.counters["columns"] = g.GetMaxX() + 1;
-  state.counters["band_bytes"] = static_cast<double>(g.GetBands().GetBytes());
-  state.counters["annotations"] = static_cast<double>(g.GetBands().GetCount(0));
+  state.counters["columns"] = g.Geometry().nMaxX + 1;
+  state.counters["band_bytes"] = static_cast<double>(g.m_bandCommands.GetBands().GetBytes());
+  state.counters["annotations"] = static_cast<double>(g.m_bandCommands.GetBands().GetCount(0));
 }
 BENCHMARK(BM_RedrawDecoderBand)
     ->ArgNames({"samples", "window", "fullhd", "pan"})
@@ -341,19 +341,19 @@ void BM_RulerStepAtEnd(benchmark::State& state)
   ZoomTo(g, state.range(1), 2);
   g.Redraw();
   g.Execute(CMD_RULER);
-  CRuler* pRuler = g.GetRuler();
-  pRuler->MoveTo(static_cast<short>(g.GetMaxX() - 40));
+  CRuler* pRuler = g.Geometry().pRuler;
+  pRuler->MoveTo(static_cast<short>(g.Geometry().nMaxX - 40));
   g.m_measuring.SetMarker(0);
-  g.GetRuler()->MoveTo(static_cast<short>(g.GetMaxX() - 1));
+  g.Geometry().pRuler->MoveTo(static_cast<short>(g.Geometry().nMaxX - 1));
   g.m_measuring.SetMarker(1);
   g.m_measuring.ChooseLine(1);
   bool bRight = true;
   for (auto _ : state) {
-    g.GetRuler()->HandleKey(bRight ? KEY_RIGHT : KEY_LEFT);
+    g.Geometry().pRuler->HandleKey(bRight ? KEY_RIGHT : KEY_LEFT);
     bRight = !bRight;
   }
   g.m_measuring.SetMarker(1);
-  g.GetRuler()->MoveTo(static_cast<short>(g.GetMaxX() - 40));
+  g.Geometry().pRuler->MoveTo(static_cast<short>(g.Geometry().nMaxX - 40));
   g.m_measuring.SetMarker(0);
   g.m_measuring.ChooseLine(-1);
   g.Execute(CMD_RULER_ESC);
@@ -373,7 +373,7 @@ void BM_TabAtEnd(benchmark::State& state)
   ZoomTo(g, 600, 2);
   g.Redraw();
   g.Execute(CMD_RULER);
-  g.GetRuler()->MoveTo(static_cast<short>((g.GetNamesWidth() + g.GetMaxX()) / 2));
+  g.Geometry().pRuler->MoveTo(static_cast<short>((g.Geometry().nNamesWidth + g.Geometry().nMaxX) / 2));
   g.m_measuring.ChooseLine(1);
   bool bNext = true;
   for (auto _ : state) {
@@ -390,7 +390,7 @@ BENCHMARK(BM_TabAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(be
 void BM_EdgeSearchAtEnd(benchmark::State& state)
 {
   CGraph& g = GraphOf(state.range(0));
-  const CTraceSummary& ts = g.GetSummary();
+  const CTraceSummary& ts = g.m_columnPainter.GetSummary();
   const std::size_t nAt = ts.GetCount() - 3;
   for (auto _ : state) {
     for (int b = 0; b < 16; ++b) {
@@ -402,8 +402,8 @@ void BM_EdgeSearchAtEnd(benchmark::State& state)
 }
 BENCHMARK(BM_EdgeSearchAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
-// The view's file of a full view (16 names, 4 markers, two decoders, a bus)
-// read: the goal is well under 1 ms.
+// The view's file of a full view (16 names, 4 markers, two decoders, a bus,
+// 16 lines ordered and the dump's selection) read: the goal is well under 1 ms.
 void BM_ViewFileRead(benchmark::State& state)
 {
   VIEW_STATE vs;
@@ -422,6 +422,11 @@ void BM_ViewFileRead(benchmark::State& state)
   }
   vs.astrDecoders = {"uart:rx=TXD:baudrate=9600", "spi:clk=0:mosi=1:miso=2:cs=3:mode=0"};
   vs.astrBuses = {"DATA=0,1,2,3,4,5,6,7"};
+  // Sixteen lines in an order of their own, of a dump's sixteen picks.
+  for (short b = LINE_COUNT; b-- > 0;) {
+    vs.anLines.push_back(b);
+    vs.strSelect += (vs.strSelect.empty() ? "" : ",") + std::string("top.core.bus[") + std::to_string(b) + "]";
+  }
   const std::string strText = ViewText(vs);
   for (auto _ : state) {
     std::vector<std::string> astrNotes;

@@ -61,3 +61,55 @@ CChangeList::CChangeList(const CCaptureFile& cf, WORD wWatched) : m_w64Frequency
     if (bCount) m_aChanges.reserve(nKept);
   }
 }
+
+CChangeList CChangeList::Streamed(const CCaptureFile& cf, WORD wWatched)
+{
+  CChangeList changes;
+  changes.m_w64Frequency = cf.getFrequency();
+  changes.m_pcfSource = &cf;
+  changes.m_wWatched = wWatched;
+  const std::int64_t nSamples = cf.getNoOfInfoLines();
+  WORD wKept = 0;
+  for (std::int64_t i = 0; i < nSamples; ++i) {
+    const WORD wLines = CCaptureFile::getLines(cf.getSample(i));
+    if (i != 0 && i != nSamples - 1 && ((wLines ^ wKept) & wWatched) == 0) continue;
+    wKept = wLines;
+    ++changes.m_nStreamCount;
+  }
+  if (nSamples > 0) {
+    const std::uint64_t w64First = CCaptureFile::getTime(cf.getSample(0)).AsNative();
+    changes.m_w64StreamEnd = (CCaptureFile::getTime(cf.getSample(nSamples - 1)).AsNative() - w64First) & WORD48::MASK;
+  }
+  changes.ReadChunk(0, STREAM_PREFIX, changes.m_aChanges);
+  return changes;
+}
+
+void CChangeList::ReadChunk(std::size_t nFrom, std::size_t nMost, std::vector<CHANGE>& aChunk) const
+{
+  aChunk.clear();
+  if (!IsStreamed()) {
+    if (nFrom < m_aChanges.size())
+      aChunk.assign(m_aChanges.begin() + static_cast<std::ptrdiff_t>(nFrom),
+                    m_aChanges.begin() + static_cast<std::ptrdiff_t>(std::min(m_aChanges.size(), nFrom + nMost)));
+    return;
+  }
+  const CCaptureFile& cf = *m_pcfSource;
+  const std::int64_t nSamples = cf.getNoOfInfoLines();
+  if (nSamples == 0) return;
+  if (nFrom < m_nNextChange) {
+    m_nNextSample = 0;
+    m_nNextChange = 0;
+    m_wKept = 0;
+  }
+  const std::uint64_t w64First = CCaptureFile::getTime(cf.getSample(0)).AsNative();
+  aChunk.reserve(std::min(nMost, m_nStreamCount - std::min(m_nStreamCount, nFrom)));
+  for (; m_nNextSample < nSamples && aChunk.size() < nMost; ++m_nNextSample) {
+    const std::int64_t i = m_nNextSample;
+    const SAMPLE& s = cf.getSample(i);
+    const WORD wLines = CCaptureFile::getLines(s);
+    if (i != 0 && i != nSamples - 1 && ((wLines ^ m_wKept) & m_wWatched) == 0) continue;
+    m_wKept = wLines;
+    if (m_nNextChange++ < nFrom) continue;
+    aChunk.push_back({(CCaptureFile::getTime(s).AsNative() - w64First) & WORD48::MASK, wLines});
+  }
+}

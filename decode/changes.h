@@ -42,13 +42,28 @@ class CChangeList {
   // memory where other lines change more often. The other lines' levels in
   // them are those of the samples kept.
   CChangeList(const CCaptureFile& cf, WORD wWatched);
+  // The same changes, read from cf as they are fed (ReadChunk), never all
+  // held: data() and size() give only the first STREAM_PREFIX of them (what
+  // a rate's search looks at), Count() all of them. cf must stay unchanged
+  // while the list is read.
+  static CChangeList Streamed(const CCaptureFile& cf, WORD wWatched);
+  static constexpr std::size_t STREAM_PREFIX = std::size_t{1} << 16;
+  bool IsStreamed() const { return m_pcfSource != nullptr; }
+  std::size_t Count() const { return IsStreamed() ? m_nStreamCount : m_aChanges.size(); }
+  // Up to nMost changes from number nFrom on into aChunk (emptied first): a
+  // streamed list reads them from its capture, fastest in order.
+  void ReadChunk(std::size_t nFrom, std::size_t nMost, std::vector<CHANGE>& aChunk) const;
 
   const CHANGE* data() const { return m_aChanges.data(); }
   std::size_t size() const { return m_aChanges.size(); }
   bool empty() const { return m_aChanges.empty(); }
   const CHANGE& operator[](std::size_t i) const { return m_aChanges[i]; }
   // Tick of the last sample: the levels last until then.
-  std::uint64_t EndTick() const { return m_aChanges.empty() ? 0 : m_aChanges.back().Tick(); }
+  std::uint64_t EndTick() const
+  {
+    if (IsStreamed()) return m_w64StreamEnd;
+    return m_aChanges.empty() ? 0 : m_aChanges.back().Tick();
+  }
 
   // As the constructor, giving the capture's samples' memory back behind the
   // conversion (they must not be read afterwards): the list in their place,
@@ -57,4 +72,14 @@ class CChangeList {
 
   std::vector<CHANGE> m_aChanges;  // in time order; set by the constructor or by tests and benchmarks
   std::uint64_t m_w64Frequency = 0; // counter ticks per second, never 0 once filled
+
+ private:
+  // Streamed: where ReadChunk reads, set by Streamed.
+  const CCaptureFile* m_pcfSource = nullptr;
+  WORD m_wWatched = 0;
+  std::size_t m_nStreamCount = 0;      // changes in all
+  std::uint64_t m_w64StreamEnd = 0;    // the last one's tick
+  mutable std::int64_t m_nNextSample = 0;  // the sample after the last change read
+  mutable std::size_t m_nNextChange = 0;   // its number
+  mutable WORD m_wKept = 0;                // the levels of the last change read
 };

@@ -101,6 +101,9 @@ struct DECODER_DESCRIPTOR {
   PFN_ANNOTATION_TEXT pfnText;                // null: the text is kept beside (DECODE_RUN::astrTexts)
   PFN_DECODER_RUN pfnRun;
   PFN_DECODER_CHECK pfnCheck = nullptr;       // null: any mix of its options goes
+  // Its run reads the changes only through FeedInChunks (and the first
+  // CChangeList::STREAM_PREFIX of them), so they may be streamed.
+  bool bStreams = false;
 };
 
 // A number as the command line reads them (strtol, base 0: 0x hexadecimal, a
@@ -125,6 +128,19 @@ template <class TDecoder>
 bool FeedInChunks(TDecoder& decoder, DECODE_RUN& run)
 {
   const CChangeList& changes = run.changes;
+  if (changes.IsStreamed()) {
+    std::vector<CHANGE> aChunk;
+    for (std::size_t i = 0; i < changes.Count(); i += aChunk.size()) {
+      if (run.pbCancel != nullptr && run.pbCancel->load(std::memory_order_relaxed)) return false;
+      changes.ReadChunk(i, DECODE_CHUNK_CHANGES, aChunk);
+      if (aChunk.empty()) break;
+      decoder.Feed(aChunk.data(), aChunk.size());
+      DrainRun(run);
+      if (run.pnPerMille != nullptr)
+        run.pnPerMille->store(static_cast<int>((i + aChunk.size()) * 1000 / changes.Count()), std::memory_order_relaxed);
+    }
+    return true;
+  }
   for (std::size_t i = 0; i < changes.size(); i += DECODE_CHUNK_CHANGES) {
     if (run.pbCancel != nullptr && run.pbCancel->load(std::memory_order_relaxed)) return false;
     const std::size_t nCount = changes.size() - i < DECODE_CHUNK_CHANGES ? changes.size() - i : DECODE_CHUNK_CHANGES;

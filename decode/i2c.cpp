@@ -53,7 +53,7 @@ bool RunI2c(const CDecoderRequest& request, DECODE_RUN& run)
 
 }  // namespace
 
-const DECODER_DESCRIPTOR g_descI2c = {"i2c", s_aLines, s_aOptions, s_aClasses, I2cText, RunI2c};
+const DECODER_DESCRIPTOR g_descI2c = {"i2c", s_aLines, s_aOptions, s_aClasses, I2cText, RunI2c, nullptr, true};
 
 CI2cDecoder::CI2cDecoder(const I2C_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
 {

@@ -10,7 +10,9 @@ bool CDecodeRun::Run(const CCaptureFile& cf, CLoadProgress& lpProgress)
   WORD wWatched = 0;
   for (const DECODER_LINE& line : m_request.m_aLines)
     if (line.nBit >= 0) wWatched = static_cast<WORD>(wWatched | 1u << line.nBit);
-  const CChangeList changes = wWatched == 0 ? CChangeList(cf) : CChangeList(cf, wWatched);
+  const CChangeList changes = wWatched == 0                      ? CChangeList(cf)
+                              : m_request.m_pDescriptor->bStreams ? CChangeList::Streamed(cf, wWatched)
+                                                                  : CChangeList(cf, wWatched);
   m_request.m_pnPerMille = &nPerMille;
   m_request.m_pbCancel = &lpProgress.StopAsked();
   m_request.m_pfnTell = TakePlan;

@@ -71,7 +71,7 @@ DWORD Reversed(DWORD dwValue, int nBits)
 
 }  // namespace
 
-const DECODER_DESCRIPTOR g_descSpi = {"spi", s_aLines, s_aOptions, s_aClasses, SpiText, RunSpi, CheckSpi};
+const DECODER_DESCRIPTOR g_descSpi = {"spi", s_aLines, s_aOptions, s_aClasses, SpiText, RunSpi, CheckSpi, true};
 
 CSpiDecoder::CSpiDecoder(const SPI_SETTINGS& settings, ANNOTATIONS& aOut) : m_settings(settings), m_aOut(aOut)
 {

@@ -23,6 +23,7 @@ constexpr int STABLE_COUNT = 3;
 constexpr double STABLE_SPREAD = 1.5;
 // Intervals looked at, from the first change on.
 constexpr std::size_t INTERVALS_WANTED = 8192;
+static_assert(INTERVALS_WANTED + 2 <= CChangeList::STREAM_PREFIX, "a streamed list holds the intervals the rate is found from");
 
 const OPTION_WORD s_aAuto[] = {{"auto", 0}};
 // sigrok's words for mark and space besides ours.
@@ -143,7 +144,7 @@ bool RunUart(const CDecoderRequest& request, DECODE_RUN& run)
 
 }  // namespace
 
-const DECODER_DESCRIPTOR g_descUart = {"uart", s_aLines, s_aOptions, s_aClasses, UartText, RunUart};
+const DECODER_DESCRIPTOR g_descUart = {"uart", s_aLines, s_aOptions, s_aClasses, UartText, RunUart, nullptr, true};
 
 double ShortestStableInterval(const CChangeList& changes, WORD wMask)
 {

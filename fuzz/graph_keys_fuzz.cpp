@@ -1,5 +1,6 @@
 // The graph driven by fuzzed keys: the first byte picks a capture (the demo
-// signals as recorded, or a short one), every further byte is one key of
+// signals as recorded, a short one, or a small dump whose View, Lines lists
+// scopes, a vector and two variables of one name), every further byte is one key of
 // those a user can press (characters, Enter, Esc, the function and cursor
 // keys, Alt with the menu letters and the line digits), so that the menus,
 // the prompts and their line editor, the ruler and the zoom run in any order.
@@ -29,7 +30,7 @@ constexpr int CLOSING_ESCS = 64;  // after the fuzzed keys: more than any nestin
 constexpr std::size_t KEYS_MAX = 4000;
 
 fs::path g_pathDir;  // the private directory, the working directory meanwhile
-const char* const CAPTURE_NAMES[] = {"DEMO.DAT", "SHORT.DAT"};
+const char* const CAPTURE_NAMES[] = {"DEMO.DAT", "SHORT.DAT", "SMALL.VCD"};
 
 // The keys a byte stands for: every character but '/' (a typed name stays in
 // the private directory) and the keys the program has a meaning for.
@@ -56,12 +57,12 @@ void CheckGraph(const CGraph& graph)
 {
   FUZZ_REQUIRE(graph.GetHistory().GetCount() >= 0 && graph.GetHistory().GetCount() <= ZOOM_DEPTH,
                "the zoom history holds at most its depth");
-  FUZZ_REQUIRE(graph.GetZoomEnd() == nullptr || graph.GetZoomStart() != nullptr,
+  FUZZ_REQUIRE(graph.Geometry().pZoomEnd == nullptr || graph.Geometry().pZoomStart != nullptr,
                "a zoom's second edge comes with its first");
-  FUZZ_REQUIRE(graph.GetRuler() == nullptr || graph.GetZoomStart() == nullptr, "the ruler and a zoom are not both open");
+  FUZZ_REQUIRE(graph.Geometry().pRuler == nullptr || graph.Geometry().pZoomStart == nullptr, "the ruler and a zoom are not both open");
   const CCaptureFile* pcf = graph.GetCapture();
   if (pcf == nullptr) return;
-  FUZZ_REQUIRE(graph.GetWindowMin() < graph.GetWindowMax(), "the window has a width");
+  FUZZ_REQUIRE(graph.Geometry().ttWindowMin < graph.Geometry().ttWindowMax, "the window has a width");
   for (int j = 0; j < pcf->getNoOfLines(); ++j)
     FUZZ_REQUIRE(std::strlen(pcf->getLineName(j)) <= MAX_NAME_LEN, "names fit their field");
 }
@@ -88,7 +89,8 @@ void EmptyPrivateDirectory()
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(g_pathDir, ec)) {
     const std::string strName = e.path().filename().string();
-    if (strName != CAPTURE_NAMES[0] && strName != CAPTURE_NAMES[1]) fs::remove_all(e.path(), ec);
+    if (strName != CAPTURE_NAMES[0] && strName != CAPTURE_NAMES[1] && strName != CAPTURE_NAMES[2])
+      fs::remove_all(e.path(), ec);
   }
 }
 
@@ -121,6 +123,14 @@ extern "C" int LLVMFuzzerInitialize(int* /*pnArgs*/, char*** /*pppszArgs*/)
   pcfShort->record();
   FUZZ_REQUIRE(pcfShort->save(CAPTURE_NAMES[1]), "the short capture can be written");
   SimPc().Reset();
+  FILE* pDump = std::fopen(CAPTURE_NAMES[2], "wb");
+  FUZZ_REQUIRE(pDump != nullptr, "the dump can be written");
+  std::fputs("$scope module top $end\n$var wire 1 ! clk $end\n$scope module cpu $end\n$var wire 1 \" rst $end\n"
+             "$var wire 4 # data [3:0] $end\n$var wire 1 % rst $end\n$upscope $end\n$scope module io $end\n"
+             "$var wire 1 $ rst $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+             "#0\n0!\n0\"\nb0000 #\n0$\n0%\n#10\n1!\n1\"\nb1010 #\n1$\n1%\n#20\n0!\nb0101 #\n",
+             pDump);
+  FUZZ_REQUIRE(std::fclose(pDump) == 0, "the dump can be written");
   return 0;
 }
 
@@ -131,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   PcInstallSimulator();
   CGraph graph;
   graph.PrepareMenu();
-  FUZZ_REQUIRE(graph.OpenFile(CAPTURE_NAMES[pbData[0] % 2]), "the capture opens");
+  // Odd bytes of the form 4k+3 the dump, the others the two captures as before.
+  FUZZ_REQUIRE(graph.OpenFile(CAPTURE_NAMES[pbData[0] % 4 == 3 ? 2 : pbData[0] % 2]), "the capture opens");
   graph.Redraw();
   std::vector<WORD> awKeys;
   for (std::size_t i = 1; i < nBytes; ++i) awKeys.push_back(g_awAlphabet[pbData[i] % g_awAlphabet.size()]);

@@ -10,6 +10,7 @@
 
 class CCaptureFile;
 class CGraph;
+class CDecoderBands;
 
 class CBandCommands {
  public:
@@ -38,6 +39,9 @@ class CBandCommands {
   bool AwaitDecodingOrKey();
   // The decoder prompt's example, with the capture's first lines.
   static std::string DecoderExample(const CCaptureFile& cf);
+
+  // The decoder bands, decoded and decoding.
+  const CDecoderBands& GetBands() const;
 
  private:
   // Starts decoding the attached capture with the parsed request (its lines

@@ -258,10 +258,10 @@ bool CGraph::Execute(short nCommand)
       if (m_confirm.ConfirmDiscard()) Collect();
       break;
     case CMD_PICTURE:
-      SavePicture();
+      m_picture.SavePicture();
       break;
     case CMD_KEYS:
-      ShowKeys();
+      m_keys.ShowKeys();
       break;
     case CMD_EXIT:
       return m_confirm.ConfirmDiscard();
@@ -317,7 +317,7 @@ bool CGraph::Execute(short nCommand)
       break;
     case CMD_NAMES:
       if (m_pcfFile == nullptr) break;
-      m_nNamesWidth = m_nNamesWidth == 0 ? NamesWidthFor() : static_cast<short>(0);
+      m_nNamesWidth = m_nNamesWidth == 0 ? m_bandLayout.NamesWidthFor() : static_cast<short>(0);
       Redraw();
       break;
     case CMD_ZOOM_OUT:
@@ -326,7 +326,7 @@ bool CGraph::Execute(short nCommand)
       Redraw();
       break;
     case CMD_TIME_AXIS:
-      SetTimeAxis(!IsTimeAxisShown());
+      m_bandLayout.SetTimeAxis(!m_bandLayout.IsTimeAxisShown());
       Redraw();
       break;
     case CMD_DECODE:
@@ -374,7 +374,7 @@ void CGraph::FitScreen()
   m_nMaxY = static_cast<short>(getmaxy());
   setfillstyle(EMPTY_FILL, WHITE);
   bar(0, 0, m_nMaxX, m_nMaxY);
-  if (m_pcfFile != nullptr) FitBands();
+  if (m_pcfFile != nullptr) m_bandLayout.FitBands();
   PrepareMenu();
   Redraw();
   // A first line that wrapped wraps again, or no longer needs to.

@@ -135,7 +135,7 @@ bool CBandCommands::StartDecoder(CDecoderRequest request)
   // The work goes to a thread; the band takes its room at once, so that the
   // lines stay where they are when its frames come.
   m_graph.m_bands.Start(*m_graph.m_pcfFile, request);
-  m_graph.UpdateBottomMargin();
+  m_graph.m_bandLayout.UpdateBottomMargin();
   return true;
 }
 
@@ -161,8 +161,8 @@ bool CBandCommands::TakeDecoded()
   if (m_graph.m_bands.GetDecodingCount() == 0) m_graph.m_bands.SetStartFailures("");
   if (!bAdded) m_graph.m_strFailure = strResult;
   // A shown names column makes room for the new band's label.
-  if (bAdded && m_graph.m_nNamesWidth != 0) m_graph.m_nNamesWidth = m_graph.NamesWidthFor();
-  m_graph.UpdateBottomMargin();
+  if (bAdded && m_graph.m_nNamesWidth != 0) m_graph.m_nNamesWidth = m_graph.m_bandLayout.NamesWidthFor();
+  m_graph.m_bandLayout.UpdateBottomMargin();
   const std::string strLine1 = strStartFailures.empty() ? strResult : strStartFailures;
   m_graph.ShowMessage(strLine1.c_str(),
               strStartFailures.empty() ? nullptr : strResult.c_str());
@@ -197,3 +197,4 @@ bool CBandCommands::AwaitDecodingOrKey()
   return bTaken;
 }
 
+const CDecoderBands& CBandCommands::GetBands() const { return m_graph.m_bands; }

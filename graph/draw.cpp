@@ -17,7 +17,7 @@ void CGraph::Redraw()
   setcolor(WHITE);
   line(0, m_nMenuHeight, m_nMaxX, m_nMenuHeight);
   line(0, m_nMaxY - m_nMessageHeight, m_nMaxX, m_nMaxY - m_nMessageHeight);
-  if (m_bTimeAxis) m_timeAxisPainter.DrawTimeAxis();
+  if (m_bandLayout.IsTimeAxisShown()) m_timeAxisPainter.DrawTimeAxis();
   if (m_pcfFile == nullptr) return;
   DrawTraces();
   if (m_pcfFile->hasUnknown()) m_unknownPainter.DrawUnknownLevels();

@@ -49,3 +49,4 @@ void CColumnPainter::DrawTraceColumns(std::size_t nFirst, std::size_t nEnd)
   setfillstyle(EMPTY_FILL, WHITE);
 }
 
+const CTraceSummary& CColumnPainter::GetSummary() const { return m_graph.m_tsSummary; }

@@ -7,6 +7,7 @@
 #include "view/tracecolumns.h"
 
 class CGraph;
+class CTraceSummary;
 
 class CColumnPainter {
  public:
@@ -22,6 +23,9 @@ class CColumnPainter {
   // sample by sample otherwise. Both draw the same pixels.
   void SetColumnDrawingFrom(std::size_t nSamples) { m_nColumnDrawingFrom = nSamples; }
   std::size_t GetColumnDrawingFrom() const { return m_nColumnDrawingFrom; }
+
+  // The summary of the attached capture that the columns are drawn from.
+  const CTraceSummary& GetSummary() const;
 
  private:
   CGraph& m_graph;

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "capture/workerjob.h"
+#include "graph/bandlayout.h"
+#include "graph/picture.h"
+#include "graph/help.h"
+#include "graph/readout.h"
 #include "graph/timeaxis.h"
 #include "graph/drawmarks.h"
 #include "graph/drawcolumns.h"
@@ -174,10 +178,38 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record = RECO
                    const DUMP_SELECTION& selection = DUMP_SELECTION(),
                    const std::vector<CDecoderRequest>& aDecoderRequests = std::vector<CDecoderRequest>());
 
+// The graph's layout, time window and rulers as they stand, read at once
+// (CGraph::Geometry): what the painters, the tests and the benchmark read.
+struct GRAPH_GEOMETRY {
+  short   nMaxX;           // right-most column
+  short   nMaxY;           // bottom row
+  short   nMenuHeight;     // menu bar height, pixels
+  short   nBottomMargin;   // pixels kept free below the trace area
+  short   nMessageHeight;  // pixels from the first message line to the bottom row
+  short   nLineHeight;     // pixels of one message line
+  short   nTracePitch;     // band height per shown line, pixels
+  short   nHighOffset;     // band top to the high level, pixels
+  short   nLowOffset;      // band top to the low level, pixels
+  short   nNamesWidth;     // names column width, pixels; 0 while hidden
+  WORD48  ttOrigin;        // time stamp of the capture's first sample, ticks
+  WORD48  ttWindowMin;     // time at column nNamesWidth, ticks
+  WORD48  ttWindowMax;     // time at column nMaxX, ticks
+  WORD48  ttWindowWidth;   // ttWindowMax - ttWindowMin, ticks
+  WORD64  w64FirstEdge;    // first zoom edge, microseconds since ttOrigin
+  short   nRulerMode;      // readout format of the last readout
+  CRuler* pRuler;          // the measuring ruler while shown, else null
+  CRuler* pZoomStart;      // the first zoom edge while shown, else null
+  CRuler* pZoomEnd;        // the second zoom edge while shown, else null
+};
+
 class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
   friend class CBandPainter;
+  friend class CBandLayout;
+  friend class CPictureCommand;
+  friend class CKeysScreen;
+  friend class CReadoutText;
   friend class CTimeAxisPainter;
   friend class CMarkPainter;
   friend class CColumnPainter;
@@ -204,14 +236,6 @@ class CGraph {
   void Detach();
   bool Attach(CCaptureFile* pcfFile);
   void Layout();
-  // The time axis below the bands, shown while switched on; the bands make room.
-  void SetTimeAxis(bool bShown);
-  // Shows the lines anBit[0..nLines-1] (1..16 changing ones, each once) in
-  // this order and lays the bands out for them; the caller redraws.
-  void ShowLines(const short* anBit, int nLines);
-  // The same for the lines anBit when they are another order than the
-  // shown one; none: nothing changes.
-  void ShowLinesInOrder(const std::vector<short>& anBit);
 
   // --- Command loop (commands.cpp)
   bool RunCommands();
@@ -245,8 +269,6 @@ class CGraph {
   // them; the defaults until then.
   void UseRecordSettings(const RECORD_SETTINGS& settings);
   void UseSelection(const DUMP_SELECTION& selection);
-  // The selection the shown file was read with and a reload reads it with.
-  const DUMP_SELECTION& ShownSelection() const;
 
   // --- Time window (window.cpp; its mappings below)
   bool ZoomIn(short x1, short x2);
@@ -265,16 +287,8 @@ class CGraph {
   void ShowMessageLine2(const char* pszText);
 
   // --- Pictures (picture.cpp)
-  // Writes the screen as shown to the first free sigtrace-N.png and says so,
-  // or why not, on the first message line; nothing else changes.
-  void SavePicture();
 
   // --- The keys (help.cpp)
-  // Shows every key on one screen until any key is pressed; the screen
-  // then is as it was.
-  void ShowKeys();
-  // The keys' screen itself, over the whole screen.
-  void DrawKeys();
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -288,25 +302,6 @@ class CGraph {
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
-  // The band pitch and level offsets for the capture's lines in the trace area.
-  void FitBands();
-  // The bottom margin for the message lines, the time axis and the decoder
-  // bands; the bands fitted anew to what is left.
-  void UpdateBottomMargin();
-  // AppendTime at the end of g_szRulerText, within its room.
-  void AppendReadoutTime(WORD64 w64Time, short nMode);
-  // The same for a span of ttSpan ticks that is w64Micros long: in the
-  // nanosecond format exact from the ticks, else as AppendReadoutTime.
-  void AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode);
-  // The time of column x as the readouts show it: since the first sample,
-  // or from the zero while one is set.
-  void AppendReadoutAt(short x, short nMode);
-  // The same for the time ttAt (the measuring ruler's, RulerTimeAt).
-  void AppendReadoutOf(WORD48 ttAt, short nMode);
-  // What the measuring ruler at column x shows besides its time: the markers
-  // and the current line's cycle on the second message line, the levels
-  // beside the names.
-  void ShowMeasurements(short x);
 
  public:
   // --- What is shown, read only; last before the fields, which a reading
@@ -320,44 +315,13 @@ class CGraph {
   // The window's times over the trace area's columns.
   CColumnMap Columns() const;
   // For the painters, the tests and the benchmark.
-  bool IsTimeAxisShown() const;
+  GRAPH_GEOMETRY Geometry() const;
   // The message of the last file command that failed; empty after a success.
   const std::string& GetFailure() const;
   CCaptureFile* GetCapture() const;
-  short GetMaxX() const;
-  short GetMaxY() const;
-  short GetMenuHeight() const;
-  short GetBottomMargin() const;
-  short GetMessageHeight() const;
-  short GetLineHeight() const;
-  short GetTracePitch() const;
-  short GetHighOffset() const;
-  short GetLowOffset() const;
-  short GetNamesWidth() const;
-  WORD48 GetOrigin() const;
-  WORD48 GetWindowMin() const;
-  WORD48 GetWindowMax() const;
-  WORD48 GetWindowWidth() const;
-  WORD64 GetFirstEdge() const;
-  short GetRulerMode() const;
-  CRuler* GetRuler() const;
-  CRuler* GetZoomStart() const;
-  CRuler* GetZoomEnd() const;
   const CZoomStack& GetHistory() const;
-  const CTraceSummary& GetSummary() const;
-  const CMarkers& GetMarkers() const;
-  const CCurrentLine& GetCurrentLine() const;
-  const CDecoderBands& GetBands() const;
-  const CTimeZero& GetZero() const;
 
  private:
-  // Tab in a file-name prompt: the text before the cursor completed as a
-  // file name in the working copy pszWork (nLen characters, the cursor at
-  // nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
-  // (bTabAgain) the choices on the second message line. True when the next
-  // Tab is the second.
-  bool CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain);
-  short NamesWidthFor() const;
 
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
@@ -395,7 +359,6 @@ class CGraph {
   CUnknownSummary m_usUnknown;     // of the attached capture's unknown levels, if it has any; built by Attach
   CMarkers m_markers;              // set at the measuring ruler; SetMarker, cleared by Attach
   CCurrentLine m_currentLine;      // ChooseLine, ChooseLineOfBand, cleared by Attach
-  bool m_bTimeAxis = false;        // the time axis is shown; SetTimeAxis
   CDecoderBands m_bands;           // the decoder bands, decoded and decoding; cleared by Attach
   CMouseDrag m_drag;               // a left press in the traces; MouseCommand
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
@@ -418,40 +381,19 @@ class CGraph {
   CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
   CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
   CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
+  CReadoutText m_readout{*this}; // the graph whose rulers read out.
+  CKeysScreen m_keys{*this}; // the graph whose screen the keys cover for a while.
+  CPictureCommand m_picture{*this}; // the graph whose screen is written.
+  CBandLayout m_bandLayout{*this}; // the graph whose bands are laid out.
 };
 
 // The short accessors, last: nothing follows their bodies.
-inline bool CGraph::IsTimeAxisShown() const { return m_bTimeAxis; }
 inline const std::string& CGraph::GetFailure() const { return m_strFailure; }
 inline void CGraph::UseRecordSettings(const RECORD_SETTINGS& settings) { m_pRecordSettings = &settings; }
 inline void CGraph::UseSelection(const DUMP_SELECTION& selection) { m_pSelection = &selection; }
-inline const DUMP_SELECTION& CGraph::ShownSelection() const
-{
-  return m_chosenSelection.strTerms.empty() ? *m_pSelection : m_chosenSelection;
-}
 inline CCaptureFile* CGraph::GetCapture() const { return m_pcfFile; }
-inline short CGraph::GetMaxX() const { return m_nMaxX; }
-inline short CGraph::GetMaxY() const { return m_nMaxY; }
-inline short CGraph::GetMenuHeight() const { return m_nMenuHeight; }
-inline short CGraph::GetBottomMargin() const { return m_nBottomMargin; }
-inline short CGraph::GetMessageHeight() const { return m_nMessageHeight; }
-inline short CGraph::GetLineHeight() const { return m_nLineHeight; }
-inline short CGraph::GetTracePitch() const { return m_nTracePitch; }
-inline short CGraph::GetHighOffset() const { return m_nHighOffset; }
-inline short CGraph::GetLowOffset() const { return m_nLowOffset; }
-inline short CGraph::GetNamesWidth() const { return m_nNamesWidth; }
-inline WORD48 CGraph::GetOrigin() const { return m_ttOrigin; }
-inline WORD48 CGraph::GetWindowMin() const { return ttWindowMin; }
-inline WORD48 CGraph::GetWindowMax() const { return ttWindowMax; }
-inline WORD48 CGraph::GetWindowWidth() const { return m_ttWindowWidth; }
-inline WORD64 CGraph::GetFirstEdge() const { return m_w64FirstEdge; }
-inline short CGraph::GetRulerMode() const { return m_nRulerMode; }
-inline CRuler* CGraph::GetRuler() const { return m_pRuler; }
-inline CRuler* CGraph::GetZoomStart() const { return m_pZoomStart; }
-inline CRuler* CGraph::GetZoomEnd() const { return m_pZoomEnd; }
+inline GRAPH_GEOMETRY CGraph::Geometry() const
+{
+  return {m_nMaxX, m_nMaxY, m_nMenuHeight, m_nBottomMargin, m_nMessageHeight, m_nLineHeight, m_nTracePitch, m_nHighOffset, m_nLowOffset, m_nNamesWidth, m_ttOrigin, ttWindowMin, ttWindowMax, m_ttWindowWidth, m_w64FirstEdge, m_nRulerMode, m_pRuler, m_pZoomStart, m_pZoomEnd};
+}
 inline const CZoomStack& CGraph::GetHistory() const { return m_zsHistory; }
-inline const CTraceSummary& CGraph::GetSummary() const { return m_tsSummary; }
-inline const CMarkers& CGraph::GetMarkers() const { return m_markers; }
-inline const CCurrentLine& CGraph::GetCurrentLine() const { return m_currentLine; }
-inline const CDecoderBands& CGraph::GetBands() const { return m_bands; }
-inline const CTimeZero& CGraph::GetZero() const { return m_zero; }

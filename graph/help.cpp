@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "gfx/graphics.h"
 #include "graph/graph.h"
+#include "graph/help.h"
 #include "platform/sysassert.h"
 
 namespace {
@@ -53,22 +54,22 @@ constexpr int HELP_ROW = 14;      // pixels from one line to the next
 
 }  // namespace
 
-void CGraph::ShowKeys()
+void CKeysScreen::ShowKeys()
 {
   // The screen under it, menu, rulers and messages included, comes back as it was.
-  void* pSaved = std::malloc(imagesize(0, 0, m_nMaxX, m_nMaxY));
+  void* pSaved = std::malloc(imagesize(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY));
   SIG_ASSERT(pSaved, "GRAPHIC");
-  getimage(0, 0, m_nMaxX, m_nMaxY, pSaved);
+  getimage(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY, pSaved);
   DrawKeys();
   GetKey();
   putimage(0, 0, pSaved, COPY_PUT);
   std::free(pSaved);
 }
 
-void CGraph::DrawKeys()
+void CKeysScreen::DrawKeys()
 {
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, 0, m_nMaxX, m_nMaxY);
+  bar(0, 0, m_graph.m_nMaxX, m_graph.m_nMaxY);
   int y = HELP_TOP;
   for (const char* pszLine : s_apszKeysHelp) {
     setcolor(y == HELP_TOP ? GREEN : WHITE);

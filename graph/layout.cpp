@@ -1,6 +1,7 @@
 // The graph object: graphics on and off, the fixed screen layout and the
 // layout of an attached capture, with room for the time axis and the decoder
 // bands below the lines.
+#include "graph/bandlayout.h"
 #include "graph/graph.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   // Decoder bands belong to the capture they decoded.
   if (m_bands.GetDecodedCount() > 0 || m_bands.GetDecodingCount() > 0) {
     m_bands.Clear();
-    UpdateBottomMargin();
+    m_bandLayout.UpdateBottomMargin();
   }
   if (m_pcfFile != nullptr) {
     // Its names are the ones shown and renamed from now on.
@@ -125,23 +126,7 @@ bool CGraph::Attach(CCaptureFile* pcfFile)
   return true;
 }
 
-short CGraph::NamesWidthFor() const
-{
-  // The decoder bands' labels stand in the names column too.
-  std::size_t nLongest = static_cast<std::size_t>(m_pcfFile->getMaxNameLen());
-  for (std::size_t d = 0; d < static_cast<std::size_t>(m_bands.GetDecodedCount()); ++d)
-    nLongest = std::max(nLongest, m_bands.BandLabel(d, *m_pcfFile).size());
-  nLongest = std::min<std::size_t>(nLongest, MAX_NAME_LEN);
-  return static_cast<short>((nLongest + 1) * static_cast<std::size_t>(textwidth("W")));
-}
 
-void CGraph::FitBands()
-{
-  const short nBands = m_pcfFile->getNoOfLines();
-  m_nTracePitch = static_cast<short>((m_nMaxY - m_nMenuHeight - m_nBottomMargin) / nBands);
-  m_nHighOffset = static_cast<short>(m_nTracePitch / 4);
-  m_nLowOffset = static_cast<short>(m_nTracePitch - m_nHighOffset);
-}
 
 void CGraph::Layout()
 {
@@ -150,44 +135,14 @@ void CGraph::Layout()
   SIG_ASSERT(nBands > 0, "GRAPHIC");
   // A window of no width cannot be mapped to columns; such captures are refused earlier.
   SIG_ASSERT(m_pcfFile->getFirstTime() != m_pcfFile->getLastTime(), "GRAPHIC");
-  FitBands();
-  m_nNamesWidth = NamesWidthFor();
+  m_bandLayout.FitBands();
+  m_nNamesWidth = m_bandLayout.NamesWidthFor();
   m_ttOrigin = m_pcfFile->getFirstTime();
   SetWindow(m_pcfFile->getFirstTime(), m_pcfFile->getLastTime());
 }
 
-int TimeAxisHeight() { return textheight("W") + 6; }
 
-void CGraph::ShowLines(const short* anBit, int nLines)
-{
-  m_pcfFile->setShownLines(anBit, nLines);
-  m_currentLine.Clear();
-  FitBands();
-  if (m_nNamesWidth != 0) m_nNamesWidth = NamesWidthFor();
-  for (short nCommand = CMD_LINE_FIRST; nCommand <= CMD_LINE_LAST; ++nCommand)
-    g_menu.SetGreyed(nCommand, nCommand - CMD_LINE_FIRST >= nLines);
-}
 
-void CGraph::ShowLinesInOrder(const std::vector<short>& anBit)
-{
-  if (anBit.empty() || anBit.size() > static_cast<std::size_t>(LINE_COUNT)) return;
-  bool bSame = static_cast<int>(anBit.size()) == m_pcfFile->getNoOfLines();
-  for (int j = 0; bSame && j < m_pcfFile->getNoOfLines(); ++j) bSame = m_pcfFile->getLineMask(j) == (1u << anBit[j]);
-  if (!bSame) ShowLines(anBit.data(), static_cast<int>(anBit.size()));
-}
 
-void CGraph::SetTimeAxis(bool bShown)
-{
-  m_bTimeAxis = bShown;
-  UpdateBottomMargin();
-}
 
-void CGraph::UpdateBottomMargin()
-{
-  // The bands make room for the decoder bands and the axis, in this order,
-  // between them and the message lines.
-  m_nBottomMargin = static_cast<short>(m_nMessageHeight + (m_bTimeAxis ? TimeAxisHeight() : 0) +
-                                       (m_bands.GetDecodedCount() + m_bands.GetDecodingCount()) * DECODER_BAND_HEIGHT);
-  if (m_pcfFile != nullptr) FitBands();
-}
 

@@ -25,6 +25,36 @@ std::string LineKeyName(int nLine)
   return nLine >= 1 && nLine <= 13 ? s_apszKeys[nLine - 1] : "";
 }
 
+// Tab in a file-name prompt of graph: the text before the cursor completed as a
+// file name in the working copy pszWork (nLen characters, the cursor at
+// nPos, at most nMaxLen); with nothing to add a beep, or on a second Tab
+// (bTabAgain) the choices on the second message line. True when the next
+// Tab is the second.
+bool CompleteName(CGraph& graph, char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain)
+{
+  // Typed in code page 437; the file system names files in UTF-8.
+  const std::string strHead(pszWork, static_cast<std::size_t>(nPos));
+  const NAME_COMPLETION completion = CompleteFileName(Utf8FromCp437(strHead.c_str()));
+  const std::string strCompleted = Cp437NameFromUtf8(completion.strCompleted.c_str());
+  const int nAdded = static_cast<int>(strCompleted.size()) - nPos;
+  if (nAdded > 0 && nLen + nAdded <= nMaxLen && strCompleted.compare(0, strHead.size(), strHead) == 0) {
+    std::memmove(pszWork + nPos + nAdded, pszWork + nPos, static_cast<std::size_t>(nLen - nPos) + 1);
+    std::memcpy(pszWork + nPos, strCompleted.c_str() + nPos, static_cast<std::size_t>(nAdded));
+    nPos += nAdded;
+    nLen += nAdded;
+    return completion.astrChoices.size() > 1;
+  }
+  // Nothing to add: a beep, and the choices listed on a second Tab.
+  if (completion.astrChoices.size() > 1 && bTabAgain) {
+    std::vector<std::string> astrShown;
+    for (const std::string& strChoice : completion.astrChoices) astrShown.push_back(Cp437NameFromUtf8(strChoice.c_str()));
+    graph.ShowMessageLine2(ChoicesListing(astrShown, graph.m_messages.MessageCells()).c_str());
+    return true;
+  }
+  Beep();
+  return completion.astrChoices.size() > 1;
+}
+
 }  // namespace
 
 bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen, unsigned nFlags)
@@ -66,7 +96,7 @@ bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen, unsigned 
     }
     if (wKey != KEY_ENTER) bOffered = false;
     if (wKey == KEY_TAB && (nFlags & INPUT_FILE_NAME) != 0) {
-      bTabAgain = CompleteName(szWork, nLen, nPos, nMaxLen, bTabAgain);
+      bTabAgain = CompleteName(*this, szWork, nLen, nPos, nMaxLen, bTabAgain);
       continue;
     }
     bTabAgain = false;
@@ -115,30 +145,6 @@ bool CGraph::LineInput(short x, short y, char* pszText, short nMaxLen, unsigned 
   }
 }
 
-bool CGraph::CompleteName(char* pszWork, int& nLen, int& nPos, short nMaxLen, bool bTabAgain)
-{
-  // Typed in code page 437; the file system names files in UTF-8.
-  const std::string strHead(pszWork, static_cast<std::size_t>(nPos));
-  const NAME_COMPLETION completion = CompleteFileName(Utf8FromCp437(strHead.c_str()));
-  const std::string strCompleted = Cp437NameFromUtf8(completion.strCompleted.c_str());
-  const int nAdded = static_cast<int>(strCompleted.size()) - nPos;
-  if (nAdded > 0 && nLen + nAdded <= nMaxLen && strCompleted.compare(0, strHead.size(), strHead) == 0) {
-    std::memmove(pszWork + nPos + nAdded, pszWork + nPos, static_cast<std::size_t>(nLen - nPos) + 1);
-    std::memcpy(pszWork + nPos, strCompleted.c_str() + nPos, static_cast<std::size_t>(nAdded));
-    nPos += nAdded;
-    nLen += nAdded;
-    return completion.astrChoices.size() > 1;
-  }
-  // Nothing to add: a beep, and the choices listed on a second Tab.
-  if (completion.astrChoices.size() > 1 && bTabAgain) {
-    std::vector<std::string> astrShown;
-    for (const std::string& strChoice : completion.astrChoices) astrShown.push_back(Cp437NameFromUtf8(strChoice.c_str()));
-    ShowMessageLine2(ChoicesListing(astrShown, m_messages.MessageCells()).c_str());
-    return true;
-  }
-  Beep();
-  return completion.astrChoices.size() > 1;
-}
 
 bool CGraph::Prompt(const char* pszPrompt, char* pszText, short nMaxLen, unsigned nFlags, const char* pszHint)
 {
@@ -180,6 +186,6 @@ void CGraph::RenameLine(short nLine)
     if (std::strcmp(szName, m_pcfFile->getLineName(i)) != 0) m_bUnsaved = true;
     m_pcfFile->setLineName(i, szName);
   }
-  m_nNamesWidth = NamesWidthFor();
+  m_nNamesWidth = m_bandLayout.NamesWidthFor();
   Redraw();
 }

@@ -145,7 +145,7 @@ void CLineLists::ChooseLines()
   bool bSame = nShown == m_graph.m_pcfFile->getNoOfLines();
   for (int j = 0; bSame && j < nShown; ++j) bSame = m_graph.m_pcfFile->getLineMask(j) == (1u << anShown[j]);
   if (bSame) return;
-  m_graph.ShowLines(anShown, nShown);
+  m_graph.m_bandLayout.ShowLines(anShown, nShown);
   m_graph.Redraw();
 }
 
@@ -224,7 +224,7 @@ bool CLineLists::ChooseDumpLines()
       }
   // Picked lines that do not change are no lines of the capture.
   if (nLines == 0) return true;
-  m_graph.ShowLines(anBit, nLines);
+  m_graph.m_bandLayout.ShowLines(anBit, nLines);
   m_graph.Redraw();
   return true;
 }

@@ -20,7 +20,8 @@ class CLineLists {
   void DrawLineList(const short* anBit, const bool* abShown, int nRows, int nCursor);
 
  private:
-  // View, Lines on a dump: its variables listed; false when its header cannot be read.
+  // View, Lines on a dump: its picked lines listed above its variables;
+  // false when its header cannot be read.
   bool ChooseDumpLines();
   void DrawDumpList(const CLineChoice& choice, const CDumpListCursor& cursor);
 

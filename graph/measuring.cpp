@@ -113,3 +113,9 @@ void CMeasuring::ToggleZero()
   // The readouts and the time axis count from it now.
   m_graph.m_moves.RedrawKeepingRuler();
 }
+
+const CMarkers& CMeasuring::GetMarkers() const { return m_graph.m_markers; }
+
+const CCurrentLine& CMeasuring::GetCurrentLine() const { return m_graph.m_currentLine; }
+
+const CTimeZero& CMeasuring::GetZero() const { return m_graph.m_zero; }

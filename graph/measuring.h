@@ -5,6 +5,9 @@
 #include "timearith/word48.h"
 
 class CGraph;
+class CCurrentLine;
+class CMarkers;
+class CTimeZero;
 
 class CMeasuring {
  public:
@@ -38,6 +41,11 @@ class CMeasuring {
   // change put it on, while that time lies in its column; else the
   // column's time.
   WORD48 RulerTimeAt(short x) const;
+
+  // The markers set, the current line and the times' zero.
+  const CMarkers& GetMarkers() const;
+  const CCurrentLine& GetCurrentLine() const;
+  const CTimeZero& GetZero() const;
 
  private:
   // The measuring ruler to ttAt, the window moved to centre it when it lies outside.

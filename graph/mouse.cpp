@@ -70,7 +70,7 @@ short CMouseCommands::MouseCommand(const GFX_MOUSE_EVENT& ev)
         // The window's own order, as View, Lines... moves lines; the file keeps its order.
         std::vector<short> anBit;
         for (const LINE_SOURCE& line : ShownLineSources(*m_graph.m_pcfFile)) anBit.push_back(line.nBit);
-        m_graph.ShowLinesInOrder(LineMoved(anBit, static_cast<std::size_t>(nFrom), static_cast<std::size_t>(nTo)));
+        m_graph.m_bandLayout.ShowLinesInOrder(LineMoved(anBit, static_cast<std::size_t>(nFrom), static_cast<std::size_t>(nTo)));
         m_graph.Redraw();
       } else if (m_graph.m_drag.IsPressed() && pEdge == nullptr) {
         DragTo(ev.x);

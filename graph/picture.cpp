@@ -8,6 +8,7 @@
 
 #include "gfx/graphics.h"
 #include "graph/graph.h"
+#include "graph/picture.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool FindFreePictureName(std::string& strName, std::string& strReason)
   return false;
 }
 
-void CGraph::SavePicture()
+void CPictureCommand::SavePicture()
 {
   std::string strName;
   std::string strReason;
@@ -60,6 +61,6 @@ void CGraph::SavePicture()
   }
   // Only the first line's rows: the second line keeps what it shows.
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, m_nMaxY - m_nMessageHeight + 1, m_nMaxX, m_nMaxY - m_nLineHeight);
-  outtextxy(10, m_nMaxY - m_nMessageHeight + 2, strMessage.c_str());
+  bar(0, m_graph.m_nMaxY - m_graph.m_nMessageHeight + 1, m_graph.m_nMaxX, m_graph.m_nMaxY - m_graph.m_nLineHeight);
+  outtextxy(10, m_graph.m_nMaxY - m_graph.m_nMessageHeight + 2, strMessage.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include "capture/capturefile.h"
 #include "graph/graph.h"
+#include "graph/readout.h"
 #include "graph/measuring.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
@@ -29,33 +30,33 @@ void AppendText(const char* pszText)
 
 }  // namespace
 
-void CGraph::AppendReadoutTime(WORD64 w64Time, short nMode)
+void CReadoutText::AppendReadoutTime(WORD64 w64Time, short nMode)
 {
   const std::size_t nUsed = std::strlen(g_szRulerText);
-  AppendTime(g_szRulerText + nUsed, w64Time, nMode, RULER_TEXT_SIZE - nUsed);
+  m_graph.AppendTime(g_szRulerText + nUsed, w64Time, nMode, RULER_TEXT_SIZE - nUsed);
 }
 
-void CGraph::AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode)
+void CReadoutText::AppendReadoutTicks(WORD48 ttSpan, WORD64 w64Micros, short nMode)
 {
   if (RulerModeOf(nMode) != RULER_MODE_NANOS) {
     AppendReadoutTime(w64Micros, nMode);
     return;
   }
-  m_nRulerMode = RULER_MODE_NANOS;
-  AppendText(DurationTicksText(ttSpan, m_pcfFile->getFrequency()).substr(0, TIME_TEXT_MAX).c_str());
+  m_graph.m_nRulerMode = RULER_MODE_NANOS;
+  AppendText(DurationTicksText(ttSpan, m_graph.m_pcfFile->getFrequency()).substr(0, TIME_TEXT_MAX).c_str());
 }
 
-void CGraph::AppendReadoutAt(short x, short nMode) { AppendReadoutOf(ColumnToTime(x), nMode); }
+void CReadoutText::AppendReadoutAt(short x, short nMode) { AppendReadoutOf(m_graph.ColumnToTime(x), nMode); }
 
-void CGraph::AppendReadoutOf(WORD48 ttAt, short nMode)
+void CReadoutText::AppendReadoutOf(WORD48 ttAt, short nMode)
 {
-  if (!m_zero.IsSet()) {
-    AppendReadoutTicks(ttAt - m_ttOrigin, TicksToMicros(ttAt), nMode);
+  if (!m_graph.m_zero.IsSet()) {
+    AppendReadoutTicks(ttAt - m_graph.m_ttOrigin, m_graph.TicksToMicros(ttAt), nMode);
     return;
   }
   // From the zero the user put, signed and named as such.
-  m_nRulerMode = RulerModeOf(nMode);
-  AppendText(m_zero.Readout(ttAt, m_pcfFile->getFrequency(), m_nRulerMode).substr(0, TIME_TEXT_MAX).c_str());
+  m_graph.m_nRulerMode = RulerModeOf(nMode);
+  AppendText(m_graph.m_zero.Readout(ttAt, m_graph.m_pcfFile->getFrequency(), m_graph.m_nRulerMode).substr(0, TIME_TEXT_MAX).c_str());
 }
 
 WORD48 CMeasuring::RulerTimeAt(short x) const
@@ -87,7 +88,7 @@ void CGraph::AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nR
 void CGraph::ShowRulerPosition(short x, short nMode)
 {
   std::strcpy(g_szRulerText, "Ruler: Choose position...");
-  AppendReadoutOf(m_measuring.RulerTimeAt(x), nMode);
+  m_readout.AppendReadoutOf(m_measuring.RulerTimeAt(x), nMode);
   // The frames of the decoder bands under the ruler, where there are any:
   // those drawn in its column, from its first time to its last.
   if (m_bands.GetDecodedCount() > 0) {
@@ -97,30 +98,30 @@ void CGraph::ShowRulerPosition(short x, short nMode)
     AppendText(m_bands.FrameReadout(w64From, w64To).c_str());
   }
   ShowMessage(g_szRulerText, nullptr);
-  ShowMeasurements(x);
+  m_readout.ShowMeasurements(x);
 }
 
-void CGraph::ShowMeasurements(short x)
+void CReadoutText::ShowMeasurements(short x)
 {
-  if (m_pcfFile == nullptr) return;
-  const WORD48 ttRuler = m_measuring.RulerTimeAt(x);
+  if (m_graph.m_pcfFile == nullptr) return;
+  const WORD48 ttRuler = m_graph.m_measuring.RulerTimeAt(x);
   // Levels and cycles as the column shows them: with the changes drawn in it.
-  WORD48 ttColumnEnd = WORD48::FromNative(Columns().ColumnStart(x + 1)) - WORD48(1);
+  WORD48 ttColumnEnd = WORD48::FromNative(m_graph.Columns().ColumnStart(x + 1)) - WORD48(1);
   if (ttColumnEnd < ttRuler) ttColumnEnd = ttRuler;
   // A decoder band as the current line has no cycle; the ruler's readout names its frame.
-  const short nLine = m_currentLine.Get();
-  const std::uint64_t w64Frequency = m_pcfFile->getFrequency();
+  const short nLine = m_graph.m_currentLine.Get();
+  const std::uint64_t w64Frequency = m_graph.m_pcfFile->getFrequency();
   const std::string strCycle =
-      nLine >= 0 && nLine < m_pcfFile->getNoOfLines()
-          ? CCurrentLine::CycleReadout(m_tsSummary, m_pcfFile->getLineName(nLine), m_pcfFile->getLineMask(nLine), ttColumnEnd,
-                                       w64Frequency, m_nRulerMode)
+      nLine >= 0 && nLine < m_graph.m_pcfFile->getNoOfLines()
+          ? CCurrentLine::CycleReadout(m_graph.m_tsSummary, m_graph.m_pcfFile->getLineName(nLine), m_graph.m_pcfFile->getLineMask(nLine), ttColumnEnd,
+                                       w64Frequency, m_graph.m_nRulerMode)
           : std::string();
-  const std::string str = MeasuringText(strCycle, m_markers, ttRuler, w64Frequency, m_nRulerMode, MESSAGE_CHARACTERS);
-  if (!str.empty()) ShowMessageLine2(str.c_str());
+  const std::string str = MeasuringText(strCycle, m_graph.m_markers, ttRuler, w64Frequency, m_graph.m_nRulerMode, MESSAGE_CHARACTERS);
+  if (!str.empty()) m_graph.ShowMessageLine2(str.c_str());
   if (nLine >= 0) {
-    m_markPainter.DrawNamesColumn(true, ttColumnEnd);
+    m_graph.m_markPainter.DrawNamesColumn(true, ttColumnEnd);
   } else {
-    m_markPainter.ClearNamesMarks();
+    m_graph.m_markPainter.ClearNamesMarks();
   }
 }
 
@@ -129,7 +130,7 @@ void CGraph::ShowZoomStart(short x, short nMode)
   std::strcpy(g_szRulerText, "Zoom: choose edge 1...");
   m_w64FirstEdge = ColumnToMicros(x);
   m_ttFirstEdge = ColumnToTime(x);
-  AppendReadoutAt(x, nMode);
+  m_readout.AppendReadoutAt(x, nMode);
   ShowMessage(g_szRulerText, nullptr);
 }
 
@@ -138,12 +139,12 @@ void CGraph::ShowZoomEnd(short x, short nMode)
   std::strcpy(g_szRulerText, " ---- choose edge 2...");
   const WORD64 w64Time = ColumnToMicros(x);
   const WORD48 ttTime = ColumnToTime(x);
-  AppendReadoutAt(x, nMode);
+  m_readout.AppendReadoutAt(x, nMode);
   AppendText(", diff =");
   if (RulerModeOf(nMode) == RULER_MODE_NANOS) {
     // Exact from the ticks between the edges, as the other times are.
     if (!(ttTime > m_ttFirstEdge)) AppendText("-");
-    AppendReadoutTicks(ttTime > m_ttFirstEdge ? ttTime - m_ttFirstEdge : m_ttFirstEdge - ttTime, WORD64(0), nMode);
+    m_readout.AppendReadoutTicks(ttTime > m_ttFirstEdge ? ttTime - m_ttFirstEdge : m_ttFirstEdge - ttTime, WORD64(0), nMode);
   } else {
     WORD64 w64Diff;
     if (w64Time > m_w64FirstEdge) {
@@ -152,7 +153,7 @@ void CGraph::ShowZoomEnd(short x, short nMode)
       AppendText("-");
       w64Diff = m_w64FirstEdge - w64Time;
     }
-    AppendReadoutTime(w64Diff, nMode);
+    m_readout.AppendReadoutTime(w64Diff, nMode);
   }
   ShowMessageLine2(g_szRulerText);
 }

@@ -45,3 +45,8 @@ void ShowTitle(const std::string& strFilename)
   const std::string strName = TerminalText(std::filesystem::path(strFilename).filename().string());
   GfxSetTitle(strName.empty() ? "SIGTRACE" : ("SIGTRACE - " + strName).c_str());
 }
+
+const DUMP_SELECTION& CShownFile::ShownSelection() const
+{
+  return m_graph.m_chosenSelection.strTerms.empty() ? *m_graph.m_pSelection : m_graph.m_chosenSelection;
+}

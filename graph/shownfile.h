@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "capture/workerjob.h"
 #include "view/filewatch.h"
 
 class CGraph;
@@ -25,6 +26,9 @@ class CShownFile {
   void TellFileChange();
   // The shown capture's file name; empty for none (a recording not saved).
   const std::string& GetName() const { return m_strShownFile; }
+
+  // The selection the shown file was read with and a reload reads it with.
+  const DUMP_SELECTION& ShownSelection() const;
 
  private:
   CGraph& m_graph;

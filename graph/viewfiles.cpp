@@ -57,7 +57,7 @@ bool CViewFiles::Reload(bool bKeepNames)
   for (int b = 0; b < LINE_COUNT; ++b) astrSourceBefore[b] = m_graph.m_pcfFile->m_astrLineSource[b];
   m_graph.CloseRulers();
   const bool bUnsaved = m_graph.m_bUnsaved;  // the names put back are as unsaved as before
-  CWorkerJob job(strName.c_str(), m_graph.ShownSelection());
+  CWorkerJob job(strName.c_str(), m_graph.m_shownFile.ShownSelection());
   if (!m_graph.m_jobs.OpenLoaded(job)) return false;
   m_graph.m_bUnsaved = bUnsaved;
   if (bKeepNames) {
@@ -67,9 +67,9 @@ bool CViewFiles::Reload(bool bKeepNames)
       const int nBefore = BitBefore(astrSourceBefore, m_graph.m_pcfFile->m_astrLineSource[b], b);
       if (nBefore >= 0) m_graph.m_pcfFile->setBitName(b, aszNames[nBefore]);
     }
-    m_graph.ShowLinesInOrder(LinesFoundAgain(aShownBefore, aAllBefore, AllLineSources(*m_graph.m_pcfFile)));
+    m_graph.m_bandLayout.ShowLinesInOrder(LinesFoundAgain(aShownBefore, aAllBefore, AllLineSources(*m_graph.m_pcfFile)));
   }
-  m_graph.m_nNamesWidth = bNamesShown ? m_graph.NamesWidthFor() : static_cast<short>(0);
+  m_graph.m_nNamesWidth = bNamesShown ? m_graph.m_bandLayout.NamesWidthFor() : static_cast<short>(0);
   // The zoom window where its times still lie in the capture, else the whole.
   if (!(ttMin < m_graph.m_pcfFile->getFirstTime()) && !(m_graph.m_pcfFile->getLastTime() < ttMax)) m_graph.SetWindow(ttMin, ttMax);
   m_graph.m_markers = markers;
@@ -107,9 +107,9 @@ bool CViewFiles::SaveView()
   }
   if (bDefault && static_cast<int>(vs.anLines.size()) == std::popcount(m_graph.m_pcfFile->getChangeMask())) vs.anLines.clear();
   // A dump's bits are of the variables its selection read.
-  if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.ShownSelection().strTerms;
+  if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.m_shownFile.ShownSelection().strTerms;
   vs.bNamesShown = m_graph.m_nNamesWidth != 0;
-  vs.bTimeAxis = m_graph.m_bTimeAxis;
+  vs.bTimeAxis = m_graph.m_bandLayout.IsTimeAxisShown();
   vs.nReadout = m_graph.m_nRulerMode;
   vs.bWindow = true;
   vs.u64Min = m_graph.ttWindowMin.AsNative();
@@ -154,7 +154,7 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
   // The view's names and lines are by bit of a dump's lines as its selection
   // read them: the dump is read so again, unless -s chose others.
   bool bLinesFit = true;
-  if (IsReadFromDump(*m_graph.m_pcfFile) && vs.strSelect != m_graph.ShownSelection().strTerms) {
+  if (IsReadFromDump(*m_graph.m_pcfFile) && vs.strSelect != m_graph.m_shownFile.ShownSelection().strTerms) {
     bLinesFit = m_graph.m_pSelection->strTerms.empty() && !vs.strSelect.empty();
     if (bLinesFit) {
       m_graph.m_chosenSelection.strTerms = vs.strSelect;
@@ -184,10 +184,10 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
         astrNotes.push_back("line D" + std::to_string(nBit) + " of lines does not change in the capture");
       }
     }
-    if (nLines > 0) m_graph.ShowLines(anBit, nLines);
+    if (nLines > 0) m_graph.m_bandLayout.ShowLines(anBit, nLines);
   }
-  m_graph.m_nNamesWidth = vs.bNamesShown ? m_graph.NamesWidthFor() : static_cast<short>(0);
-  m_graph.SetTimeAxis(vs.bTimeAxis);
+  m_graph.m_nNamesWidth = vs.bNamesShown ? m_graph.m_bandLayout.NamesWidthFor() : static_cast<short>(0);
+  m_graph.m_bandLayout.SetTimeAxis(vs.bTimeAxis);
   m_graph.m_nRulerMode = vs.nReadout;
   if (vs.bWindow) {
     if (InCapture(vs.u64Min) && InCapture(vs.u64Max)) {

@@ -177,7 +177,7 @@ TEST_F(CommandTest, FailedOpenKeepsTheShownCaptureAndItsNames)
     Graph().Redraw();
     CCaptureFile* pBefore = Graph().GetCapture();
     const std::vector<int> anBefore = TraceArea();
-    const WORD48 ttMin = Graph().GetWindowMin(), ttMax = Graph().GetWindowMax();
+    const WORD48 ttMin = Graph().Geometry().ttWindowMin, ttMax = Graph().Geometry().ttWindowMax;
 
     // The rename is unsaved: Y lets it go, and the failed open keeps it all the same.
     Run(Keys({{KEY_F3, 'y'}, Typed(c.pszName), {KEY_ENTER}}));
@@ -185,12 +185,12 @@ TEST_F(CommandTest, FailedOpenKeepsTheShownCaptureAndItsNames)
     EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK");
     EXPECT_STREQ(Graph().GetCapture()->getLineName(1), "D2");
     EXPECT_EQ(MessageLine1(), c.pszMessage);
-    EXPECT_EQ(Graph().GetWindowMin(), ttMin);
-    EXPECT_EQ(Graph().GetWindowMax(), ttMax);
+    EXPECT_EQ(Graph().Geometry().ttWindowMin, ttMin);
+    EXPECT_EQ(Graph().Geometry().ttWindowMax, ttMax);
     EXPECT_EQ(TraceArea(), anBefore) << "the traces are still shown";
     // The kept zoom history still leads back to the whole capture.
     Run({KEY_F7});
-    EXPECT_EQ(Graph().GetWindowMin(), Graph().GetCapture()->getFirstTime());
+    EXPECT_EQ(Graph().Geometry().ttWindowMin, Graph().GetCapture()->getFirstTime());
   }
 }
 
@@ -214,15 +214,15 @@ TEST_F(CommandTest, SaveAndReopenShowTheSameTracesNamesAndRange)
   ASSERT_TRUE(Exists("KEPT.DAT"));
   Run({KEY_F7});  // the whole capture again
   const std::vector<int> anBefore = TraceArea();
-  const WORD48 ttMin = Graph().GetWindowMin(), ttMax = Graph().GetWindowMax();
+  const WORD48 ttMin = Graph().Geometry().ttWindowMin, ttMax = Graph().Geometry().ttWindowMax;
   Graph().Detach();
   Graph().Redraw();
   Run(Keys({{KEY_F3}, Typed("KEPT"), {KEY_ENTER}}));
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "CLK");
   EXPECT_STREQ(Graph().GetCapture()->getLineName(1), "D2");
-  EXPECT_EQ(Graph().GetWindowMin(), ttMin);
-  EXPECT_EQ(Graph().GetWindowMax(), ttMax);
+  EXPECT_EQ(Graph().Geometry().ttWindowMin, ttMin);
+  EXPECT_EQ(Graph().Geometry().ttWindowMax, ttMax);
   EXPECT_EQ(TraceArea(), anBefore);
 }
 
@@ -312,15 +312,15 @@ TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
   ASSERT_TRUE(Graph().ZoomIn(124, 200));  // a window far before the trigger
   Graph().Redraw();
   Run({KEY_F8, 'T'});
-  ASSERT_NE(Graph().GetRuler(), nullptr);
+  ASSERT_NE(Graph().Geometry().pRuler, nullptr);
   const WORD48 ttTrigger = CCaptureFile::getTime(pcf->getSample(1500));
-  EXPECT_LE(Graph().GetWindowMin().AsNative(), ttTrigger.AsNative());
-  EXPECT_GE(Graph().GetWindowMax().AsNative(), ttTrigger.AsNative());
-  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(ttTrigger));
+  EXPECT_LE(Graph().Geometry().ttWindowMin.AsNative(), ttTrigger.AsNative());
+  EXPECT_GE(Graph().Geometry().ttWindowMax.AsNative(), ttTrigger.AsNative());
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), Graph().TimeToColumn(ttTrigger));
   pcf->m_nTriggerSample = -1;
-  const short x = Graph().GetRuler()->GetX();
+  const short x = Graph().Geometry().pRuler->GetX();
   Run({'t'});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), x);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), x);
   EXPECT_EQ(MessageLine2(), "no trigger in this capture: T goes to the trigger of a recording with -t");
 }
 
@@ -329,28 +329,28 @@ TEST_F(CommandTest, ZoomWithTwoEdgesAndBackOut)
   AttachStandard();
   // F6, Enter, Enter: first edge at the left bound, second two columns right.
   Run({KEY_F6, KEY_ENTER, KEY_ENTER});
-  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
-  EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
-  EXPECT_EQ(Graph().GetWindowMin(), WORD48(BASE));
-  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 2000));
+  EXPECT_EQ(Graph().Geometry().pZoomStart, nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomEnd, nullptr);
+  EXPECT_EQ(Graph().Geometry().ttWindowMin, WORD48(BASE));
+  EXPECT_EQ(Graph().Geometry().ttWindowMax, WORD48(BASE + 2000));
   EXPECT_EQ(MessageLine1(), "");
   EXPECT_EQ(MessageLine2(), "");
   Run({KEY_F7});
-  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 615000));
+  EXPECT_EQ(Graph().Geometry().ttWindowMax, WORD48(BASE + 615000));
   Run({KEY_F7});  // empty history: only a redraw
-  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 615000));
+  EXPECT_EQ(Graph().Geometry().ttWindowMax, WORD48(BASE + 615000));
 }
 
 TEST_F(CommandTest, SecondEdgeStartsLeftOfAFirstEdgeAtTheRightBound)
 {
   AttachStandard();
   Run({KEY_F6, KEY_END, KEY_ENTER});
-  ASSERT_NE(Graph().GetZoomEnd(), nullptr);
-  EXPECT_EQ(Graph().GetZoomStart()->GetX(), MAX_X);
-  EXPECT_EQ(Graph().GetZoomEnd()->GetX(), MAX_X - 2);
+  ASSERT_NE(Graph().Geometry().pZoomEnd, nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomStart->GetX(), MAX_X);
+  EXPECT_EQ(Graph().Geometry().pZoomEnd->GetX(), MAX_X - 2);
   Run({KEY_ENTER});
-  EXPECT_EQ(Graph().GetWindowMin(), WORD48(BASE + 613000));
-  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 615000));
+  EXPECT_EQ(Graph().Geometry().ttWindowMin, WORD48(BASE + 613000));
+  EXPECT_EQ(Graph().Geometry().ttWindowMax, WORD48(BASE + 615000));
 }
 
 TEST_F(CommandTest, ZoomOnOneColumnIsRefusedAndTheEdgesStay)
@@ -359,13 +359,13 @@ TEST_F(CommandTest, ZoomOnOneColumnIsRefusedAndTheEdgesStay)
   SimPc().ClearLogs();
   Run({KEY_F6, KEY_ENTER, KEY_LEFT, KEY_LEFT, KEY_ENTER});
   EXPECT_EQ(SimPc().Beeps(), (std::vector<SIM_BEEP>{{900, 50}}));
-  ASSERT_NE(Graph().GetZoomStart(), nullptr);
-  ASSERT_NE(Graph().GetZoomEnd(), nullptr);
+  ASSERT_NE(Graph().Geometry().pZoomStart, nullptr);
+  ASSERT_NE(Graph().Geometry().pZoomEnd, nullptr);
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
   // Keys still go to the second edge: move it and zoom.
   Run({KEY_RIGHT, KEY_ENTER});
-  EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
-  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 1000));
+  EXPECT_EQ(Graph().Geometry().pZoomEnd, nullptr);
+  EXPECT_EQ(Graph().Geometry().ttWindowMax, WORD48(BASE + 1000));
 }
 
 TEST_F(CommandTest, EscOnTheEdgesRestoresTheScreen)
@@ -374,14 +374,14 @@ TEST_F(CommandTest, EscOnTheEdgesRestoresTheScreen)
   const std::vector<int> anScreen = Pixels(0, 0, MAX_X, MAX_Y);
   putpixel(300, 100, GREEN);  // a redraw would clear it
   Run({KEY_F6, KEY_RIGHT, KEY_ESC});
-  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomStart, nullptr);
   EXPECT_EQ(getpixel(300, 100), GREEN) << "no redraw after Esc on the first edge";
   putpixel(300, 100, BLACK);
   EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anScreen);
   putpixel(300, 100, GREEN);
   Run({KEY_F6, KEY_ENTER, KEY_ESC});
-  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
-  EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomStart, nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomEnd, nullptr);
   EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anScreen) << "Esc on the second edge redraws";
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
 }
@@ -391,10 +391,10 @@ TEST_F(CommandTest, MeasuringRulerEndsWithoutRedraw)
   AttachStandard();
   const std::vector<int> anScreen = Pixels(0, 0, MAX_X, MAX_Y);
   Run({KEY_F8, KEY_RIGHT, KEY_RIGHT});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 26);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 26);
   EXPECT_NE(Pixels(0, 0, MAX_X, MAX_Y), anScreen);
   Run({KEY_ENTER});
-  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr);
   EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anScreen);
 }
 
@@ -404,18 +404,18 @@ TEST_F(CommandTest, TwentyOneZoomsThroughTheLoop)
   Graph().Redraw();
   std::vector<std::pair<WORD48, WORD48>> aWindows;
   for (int k = 0; k < 21; ++k) {
-    aWindows.emplace_back(Graph().GetWindowMin(), Graph().GetWindowMax());
+    aWindows.emplace_back(Graph().Geometry().ttWindowMin, Graph().Geometry().ttWindowMax);
     Run({KEY_F6, KEY_RIGHT, KEY_ENTER, KEY_END, KEY_ENTER});
-    ASSERT_NE(Graph().GetWindowMin(), aWindows.back().first) << "zoom " << k;
+    ASSERT_NE(Graph().Geometry().ttWindowMin, aWindows.back().first) << "zoom " << k;
   }
   for (int k = 19; k >= 0; --k) {
     Run({KEY_F7});
-    EXPECT_EQ(Graph().GetWindowMin(), aWindows[k].first) << k;
-    EXPECT_EQ(Graph().GetWindowMax(), aWindows[k].second) << k;
+    EXPECT_EQ(Graph().Geometry().ttWindowMin, aWindows[k].first) << k;
+    EXPECT_EQ(Graph().Geometry().ttWindowMax, aWindows[k].second) << k;
   }
   putpixel(300, 100, GREEN);
   Run({KEY_F7});
-  EXPECT_EQ(Graph().GetWindowMin(), aWindows[0].first);
+  EXPECT_EQ(Graph().Geometry().ttWindowMin, aWindows[0].first);
   EXPECT_NE(getpixel(300, 100), GREEN) << "the 21st zoom out redraws";
 }
 
@@ -423,8 +423,8 @@ TEST_F(CommandTest, CommandsThatNeedACaptureDoNothingWithout)
 {
   putpixel(300, 100, GREEN);
   Run({KEY_F8, KEY_F6, KEY_F7, KEY_F9, KEY_ALT_1});
-  EXPECT_EQ(Graph().GetRuler(), nullptr);
-  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomStart, nullptr);
   EXPECT_EQ(getpixel(300, 100), GREEN);
 }
 
@@ -624,7 +624,7 @@ TEST_F(CommandTest, CollectStoppedByAKeyShowsAndKeepsTheRecording)
   ASSERT_TRUE(cfCopy.load(COLLECT_FILENAME));
   EXPECT_EQ(cfCopy.getNoOfInfoLines(), cf.getNoOfInfoLines());
   EXPECT_EQ(cfCopy.getLastTime(), cf.getLastTime());
-  EXPECT_EQ(Graph().GetWindowMin(), cf.getFirstTime());
+  EXPECT_EQ(Graph().Geometry().ttWindowMin, cf.getFirstTime());
 }
 
 TEST_F(CommandTest, CollectWithAKeyWaitingGivesAnEmptyGraphAndNoCopy)
@@ -865,9 +865,9 @@ TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
   EXPECT_FALSE(Graph().Execute(CMD_KEYS));
   EXPECT_EQ(SimPc().PendingKeys(), 0u);
   EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anBefore);
-  EXPECT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_NE(Graph().Geometry().pRuler, nullptr);
   // What it showed: the keys, one a line, the last one whole on the screen.
-  Graph().DrawKeys();
+  Graph().m_keys.DrawKeys();
   EXPECT_EQ(ReadText(8, 4, 13), "SIGTRACE keys");
   EXPECT_EQ(ReadText(8, 4 + 14 * 5, 5), "Alt+X");
   EXPECT_EQ(ReadText(8, 4 + 14 * 25, 31), "Alt+V, L        View, Lines...:");
@@ -940,8 +940,8 @@ TEST_F(CommandTest, AltXFromTheRulerAsksBeforeDiscardingUnsavedChanges)
 {
   AttachStandard();
   Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("CLK"), {KEY_ENTER, KEY_F8, KEY_RIGHT}}));
-  ASSERT_NE(Graph().GetRuler(), nullptr);
+  ASSERT_NE(Graph().Geometry().pRuler, nullptr);
   EXPECT_FALSE(Run({KEY_ALT_X, 'n'}));
-  EXPECT_NE(Graph().GetRuler(), nullptr);
+  EXPECT_NE(Graph().Geometry().pRuler, nullptr);
   EXPECT_TRUE(Run({KEY_ALT_X, 'y'}));
 }

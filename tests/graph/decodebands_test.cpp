@@ -108,19 +108,19 @@ TEST_F(DecodeBandsTest, AltDAddsABandBelowTheLinesWithFramesAndErrors)
 {
   Graph().Attach(NewUartCapture());
   Graph().Redraw();
-  const short nMarginBefore = Graph().GetBottomMargin();
+  const short nMarginBefore = Graph().Geometry().nBottomMargin;
   Run(Keys({{KEY_ALT_D}, Typed("uart:rx=D0:baudrate=10000"), {KEY_ENTER}}));
   // With no key waiting, the command loop waits for the worker's end.
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().Geometry().nBottomMargin, nMarginBefore + DECODER_BAND_HEIGHT);
   EXPECT_EQ(MessageLine1(), "uart: 9 annotations");
-  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  const int yBand = MAX_Y - Graph().Geometry().nBottomMargin;
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0);
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTRED), 0) << "the framing error";
   // Labelled with its decoder and its line; the names column widens for it.
   EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 8), "uart D0");
-  EXPECT_EQ(Graph().GetNamesWidth(), 8 * 8);
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, 8 * 8);
   // A line renamed: the label follows.
   Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed("RX"), {KEY_ENTER}}));
   EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 8), "uart RX");
@@ -136,28 +136,28 @@ TEST_F(DecodeBandsTest, KeysAreCarriedOutWhileABandDecodesAndItsFramesComeAfter)
   Graph().Attach(NewLongUartCapture(FRAMES));
   ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE, 100000));
   Graph().Redraw();
-  const std::uint64_t u64MinBefore = Graph().GetWindowMin().AsNative();
-  const short nMarginBefore = Graph().GetBottomMargin();
+  const std::uint64_t u64MinBefore = Graph().Geometry().ttWindowMin.AsNative();
+  const short nMarginBefore = Graph().Geometry().nBottomMargin;
   Run(Keys({{KEY_ALT_D}, Typed("uart:rx=D0:baudrate=10000"), {KEY_ENTER}}));
   // A key typed while it decodes comes before the frames, however soon the
   // worker ended.
   KeyboardPutCode(KEY_RIGHT);
   Graph().Execute(Graph().NextCommand());
-  EXPECT_EQ(Graph().GetWindowMin().AsNative(), u64MinBefore + 10000) << "Right scrolled by a tenth";
-  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
-  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
-  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT) << "the band takes its room at once";
-  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  EXPECT_EQ(Graph().Geometry().ttWindowMin.AsNative(), u64MinBefore + 10000) << "Right scrolled by a tenth";
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0);
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 1);
+  EXPECT_EQ(Graph().Geometry().nBottomMargin, nMarginBefore + DECODER_BAND_HEIGHT) << "the band takes its room at once";
+  const int yBand = MAX_Y - Graph().Geometry().nBottomMargin;
   const int yText = yBand + (DECODER_BAND_HEIGHT - 14) / 2;
-  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16), "Decoding uart...");
+  EXPECT_EQ(ReadText(Graph().Geometry().nNamesWidth + 2, yText, 16), "Decoding uart...");
   // With no key waiting, the command loop waits for the worker's end.
   Graph().Execute(Graph().NextCommand());
-  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetBands().GetCount(0), 3u * FRAMES);
-  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 0);
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetCount(0), 3u * FRAMES);
+  EXPECT_EQ(Graph().Geometry().nBottomMargin, nMarginBefore + DECODER_BAND_HEIGHT);
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0) << "its frames are drawn";
-  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16).find("Decoding"), std::string::npos);
+  EXPECT_EQ(ReadText(Graph().Geometry().nNamesWidth + 2, yText, 16).find("Decoding"), std::string::npos);
 }
 
 // -P on the start file: the bands take their room at once and fill in while
@@ -167,27 +167,27 @@ TEST_F(DecodeBandsTest, StartDecodersFillInTheirBandsAndKeepAFailureTold)
 {
   Graph().Attach(NewUartCapture());
   Graph().Redraw();
-  const short nMarginBefore = Graph().GetBottomMargin();
+  const short nMarginBefore = Graph().Geometry().nBottomMargin;
   const std::vector<CDecoderRequest> aRequests{Parsed("uart:rx=TX"), Parsed("uart:rx=0:baudrate=10000")};
   Graph().m_bandCommands.StartDecoders(aRequests);
-  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0) << "nothing waits for the decoding";
-  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
-  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore + DECODER_BAND_HEIGHT);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0) << "nothing waits for the decoding";
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 1);
+  EXPECT_EQ(Graph().Geometry().nBottomMargin, nMarginBefore + DECODER_BAND_HEIGHT);
   const std::string strFailure = MessageLine1();
   EXPECT_EQ(strFailure.rfind("decoder uart: no line TX for rx", 0), 0u) << strFailure;
   Graph().Redraw();
-  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
-  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 16), "Decoding uart...");
+  const int yText = MAX_Y - Graph().Geometry().nBottomMargin + (DECODER_BAND_HEIGHT - 14) / 2;
+  EXPECT_EQ(ReadText(Graph().Geometry().nNamesWidth + 2, yText, 16), "Decoding uart...");
   // The command loop takes the band when it is done.
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
-  EXPECT_EQ(Graph().GetBands().GetCount(0), 9u);
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetCount(0), 9u);
   EXPECT_EQ(MessageLine1(), strFailure) << "the failure is still told";
-  EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().GetBands().GetCount(0)) + " annotations");
+  EXPECT_EQ(MessageLine2(), "uart: " + std::to_string(Graph().m_bandCommands.GetBands().GetCount(0)) + " annotations");
   // Without a capture (a start file that could not be shown) nothing starts.
   Graph().Attach(nullptr);
   Graph().m_bandCommands.StartDecoders(aRequests);
-  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 0);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 0);
 }
 
 TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
@@ -198,14 +198,14 @@ TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
   Graph().Redraw();
   // Down twice: past the two lines' bands onto the decoder band.
   Run({KEY_F8, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_TAB});
-  const short xFirst = Graph().GetRuler()->GetX();
+  const short xFirst = Graph().Geometry().pRuler->GetX();
   EXPECT_EQ(xFirst, Graph().TimeToColumn(WORD48::FromNative(BASE + 10000 + BIT)));
   EXPECT_NE(MessageLine1().find(" uart: 41 A"), std::string::npos) << MessageLine1();
   Run({KEY_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(WORD48::FromNative(BASE + 30000 + BIT)));
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), Graph().TimeToColumn(WORD48::FromNative(BASE + 30000 + BIT)));
   EXPECT_NE(MessageLine1().find(" uart: 42 B"), std::string::npos) << MessageLine1();
   Run({KEY_SHIFT_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), xFirst);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), xFirst);
 }
 
 TEST_F(DecodeBandsTest, AWrongDecoderIsToldAndAddsNothing)
@@ -214,7 +214,7 @@ TEST_F(DecodeBandsTest, AWrongDecoderIsToldAndAddsNothing)
   Graph().Redraw();
   const std::vector<int> anBefore = TraceArea();
   Run(Keys({{KEY_ALT_D}, Typed("uart:rx=TX"), {KEY_ENTER}}));
-  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0);
   EXPECT_EQ(MessageLine1().rfind("decoder uart: no line TX for rx", 0), 0u) << MessageLine1();
   EXPECT_EQ(TraceArea(), anBefore);
 }
@@ -222,13 +222,13 @@ TEST_F(DecodeBandsTest, AWrongDecoderIsToldAndAddsNothing)
 TEST_F(DecodeBandsTest, ANewCaptureTakesTheBandsAway)
 {
   Graph().Attach(NewUartCapture());
-  const short nMarginBefore = Graph().GetBottomMargin();
+  const short nMarginBefore = Graph().Geometry().nBottomMargin;
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0")));
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[1].strName, "uart-2");
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecoded()[1].strName, "uart-2");
   Graph().Attach(NewStandardCapture());
-  EXPECT_EQ(Graph().GetBands().GetDecodedCount(), 0);
-  EXPECT_EQ(Graph().GetBottomMargin(), nMarginBefore);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0);
+  EXPECT_EQ(Graph().Geometry().nBottomMargin, nMarginBefore);
 }
 
 // A decoder of libsigrokdecode's gets its band as ours do, with its texts.
@@ -238,10 +238,10 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
     GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
   Graph().Attach(NewUartCapture());
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("pwm:data=D0"))) << MessageLine1();
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1);
   Graph().Redraw();
   BAND_WINDOW all;
-  ASSERT_TRUE(Graph().GetBands().ReadAll(0, all));
+  ASSERT_TRUE(Graph().m_bandCommands.GetBands().ReadAll(0, all));
   ASSERT_FALSE(all.decoded.aAnnotations.empty());
   std::string strClass, strText;
   DecodedText(all.decoded, all.decoded.aAnnotations[0], strClass, strText);
@@ -255,7 +255,7 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
   Graph().Attach(dectest::CaptureOf(waves.Changes(52000), {"PWM"}).release());
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("pwm:data=PWM"))) << MessageLine1();
   BAND_WINDOW steady;
-  ASSERT_TRUE(Graph().GetBands().ReadAll(0, steady));
+  ASSERT_TRUE(Graph().m_bandCommands.GetBands().ReadAll(0, steady));
   EXPECT_EQ(steady.decoded.aAnnotations.size(), 2u * 49);
   std::set<std::string> setTexts;
   for (const ANNOTATION& ann : steady.decoded.aAnnotations) {
@@ -294,16 +294,16 @@ TEST_F(DecodeBandsTest, ACrowdedBandShowsWhereItsFramesAndErrorsAreAndZoomedInIt
   Graph().Attach(NewCapture(a, ONE_MHZ));
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().Redraw();
-  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  const int yBand = MAX_Y - Graph().Geometry().nBottomMargin;
   const int xGapFrom = Graph().TimeToColumn(WORD48::FromNative(tGapFrom)) + 2;
   const int xGapTo = Graph().TimeToColumn(WORD48::FromNative(tGapTo)) - 2;
   ASSERT_GT(xGapTo - xGapFrom, 20);
-  ASSERT_GT(Graph().GetBands().GetCount(0), 16u * (MAX_X + 1)) << "too many to draw each";
+  ASSERT_GT(Graph().m_bandCommands.GetBands().GetCount(0), 16u * (MAX_X + 1)) << "too many to draw each";
   Graph().Redraw();
   const auto column = [&](int x) { return Pixels(x, yBand + 1, x, yBand + DECODER_BAND_HEIGHT - 2); };
   const auto has = [](const std::vector<int>& an, int nColour) { return std::count(an.begin(), an.end(), nColour) > 0; };
   int nFrameColumns = 0;
-  for (int x = Graph().GetNamesWidth(); x <= MAX_X; ++x) {
+  for (int x = Graph().Geometry().nNamesWidth; x <= MAX_X; ++x) {
     const std::vector<int> an = column(x);
     if (x >= xGapFrom && x <= xGapTo) {
       EXPECT_FALSE(has(an, LIGHTCYAN) || has(an, LIGHTRED)) << "nothing in the idle stretch, column " << x;
@@ -311,7 +311,7 @@ TEST_F(DecodeBandsTest, ACrowdedBandShowsWhereItsFramesAndErrorsAreAndZoomedInIt
       nFrameColumns += has(an, LIGHTCYAN) || has(an, LIGHTRED);
     }
   }
-  EXPECT_GT(nFrameColumns, (MAX_X - Graph().GetNamesWidth()) * 3 / 4) << "the frames fill their columns";
+  EXPECT_GT(nFrameColumns, (MAX_X - Graph().Geometry().nNamesWidth) * 3 / 4) << "the frames fill their columns";
   const int xFaulty = Graph().TimeToColumn(WORD48::FromNative(tFaulty + 9 * BIT));
   bool bRed = false;
   for (int x = xFaulty - 1; x <= xFaulty + 1; ++x) bRed = bRed || has(column(x), LIGHTRED);
@@ -348,10 +348,10 @@ TEST_F(DecodeBandsTest, AltDWithAStackShowsTheTopDecodersAnnotations)
   Graph().Redraw();
   Run(Keys({{KEY_ALT_D}, Typed("i2c:scl=SCL:sda=SDA,eeprom24xx"), {KEY_ENTER}}));
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "eeprom24xx");
-  ASSERT_GT(Graph().GetBands().GetCount(0), 0u);
-  const int yBand = MAX_Y - Graph().GetBottomMargin();
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecoded()[0].strName, "eeprom24xx");
+  ASSERT_GT(Graph().m_bandCommands.GetBands().GetCount(0), 0u);
+  const int yBand = MAX_Y - Graph().Geometry().nBottomMargin;
   EXPECT_EQ(ReadText(2, yBand + (DECODER_BAND_HEIGHT - 14) / 2, 10), "eeprom24xx");
   EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0) << "its frames are drawn";
 
@@ -370,7 +370,7 @@ TEST_F(DecodeBandsTest, AltDWithAStackShowsTheTopDecodersAnnotations)
   AnnotationsText(aTruth, 150400000, strTruth);
   EXPECT_NE(strTruth.find("\teeprom24xx\t"), std::string::npos) << strTruth;
   std::string strReason;
-  ASSERT_TRUE(Graph().GetBands().WriteAnnotations("STACK.ANN", 150400000, strReason)) << strReason;
+  ASSERT_TRUE(Graph().m_bandCommands.GetBands().WriteAnnotations("STACK.ANN", 150400000, strReason)) << strReason;
   std::ifstream is("STACK.ANN");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(is)), {}), strTruth);
   std::remove("STACK.ANN");
@@ -386,10 +386,10 @@ TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
   Graph().Attach(NewGuessedRateCapture());
   Graph().Redraw();
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0")));
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strWarning, "2000 baud guessed (no standard rate within 2%): give baudrate=<rate>");
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecoded()[0].strWarning, "2000 baud guessed (no standard rate within 2%): give baudrate=<rate>");
   Graph().Redraw();
-  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
-  EXPECT_EQ(ReadText(Graph().GetNamesWidth() + 2, yText, 17), "2000 baud guessed");
+  const int yText = MAX_Y - Graph().Geometry().nBottomMargin + (DECODER_BAND_HEIGHT - 14) / 2;
+  EXPECT_EQ(ReadText(Graph().Geometry().nNamesWidth + 2, yText, 17), "2000 baud guessed");
 }
 
 }  // namespace
@@ -418,21 +418,21 @@ TEST_F(DecodeBandsTest, ReloadKeepsTheViewAndDecodesAgain)
   ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 10000, 2000));
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, KEY_ESC});
-  const WORD48 ttMarker = Graph().GetMarkers().Get(0);
-  const std::size_t nFrames = Graph().GetBands().GetCount(0);
+  const WORD48 ttMarker = Graph().m_measuring.GetMarkers().Get(0);
+  const std::size_t nFrames = Graph().m_bandCommands.GetBands().GetCount(0);
   ASSERT_EQ(std::rename("AGAIN.DAT", "UART.DAT"), 0);
   Run({KEY_CTRL_R});
   EXPECT_EQ(MessageLine1(), "Reloaded UART.DAT");
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "RXD") << "the name kept";
-  EXPECT_EQ(Graph().GetWindowMin().AsNative(), BASE + 10000) << "the zoom kept";
-  EXPECT_EQ(Graph().GetWindowWidth().AsNative(), 2000u);
-  EXPECT_TRUE(Graph().GetMarkers().IsSet(0));
-  EXPECT_EQ(Graph().GetMarkers().Get(0), ttMarker);
+  EXPECT_EQ(Graph().Geometry().ttWindowMin.AsNative(), BASE + 10000) << "the zoom kept";
+  EXPECT_EQ(Graph().Geometry().ttWindowWidth.AsNative(), 2000u);
+  EXPECT_TRUE(Graph().m_measuring.GetMarkers().IsSet(0));
+  EXPECT_EQ(Graph().m_measuring.GetMarkers().Get(0), ttMarker);
   // The band decodes anew while the window answers; the loop takes it.
-  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 1);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 1);
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1);
-  EXPECT_EQ(Graph().GetBands().GetCount(0), nFrames);
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetCount(0), nFrames);
 
   CCaptureFile* pShown = Graph().GetCapture();
   std::remove("UART.DAT");
@@ -459,14 +459,14 @@ TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
   Graph().Attach(dectest::CaptureOf(waves.Changes(400000001000u), {"DATA"}).release());
   Graph().Redraw();
   Graph().m_bandCommands.StartDecoders({Parsed("pwm:data=DATA")});
-  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
-  const int yText = MAX_Y - Graph().GetBottomMargin() + (DECODER_BAND_HEIGHT - 14) / 2;
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 1);
+  const int yText = MAX_Y - Graph().Geometry().nBottomMargin + (DECODER_BAND_HEIGHT - 14) / 2;
   std::string strBand;
   const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (strBand.find("2000000006 samples") == std::string::npos && std::chrono::steady_clock::now() < tEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Graph().Redraw();
-    strBand = ReadText(Graph().GetNamesWidth() + 2, yText, 60);
+    strBand = ReadText(Graph().Geometry().nNamesWidth + 2, yText, 60);
   }
   EXPECT_EQ(strBand.rfind("Decoding pwm...", 0), 0u) << strBand;
   EXPECT_NE(strBand.find(" 2000000006 samples to send"), std::string::npos) << strBand;
@@ -474,13 +474,13 @@ TEST_F(DecodeBandsTest, LargeDecodeTellsItsSamplesInTheBand)
   while (strBand.find("Decoding pwm... 0%") == 0 && std::chrono::steady_clock::now() < tEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Graph().Redraw();
-    strBand = ReadText(Graph().GetNamesWidth() + 2, yText, 60);
+    strBand = ReadText(Graph().Geometry().nNamesWidth + 2, yText, 60);
   }
   KeyboardPutCode(KEY_ESC);
   Graph().Execute(Graph().NextCommand());
-  while (Graph().GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd) Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetBands().GetCount(0), 2u * 19) << "19 periods: a duty cycle and a period each";
+  while (Graph().m_bandCommands.GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd) Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetCount(0), 2u * 19) << "19 periods: a duty cycle and a period each";
   EXPECT_EQ(MessageLine1(), "pwm: stopped; the 38 annotations decoded until then");
 }
 
@@ -501,10 +501,10 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
   Graph().GetCapture()->setLineName(0, "RXD");
   ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 10000, 2000));
-  Graph().SetTimeAxis(true);
+  Graph().m_bandLayout.SetTimeAxis(true);
   Graph().Redraw();
   Run({KEY_F8, KEY_RIGHT, KEY_CTRL_1, '0', KEY_INSERT, KEY_ESC});
-  const WORD48 ttMarker = Graph().GetMarkers().Get(0);
+  const WORD48 ttMarker = Graph().m_measuring.GetMarkers().Get(0);
   Graph().Execute(CMD_SAVE_VIEW);
   EXPECT_EQ(MessageLine1(), "View saved to UART.view");
   std::ifstream is("UART.view");
@@ -513,19 +513,19 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   EXPECT_NE(strText.find("decoder = uart:rx=0:baudrate=10000\n"), std::string::npos) << strText;
 
   Graph().Attach(NewStandardCapture());
-  Graph().SetTimeAxis(false);
+  Graph().m_bandLayout.SetTimeAxis(false);
   ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
   EXPECT_EQ(MessageLine1(), "View UART.view opened");
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "RXD");
-  EXPECT_EQ(Graph().GetWindowMin().AsNative(), BASE + 10000);
-  EXPECT_EQ(Graph().GetWindowWidth().AsNative(), 2000u);
-  EXPECT_TRUE(Graph().IsTimeAxisShown());
-  EXPECT_EQ(Graph().GetRulerMode(), 1);
-  EXPECT_TRUE(Graph().GetMarkers().IsSet(0));
-  EXPECT_EQ(Graph().GetMarkers().Get(0), ttMarker);
-  EXPECT_TRUE(Graph().GetZero().IsSet());
-  EXPECT_EQ(Graph().GetZero().Get(), ttMarker);
-  EXPECT_EQ(Graph().GetBands().GetDecodingCount(), 1) << "the decoder decodes anew";
+  EXPECT_EQ(Graph().Geometry().ttWindowMin.AsNative(), BASE + 10000);
+  EXPECT_EQ(Graph().Geometry().ttWindowWidth.AsNative(), 2000u);
+  EXPECT_TRUE(Graph().m_bandLayout.IsTimeAxisShown());
+  EXPECT_EQ(Graph().Geometry().nRulerMode, 1);
+  EXPECT_TRUE(Graph().m_measuring.GetMarkers().IsSet(0));
+  EXPECT_EQ(Graph().m_measuring.GetMarkers().Get(0), ttMarker);
+  EXPECT_TRUE(Graph().m_measuring.GetZero().IsSet());
+  EXPECT_EQ(Graph().m_measuring.GetZero().Get(), ttMarker);
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 1) << "the decoder decodes anew";
 
   // A view that no longer fits its capture: read as far as it does, with a note.
   std::ofstream("UART.view") << "name.0 = TX\nmarker.2 = 1\nspeed = 3\n";
@@ -533,7 +533,7 @@ TEST_F(DecodeBandsTest, AViewSavedIsOpenedWithItsCapture)
   EXPECT_EQ(MessageLine1(), "View UART.view opened, as far as it fits");
   EXPECT_EQ(MessageLine2(), "line 3: unknown key speed; marker 2 lies outside the capture");
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "TX");
-  EXPECT_FALSE(Graph().GetMarkers().IsSet(1));
+  EXPECT_FALSE(Graph().m_measuring.GetMarkers().IsSet(1));
 }
 
 }  // namespace
@@ -551,8 +551,8 @@ TEST_F(DecodeBandsTest, AltGGroupsLinesIntoANamedBusBandThatTheViewKeeps)
   ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
   Run(Keys({{KEY_ALT_G}, Typed("PAIR=0,1"), {KEY_ENTER}}));
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "PAIR");
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecoded()[0].strName, "PAIR");
   Run({KEY_ALT_G, KEY_ENTER});
   Run(Keys({{KEY_ALT_G}, Typed("PAIR"), {KEY_ENTER}}));
   EXPECT_EQ(MessageLine1().rfind("-B needs a name and its lines", 0), 0u) << MessageLine1();
@@ -562,8 +562,8 @@ TEST_F(DecodeBandsTest, AltGGroupsLinesIntoANamedBusBandThatTheViewKeeps)
   EXPECT_NE(strText.find("bus = PAIR=0,1\n"), std::string::npos) << strText;
   ASSERT_TRUE(Graph().OpenFile("UART.DAT"));
   Graph().Execute(Graph().NextCommand());
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  EXPECT_EQ(Graph().GetBands().GetDecoded()[0].strName, "PAIR");
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecoded()[0].strName, "PAIR");
 }
 
 }  // namespace

@@ -25,32 +25,32 @@ void ReferenceDrawTraces(const CGraph& g)
   const int nBands = cf.getNoOfLines();
   setcolor(LIGHTGRAY);
   for (int r = 0; r < nBands; ++r) {
-    const int y = g.GetMenuHeight() + r * g.GetTracePitch();
-    line(0, y, g.GetMaxX(), y);
-    if (g.GetNamesWidth() != 0) outtextxy(0, y + g.GetTracePitch() / 2, cf.getLineName(r));
+    const int y = g.Geometry().nMenuHeight + r * g.Geometry().nTracePitch;
+    line(0, y, g.Geometry().nMaxX, y);
+    if (g.Geometry().nNamesWidth != 0) outtextxy(0, y + g.Geometry().nTracePitch / 2, cf.getLineName(r));
   }
   int i = g.FirstVisibleSample();
   setcolor(YELLOW);
-  int xPrev = g.GetNamesWidth();
+  int xPrev = g.Geometry().nNamesWidth;
   WORD wPrev = CCaptureFile::getLines(cf.getSample(i > 0 ? i - 1 : 0));
   while (i < cf.getNoOfInfoLines()) {
     const SAMPLE& sample = cf.getSample(i);
     WORD wCur = CCaptureFile::getLines(sample);
     int x = g.TimeToColumn(CCaptureFile::getTime(sample));
     if (x < 0) {
-      x = g.GetMaxX();
+      x = g.Geometry().nMaxX;
       wCur = wPrev;
     }
     for (int r = 0; r < nBands; ++r) {
       const WORD wMask = cf.getLineMask(r);
-      const int y = g.GetMenuHeight() + r * g.GetTracePitch();
-      const int yLevel = y + ((wPrev & wMask) ? g.GetHighOffset() : g.GetLowOffset());
+      const int y = g.Geometry().nMenuHeight + r * g.Geometry().nTracePitch;
+      const int yLevel = y + ((wPrev & wMask) ? g.Geometry().nHighOffset : g.Geometry().nLowOffset);
       line(xPrev, yLevel, x, yLevel);
-      if ((wCur ^ wPrev) & wMask) line(x, y + g.GetHighOffset(), x, y + g.GetLowOffset());
+      if ((wCur ^ wPrev) & wMask) line(x, y + g.Geometry().nHighOffset, x, y + g.Geometry().nLowOffset);
     }
     xPrev = x;
     wPrev = CCaptureFile::getLines(sample);
-    if (CCaptureFile::getTime(sample) > g.GetWindowMax()) break;
+    if (CCaptureFile::getTime(sample) > g.Geometry().ttWindowMax) break;
     ++i;
   }
 }
@@ -58,14 +58,14 @@ void ReferenceDrawTraces(const CGraph& g)
 void ReferenceRedraw(const CGraph& g)
 {
   setfillstyle(EMPTY_FILL, WHITE);
-  bar(0, g.GetMenuHeight() + 1, g.GetMaxX(), g.GetMaxY() - g.GetBottomMargin() - 1);
+  bar(0, g.Geometry().nMenuHeight + 1, g.Geometry().nMaxX, g.Geometry().nMaxY - g.Geometry().nBottomMargin - 1);
   setcolor(WHITE);
-  line(0, g.GetMenuHeight(), g.GetMaxX(), g.GetMenuHeight());
-  line(0, g.GetMaxY() - g.GetMessageHeight(), g.GetMaxX(), g.GetMaxY() - g.GetMessageHeight());
+  line(0, g.Geometry().nMenuHeight, g.Geometry().nMaxX, g.Geometry().nMenuHeight);
+  line(0, g.Geometry().nMaxY - g.Geometry().nMessageHeight, g.Geometry().nMaxX, g.Geometry().nMaxY - g.Geometry().nMessageHeight);
   ReferenceDrawTraces(g);
   setcolor(WHITE);
-  line(0, g.GetMenuHeight(), g.GetMaxX(), g.GetMenuHeight());
-  line(0, g.GetMaxY() - g.GetMessageHeight(), g.GetMaxX(), g.GetMaxY() - g.GetMessageHeight());
+  line(0, g.Geometry().nMenuHeight, g.Geometry().nMaxX, g.Geometry().nMenuHeight);
+  line(0, g.Geometry().nMaxY - g.Geometry().nMessageHeight, g.Geometry().nMaxX, g.Geometry().nMaxY - g.Geometry().nMessageHeight);
 }
 
 constexpr std::uint64_t TICK_RANGE = 1ull << 48;
@@ -126,8 +126,8 @@ TEST_F(DrawReferenceTest, RandomCapturesZoomsAndNamesDrawTheSamePixels)
     for (int nView = 0; nView < 4; ++nView) {
       if (nView == 2) Graph().Execute(CMD_NAMES);
       if (nView > 0) {
-        const short x1 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
-        const short x2 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
+        const short x1 = static_cast<short>(Graph().Geometry().nNamesWidth + rng() % 640);
+        const short x2 = static_cast<short>(Graph().Geometry().nNamesWidth + rng() % 640);
         Graph().ZoomIn(std::min<short>(x1, MAX_X), std::min<short>(x2, MAX_X));
       }
       FillScreenWithPattern();
@@ -137,7 +137,7 @@ TEST_F(DrawReferenceTest, RandomCapturesZoomsAndNamesDrawTheSamePixels)
       Graph().Redraw();
       ASSERT_EQ(Screen(), abExpected) << "case " << nCase << ", view " << nView << ", "
                                       << pcf->getNoOfInfoLines() << " samples, names width "
-                                      << Graph().GetNamesWidth();
+                                      << Graph().Geometry().nNamesWidth;
     }
   }
 }
@@ -174,12 +174,12 @@ TEST_F(DrawReferenceTest, ColumnDrawingOfOrderedCapturesDrawsTheSamePixels)
   for (int nCase = 0; nCase < 150; ++nCase) {
     CCaptureFile* pcf = NewCapture(OrderedRandomSamples(rng), DEFAULT_FREQUENCY);
     ASSERT_TRUE(Graph().Attach(pcf));
-    ASSERT_TRUE(Graph().GetSummary().IsOrdered());
+    ASSERT_TRUE(Graph().m_columnPainter.GetSummary().IsOrdered());
     for (int nView = 0; nView < 6; ++nView) {
       if (nView == 3) Graph().Execute(CMD_NAMES);
       if (nView > 0) {
-        const short x1 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
-        const short x2 = static_cast<short>(Graph().GetNamesWidth() + rng() % (nView % 2 == 0 ? 640 : 40));
+        const short x1 = static_cast<short>(Graph().Geometry().nNamesWidth + rng() % 640);
+        const short x2 = static_cast<short>(Graph().Geometry().nNamesWidth + rng() % (nView % 2 == 0 ? 640 : 40));
         Graph().ZoomIn(std::min<short>(x1, MAX_X), std::min<short>(x2, MAX_X));
       }
       FillScreenWithPattern();
@@ -215,12 +215,12 @@ TEST_F(DrawReferenceTest, UnknownLevelsByColumnDrawTheSamePixelsAsSampleBySample
       if (bHighZ) pcf->m_awHighZ.push_back(static_cast<WORD>(wHighZ & wUnknown));
     }
     ASSERT_TRUE(Graph().Attach(pcf));
-    ASSERT_TRUE(Graph().GetSummary().IsOrdered());
+    ASSERT_TRUE(Graph().m_columnPainter.GetSummary().IsOrdered());
     for (int nView = 0; nView < 6; ++nView) {
       if (nView == 3) Graph().Execute(CMD_NAMES);
       if (nView > 0) {
-        const short x1 = static_cast<short>(Graph().GetNamesWidth() + rng() % 640);
-        const short x2 = static_cast<short>(Graph().GetNamesWidth() + rng() % (nView % 2 == 0 ? 640 : 40));
+        const short x1 = static_cast<short>(Graph().Geometry().nNamesWidth + rng() % 640);
+        const short x2 = static_cast<short>(Graph().Geometry().nNamesWidth + rng() % (nView % 2 == 0 ? 640 : 40));
         Graph().ZoomIn(std::min<short>(x1, MAX_X), std::min<short>(x2, MAX_X));
       }
       Graph().m_columnPainter.SetColumnDrawingFrom(SIZE_MAX);

@@ -72,7 +72,7 @@ TEST_F(DrawTest, LevelsAndEdgesStandAtTheirRowsAndColumns)
 TEST_F(DrawTest, BandsNamesAndFrameLines)
 {
   AttachStandard();
-  EXPECT_EQ(Graph().GetTracePitch(), 213);
+  EXPECT_EQ(Graph().Geometry().nTracePitch, 213);
   EXPECT_EQ(getpixel(400, BAND1_TOP), LIGHTGRAY);
   EXPECT_EQ(getpixel(0, BAND1_TOP), LIGHTGRAY);
   // The first separator lies under the white line of the menu bar.
@@ -92,12 +92,12 @@ TEST_F(DrawTest, HiddenNamesLetTheTracesStartAtColumnZero)
 {
   AttachStandard();
   Run({KEY_F9});
-  EXPECT_EQ(Graph().GetNamesWidth(), 0);
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, 0);
   EXPECT_EQ(ReadText(0, MENU_HEIGHT + 106, 3), "");
   EXPECT_TRUE(IsYellowRun(BAND0_LOW, 0, 20));
   EXPECT_EQ(getpixel(0, BAND1_TOP), LIGHTGRAY);
   Run({KEY_F9});
-  EXPECT_EQ(Graph().GetNamesWidth(), 24);
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, 24);
   EXPECT_EQ(ReadText(0, MENU_HEIGHT + 106, 3), "D0");
 }
 
@@ -107,10 +107,10 @@ TEST_F(DrawTest, LineFifteenIsDrawnFromItsInvertedBit)
   Graph().Attach(NewCapture({{0x0000, 0}, {0x8000, 307500}, {0x8000, 615000}}, ONE_MHZ));
   Graph().Redraw();
   CGraph& g = Graph();
-  EXPECT_EQ(g.GetTracePitch(), MAX_Y - MENU_HEIGHT - 34) << "one band fills the trace area";
-  EXPECT_EQ(g.GetNamesWidth(), 32);  // "D15"
-  const int yHigh = MENU_HEIGHT + g.GetHighOffset();
-  const int yLow = MENU_HEIGHT + g.GetLowOffset();
+  EXPECT_EQ(g.Geometry().nTracePitch, MAX_Y - MENU_HEIGHT - 34) << "one band fills the trace area";
+  EXPECT_EQ(g.Geometry().nNamesWidth, 32);  // "D15"
+  const int yHigh = MENU_HEIGHT + g.Geometry().nHighOffset;
+  const int yLow = MENU_HEIGHT + g.Geometry().nLowOffset;
   const int xEdge = g.TimeToColumn(WORD48(307500));
   EXPECT_TRUE(IsYellowRun(yHigh, 32, xEdge));
   EXPECT_TRUE(IsEdge(xEdge, yHigh, yLow));

@@ -92,14 +92,14 @@ TEST_F(LineInputTest, RenameLineEditsTheShownLinesNameInPlace)
   Run({KEY_ALT_2, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, 'R', 'X', 'D', '-', 'L', 'I', 'N', 'E', KEY_ENTER});
   EXPECT_STREQ(Graph().GetCapture()->getLineName(1), "RXD-LINE");
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "D0");
-  EXPECT_EQ(Graph().GetNamesWidth(), 9 * 8);
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, 9 * 8);
   EXPECT_EQ(ReadText(0, BAND1_TOP + 106, 9), "RXD-LINE");
   // Esc keeps the name, and shows a hidden names column again.
   Run({KEY_F9});
-  ASSERT_EQ(Graph().GetNamesWidth(), 0);
+  ASSERT_EQ(Graph().Geometry().nNamesWidth, 0);
   Run({KEY_ALT_1, 'Z', KEY_ESC});
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "D0");
-  EXPECT_EQ(Graph().GetNamesWidth(), 9 * 8);
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, 9 * 8);
   // An empty name is accepted.
   Run({KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE, KEY_ENTER});
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "");
@@ -171,7 +171,7 @@ TEST_F(LineInputTest, RenamingNamesOfFortyCharactersWidensTheColumn)
   AttachStandard();
   Run(Keys({{KEY_ALT_1, KEY_BACKSPACE, KEY_BACKSPACE}, Typed(std::string(41, 'n')), {KEY_ENTER}}));
   EXPECT_EQ(std::strlen(Graph().GetCapture()->getLineName(0)), 40u);
-  EXPECT_EQ(Graph().GetNamesWidth(), 41 * 8);
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, 41 * 8);
 }
 
 TEST_F(LineInputTest, LimitsOfTwoHundredFiftySixAreInternalErrors)

@@ -49,7 +49,7 @@ TEST_F(MarkersTest, MarkersAreDrawnInTheirColoursAndReadOutAgainstTheRulerAndEac
 {
   AttachStandard();
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {KEY_CTRL_1}}));
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 124);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 100ms");
   EXPECT_EQ(MessageLine2(), "1:0\xE6s");
   Run(Keys({Repeat(KEY_RIGHT, 50), {KEY_CTRL_1 + 0x100}}));
@@ -61,10 +61,10 @@ TEST_F(MarkersTest, MarkersAreDrawnInTheirColoursAndReadOutAgainstTheRulerAndEac
   EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  4:0\xE6s  1-2:+50ms 20.00Hz");
   // Ctrl+4 again on its marker takes it away.
   Run({KEY_CTRL_4});
-  EXPECT_FALSE(Graph().GetMarkers().IsSet(3));
+  EXPECT_FALSE(Graph().m_measuring.GetMarkers().IsSet(3));
   EXPECT_EQ(MessageLine2(), "1:+100ms 10.00Hz  2:+150ms 6.667Hz  1-2:+50ms 20.00Hz");
   Run({KEY_ESC});
-  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr);
   EXPECT_EQ(MessageLine2(), "");
   EXPECT_EQ(getpixel(124, TOP_ROW), LIGHTRED);
   EXPECT_EQ(getpixel(174, TOP_ROW), LIGHTCYAN);
@@ -122,7 +122,7 @@ TEST_F(MarkersTest, MarkersStayAtTheirTimesThroughZoomsAndAreSavedNowhere)
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {KEY_CTRL_1}, {KEY_ESC}}));
   // Zoom to 50 ms .. 150 ms: 100 ms lies in the middle.
   Run(Keys({{KEY_F6}, Repeat(KEY_RIGHT, 50), {KEY_ENTER}, Repeat(KEY_RIGHT, 98), {KEY_ENTER}}));
-  ASSERT_EQ(Graph().GetWindowMin().AsNative(), BASE + 50000);
+  ASSERT_EQ(Graph().Geometry().ttWindowMin.AsNative(), BASE + 50000);
   EXPECT_EQ(getpixel(Graph().TimeToColumn(WORD48::FromNative(BASE + 100000)), TOP_ROW), LIGHTRED);
   EXPECT_NE(getpixel(124, TOP_ROW), LIGHTRED);
   Run({KEY_F7});
@@ -135,7 +135,7 @@ TEST_F(MarkersTest, MarkersStayAtTheirTimesThroughZoomsAndAreSavedNowhere)
   EXPECT_EQ(Bytes("after.dat"), Bytes("before.dat"));
   // A new capture has no markers.
   AttachStandard();
-  EXPECT_FALSE(Graph().GetMarkers().IsSet(0));
+  EXPECT_FALSE(Graph().m_measuring.GetMarkers().IsSet(0));
   EXPECT_NE(getpixel(124, TOP_ROW), LIGHTRED);
 }
 
@@ -145,7 +145,7 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   Graph().Redraw();
   const std::vector<int> anBefore = TraceArea();
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 12), {KEY_DOWN}}));
-  EXPECT_EQ(Graph().GetCurrentLine().Get(), 0);
+  EXPECT_EQ(Graph().m_measuring.GetCurrentLine().Get(), 0);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 12ms");
   EXPECT_EQ(MessageLine2(), "D0: T 20ms 50.00Hz hi 5ms lo 15ms 25.0%");
   EXPECT_EQ(LevelText(0), "1");
@@ -169,10 +169,10 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   const std::size_t nBeeps = SimPc().Beeps().size();
   Run({KEY_DOWN});
   EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
-  EXPECT_EQ(Graph().GetCurrentLine().Get(), 1);
+  EXPECT_EQ(Graph().m_measuring.GetCurrentLine().Get(), 1);
   // Up above the top band: no current line, no levels.
   Run({KEY_UP, KEY_UP});
-  EXPECT_EQ(Graph().GetCurrentLine().Get(), -1);
+  EXPECT_EQ(Graph().m_measuring.GetCurrentLine().Get(), -1);
   EXPECT_EQ(MessageLine2(), "");
   EXPECT_EQ(LevelText(0), "");
   EXPECT_EQ(NameColourCount(0, GREEN), 0);
@@ -185,22 +185,22 @@ TEST_F(MarkersTest, TabAndShiftTabStepThroughTheCurrentLinesChanges)
   AttachStandard();
   Run({KEY_F8, KEY_TAB});
   // No current line: Tab only beeps.
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 24);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 24);
   Run({KEY_DOWN, KEY_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 124);
   EXPECT_EQ(LevelText(0), "1");
   Run({KEY_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 324);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 324);
   const std::size_t nBeeps = SimPc().Beeps().size();
   Run({KEY_TAB});
   EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 324);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 324);
   Run({KEY_SHIFT_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 124);
   Run({KEY_SHIFT_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 124);
   Run({KEY_DOWN, KEY_TAB});  // D2 changes at 200 ms only
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 224);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 224);
 }
 
 TEST_F(MarkersTest, TabToAChangeOutsideTheWindowMovesTheWindowThere)
@@ -208,16 +208,16 @@ TEST_F(MarkersTest, TabToAChangeOutsideTheWindowMovesTheWindowThere)
   AttachStandard();
   // The window 10 ms .. 60 ms; D0 changes at 100 ms and 300 ms.
   Run(Keys({{KEY_F6}, Repeat(KEY_RIGHT, 10), {KEY_ENTER}, Repeat(KEY_RIGHT, 48), {KEY_ENTER}}));
-  const WORD48 ttWidth = Graph().GetWindowWidth();
+  const WORD48 ttWidth = Graph().Geometry().ttWindowWidth;
   Run({KEY_F8, KEY_DOWN, KEY_TAB});
-  EXPECT_EQ(Graph().GetWindowWidth(), ttWidth);
+  EXPECT_EQ(Graph().Geometry().ttWindowWidth, ttWidth);
   EXPECT_EQ(Graph().GetHistory().GetCount(), 2);
   const WORD48 ttChange = WORD48::FromNative(BASE + 100000);
-  EXPECT_TRUE(Graph().GetWindowMin() < ttChange && ttChange < Graph().GetWindowMax());
-  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(ttChange));
+  EXPECT_TRUE(Graph().Geometry().ttWindowMin < ttChange && ttChange < Graph().Geometry().ttWindowMax);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), Graph().TimeToColumn(ttChange));
   EXPECT_EQ(LevelText(0), "1");
   Run({KEY_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), Graph().TimeToColumn(WORD48::FromNative(BASE + 300000)));
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), Graph().TimeToColumn(WORD48::FromNative(BASE + 300000)));
   Run({KEY_ESC, KEY_F7});
   EXPECT_EQ(Graph().GetHistory().GetCount(), 2);
 }
@@ -230,16 +230,16 @@ TEST_F(MarkersTest, AClickOnABandPlacesTheRulerAndMakesItsLineTheCurrentOne)
     Graph().m_mouse.MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, static_cast<short>(x), static_cast<short>(y)});
   };
   Click(174, BAND1_HIGH);
-  ASSERT_NE(Graph().GetRuler(), nullptr);
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 174);
-  EXPECT_EQ(Graph().GetCurrentLine().Get(), 1);
+  ASSERT_NE(Graph().Geometry().pRuler, nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 174);
+  EXPECT_EQ(Graph().m_measuring.GetCurrentLine().Get(), 1);
   EXPECT_EQ(MessageLine2(), "D2: no whole cycle");
   EXPECT_EQ(LevelText(0), "1");
   Click(224, BAND0_LOW);
-  EXPECT_EQ(Graph().GetCurrentLine().Get(), 0);
+  EXPECT_EQ(Graph().m_measuring.GetCurrentLine().Get(), 0);
   EXPECT_EQ(LevelText(1), "1");
   Run({KEY_TAB});
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 324);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 324);
 }
 
 }  // namespace
@@ -252,20 +252,20 @@ namespace {
 TEST_F(MarkersTest, ZeroAtTheRulerOrTheTriggerAndClearedAgain)
 {
   AttachStandard();
-  Graph().SetTimeAxis(true);
+  Graph().m_bandLayout.SetTimeAxis(true);
   Graph().Redraw();
   Run(Keys({{KEY_F8}, Repeat(KEY_RIGHT, 100), {'0'}}));
-  EXPECT_TRUE(Graph().GetZero().IsSet());
+  EXPECT_TRUE(Graph().m_measuring.GetZero().IsSet());
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0");
   Run(Keys({Repeat(KEY_LEFT, 50)}));
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0-50ms");
   Run(Keys({{KEY_INSERT}, Repeat(KEY_RIGHT, 60)}));
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0+10.000\xE6s");
-  const int yLabels = MAX_Y - Graph().GetBottomMargin() + 5;
+  const int yLabels = MAX_Y - Graph().Geometry().nBottomMargin + 5;
   EXPECT_EQ(ReadText(124 - 8, yLabels, 2), "t0") << "centred under the zero's tick";
   EXPECT_EQ(ReadText(24, yLabels, 6), "-100ms") << "the first sample, before the zero";
   Run(Keys({{KEY_INSERT, KEY_INSERT, '0'}}));
-  EXPECT_FALSE(Graph().GetZero().IsSet());
+  EXPECT_FALSE(Graph().m_measuring.GetZero().IsSet());
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 110ms") << "since the first sample again";
   Run({KEY_ESC});
 
@@ -276,8 +276,8 @@ TEST_F(MarkersTest, ZeroAtTheRulerOrTheTriggerAndClearedAgain)
   pcf->m_nTriggerSample = 50;
   Graph().Attach(pcf);
   Graph().Redraw();
-  ASSERT_TRUE(Graph().GetZero().IsSet());
-  EXPECT_EQ(Graph().GetZero().Get().AsNative(), BASE + 50000);
+  ASSERT_TRUE(Graph().m_measuring.GetZero().IsSet());
+  EXPECT_EQ(Graph().m_measuring.GetZero().Get().AsNative(), BASE + 50000);
   Run({KEY_F8});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...t0-50ms");
 }
@@ -294,11 +294,11 @@ TEST_F(MarkersTest, TheRulerOnAChangeReadsTheChangesExactTime)
   Graph().Redraw();
   const WORD48 ttFirst = WORD48::FromNative(BASE + 10001);
   Run({KEY_F8, KEY_DOWN, KEY_TAB});
-  ASSERT_NE(Graph().ColumnToTime(Graph().GetRuler()->GetX()), ttFirst) << "the column's own time is another";
+  ASSERT_NE(Graph().ColumnToTime(Graph().Geometry().pRuler->GetX()), ttFirst) << "the column's own time is another";
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s");
   Run({KEY_CTRL_1});
-  ASSERT_TRUE(Graph().GetMarkers().IsSet(0));
-  EXPECT_EQ(Graph().GetMarkers().Get(0), ttFirst);
+  ASSERT_TRUE(Graph().m_measuring.GetMarkers().IsSet(0));
+  EXPECT_EQ(Graph().m_measuring.GetMarkers().Get(0), ttFirst);
   Run({KEY_TAB});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 700ms");
   EXPECT_NE(MessageLine2().find("689ms 999\xE6s"), std::string::npos) << MessageLine2();
@@ -312,8 +312,8 @@ TEST_F(MarkersTest, TheRulerOnAChangeReadsTheChangesExactTime)
   const short xClick = static_cast<short>(xChange + 2);
   Graph().m_mouse.MouseCommand({MOUSE_PRESS, MOUSE_LEFT, 1, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
   Graph().m_mouse.MouseCommand({MOUSE_RELEASE, MOUSE_LEFT, 0, 0, xClick, static_cast<short>(MENU_HEIGHT + BAND_PITCH / 2)});
-  ASSERT_NE(Graph().GetRuler(), nullptr);
-  EXPECT_EQ(Graph().GetRuler()->GetX(), xChange);
+  ASSERT_NE(Graph().Geometry().pRuler, nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), xChange);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s");
   Run({KEY_RIGHT});
   EXPECT_NE(MessageLine1(), "Ruler: Choose position... 10ms 1\xE6s") << "off the change: the column's time";

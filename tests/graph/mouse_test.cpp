@@ -41,19 +41,19 @@ class MouseTest : public GraphTest {
     return {MOUSE_WHEEL, 0, 0, static_cast<signed char>(nTurn), static_cast<short>(x), static_cast<short>(y)};
   }
   void Click(int x, int y) { Events({Press(x, y), Release(x, y)}); }
-  std::uint64_t Min() { return Graph().GetWindowMin().AsNative(); }
-  std::uint64_t Max() { return Graph().GetWindowMax().AsNative(); }
+  std::uint64_t Min() { return Graph().Geometry().ttWindowMin.AsNative(); }
+  std::uint64_t Max() { return Graph().Geometry().ttWindowMax.AsNative(); }
 };
 
 TEST_F(MouseTest, AClickInTheTracesPlacesTheRulerThereAndMovesIt)
 {
   AttachStandard();
   Click(124, 200);
-  ASSERT_NE(Graph().GetRuler(), nullptr);
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 124);
+  ASSERT_NE(Graph().Geometry().pRuler, nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 124);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 100ms");
   Click(224, 300);
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 224);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 224);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 200ms");
   Run({KEY_RIGHT});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 201ms") << "the keys go on from there";
@@ -61,7 +61,7 @@ TEST_F(MouseTest, AClickInTheTracesPlacesTheRulerThereAndMovesIt)
   // A click on the names column or below the traces places none.
   Click(10, 200);
   Click(300, MAX_Y - 5);
-  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr);
 }
 
 TEST_F(MouseTest, TheWheelZoomsTwiceAroundThePointerAndZoomOutWalksBack)
@@ -92,7 +92,7 @@ TEST_F(MouseTest, DraggingPansTheWindowAsOneStepAndPlacesNoRuler)
   EXPECT_EQ(Min(), u64Before - 10000) << "the times follow the pointer";
   Events({Move(250, 210), Release(250, 210)});  // back, then 50 columns left of the press
   EXPECT_EQ(Min(), u64Before + 5000);
-  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr);
   EXPECT_EQ(Graph().GetHistory().GetCount(), 2) << "ShowSpan, then the whole drag";
   // Dragged past the start, the window stops there; a drag that moved
   // nothing leaves no step.
@@ -110,11 +110,11 @@ TEST_F(MouseTest, ADoubleClickOnANameRenamesThatLineAnyOfSixteen)
   Graph().Attach(NewCapture(aSamples, ONE_MHZ));
   Graph().Redraw();
   ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 16);
-  const int yBand16 = MENU_HEIGHT + 15 * Graph().GetTracePitch() + Graph().GetTracePitch() / 2;
+  const int yBand16 = MENU_HEIGHT + 15 * Graph().Geometry().nTracePitch + Graph().Geometry().nTracePitch / 2;
   SimPc().QueueKeys(Keys({{KEY_END}, std::vector<WORD>(8, KEY_BACKSPACE), Typed("LAST"), {KEY_ENTER}}));
   Events({Press(5, yBand16), Release(5, yBand16), Press(5, yBand16, 2), Release(5, yBand16)});
   EXPECT_STREQ(Graph().GetCapture()->getLineName(15), "LAST");
-  EXPECT_EQ(Graph().GetRuler(), nullptr) << "clicks on the names place no ruler";
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr) << "clicks on the names place no ruler";
   // A single click renames nothing.
   Events({Press(5, yBand16), Release(5, yBand16)});
   EXPECT_EQ(SimPc().PendingKeys(), 0u);
@@ -129,7 +129,7 @@ TEST_F(MouseTest, ANameDraggedMovesItsLine)
   Graph().GetCapture()->setLineName(0, "A");
   Graph().Redraw();
   ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 4);
-  const int nPitch = Graph().GetTracePitch();
+  const int nPitch = Graph().Geometry().nTracePitch;
   auto Band = [nPitch](int k) { return MENU_HEIGHT + k * nPitch + nPitch / 2; };
   auto Order = [this]() {
     std::vector<WORD> aw;
@@ -144,7 +144,7 @@ TEST_F(MouseTest, ANameDraggedMovesItsLine)
   Events({Move(200, Band(1)), Release(200, Band(1)), Move(5, Band(3))});
   EXPECT_EQ(Order(), (std::vector<WORD>{2, 1, 4, 8})) << "one back up, nothing after the release";
   EXPECT_EQ(Graph().GetHistory().GetCount(), nHistory);
-  EXPECT_EQ(Graph().GetRuler(), nullptr) << "no click in the traces";
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr) << "no click in the traces";
   EXPECT_EQ(Graph().GetCapture()->getBitName(0), std::string("A"));
 
   // With the ruler shown a press on a name drags nothing.
@@ -163,11 +163,11 @@ TEST_F(MouseTest, MenusOpenAndChooseByClick)
   EXPECT_EQ(g_menu.GetItem(), 25);
   Click(120, 45);  // on the separator: nothing
   EXPECT_TRUE(g_menu.IsActive());
-  const short nNames = Graph().GetNamesWidth();
+  const short nNames = Graph().Geometry().nNamesWidth;
   Click(120, 25);  // Names
   EXPECT_FALSE(g_menu.IsActive());
-  EXPECT_EQ(Graph().GetNamesWidth(), 0) << "View, Names hid the names";
-  EXPECT_EQ(Graph().GetRuler(), nullptr) << "the menu's click places no ruler";
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, 0) << "View, Names hid the names";
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr) << "the menu's click places no ruler";
   Click(95, 5);
   Click(100, 120);  // the sixth entry: Zoom to fit, which beeps for the whole capture
   EXPECT_FALSE(g_menu.IsActive());
@@ -179,9 +179,9 @@ TEST_F(MouseTest, MenusOpenAndChooseByClick)
   Click(10, 5);
   Click(400, 300);
   EXPECT_FALSE(g_menu.IsActive());
-  EXPECT_EQ(Graph().GetRuler(), nullptr) << "the click that closed the menu places no ruler";
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr) << "the click that closed the menu places no ruler";
   Run({KEY_F9});
-  EXPECT_EQ(Graph().GetNamesWidth(), nNames);
+  EXPECT_EQ(Graph().Geometry().nNamesWidth, nNames);
 }
 
 TEST_F(MouseTest, WhileAZoomEdgeIsChosenAClickMovesItAndTheWheelDoesNothing)
@@ -189,15 +189,15 @@ TEST_F(MouseTest, WhileAZoomEdgeIsChosenAClickMovesItAndTheWheelDoesNothing)
   AttachStandard();
   Run({KEY_F6});
   Click(124, 200);
-  EXPECT_EQ(Graph().GetZoomStart()->GetX(), 124);
+  EXPECT_EQ(Graph().Geometry().pZoomStart->GetX(), 124);
   EXPECT_EQ(MessageLine1(), "Zoom: choose edge 1... 100ms");
   Run({KEY_ENTER});
   Click(224, 200);
-  EXPECT_EQ(Graph().GetZoomEnd()->GetX(), 224);
+  EXPECT_EQ(Graph().Geometry().pZoomEnd->GetX(), 224);
   Events({Wheel(300, 200, 1), Press(300, 200), Move(400, 200), Release(400, 200)});
   EXPECT_EQ(Min(), BASE);
   EXPECT_EQ(Max(), LAST) << "neither the wheel nor a drag moves the window";
-  EXPECT_EQ(Graph().GetZoomEnd()->GetX(), 300) << "the press moved the edge";
+  EXPECT_EQ(Graph().Geometry().pZoomEnd->GetX(), 300) << "the press moved the edge";
   Run({KEY_ENTER});
   EXPECT_EQ(Min(), BASE + 100000);
   EXPECT_EQ(Max(), BASE + 276000);
@@ -250,12 +250,12 @@ TEST_F(MouseTest, ARegionDraggedWithTheRightButtonOrCtrlIsZoomedToAndShiftAndThe
   for (const auto& [bButton, bMods] : {std::pair<BYTE, BYTE>{MOUSE_RIGHT, 0}, {MOUSE_LEFT, MOUSE_MOD_CTRL}}) {
     SCOPED_TRACE(bButton);
     Events({With(Press(124, 200), bButton, bMods), With(Move(200, 210), bButton, bMods)});
-    ASSERT_NE(Graph().GetZoomStart(), nullptr);
-    ASSERT_NE(Graph().GetZoomEnd(), nullptr);
+    ASSERT_NE(Graph().Geometry().pZoomStart, nullptr);
+    ASSERT_NE(Graph().Geometry().pZoomEnd, nullptr);
     EXPECT_EQ(MessageLine1(), "Zoom: choose edge 1... 100ms");
     Events({With(Move(224, 210), bButton, bMods), With(Release(224, 210), bButton, bMods)});
-    EXPECT_EQ(Graph().GetZoomStart(), nullptr);
-    EXPECT_EQ(Graph().GetZoomEnd(), nullptr);
+    EXPECT_EQ(Graph().Geometry().pZoomStart, nullptr);
+    EXPECT_EQ(Graph().Geometry().pZoomEnd, nullptr);
     EXPECT_EQ(Min(), BASE + 100000);
     EXPECT_EQ(Max(), BASE + 200000);
     EXPECT_EQ(Graph().GetHistory().GetCount(), 1);
@@ -266,7 +266,7 @@ TEST_F(MouseTest, ARegionDraggedWithTheRightButtonOrCtrlIsZoomedToAndShiftAndThe
   // A right click: no region, nothing changes.
   Events({With(Press(124, 200), MOUSE_RIGHT, 0), With(Release(125, 200), MOUSE_RIGHT, 0)});
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
-  EXPECT_EQ(Graph().GetZoomStart(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomStart, nullptr);
   EXPECT_EQ(TraceArea(), anFirst);
 
   ASSERT_TRUE(Graph().ZoomIn(124, 224));

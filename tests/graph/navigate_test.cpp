@@ -22,7 +22,7 @@ struct WINDOW {
 
 class NavigateTest : public GraphTest {
  protected:
-  WINDOW Window() { return {Graph().GetWindowMin().AsNative(), Graph().GetWindowMax().AsNative()}; }
+  WINDOW Window() { return {Graph().Geometry().ttWindowMin.AsNative(), Graph().Geometry().ttWindowMax.AsNative()}; }
   // The standard capture, shown from BASE + 100 ms for 61.5 ms.
   void AttachZoomed()
   {
@@ -90,8 +90,8 @@ TEST_F(NavigateTest, PlusWithTheRulerZoomsAroundItsTimeAndTheRulerStaysReadingIt
   // 10 ms keeps column 34: the left edge moves to 10 ms - 10 columns of 500 ticks.
   EXPECT_EQ(Window().u64Min, BASE + 5000);
   EXPECT_EQ(Window().u64Max, BASE + 5000 + 307500);
-  ASSERT_NE(Graph().GetRuler(), nullptr);
-  EXPECT_EQ(Graph().GetRuler()->GetX(), 34);
+  ASSERT_NE(Graph().Geometry().pRuler, nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 34);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 10ms");
   EXPECT_EQ(getpixel(34, MENU_HEIGHT + 1), WHITE) << "the ruler is drawn again over the new window";
   Run({KEY_RIGHT});
@@ -167,9 +167,9 @@ TEST_F(NavigateTest, TimeAxisOfPicosecondTicksCountsPicoseconds)
   Graph().Attach(NewCapture({{0x8000, 0}, {0x8001, 1500}, {0x8000, 3000}}, 1000000000000u));
   Graph().Redraw();
   Run({KEY_ALT_T});
-  ASSERT_TRUE(Graph().IsTimeAxisShown());
+  ASSERT_TRUE(Graph().m_bandLayout.IsTimeAxisShown());
   // Steps of 500 ps; the labels that fall on the text grid read back.
-  const std::string strLabels = ReadText(0, MAX_Y - Graph().GetBottomMargin() + 5, 78);
+  const std::string strLabels = ReadText(0, MAX_Y - Graph().Geometry().nBottomMargin + 5, 78);
   EXPECT_EQ(strLabels.rfind("   0ps ", 0), 0u) << strLabels;
   EXPECT_NE(strLabels.find(" 2500ps "), std::string::npos) << strLabels;
   Run({KEY_ALT_T});
@@ -178,13 +178,13 @@ TEST_F(NavigateTest, TimeAxisOfPicosecondTicksCountsPicoseconds)
 TEST_F(NavigateTest, TimeAxisMakesRoomBelowTheBandsAndLabelsItsTicks)
 {
   AttachStandard();
-  const short nPitch = Graph().GetTracePitch();
+  const short nPitch = Graph().Geometry().nTracePitch;
   Run({KEY_ALT_T});
-  ASSERT_TRUE(Graph().IsTimeAxisShown());
-  const int yAxis = MAX_Y - Graph().GetBottomMargin();
-  EXPECT_EQ(Graph().GetBottomMargin(), 34 + 20);
-  EXPECT_EQ(Graph().GetTracePitch(), (MAX_Y - MENU_HEIGHT - 54) / 2) << "the bands are shorter";
-  EXPECT_LT(Graph().GetTracePitch(), nPitch);
+  ASSERT_TRUE(Graph().m_bandLayout.IsTimeAxisShown());
+  const int yAxis = MAX_Y - Graph().Geometry().nBottomMargin;
+  EXPECT_EQ(Graph().Geometry().nBottomMargin, 34 + 20);
+  EXPECT_EQ(Graph().Geometry().nTracePitch, (MAX_Y - MENU_HEIGHT - 54) / 2) << "the bands are shorter";
+  EXPECT_LT(Graph().Geometry().nTracePitch, nPitch);
   EXPECT_EQ(getpixel(300, yAxis), WHITE);
   // Steps of 100 ms: a tick at column 124 labelled 100ms, centred under it.
   EXPECT_EQ(getpixel(124, yAxis + 4), WHITE);
@@ -203,9 +203,9 @@ TEST_F(NavigateTest, TimeAxisMakesRoomBelowTheBandsAndLabelsItsTicks)
   Run({'+'});
   EXPECT_EQ(ReadText(96, yAxis + 5, 5), "200ms") << ReadText(0, yAxis + 5, 78);
   Run({KEY_ALT_T});
-  EXPECT_FALSE(Graph().IsTimeAxisShown());
-  EXPECT_EQ(Graph().GetTracePitch(), nPitch);
-  EXPECT_EQ(Graph().GetBottomMargin(), 34);
+  EXPECT_FALSE(Graph().m_bandLayout.IsTimeAxisShown());
+  EXPECT_EQ(Graph().Geometry().nTracePitch, nPitch);
+  EXPECT_EQ(Graph().Geometry().nBottomMargin, 34);
 }
 
 TEST_F(NavigateTest, TheTitleNamesTheCaptureFile)

@@ -33,7 +33,7 @@ TEST_F(PictureTest, F12WritesTheScreenAsShownAndChangesOnlyTheFirstMessageLine)
   AttachStandard();
   // Both zoom edges shown: readouts on both message lines, two ruler lines.
   Run({KEY_F6, KEY_RIGHT, KEY_ENTER, KEY_RIGHT});
-  ASSERT_NE(Graph().GetZoomEnd(), nullptr);
+  ASSERT_NE(Graph().Geometry().pZoomEnd, nullptr);
   const std::string strLine2 = MessageLine2();
   ASSERT_NE(strLine2, "");
   ASSERT_TRUE(GfxSavePng("expected.png"));
@@ -52,9 +52,9 @@ TEST_F(PictureTest, F12WritesTheScreenAsShownAndChangesOnlyTheFirstMessageLine)
           << "pixel " << x << "," << y;
   }
   // The ruler did not see the key: it is still at its place and still moves.
-  const short xEdge = Graph().GetZoomEnd()->GetX();
+  const short xEdge = Graph().Geometry().pZoomEnd->GetX();
   Run({KEY_RIGHT});
-  EXPECT_EQ(Graph().GetZoomEnd()->GetX(), xEdge + 1);
+  EXPECT_EQ(Graph().Geometry().pZoomEnd->GetX(), xEdge + 1);
 }
 
 TEST_F(PictureTest, F12KeepsAnOpenMenuOpen)

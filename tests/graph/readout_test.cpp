@@ -52,7 +52,7 @@ TEST_F(ReadoutTest, AppendTimeWritesTheTextOfTheModeCountersFormat)
     Graph().AppendTime(szText, WORD64::FromNative(c.micros), c.nMode, c.nRoom);
     EXPECT_STREQ(szText, c.pszText) << c.micros << " mode " << c.nMode << " room " << c.nRoom;
     EXPECT_EQ(szText[std::strlen(c.pszText) + 1], 'x') << "nothing written past the terminator";
-    EXPECT_EQ(Graph().GetRulerMode(), c.nModeAfter);
+    EXPECT_EQ(Graph().Geometry().nRulerMode, c.nModeAfter);
   }
 }
 
@@ -60,7 +60,7 @@ TEST_F(ReadoutTest, MeasuringRulerReadsOutAndCarriesItsModeToTheNextRuler)
 {
   AttachStandard();
   Run({KEY_F8});
-  ASSERT_NE(Graph().GetRuler(), nullptr);
+  ASSERT_NE(Graph().Geometry().pRuler, nullptr);
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 0" + MU);
   Run({KEY_RIGHT});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position... 1ms");
@@ -68,7 +68,7 @@ TEST_F(ReadoutTest, MeasuringRulerReadsOutAndCarriesItsModeToTheNextRuler)
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...1.000" + MU);
   EXPECT_EQ(MessageLine2(), "");
   Run({KEY_ESC});
-  EXPECT_EQ(Graph().GetRuler(), nullptr);
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr);
   EXPECT_EQ(MessageLine1(), "");
   Run({KEY_F8});
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...0" + MU) << "the new ruler starts in the changed mode";
@@ -78,8 +78,8 @@ TEST_F(ReadoutTest, MeasuringRulerReadsOutAndCarriesItsModeToTheNextRuler)
   EXPECT_EQ(MessageLine1(), "Ruler: Choose position...0" + MU) << "Insert three times returns to the mode";
   Run({KEY_INSERT});
   Run({KEY_ENTER});
-  EXPECT_EQ(Graph().GetRuler(), nullptr);
-  EXPECT_EQ(Graph().GetRulerMode(), 2);
+  EXPECT_EQ(Graph().Geometry().pRuler, nullptr);
+  EXPECT_EQ(Graph().Geometry().nRulerMode, 2);
 }
 
 TEST_F(ReadoutTest, ZoomEdgesShowTimesAndTheirSignedDifference)
@@ -89,10 +89,10 @@ TEST_F(ReadoutTest, ZoomEdgesShowTimesAndTheirSignedDifference)
   std::vector<WORD> aRight(100, KEY_RIGHT);
   Run(aRight);
   EXPECT_EQ(MessageLine1(), "Zoom: choose edge 1...100.000" + MU);
-  EXPECT_EQ(Graph().GetFirstEdge(), WORD64(100000));
+  EXPECT_EQ(Graph().Geometry().w64FirstEdge, WORD64(100000));
   Run({KEY_ENTER});
-  ASSERT_NE(Graph().GetZoomEnd(), nullptr);
-  EXPECT_EQ(Graph().GetZoomEnd()->GetX(), 126);
+  ASSERT_NE(Graph().Geometry().pZoomEnd, nullptr);
+  EXPECT_EQ(Graph().Geometry().pZoomEnd->GetX(), 126);
   EXPECT_EQ(MessageLine1(), "Zoom: choose edge 1...100.000" + MU) << "the first edge's readout stays";
   EXPECT_EQ(MessageLine2(), " ---- choose edge 2...102.000" + MU + ", diff =2.000" + MU);
   Run({KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_LEFT});
@@ -119,7 +119,7 @@ TEST_F(ReadoutTest, SecondEdgeTextIsCutAtTheEndOfItsBuffer)
   Graph().Attach(NewCapture({{0x8000, 0}, {0x8001, 1000}, {0x8001, uLast}}, ONE_MHZ));
   Graph().Redraw();
   Run({KEY_F6, KEY_END, KEY_ENTER});
-  ASSERT_NE(Graph().GetZoomEnd(), nullptr);
+  ASSERT_NE(Graph().Geometry().pZoomEnd, nullptr);
   const std::uint64_t uFirst = Graph().ColumnToMicros(MAX_X).AsNative();
   const std::uint64_t uSecond = Graph().ColumnToMicros(MAX_X - 2).AsNative();
   const std::string strFull =
@@ -155,7 +155,7 @@ TEST_F(ReadoutTest, NanosecondFormatReadsTheRulerAndTheZoomEdgesFromTheTicks)
   Run({KEY_ESC, KEY_F6, KEY_INSERT, KEY_INSERT, KEY_END});
   EXPECT_EQ(MessageLine1(), "Zoom: choose edge 1... 1" + MU + " 250ns");
   Run({KEY_ENTER});
-  const std::uint64_t uSecond = (Graph().ColumnToTime(MAX_X - 2) - Graph().GetOrigin()).AsNative();
+  const std::uint64_t uSecond = (Graph().ColumnToTime(MAX_X - 2) - Graph().Geometry().ttOrigin).AsNative();
   ASSERT_LT(uSecond, 1250u);
   EXPECT_EQ(MessageLine2(), " ---- choose edge 2..." + DurationNanosText(uSecond) + ", diff =-" +
                                 DurationNanosText(1250 - uSecond));

@@ -54,9 +54,9 @@ class StuckDecoderTest : public GraphTest {
   bool FinishDecoding()
   {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Graph().GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd)
+    while (Graph().m_bandCommands.GetBands().GetDecodingCount() > 0 && std::chrono::steady_clock::now() < tEnd)
       Graph().Execute(Graph().NextCommand());
-    return Graph().GetBands().GetDecodingCount() == 0;
+    return Graph().m_bandCommands.GetBands().GetDecodingCount() == 0;
   }
 
   std::uint32_t m_u32Limit = FOREIGN_NO_PROGRESS_MS;  // restored for the tests after
@@ -68,21 +68,21 @@ TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
   Graph().Attach(NewIdleThenLowCapture());
   Graph().Redraw();
   Graph().m_bandCommands.StartDecoders({CanStuck()});
-  ASSERT_EQ(Graph().GetBands().GetDecodingCount(), 1);
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodingCount(), 1);
   // Eight chunks sent: the one it never comes back from is being sent, or
   // is next (and then sent all the same, Esc or not).
   const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (Graph().GetBands().DecodingPercent(0) < 80 && std::chrono::steady_clock::now() < tEnd)
+  while (Graph().m_bandCommands.GetBands().DecodingPercent(0) < 80 && std::chrono::steady_clock::now() < tEnd)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_GE(Graph().GetBands().DecodingPercent(0), 80);
+  ASSERT_GE(Graph().m_bandCommands.GetBands().DecodingPercent(0), 80);
   KeyboardPutCode(KEY_ESC);
   Graph().Execute(Graph().NextCommand());
   ASSERT_TRUE(FinishDecoding()) << "Esc did not reach the decoder";
   // Its annotations until then, if it found any by the time Esc came.
-  if (Graph().GetBands().GetDecodedCount() == 0) {
+  if (Graph().m_bandCommands.GetBands().GetDecodedCount() == 0) {
     EXPECT_EQ(MessageLine1(), "Decoding stopped");
   } else {
-    const std::size_t nAnnotations = static_cast<std::size_t>(Graph().GetBands().GetCount(0));
+    const std::size_t nAnnotations = static_cast<std::size_t>(Graph().m_bandCommands.GetBands().GetCount(0));
     EXPECT_EQ(MessageLine1(), "can: stopped; the " + std::to_string(nAnnotations) + " annotations decoded until then");
   }
 }
@@ -94,8 +94,8 @@ TEST_F(StuckDecoderTest, NoProgressForTheLimitStopsItAndTheBandSaysSo)
   Graph().Redraw();
   Graph().m_bandCommands.StartDecoders({CanStuck()});
   ASSERT_TRUE(FinishDecoding()) << "the limit did not stop the decoder";
-  ASSERT_EQ(Graph().GetBands().GetDecodedCount(), 1) << MessageLine1();
-  const std::size_t nAnnotations = static_cast<std::size_t>(Graph().GetBands().GetCount(0));
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+  const std::size_t nAnnotations = static_cast<std::size_t>(Graph().m_bandCommands.GetBands().GetCount(0));
   EXPECT_GT(nAnnotations, 0u);
   // Longer than its line, it wraps onto the second.
   EXPECT_EQ(MessageLine1() + " " + MessageLine2(), "decoder can made no progress in 0.2 s: stopped; the " +

@@ -163,9 +163,9 @@ TEST_F(VcdCommandTest, UnknownLevelsAreDrawnAsWaveformViewersDrawThem)
   const CCaptureFile* pcf = Graph().GetCapture();
   ASSERT_NE(pcf, nullptr);
   ASSERT_EQ(pcf->getNoOfLines(), 6);  // bus, clk, d, en, q, rst
-  const int nPitch = Graph().GetTracePitch();
-  const auto High = [&](int r) { return MENU_HEIGHT + r * nPitch + Graph().GetHighOffset(); };
-  const auto Low = [&](int r) { return MENU_HEIGHT + r * nPitch + Graph().GetLowOffset(); };
+  const int nPitch = Graph().Geometry().nTracePitch;
+  const auto High = [&](int r) { return MENU_HEIGHT + r * nPitch + Graph().Geometry().nHighOffset; };
+  const auto Low = [&](int r) { return MENU_HEIGHT + r * nPitch + Graph().Geometry().nLowOffset; };
   const auto Column = [&](std::uint64_t w64Ps) { return Graph().TimeToColumn(pcf->getFirstTime() + WORD48::FromNative(w64Ps)); };
   // bus is z from 0 to 20 ns: midway, nothing low.
   const int xZ = Column(5000);

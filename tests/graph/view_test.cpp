@@ -28,10 +28,10 @@ TEST_F(ViewTest, WholeCaptureSpansTheTraceArea)
 {
   AttachStandard();
   CGraph& g = Graph();
-  EXPECT_EQ(g.GetNamesWidth(), 24);
-  EXPECT_EQ(g.GetOrigin(), WORD48(BASE));
-  EXPECT_EQ(g.GetWindowMin(), WORD48(BASE));
-  EXPECT_EQ(g.GetWindowMax(), WORD48(BASE + 615000));
+  EXPECT_EQ(g.Geometry().nNamesWidth, 24);
+  EXPECT_EQ(g.Geometry().ttOrigin, WORD48(BASE));
+  EXPECT_EQ(g.Geometry().ttWindowMin, WORD48(BASE));
+  EXPECT_EQ(g.Geometry().ttWindowMax, WORD48(BASE + 615000));
   EXPECT_EQ(g.TimeToColumn(WORD48(BASE)), 24);
   EXPECT_EQ(g.TimeToColumn(WORD48(BASE + 615000)), MAX_X);
   EXPECT_EQ(g.TimeToColumn(WORD48(BASE + 100000)), 124);
@@ -70,7 +70,7 @@ TEST_F(ViewTest, ColumnOfAColumnsTimeNeverLiesRightOfIt)
   SimPc().ClearLogs();
   EXPECT_FALSE(g.ZoomIn(x, static_cast<short>(x + 1)));
   EXPECT_EQ(SimPc().Beeps(), (std::vector<SIM_BEEP>{{900, 50}}));
-  EXPECT_EQ(g.GetWindowMin(), WORD48(5));
+  EXPECT_EQ(g.Geometry().ttWindowMin, WORD48(5));
   EXPECT_EQ(g.GetHistory().GetCount(), 0);
 }
 
@@ -84,8 +84,8 @@ TEST_F(ViewTest, FirstVisibleSampleIsTheFirstAtOrAfterTheLeftEdge)
   EXPECT_EQ(g.FirstVisibleSample(), 1);
   g.ZoomOut();
   ASSERT_TRUE(g.ZoomIn(400, 125));  // either order
-  EXPECT_EQ(g.GetWindowMin(), WORD48(BASE + 101000));
-  EXPECT_EQ(g.GetWindowMax(), WORD48(BASE + 376000));
+  EXPECT_EQ(g.Geometry().ttWindowMin, WORD48(BASE + 101000));
+  EXPECT_EQ(g.Geometry().ttWindowMax, WORD48(BASE + 376000));
   EXPECT_EQ(g.FirstVisibleSample(), 2);
 }
 
@@ -96,20 +96,20 @@ TEST_F(ViewTest, TwentyOneZoomsRememberTwentyWindows)
   CGraph& g = Graph();
   std::vector<std::pair<WORD48, WORD48>> aWindows;
   for (int k = 0; k < 21; ++k) {
-    aWindows.emplace_back(g.GetWindowMin(), g.GetWindowMax());
+    aWindows.emplace_back(g.Geometry().ttWindowMin, g.Geometry().ttWindowMax);
     ASSERT_TRUE(g.ZoomIn(25, MAX_X)) << "zoom " << k;
   }
   EXPECT_EQ(g.GetHistory().GetCount(), ZOOM_DEPTH);
   // The window before the 21st zoom was not saved.
   for (int k = 19; k >= 0; --k) {
     g.ZoomOut();
-    EXPECT_EQ(g.GetWindowMin(), aWindows[k].first) << "zoom out to before zoom " << k + 1;
-    EXPECT_EQ(g.GetWindowMax(), aWindows[k].second);
-    EXPECT_EQ(g.GetWindowWidth(), aWindows[k].second - aWindows[k].first);
+    EXPECT_EQ(g.Geometry().ttWindowMin, aWindows[k].first) << "zoom out to before zoom " << k + 1;
+    EXPECT_EQ(g.Geometry().ttWindowMax, aWindows[k].second);
+    EXPECT_EQ(g.Geometry().ttWindowWidth, aWindows[k].second - aWindows[k].first);
   }
   g.ZoomOut();
-  EXPECT_EQ(g.GetWindowMin(), WORD48(0));
-  EXPECT_EQ(g.GetWindowMax(), WORD48(615000000));
+  EXPECT_EQ(g.Geometry().ttWindowMin, WORD48(0));
+  EXPECT_EQ(g.Geometry().ttWindowMax, WORD48(615000000));
 }
 
 TEST_F(ViewTest, HidingTheNamesKeepsTheWindow)
@@ -117,11 +117,11 @@ TEST_F(ViewTest, HidingTheNamesKeepsTheWindow)
   AttachStandard();
   CGraph& g = Graph();
   ASSERT_TRUE(g.ZoomIn(124, 324));
-  const WORD48 ttMin = g.GetWindowMin(), ttMax = g.GetWindowMax();
+  const WORD48 ttMin = g.Geometry().ttWindowMin, ttMax = g.Geometry().ttWindowMax;
   Run({KEY_F9});
-  EXPECT_EQ(g.GetNamesWidth(), 0);
-  EXPECT_EQ(g.GetWindowMin(), ttMin);
-  EXPECT_EQ(g.GetWindowMax(), ttMax);
+  EXPECT_EQ(g.Geometry().nNamesWidth, 0);
+  EXPECT_EQ(g.Geometry().ttWindowMin, ttMin);
+  EXPECT_EQ(g.Geometry().ttWindowMax, ttMax);
   EXPECT_EQ(g.TimeToColumn(ttMin), 0);
   EXPECT_EQ(g.GetHistory().GetCount(), 1);
 }
@@ -132,8 +132,8 @@ TEST_F(ViewTest, AttachForgetsTheZoomHistory)
   ASSERT_TRUE(Graph().ZoomIn(124, 324));
   AttachStandard();
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
-  EXPECT_EQ(Graph().GetWindowMin(), WORD48(BASE));
-  EXPECT_EQ(Graph().GetWindowMax(), WORD48(BASE + 615000));
+  EXPECT_EQ(Graph().Geometry().ttWindowMin, WORD48(BASE));
+  EXPECT_EQ(Graph().Geometry().ttWindowMax, WORD48(BASE + 615000));
 }
 
 TEST_F(ViewTest, MicrosecondsCountFromTheFirstSampleAtTheCapturesFrequency)
@@ -152,6 +152,6 @@ TEST_F(ViewTest, AttachingTheHeldCaptureAgainKeepsItAndLaysItOutAfresh)
   Graph().Attach(pcf);
   ASSERT_EQ(Graph().GetCapture(), pcf);
   EXPECT_EQ(pcf->getNoOfLines(), 2);
-  EXPECT_EQ(Graph().GetWindowMin(), WORD48(BASE));
+  EXPECT_EQ(Graph().Geometry().ttWindowMin, WORD48(BASE));
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
 }
