@@ -34,6 +34,49 @@ void ValueText(const ANNOTATION& ann, bool, std::string& strText)
   }
 }
 
+// Each stretch of one value, from the change that set it to the next one's.
+class CBusStretches {
+ public:
+  CBusStretches(const int* anBit, int nBits, BYTE bFormat, ANNOTATIONS& aOut)
+      : m_anBit(anBit), m_nBits(nBits), m_bFormat(bFormat), m_aOut(aOut)
+  {
+  }
+  void Feed(const CHANGE* pChanges, std::size_t nChanges)
+  {
+    for (std::size_t i = 0; i < nChanges; ++i) {
+      const DWORD dw = ValueOf(pChanges[i].Lines());
+      if (m_bOpen && dw == m_dwValue) continue;
+      if (m_bOpen) m_aOut.push_back({m_w64Start, pChanges[i].Tick(), m_dwValue, 0, static_cast<BYTE>(m_nBits), m_bFormat});
+      m_w64Start = pChanges[i].Tick();
+      m_dwValue = dw;
+      m_bOpen = true;
+    }
+  }
+  // The last stretch, up to the capture's end.
+  void Finish(std::uint64_t w64EndTick)
+  {
+    if (m_bOpen && w64EndTick > m_w64Start)
+      m_aOut.push_back({m_w64Start, w64EndTick, m_dwValue, 0, static_cast<BYTE>(m_nBits), m_bFormat});
+  }
+
+ private:
+  DWORD ValueOf(WORD wLines) const
+  {
+    DWORD dw = 0;
+    for (int k = 0; k < m_nBits; ++k)
+      if (wLines & (1u << m_anBit[k])) dw |= DWORD{1} << k;
+    return dw;
+  }
+
+  const int* m_anBit;  // the line of each bit, d0 first
+  int m_nBits;
+  BYTE m_bFormat;
+  ANNOTATIONS& m_aOut;
+  std::uint64_t m_w64Start = 0;  // of the open stretch
+  DWORD m_dwValue = 0;           // its value
+  bool m_bOpen = false;
+};
+
 bool RunBus(const CDecoderRequest& request, DECODE_RUN& run)
 {
   int anBit[16];
@@ -44,30 +87,9 @@ bool RunBus(const CDecoderRequest& request, DECODE_RUN& run)
     if (nBit < 0) break;  // the bus's bits are d0 on, without a gap
     anBit[nBits++] = nBit;
   }
-  const BYTE bFormat = static_cast<BYTE>(request.Value("format"));
-  const CChangeList& changes = run.changes;
-  const auto ValueOf = [&](WORD wLines) {
-    DWORD dw = 0;
-    for (int k = 0; k < nBits; ++k)
-      if (wLines & (1u << anBit[k])) dw |= DWORD{1} << k;
-    return dw;
-  };
-  // Each stretch of one value, from the change that set it to the next one's.
-  std::uint64_t w64Start = 0;
-  DWORD dwValue = 0;
-  bool bOpen = false;
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    if ((i & 0xFFFF) == 0 && run.pbCancel != nullptr && run.pbCancel->load(std::memory_order_relaxed)) return false;
-    const DWORD dw = ValueOf(changes[i].Lines());
-    if (bOpen && dw == dwValue) continue;
-    if (bOpen) run.aOut.push_back({w64Start, changes[i].Tick(), dwValue, 0, static_cast<BYTE>(nBits), bFormat});
-    w64Start = changes[i].Tick();
-    dwValue = dw;
-    bOpen = true;
-  }
-  if (bOpen && changes.EndTick() > w64Start)
-    run.aOut.push_back({w64Start, changes.EndTick(), dwValue, 0, static_cast<BYTE>(nBits), bFormat});
-  DrainRun(run);
+  CBusStretches stretches(anBit, nBits, static_cast<BYTE>(request.Value("format")), run.aOut);
+  if (!FeedInChunks(stretches, run)) return false;
+  stretches.Finish(run.changes.EndTick());
   return true;
 }
 
@@ -90,7 +112,7 @@ bool CheckBus(const CDecoderRequest& request, std::string& strError)
 
 }  // namespace
 
-const DECODER_DESCRIPTOR g_descBus = {"bus", s_aLines, s_aOptions, s_aClasses, ValueText, RunBus, CheckBus};
+const DECODER_DESCRIPTOR g_descBus = {"bus", s_aLines, s_aOptions, s_aClasses, ValueText, RunBus, CheckBus, true};
 
 std::string BusText(const CDecoderRequest& request)
 {

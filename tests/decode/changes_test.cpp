@@ -35,9 +35,9 @@ TEST(ChangeList, ReleasingSamplesGivesTheSameList)
   }
 }
 
-// A decoder reading only its own lines' changes finds what it finds in every
-// change: a UART (its rate guessed), SPI and I2C beside lines that change far
-// more often.
+// A decoder reading only its own lines' changes, held or streamed, finds what
+// it finds in every change: a UART (its rate guessed), SPI, I2C and a bus
+// beside lines that change far more often.
 TEST(ChangeList, ADecodersOwnLinesGiveWhatEveryChangeGives)
 {
   dectest::CWaves waves(10000000, 0x00E1);  // UART idle high, SPI's CS high, I2C's lines high
@@ -57,7 +57,7 @@ TEST(ChangeList, ADecodersOwnLinesGiveWhatEveryChangeGives)
   ASSERT_NE(pcf, nullptr);
   const CChangeList every(*pcf);
   const char* apszNames[LINE_COUNT] = {};
-  for (const char* pszRequest : {"uart:rx=0", "spi:clk=1:mosi=2:miso=3:cs=4", "i2c:scl=5:sda=6"}) {
+  for (const char* pszRequest : {"uart:rx=0", "spi:clk=1:mosi=2:miso=3:cs=4", "i2c:scl=5:sda=6", "bus:d0=5:d1=6:d2=4"}) {
     CDecoderRequest request;
     std::string strError;
     ASSERT_TRUE(request.Parse(pszRequest, strError)) << strError;
