@@ -205,24 +205,24 @@ struct GRAPH_GEOMETRY {
 class CGraph {
   // The rooms of the additions work on the graph's state.
   friend class CBandCommands;
-  friend class CBandPainter;
   friend class CBandLayout;
-  friend class CPictureCommand;
-  friend class CKeysScreen;
-  friend class CReadoutText;
-  friend class CTimeAxisPainter;
-  friend class CMarkPainter;
+  friend class CBandPainter;
   friend class CColumnPainter;
-  friend class CUnknownPainter;
   friend class CConfirmations;
   friend class CJobWait;
-  friend class CViewFiles;
-  friend class CShownFile;
+  friend class CKeysScreen;
   friend class CLineLists;
-  friend class CWindowMoves;
-  friend class CMouseCommands;
+  friend class CMarkPainter;
   friend class CMeasuring;
   friend class CMessageLines;
+  friend class CMouseCommands;
+  friend class CPictureCommand;
+  friend class CReadoutText;
+  friend class CShownFile;
+  friend class CTimeAxisPainter;
+  friend class CUnknownPainter;
+  friend class CViewFiles;
+  friend class CWindowMoves;
 
  public:
   // Starts graphics; ends the program with exit code 1 when it cannot.
@@ -263,7 +263,6 @@ class CGraph {
   void ExportFile(const char* pFilename);
   void Collect();
 
-  // --- The wait for a job (jobwait.cpp)
   // What the command line chose for Collect (-n, -t, -r, -l) and for the
   // dumps File, Open reads (-s), kept by the caller while the graph uses
   // them; the defaults until then.
@@ -274,21 +273,14 @@ class CGraph {
   bool ZoomIn(short x1, short x2);
   void ZoomOut();
 
-  // --- Measuring on the measuring ruler (measuring.cpp)
-
-  // --- The mouse (mouse.cpp)
-
   // --- Drawing (draw.cpp and the painters beside it)
   void Redraw();
   void DrawTraces();
+
   // --- Message lines (messages.cpp)
   void ShowMessage(const char* pszLine1, const char* pszLine2);
   void ShowMessageLine1(const char* pszText);
   void ShowMessageLine2(const char* pszText);
-
-  // --- Pictures (picture.cpp)
-
-  // --- The keys (help.cpp)
 
   // --- Ruler readouts (readout.cpp)
   void ShowRulerPosition(short x, short nMode);
@@ -299,8 +291,10 @@ class CGraph {
   void AppendTime(char* pText, WORD64 w64Time, short nMode, std::size_t nRoom = TIME_TEXT_MAX + 1);
 
  private:
+  // The rulers the command loop shows and closes (commands.cpp, layout.cpp).
   CRuler* NewRuler(short xStart, void (*pfnNotify)(CGraph*, short, short));
   void CloseRulers();
+  // The window from ttMin to ttMax (window.cpp).
   void SetWindow(WORD48 ttMin, WORD48 ttMax);
 
  public:
@@ -322,7 +316,6 @@ class CGraph {
   const CZoomStack& GetHistory() const;
 
  private:
-
   short m_nMaxX = 0;           // right-most column, from the graphics library
   short m_nMaxY = 0;           // bottom row, from the graphics library
   short m_nMenuHeight = 0;     // menu bar height, pixels; the trace area starts below
@@ -364,27 +357,28 @@ class CGraph {
   CTimeZero m_zero;                // the times' zero; ToggleZero, the trigger's by Attach
 
  public:
-  // The additions beyond the graph's own commands, each in a room of its
-  // own that works on this graph.
-  CBandCommands m_bandCommands{*this};  // the decoder bands' commands
-  CBandPainter m_bandPainter{*this};    // ... and their painter
-  CMeasuring m_measuring{*this}; // the graph whose ruler measures.
-  CMouseCommands m_mouse{*this}; // the graph the mouse works on.
-  CWindowMoves m_moves{*this}; // the graph whose time window moves.
-  CLineLists m_lineLists{*this}; // the graph whose lines are listed.
-  CShownFile m_shownFile{*this};    // the graph whose message line tells a change.
-  CViewFiles m_viewFiles{*this}; // the graph whose view these files keep.
-  CMessageLines m_messages{*this};
-  CJobWait m_jobs{*this};  // the graph that answers the window while a job runs.
-  CConfirmations m_confirm{*this}; // the graph whose message line asks.
-  CUnknownPainter m_unknownPainter{*this}; // the graph over whose traces the levels are drawn.
-  CColumnPainter m_columnPainter{*this}; // the graph whose traces are drawn.
-  CMarkPainter m_markPainter{*this}; // the graph whose marks are drawn.
-  CTimeAxisPainter m_timeAxisPainter{*this}; // the graph whose window the axis shows.
-  CReadoutText m_readout{*this}; // the graph whose rulers read out.
-  CKeysScreen m_keys{*this}; // the graph whose screen the keys cover for a while.
-  CPictureCommand m_picture{*this}; // the graph whose screen is written.
-  CBandLayout m_bandLayout{*this}; // the graph whose bands are laid out.
+  // What came beyond the graph's own commands, each in a room of its own
+  // that works on this graph; the command loop calls them, the tests go
+  // through them.
+  CMessageLines m_messages{*this};           // the message lines' painting (messages.cpp)
+  CJobWait m_jobs{*this};                    // the wait for a job on a worker (jobwait.cpp)
+  CShownFile m_shownFile{*this};             // the shown file, watched (shownfile.cpp)
+  CViewFiles m_viewFiles{*this};             // View, Reload and Save view (viewfiles.cpp)
+  CConfirmations m_confirm{*this};           // the questions before a loss (confirm.cpp)
+  CBandLayout m_bandLayout{*this};           // the lines shown, the room below them (bandlayout.cpp)
+  CWindowMoves m_moves{*this};               // the window's moves and 2x zooms (navigate.cpp)
+  CMeasuring m_measuring{*this};             // markers, current line, zero (measuring.cpp)
+  CReadoutText m_readout{*this};             // the readouts' added texts (readout.cpp)
+  CMouseCommands m_mouse{*this};             // the mouse (mouse.cpp)
+  CBandCommands m_bandCommands{*this};       // the decoder bands' commands (decodebands.cpp)
+  CLineLists m_lineLists{*this};             // View, Lines (linelist.cpp)
+  CKeysScreen m_keys{*this};                 // F1's keys (help.cpp)
+  CPictureCommand m_picture{*this};          // F12's picture (picture.cpp)
+  CColumnPainter m_columnPainter{*this};     // traces column by column (drawcolumns.cpp)
+  CUnknownPainter m_unknownPainter{*this};   // unknown levels (drawunknown.cpp)
+  CMarkPainter m_markPainter{*this};         // markers, levels by the names (drawmarks.cpp)
+  CTimeAxisPainter m_timeAxisPainter{*this}; // the time axis (timeaxis.cpp)
+  CBandPainter m_bandPainter{*this};         // the decoder bands (drawbands.cpp)
 };
 
 // The short accessors, last: nothing follows their bodies.
