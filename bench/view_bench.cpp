@@ -26,20 +26,16 @@ namespace {
 constexpr std::uint64_t TICKS_PER_SAMPLE = 1504;  // 10 us at 150.4 MHz
 constexpr std::int64_t RARE_PERIOD = std::int64_t{1} << 20;  // line 15 changes once in this many samples
 
-// nSamples samples, every one a change: lines 0..14 from a pseudo-random
-// sequence, line 15 rarely, as a slow signal beside fast ones.
-CCaptureFile* NewBenchCapture(std::int64_t nSamples)
+// nSamples samples TICKS_PER_SAMPLE apart, the port word of sample i
+// fnRaw(i, the word before).
+template <class TRaw>
+CCaptureFile* NewCaptureOfWords(std::int64_t nSamples, TRaw fnRaw)
 {
   auto* pcf = new CCaptureFile;
   if (!pcf->m_aSamples.reserve(nSamples)) std::abort();
-  DWORD dwState = 12345;
   WORD wRaw = 0;
   for (std::int64_t i = 0; i < nSamples; ++i) {
-    dwState = dwState * 1103515245u + 12345u;
-    WORD wChange = static_cast<WORD>((dwState >> 16) & 0x7FFF);
-    if (wChange == 0) wChange = 1;
-    if (i % RARE_PERIOD == RARE_PERIOD / 2 || i == 1) wChange = static_cast<WORD>(wChange | 0x8000);
-    wRaw = static_cast<WORD>(wRaw ^ wChange);
+    wRaw = fnRaw(i, wRaw);
     SAMPLE& s = pcf->m_aSamples[i];
     s.m_wRaw = wRaw;
     s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * TICKS_PER_SAMPLE);
@@ -47,6 +43,20 @@ CCaptureFile* NewBenchCapture(std::int64_t nSamples)
   pcf->m_nSamples = nSamples;
   pcf->analyse();
   return pcf;
+}
+
+// nSamples samples, every one a change: lines 0..14 from a pseudo-random
+// sequence, line 15 rarely, as a slow signal beside fast ones.
+CCaptureFile* NewBenchCapture(std::int64_t nSamples)
+{
+  DWORD dwState = 12345;
+  return NewCaptureOfWords(nSamples, [&dwState](std::int64_t i, WORD wRaw) {
+    dwState = dwState * 1103515245u + 12345u;
+    WORD wChange = static_cast<WORD>((dwState >> 16) & 0x7FFF);
+    if (wChange == 0) wChange = 1;
+    if (i % RARE_PERIOD == RARE_PERIOD / 2 || i == 1) wChange = static_cast<WORD>(wChange | 0x8000);
+    return static_cast<WORD>(wRaw ^ wChange);
+  });
 }
 
 // The unknown levels of a dump on every line of the bench capture: each
@@ -255,11 +265,8 @@ BENCHMARK(BM_TraceSummaryBuild)->ArgNames({"samples"})->Arg(10000000)->Unit(benc
 // baud sending bytes back to back, lines 1 to 15 from a pseudo-random sequence.
 CCaptureFile* NewUartBenchCapture(std::int64_t nSamples)
 {
-  auto* pcf = new CCaptureFile;
-  if (!pcf->m_aSamples.reserve(nSamples)) std::abort();
   DWORD dwState = 54321;
-  WORD wRaw = 0;
-  for (std::int64_t i = 0; i < nSamples; ++i) {
+  return NewCaptureOfWords(nSamples, [&dwState](std::int64_t i, WORD wRaw) {
     dwState = dwState * 1103515245u + 12345u;
     const std::int64_t nBit = i * 96 / 1000;  // 9600 baud in 10 us samples
     const std::int64_t nFrameBit = nBit % 10;
@@ -267,14 +274,8 @@ CCaptureFile* NewUartBenchCapture(std::int64_t nSamples)
     const bool bHigh = nFrameBit == 9 || (nFrameBit >= 1 && ((dwByte >> (nFrameBit - 1)) & 1) != 0);
     WORD wLevels = static_cast<WORD>((wRaw ^ ((dwState >> 16) & 0x7FFE) ^ 0x8000) & 0xFFFE);
     if (wLevels == ((wRaw ^ 0x8000) & 0xFFFE)) wLevels = static_cast<WORD>(wLevels ^ 2);
-    wRaw = static_cast<WORD>((wLevels | (bHigh ? 1 : 0)) ^ 0x8000);
-    SAMPLE& s = pcf->m_aSamples[i];
-    s.m_wRaw = wRaw;
-    s.m_ttTime = WORD48::FromNative(1000000 + static_cast<std::uint64_t>(i) * TICKS_PER_SAMPLE);
-  }
-  pcf->m_nSamples = nSamples;
-  pcf->analyse();
-  return pcf;
+    return static_cast<WORD>((wLevels | (bHigh ? 1 : 0)) ^ 0x8000);
+  });
 }
 
 // Redraw with a uart band below the lines. Arguments: samples in the

@@ -55,11 +55,7 @@ void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Freq
   strText.clear();
   std::vector<std::size_t> anNext(aDecoded.size(), 0);
   std::string strAnnotation, strClass;
-  // A doubt about a decoder's result comes first, at the capture's start.
-  for (const DECODED& decoded : aDecoded) {
-    if (decoded.strWarning.empty()) continue;
-    strText += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
-  }
+  AppendWarningLines(aDecoded, strText);
   for (;;) {
     // The earliest start among the decoders' next annotations; the first decoder on a tie.
     std::size_t nBest = aDecoded.size();
@@ -70,19 +66,32 @@ void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Freq
         nBest = d;
     }
     if (nBest == aDecoded.size()) break;
-    const ANNOTATION& ann = aDecoded[nBest].aAnnotations[anNext[nBest]++];
-    AppendSeconds(ann.w64Start, w64Frequency, strText);
-    strText += '\t';
-    AppendSeconds(ann.w64End, w64Frequency, strText);
-    strText += '\t';
-    strText += aDecoded[nBest].strName;
-    strText += '\t';
-    DecodedText(aDecoded[nBest], ann, strClass, strAnnotation);
-    strText += strClass;
-    strText += '\t';
-    strText += strAnnotation;
-    strText += '\n';
+    AppendAnnotationLine(aDecoded[nBest], aDecoded[nBest].aAnnotations[anNext[nBest]++], w64Frequency, strText, strClass,
+                         strAnnotation);
   }
+}
+
+void AppendWarningLines(const std::vector<DECODED>& aDecoded, std::string& strText)
+{
+  for (const DECODED& decoded : aDecoded)
+    if (!decoded.strWarning.empty())
+      strText += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
+}
+
+void AppendAnnotationLine(const DECODED& decoded, const ANNOTATION& ann, std::uint64_t w64Frequency, std::string& strText,
+                          std::string& strClass, std::string& strAnnotation)
+{
+  AppendSeconds(ann.w64Start, w64Frequency, strText);
+  strText += '\t';
+  AppendSeconds(ann.w64End, w64Frequency, strText);
+  strText += '\t';
+  strText += decoded.strName;
+  strText += '\t';
+  DecodedText(decoded, ann, strClass, strAnnotation);
+  strText += strClass;
+  strText += '\t';
+  strText += strAnnotation;
+  strText += '\n';
 }
 
 void NameDecoded(std::vector<DECODED>& aDecoded, const std::vector<std::string>& astrIds)

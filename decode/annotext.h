@@ -28,6 +28,11 @@ void DecodedText(const DECODED& decoded, const ANNOTATION& ann, std::string& str
 // Seconds with 9 decimals from counter ticks at w64Frequency (not 0): "0.020833333".
 void AppendSeconds(std::uint64_t w64Ticks, std::uint64_t w64Frequency, std::string& strText);
 void AnnotationsText(const std::vector<DECODED>& aDecoded, std::uint64_t w64Frequency, std::string& strText);
+// Appends -a's line of one of decoded's annotations; strClass and strAnnotation are scratch.
+void AppendAnnotationLine(const DECODED& decoded, const ANNOTATION& ann, std::uint64_t w64Frequency, std::string& strText,
+                          std::string& strClass, std::string& strAnnotation);
+// Appends the first lines of -a: each decoder's doubt about its result, at the capture's start.
+void AppendWarningLines(const std::vector<DECODED>& aDecoded, std::string& strText);
 // Names the decoders by their ids, a repeated id numbered from its second on.
 void NameDecoded(std::vector<DECODED>& aDecoded, const std::vector<std::string>& astrIds);
 // Puts the annotations in the order of their starts where a decoder emitted

@@ -194,9 +194,7 @@ bool CDecoderBands::WriteAnnotations(const char* pszFilename, std::uint64_t w64F
     return false;
   }
   std::string strText, strClass, strAnnotation;
-  // A doubt about a decoder's result comes first, at the capture's start.
-  for (const DECODED& decoded : m_aDecoded)
-    if (!decoded.strWarning.empty()) strText += "0.000000000\t0.000000000\t" + decoded.strName + "\twarning\t" + decoded.strWarning + "\n";
+  AppendWarningLines(m_aDecoded, strText);
   // The bands merged in the order of their starts, a block of each read at a time.
   struct CURSOR {
     BAND_WINDOW window;
@@ -204,6 +202,7 @@ bool CDecoderBands::WriteAnnotations(const char* pszFilename, std::uint64_t w64F
     std::size_t nNext = 0;   // in window
   };
   std::vector<CURSOR> aCursors(m_aDecoded.size());
+  for (std::size_t d = 0; d < m_aDecoded.size(); ++d) aCursors[d].window.decoded.strName = m_aDecoded[d].strName;
   const auto have = [&](std::size_t d) {
     CURSOR& c = aCursors[d];
     while (c.nNext >= c.window.decoded.aAnnotations.size()) {
@@ -228,18 +227,8 @@ bool CDecoderBands::WriteAnnotations(const char* pszFilename, std::uint64_t w64F
     if (!strReason.empty()) return false;
     if (nBest == m_aDecoded.size()) break;
     CURSOR& c = aCursors[nBest];
-    const ANNOTATION& ann = c.window.decoded.aAnnotations[c.nNext++];
-    AppendSeconds(ann.w64Start, w64Frequency, strText);
-    strText += '\t';
-    AppendSeconds(ann.w64End, w64Frequency, strText);
-    strText += '\t';
-    strText += m_aDecoded[nBest].strName;
-    strText += '\t';
-    DecodedText(c.window.decoded, ann, strClass, strAnnotation);
-    strText += strClass;
-    strText += '\t';
-    strText += strAnnotation;
-    strText += '\n';
+    AppendAnnotationLine(c.window.decoded, c.window.decoded.aAnnotations[c.nNext++], w64Frequency, strText, strClass,
+                         strAnnotation);
     if (strText.size() >= (std::size_t{1} << 16)) {
       file.Write(strText.data(), strText.size());
       strText.clear();
