@@ -1,5 +1,6 @@
 // The view's files: View, Reload keeps the view over a new reading, View,
 // Save view writes it beside the shown file, and opening puts it back.
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <iterator>
@@ -107,7 +108,12 @@ bool CViewFiles::SaveView()
   }
   if (bDefault && static_cast<int>(vs.anLines.size()) == std::popcount(m_graph.m_pcfFile->getChangeMask())) vs.anLines.clear();
   // A dump's bits are of the variables its selection read.
-  if (IsReadFromDump(*m_graph.m_pcfFile)) vs.strSelect = m_graph.m_shownFile.ShownSelection().strTerms;
+  // A dump's bits are of the variables its selection read; each bit's
+  // variable finds its line again whatever bit a reading gives it.
+  if (IsReadFromDump(*m_graph.m_pcfFile)) {
+    vs.strSelect = m_graph.m_shownFile.ShownSelection().strTerms;
+    for (int b = 0; b < LINE_COUNT; ++b) vs.astrVariables[b] = m_graph.m_pcfFile->m_astrLineSource[b];
+  }
   vs.bNamesShown = m_graph.m_nNamesWidth != 0;
   vs.bTimeAxis = m_graph.m_bandLayout.IsTimeAxisShown();
   vs.nReadout = m_graph.m_nRulerMode;
@@ -151,35 +157,50 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
   const std::string strText((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
   std::vector<std::string> astrNotes;
   const VIEW_STATE vs = ParseView(strText, astrNotes);
-  // The view's names and lines are by bit of a dump's lines as its selection
-  // read them: the dump is read so again, unless -s chose others.
-  bool bLinesFit = true;
-  if (IsReadFromDump(*m_graph.m_pcfFile) && vs.strSelect != m_graph.m_shownFile.ShownSelection().strTerms) {
-    bLinesFit = m_graph.m_pSelection->strTerms.empty() && !vs.strSelect.empty();
-    if (bLinesFit) {
-      m_graph.m_chosenSelection.strTerms = vs.strSelect;
-      bLinesFit = Reload(false);
-      if (!bLinesFit) {
-        m_graph.m_chosenSelection.strTerms.clear();
-        astrNotes.push_back("its lines cannot be read: " + m_graph.m_strFailure);
-        m_graph.m_strFailure.clear();
-      }
-    } else {
-      astrNotes.push_back(vs.strSelect.empty() ? "its lines were read without -s" : "its lines were read with -s " + vs.strSelect);
+  // A dump is read again with the variables the view was read with, unless
+  // -s chose its own.
+  const bool bDump = IsReadFromDump(*m_graph.m_pcfFile);
+  if (bDump && !vs.strSelect.empty() && vs.strSelect != m_graph.m_shownFile.ShownSelection().strTerms &&
+      m_graph.m_pSelection->strTerms.empty()) {
+    m_graph.m_chosenSelection.strTerms = vs.strSelect;
+    if (!Reload(false)) {
+      m_graph.m_chosenSelection.strTerms.clear();
+      astrNotes.push_back("its lines cannot be read: " + m_graph.m_strFailure);
+      m_graph.m_strFailure.clear();
     }
+  }
+  // The view's bits as the capture's: a dump's found by their variables
+  // (-1: not among its lines), other captures' as they are.
+  const bool bByVariable =
+      bDump && std::any_of(std::begin(vs.astrVariables), std::end(vs.astrVariables), [](const std::string& str) { return !str.empty(); });
+  int anBitOf[LINE_COUNT];
+  WORD wTaken = 0;
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    anBitOf[b] = bByVariable ? -1 : b;
+    for (int k = 0; bByVariable && !vs.astrVariables[b].empty() && k < LINE_COUNT; ++k)
+      if ((wTaken >> k & 1) == 0 && m_graph.m_pcfFile->m_astrLineSource[k] == vs.astrVariables[b]) {
+        wTaken = static_cast<WORD>(wTaken | 1u << k);
+        anBitOf[b] = k;
+        break;
+      }
   }
   const CCaptureFile& cf = *m_graph.m_pcfFile;
   const auto InCapture = [&cf](std::uint64_t u64) {
     return !(WORD48::FromNative(u64) < cf.getFirstTime()) && !(cf.getLastTime() < WORD48::FromNative(u64));
   };
-  for (int b = 0; b < LINE_COUNT && bLinesFit; ++b)
-    if (vs.abNamed[b]) m_graph.m_pcfFile->setBitName(b, Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
-  if (!vs.anLines.empty() && bLinesFit) {
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (vs.abNamed[b] && anBitOf[b] >= 0)
+      m_graph.m_pcfFile->setBitName(anBitOf[b], Cp437NameFromUtf8(vs.astrNames[b].c_str()).c_str());
+  if (!vs.anLines.empty()) {
     short anBit[LINE_COUNT];
     int nLines = 0;
     for (short nBit : vs.anLines) {
-      if ((m_graph.m_pcfFile->getChangeMask() >> nBit & 1) != 0) {
-        anBit[nLines++] = nBit;
+      const int nNow = anBitOf[nBit];
+      if (nNow >= 0 && (m_graph.m_pcfFile->getChangeMask() >> nNow & 1) != 0) {
+        anBit[nLines++] = static_cast<short>(nNow);
+      } else if (bByVariable) {
+        astrNotes.push_back("line " + (vs.astrVariables[nBit].empty() ? "D" + std::to_string(nBit) : vs.astrVariables[nBit]) +
+                            " of lines is none of the dump's lines");
       } else {
         astrNotes.push_back("line D" + std::to_string(nBit) + " of lines does not change in the capture");
       }

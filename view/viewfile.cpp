@@ -54,6 +54,8 @@ std::string ViewText(const VIEW_STATE& vs)
   if (!vs.strSelect.empty()) os << "select = " << vs.strSelect << "\n";
   for (int b = 0; b < LINE_COUNT; ++b)
     if (vs.abNamed[b]) os << "name." << b << " = " << vs.astrNames[b] << "\n";
+  for (int b = 0; b < LINE_COUNT; ++b)
+    if (!vs.astrVariables[b].empty()) os << "variable." << b << " = " << vs.astrVariables[b] << "\n";
   os << "names = " << (vs.bNamesShown ? "shown" : "hidden") << "\n";
   if (vs.bWindow) os << "window = " << vs.u64Min << " " << vs.u64Max << "\n";
   os << "time axis = " << (vs.bTimeAxis ? "shown" : "hidden") << "\n";
@@ -97,6 +99,9 @@ VIEW_STATE ParseView(const std::string& strText, std::vector<std::string>& astrN
         vs.astrNames[u64] = strValue;
         vs.abNamed[u64] = true;
       }
+    } else if (strKey.rfind("variable.", 0) == 0) {
+      bRead = ReadNumber(strKey.substr(9), u64) && u64 < LINE_COUNT && !strValue.empty();
+      if (bRead) vs.astrVariables[u64] = strValue;
     } else if (strKey.rfind("marker.", 0) == 0) {
       std::uint64_t u64At = 0;
       bRead = ReadNumber(strKey.substr(7), u64) && u64 >= 1 && u64 <= MARKER_COUNT && ReadNumber(strValue, u64At);

@@ -35,6 +35,9 @@ struct VIEW_STATE {
   // The -s terms a dump's lines were read with, which its bits above are
   // of; empty: the dump read without, or a file of no variables. UTF-8.
   std::string strSelect;
+  // Each bit's variable of a dump (CCaptureFile::m_astrLineSource), which the
+  // names and lines above are of; empty for a bit of no variable. UTF-8.
+  std::string astrVariables[LINE_COUNT];
 };
 
 // The view's file of the capture file strCapture: its name up to its last

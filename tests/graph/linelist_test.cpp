@@ -227,10 +227,10 @@ TEST_F(LineListTest, AnotherDumpOpenedIsReadWithoutTheLastOnesPicks)
   EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 3) << "the picks went with their dump";
 }
 
-// View, Save view on a dump keeps the selection its lines were read with:
-// the view opened reads the dump so again, and its names and lines are of
-// those variables; a dump that no longer has them, or -s that chose others,
-// leaves the view's names and lines out with a note.
+// View, Save view on a dump keeps the selection its lines were read with
+// and each line's variable: the view opened reads the dump so again, and its
+// names and lines go to those variables; where the dump no longer has them,
+// or -s chose others, those it still has get theirs and the rest a note.
 TEST_F(LineListTest, ADumpsViewReadsItsLinesAgain)
 {
   WriteTopDump();
@@ -258,16 +258,38 @@ TEST_F(LineListTest, ADumpsViewReadsItsLinesAgain)
   ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
   EXPECT_EQ(MessageLine1(), "View TOP.view opened, as far as it fits");
   EXPECT_EQ(MessageLine2().rfind("its lines cannot be read: ", 0), 0u) << MessageLine2();
-  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk", "cpu.rst", "io.rst"}))
-      << "the dump as read, not named by another's bits";
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"cpu.CPU", "io.rst"}))
+      << "the variables it still has, by their variables, not by another reading's bits";
 
   DUMP_SELECTION selection;
   selection.strTerms = "clk";
   Graph().UseSelection(selection);
   WriteTopDump();
   ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
-  EXPECT_EQ(MessageLine2(), "its lines were read with -s top.clk,top.cpu.rst,top.io.rst,top.cpu.data[3]");
+  EXPECT_EQ(MessageLine1(), "View TOP.view opened, as far as it fits");
+  EXPECT_EQ(MessageLine2().rfind("line top.cpu.rst of lines is none of the dump's lines; ", 0), 0u) << MessageLine2();
   EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk"}));
+}
+
+// A view saved of a dump read without -s, the dump then written again with a
+// variable declared before the others: the names go with their variables,
+// not with the bits they had.
+TEST_F(LineListTest, ADumpsViewFollowsItsVariablesToOtherBits)
+{
+  WriteTopDump();
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  Run({KEY_ALT_3, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, 'R', 'S', 'T', KEY_ENTER});
+  ASSERT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"clk", "cpu.rst", "io.RST"}));
+  Graph().Execute(CMD_SAVE_VIEW);
+
+  std::ifstream isDump("TOP.vcd");
+  std::string strDump((std::istreambuf_iterator<char>(isDump)), {});
+  strDump.insert(strDump.find("$var"), "$var wire 1 % first $end\n");
+  strDump += "#25\n1%\n";
+  std::ofstream("TOP.vcd") << strDump;
+  ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
+  EXPECT_EQ(MessageLine1(), "View TOP.view opened");
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"first", "clk", "cpu.rst", "io.RST"}));
 }
 
 // Two variables of one name in one scope are two rows and two lines: both

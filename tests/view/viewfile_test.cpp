@@ -28,6 +28,8 @@ TEST(ViewFile, WhatIsWrittenReadsBackTheSame)
   vs.au64Marker[1] = 7000;
   vs.astrDecoders = {"uart:rx=TXD:baudrate=9600", "i2c:scl=0:sda=1,eeprom24xx"};
   vs.strSelect = "top.clk,top.cpu.data[3],*rst";
+  vs.astrVariables[0] = "top.clk";
+  vs.astrVariables[3] = "top.cpu.data[3]";
   const std::string strText = ViewText(vs);
   std::vector<std::string> astrNotes;
   const VIEW_STATE vsRead = ParseView(strText, astrNotes);
@@ -37,6 +39,7 @@ TEST(ViewFile, WhatIsWrittenReadsBackTheSame)
   EXPECT_EQ(vsRead.u64Max, vs.u64Max);
   EXPECT_EQ(vsRead.astrDecoders, vs.astrDecoders);
   EXPECT_EQ(vsRead.strSelect, vs.strSelect);
+  EXPECT_EQ(vsRead.astrVariables[3], vs.astrVariables[3]);
 }
 
 TEST(ViewFile, ALineThatCannotBeReadIsLeftOutWithANote)
