@@ -70,6 +70,42 @@ TEST(SampleExpander, LongListsComeInChunksAndNineLinesInTwoBytes)
   EXPECT_EQ(nHigh, 1500u * 1000u);
 }
 
+// A list streamed from the capture gives the samples and the rate that the
+// list held whole gives, across many chunks of its changes.
+TEST(SampleExpander, AStreamedListGivesWhatTheHeldOneGives)
+{
+  CWaves waves(1000000, 0);
+  DWORD dwState = 3;
+  std::uint64_t t = 0;
+  for (int k = 1; k <= 200000; ++k) {
+    dwState = dwState * 1103515245u + 12345u;
+    t += 2 + (dwState >> 16) % 9;
+    waves.Set(t, k % 7 == 0 ? 5 : 2, k % 7 == 0 ? (k / 7) % 2 == 0 : (k % 2 == 0));
+  }
+  const auto pcf = dectest::CaptureOf(waves.Changes(t + 10), {});
+  ASSERT_NE(pcf, nullptr);
+  const CChangeList held(*pcf, 0x0004), streamed = CChangeList::Streamed(*pcf, 0x0004);
+  ASSERT_GT(streamed.Count(), 2 * CChangeList::STREAM_PREFIX);
+  FOREIGN_SAMPLING samplingHeld, samplingStreamed;
+  std::string strError;
+  ASSERT_TRUE(ForeignSampling(held, 0x0004, 0, samplingHeld, strError)) << strError;
+  ASSERT_TRUE(ForeignSampling(streamed, 0x0004, 0, samplingStreamed, strError)) << strError;
+  EXPECT_EQ(samplingStreamed.u64TickNum, samplingHeld.u64TickNum);
+  EXPECT_EQ(samplingStreamed.u64Shortest, samplingHeld.u64Shortest);
+  EXPECT_EQ(samplingStreamed.u64Samples, samplingHeld.u64Samples);
+  CSampleExpander expanderHeld(held, {2}, samplingHeld), expanderStreamed(streamed, {2}, samplingStreamed);
+  const std::uint8_t *pHeld = nullptr, *pStreamed = nullptr;
+  std::uint64_t nHeld = 0, nStreamed = 0, nTotal = 0;
+  while (expanderHeld.Next(&pHeld, &nHeld)) {
+    ASSERT_TRUE(expanderStreamed.Next(&pStreamed, &nStreamed));
+    ASSERT_EQ(nStreamed, nHeld);
+    ASSERT_TRUE(std::equal(pHeld, pHeld + nHeld, pStreamed)) << "in the samples from " << nTotal;
+    nTotal += nHeld;
+  }
+  EXPECT_FALSE(expanderStreamed.Next(&pStreamed, &nStreamed));
+  EXPECT_EQ(nTotal, samplingHeld.u64Samples);
+}
+
 // Every change of the lines on a sample: the ticks per sample are the step
 // all their changes lie on, found over the whole capture (a fast part late in
 // it included); samplerate= is taken as given unless an interval is shorter
@@ -199,14 +235,35 @@ TEST(ForeignDecoder, LargeDecodeIsToldAndStopsOnSigintKeepingWhatWasFound)
   EXPECT_NE(strOut.find("0.000110000\t0.000210000\tpwm\tperiod\t100"), std::string::npos) << strOut;
 }
 
-// A capture on which libsigrokdecode's can, at a bit rate far above the
-// rate of the samples it is sent, waits for no samples at all, for ever,
-// inside its first chunk.
-const char CAN_STUCK[] = "-Pcan:can_rx=RX:nominal_bitrate=1000000000";
+// Decoders of libsigrokdecode's that wait for no samples at all, for ever,
+// once they see the line, at options that make their wait's skip 0 samples.
+struct STUCK_DECODER {
+  const char* pszName;
+  const char* pszId;
+  const char* pszDecoder;  // the decoder option string, its line RX
+  const char* pszChosen;   // a class of few annotations, for -A: in its loop it finds millions
+};
 
-std::string SaveCanStuckCapture(const CTempDir& dir)
+void PrintTo(const STUCK_DECODER& c, std::ostream* pos) { *pos << c.pszName; }
+
+class StuckDecoder : public ::testing::TestWithParam<STUCK_DECODER> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StuckDecoder,
+    ::testing::Values(
+        // Its bits far shorter than a sample: its place in the frame never moves.
+        STUCK_DECODER{"can_bit_rate_above_the_samples", "can", "can:can_rx=RX:nominal_bitrate=1000000000", "sof"},
+        // Its time unit far shorter than a sample: it waits for an edge or no sample.
+        STUCK_DECODER{"morse_time_unit_below_a_sample", "morse", "morse:data=RX:timeunit=0.000000001", "word"}),
+    [](const ::testing::TestParamInfo<STUCK_DECODER>& info) { return std::string(info.param.pszName); });
+
+// A sparse capture whose 2 us pulses need 4 * 10^11 samples, the first of
+// them 10 us in: the decoders above never come back from their first chunk.
+std::string SaveStuckCapture(const CTempDir& dir)
 {
   CWaves waves(100000000, 0);
+  waves.Set(1000, 0, true);
+  waves.Set(1200, 0, false);
   for (int k = 1; k <= 10; ++k) {
     waves.Set(static_cast<std::uint64_t>(k) * 400000000000u, 0, true);
     waves.Set(static_cast<std::uint64_t>(k) * 400000000000u + 200, 0, false);
@@ -220,18 +277,20 @@ std::string SaveCanStuckCapture(const CTempDir& dir)
 
 // Such a decoder is stopped by the first Ctrl+C, from outside the
 // interpreter: the program ends as for a decoding stopped, keeping what it wrote.
-TEST(ForeignDecoder, TheFirstCtrlCStopsADecoderThatNeverComesBack)
+TEST_P(StuckDecoder, TheFirstCtrlCStopsIt)
 {
   REQUIRE_MODULE();
   CTempDir dir;
-  testsupport::CChildProcess child(testsupport::SimOptions({"-a", CAN_STUCK, "-Acan=sof", SaveCanStuckCapture(dir)}, dir.Path(),
-                                                          testsupport::CHILD_INPUT::TERMINAL));
+  const std::string strId = GetParam().pszId;
+  testsupport::CChildProcess child(testsupport::SimOptions(
+      {"-a", std::string("-P") + GetParam().pszDecoder, "-A" + strId + "=" + GetParam().pszChosen, SaveStuckCapture(dir)},
+      dir.Path(), testsupport::CHILD_INPUT::TERMINAL));
   // The progress line comes after half a second of decoding: inside its first chunk by then.
-  ASSERT_TRUE(child.WaitForOutput("Decoding can (Ctrl+C stops, keeping what is decoded)")) << child.Out();
+  ASSERT_TRUE(child.WaitForOutput("Decoding " + strId + " (Ctrl+C stops, keeping what is decoded)")) << child.Out();
   child.Type("\x03");
   EXPECT_EQ(child.Wait(), 2) << child.Out();
   const std::string strOut = child.Out();
-  EXPECT_NE(strOut.find("decoder can: stopped at 0%; the annotations found until then are written"), std::string::npos)
+  EXPECT_NE(strOut.find("decoder " + strId + ": stopped at 0%; the annotations found until then are written"), std::string::npos)
       << strOut;
   EXPECT_EQ(strOut.find("decoding ended at once"), std::string::npos) << "one Ctrl+C was enough: " << strOut;
 }
@@ -243,7 +302,8 @@ TEST(ForeignDecoder, ADecoderMakingNoProgressIsStoppedKeepingWhatItFound)
   REQUIRE_MODULE();
   CTempDir dir;
   // Its frames' starts only: in its loop it finds millions of bits.
-  testsupport::CHILD_OPTIONS opt = testsupport::SimOptions({"-a", CAN_STUCK, "-Acan=sof", SaveCanStuckCapture(dir)}, dir.Path());
+  testsupport::CHILD_OPTIONS opt =
+      testsupport::SimOptions({"-a", "-Pcan:can_rx=RX:nominal_bitrate=1000000000", "-Acan=sof", SaveStuckCapture(dir)}, dir.Path());
   testsupport::CChildProcess child(opt);
   EXPECT_EQ(child.Wait(), 2);
   EXPECT_NE(child.Out().find("\tcan\tsof\t"), std::string::npos) << child.Out().substr(0, 200);
@@ -254,7 +314,7 @@ TEST(ForeignDecoder, ADecoderMakingNoProgressIsStoppedKeepingWhatItFound)
 
 // In the program itself: the limit as set, the annotations until then kept in
 // the order of their starts, and the interpreter runs the next decoder as ever.
-TEST(ForeignDecoder, AStoppedDecoderLeavesTheInterpreterForTheNext)
+TEST_P(StuckDecoder, IsStoppedAndLeavesTheInterpreterForTheNext)
 {
   REQUIRE_MODULE();
   CWaves waves(1000000, 0);
@@ -276,10 +336,9 @@ TEST(ForeignDecoder, AStoppedDecoderLeavesTheInterpreterForTheNext)
   SetForeignNoProgressLimit(200);
   ANNOTATIONS aStuck;
   std::string strError;
-  EXPECT_EQ(run("can:can_rx=RX:nominal_bitrate=1000000000", aStuck, strError), std::make_pair(false, true));
+  EXPECT_EQ(run(GetParam().pszDecoder, aStuck, strError), std::make_pair(false, true));
   SetForeignNoProgressLimit(u32Limit);
-  EXPECT_EQ(strError, "decoder can made no progress in 0.2 s: stopped");
-  EXPECT_FALSE(aStuck.empty());
+  EXPECT_EQ(strError, std::string("decoder ") + GetParam().pszId + " made no progress in 0.2 s: stopped");
   for (std::size_t i = 1; i < aStuck.size(); ++i) EXPECT_LE(aStuck[i - 1].w64Start, aStuck[i].w64Start);
   ANNOTATIONS aPwm;
   EXPECT_EQ(run("pwm:data=RX", aPwm, strError), std::make_pair(true, false)) << strError;

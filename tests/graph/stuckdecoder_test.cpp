@@ -1,6 +1,6 @@
 // A band whose decoder of libsigrokdecode's never comes back from a chunk
-// (can at a bit rate far above the samples' rate waits for no samples, for
-// ever): Esc stops it, and so does the limit on making no progress, each
+// (can at a bit rate far above the samples' rate, or morse at a time unit far
+// below a sample, waits for no samples, for ever): Esc stops it, and so does the limit on making no progress, each
 // band keeping what was decoded until then and saying why it ended.
 #include <chrono>
 #include <filesystem>
@@ -87,19 +87,49 @@ TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
   }
 }
 
-TEST_F(StuckDecoderTest, NoProgressForTheLimitStopsItAndTheBandSaysSo)
+// A decoder that waits for no samples once the line goes low (can) or rises
+// (morse), and what the band or the message line says when the limit stops it.
+struct STUCK_BAND {
+  const char* pszName;
+  const char* pszDecoder;
+  const char* pszResult;  // the message; %N: the count of annotations kept, and a band is there
+};
+
+void PrintTo(const STUCK_BAND& c, std::ostream* pos) { *pos << c.pszName; }
+
+class StuckBandTest : public StuckDecoderTest, public ::testing::WithParamInterface<STUCK_BAND> {};
+
+TEST_P(StuckBandTest, NoProgressForTheLimitStopsItAndSaysSo)
 {
   SetForeignNoProgressLimit(200);
   Graph().Attach(NewIdleThenLowCapture());
   Graph().Redraw();
-  Graph().m_bandCommands.StartDecoders({CanStuck()});
+  CDecoderRequest request;
+  std::string strError;
+  ASSERT_TRUE(request.Parse(GetParam().pszDecoder, strError)) << strError;
+  Graph().m_bandCommands.StartDecoders({request});
   ASSERT_TRUE(FinishDecoding()) << "the limit did not stop the decoder";
-  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
-  const std::size_t nAnnotations = static_cast<std::size_t>(Graph().m_bandCommands.GetBands().GetCount(0));
-  EXPECT_GT(nAnnotations, 0u);
+  std::string strResult = GetParam().pszResult;
+  const std::size_t nCount = strResult.find("%N");
+  if (nCount == std::string::npos) {
+    EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0);
+  } else {
+    ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 1) << MessageLine1();
+    EXPECT_GT(Graph().m_bandCommands.GetBands().GetCount(0), 0u);
+    strResult.replace(nCount, 2, std::to_string(Graph().m_bandCommands.GetBands().GetCount(0)));
+  }
   // Longer than its line, it wraps onto the second.
-  EXPECT_EQ(MessageLine1() + " " + MessageLine2(), "decoder can made no progress in 0.2 s: stopped; the " +
-                                                       std::to_string(nAnnotations) + " annotations decoded until then");
+  std::string strShown = MessageLine1() + " " + MessageLine2();
+  strShown.erase(strShown.find_last_not_of(' ') + 1);
+  EXPECT_EQ(strShown, strResult);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StuckBandTest,
+    ::testing::Values(STUCK_BAND{"can", "can:can_rx=RX:nominal_bitrate=1000000000",
+                                 "decoder can made no progress in 0.2 s: stopped; the %N annotations decoded until then"},
+                      // It finds nothing before: no band.
+                      STUCK_BAND{"morse", "morse:data=RX:timeunit=0.000000001", "decoder morse made no progress in 0.2 s: stopped"}),
+    [](const ::testing::TestParamInfo<STUCK_BAND>& info) { return std::string(info.param.pszName); });
 
 }  // namespace
