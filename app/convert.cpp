@@ -17,6 +17,7 @@
 #include "app/phaseprogress.h"
 #include "app/runmodes.h"
 #include "capture/capturefile.h"
+#include "capture/export.h"
 #include "capture/srfile.h"
 #include "capture/vcd.h"
 #include "platform/sysassert.h"
@@ -58,7 +59,7 @@ void NoteSharedUnits(std::int64_t nShared, const char* pszName, int nTableUnitEx
 // The table in the unit -u chose, 10^nTableUnitExponent s.
 bool WriteTable(const CCaptureFile& cf, const char* pszName, int nTableUnitExponent, std::string* pstrReason)
 {
-  return cf.exportAsciiIn(pszName, nTableUnitExponent, pstrReason);
+  return CTableExport(cf).WriteFile(pszName, nTableUnitExponent, pstrReason);
 }
 
 // Reads the file as -e reads it and writes it with pfnWrite beside it, under
@@ -117,7 +118,7 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
   std::thread thCount;
   if (bTable) {
     const auto Count = [&nShared, &pFile, nTableUnitExponent]() {
-      nShared = pFile->countChangesSharingUnit(nTableUnitExponent);
+      nShared = CTableExport(*pFile).CountChangesSharingUnit(nTableUnitExponent);
     };
     try {
       thCount = std::thread(Count);
@@ -133,7 +134,7 @@ int ConvertOnly(const char* pszFilename, const DUMP_SELECTION& selection, int nT
     if (bToStandardOutput) {
       // Text only: a dump where one was asked for, the table else.
       bWritten = pfnWrite == &CCaptureFile::exportVcd ? pFile->exportVcdTo(stdout, &strReason)
-                                                      : pFile->exportAsciiTo(stdout, nTableUnitExponent, &strReason);
+                                                      : CTableExport(*pFile).WriteTo(stdout, nTableUnitExponent, &strReason);
     } else {
       bWritten = pfnWrite == &CCaptureFile::exportAscii ? WriteTable(*pFile, aszName, nTableUnitExponent, &strReason)
                                                          : ((*pFile).*pfnWrite)(aszName, &strReason);

@@ -200,8 +200,8 @@ void BM_SamplerSpinSimulatedPc(benchmark::State& state)
   for (auto _ : state) {
     state.PauseTiming();
     PcInstallSimulator();
-    SimPc().UseGenerator("clock", READS_PER_CHANGE / 10 * SIM_TICKS_PER_POLL);
-    SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+    SimPc().m_words.UseGenerator("clock", READS_PER_CHANGE / 10 * SIM_TICKS_PER_POLL);
+    SimPc().m_keys.QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
     const RECORD_SETTINGS settings;
     CRecording rec(*pcf, nullptr, settings);
     std::string strReason;

@@ -142,21 +142,10 @@ class CCaptureFile {
   static std::string timeBackText(std::int64_t iSample);
   // Writes the tab-separated table of change times; false on failure.
   bool exportAscii(const char* pFilename, std::string* pstrReason = nullptr) const;
-  // The same with the times in units of 10^nUnitExponent s: -12 (ps), -9
-  // (ns), -6 (us, as exportAscii), -3 (ms). Refused where a time in that
-  // unit would not fit 64 bits.
-  bool exportAsciiIn(const char* pFilename, int nUnitExponent, std::string* pstrReason = nullptr) const;
-  // Changes that fall into the unit of 10^nUnitExponent s of the change
-  // before them: in a table of that unit they share its time.
-  std::int64_t countChangesSharingUnit(int nUnitExponent) const;
-  // The text exportAscii writes, into strText; the frequency must not be 0.
-  void exportAsciiText(std::string& strText, int nUnitExponent = TABLE_UNIT_EXPONENT) const;
   // Writes the value change dump of the shown lines; false on failure.
   bool exportVcd(const char* pFilename, std::string* pstrReason = nullptr) const;
-  // The table (its times in 10^nUnitExponent s) or the dump written to an
-  // open stream (standard output), as the files are; false with the reason
-  // (what is written stays written).
-  bool exportAsciiTo(std::FILE* pStream, int nUnitExponent, std::string* pstrReason = nullptr) const;
+  // The dump written to an open stream (standard output), as the file is;
+  // false with the reason (what is written stays written).
   bool exportVcdTo(std::FILE* pStream, std::string* pstrReason = nullptr) const;
   // Writes libsigrok's session file of the shown lines: one sample per
   // counter tick, the frequency as its sample rate; false on failure.
@@ -201,8 +190,6 @@ class CCaptureFile {
   bool hasUnknown() const { return !m_awUnknown.empty(); }
 
  private:
-  // Why the table in 10^nUnitExponent s cannot be written; empty when it can.
-  std::string tableRefusal(int nUnitExponent) const;
   WORD m_wChangeMask = 0;             // bit b set when line b ever differs from sample 0
   short m_nLines = 0;                 // shown lines: bits set in m_wChangeMask
   short m_anLineBit[LINE_COUNT] = {}; // bit numbers of the shown lines, ascending

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "capture/export.h"
 #include "platform/codepage.h"
 #include "capture/parts.h"
 #include "platform/replacefile.h"
@@ -356,36 +357,36 @@ std::uint64_t LatestTicks(const CCaptureFile& cf)
 
 bool CCaptureFile::exportAscii(const char* pFilename, std::string* pstrReason) const
 {
-  return exportAsciiIn(pFilename, TABLE_UNIT_EXPONENT, pstrReason);
+  return CTableExport(*this).WriteFile(pFilename, TABLE_UNIT_EXPONENT, pstrReason);
 }
 
-std::int64_t CCaptureFile::countChangesSharingUnit(int nUnitExponent) const
+std::int64_t CTableExport::CountChangesSharingUnit(int nUnitExponent) const
 {
-  if (m_nSamples < 2 || m_w64Frequency == 0) return 0;
+  if (m_cf.m_nSamples < 2 || m_cf.m_w64Frequency == 0) return 0;
   const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
   // A counter no faster than the unit gives every tick a unit of its own.
-  if (m_w64Frequency <= w64UnitsPerSecond) return 0;
+  if (m_cf.m_w64Frequency <= w64UnitsPerSecond) return 0;
   WORD wShown = 0;
-  for (int j = 0; j < getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | getLineMask(j));
-  const std::uint64_t w64First = getTime(m_aSamples[0]).AsNative();
-  const CReciprocal divide(m_w64Frequency);
+  for (int j = 0; j < m_cf.getNoOfLines(); ++j) wShown = static_cast<WORD>(wShown | m_cf.getLineMask(j));
+  const std::uint64_t w64First = CCaptureFile::getTime(m_cf.m_aSamples[0]).AsNative();
+  const CReciprocal divide(m_cf.m_w64Frequency);
   // floor(ticks * units / f), by the reciprocal where the product fits 64 bits.
   const auto Units = [&](std::uint64_t w64Ticks) {
     return w64Ticks <= UINT64_MAX / w64UnitsPerSecond ? divide.Divide(w64Ticks * w64UnitsPerSecond)
-                                                      : CRows::UnitsOf(w64Ticks, w64UnitsPerSecond, m_w64Frequency);
+                                                      : CRows::UnitsOf(w64Ticks, w64UnitsPerSecond, m_cf.m_w64Frequency);
   };
   std::int64_t nShared = 0;
   bool bChangeBefore = false;   // a sample changed a shown line
   std::uint64_t w64Before = 0;  // ticks after sample 0 of the last that did
-  WORD wBefore = getLines(m_aSamples[0]);
-  for (std::int64_t i = 1; i < m_nSamples; ++i) {
-    const WORD wLines = getLines(m_aSamples[i]);
+  WORD wBefore = CCaptureFile::getLines(m_cf.m_aSamples[0]);
+  for (std::int64_t i = 1; i < m_cf.m_nSamples; ++i) {
+    const WORD wLines = CCaptureFile::getLines(m_cf.m_aSamples[i]);
     if (((wLines ^ wBefore) & wShown) == 0) continue;
     wBefore = wLines;
-    const std::uint64_t w64Ticks = (getTime(m_aSamples[i]).AsNative() - w64First) & WORD48::MASK;
+    const std::uint64_t w64Ticks = (CCaptureFile::getTime(m_cf.m_aSamples[i]).AsNative() - w64First) & WORD48::MASK;
     // Changes a unit or more apart never share one: most need no division.
     const std::uint64_t w64Apart = w64Ticks - w64Before;
-    if (bChangeBefore && w64Ticks >= w64Before && w64Apart < m_w64Frequency / w64UnitsPerSecond + 1 &&
+    if (bChangeBefore && w64Ticks >= w64Before && w64Apart < m_cf.m_w64Frequency / w64UnitsPerSecond + 1 &&
         Units(w64Ticks) == Units(w64Before))
       ++nShared;
     bChangeBefore = true;
@@ -394,64 +395,64 @@ std::int64_t CCaptureFile::countChangesSharingUnit(int nUnitExponent) const
   return nShared;
 }
 
-std::string CCaptureFile::tableRefusal(int nUnitExponent) const
+std::string CTableExport::Refusal(int nUnitExponent) const
 {
   // Neither the constructor nor load lets a frequency of 0 through.
-  if (m_w64Frequency == 0) return "frequency is 0";
+  if (m_cf.m_w64Frequency == 0) return "frequency is 0";
   // Rows of times that went back would read as the counter's wrap.
-  const std::int64_t iBack = getFirstTimeBack();
-  if (iBack >= 0) return timeBackText(iBack);
+  const std::int64_t iBack = m_cf.getFirstTimeBack();
+  if (iBack >= 0) return CCaptureFile::timeBackText(iBack);
   const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
   // A slow counter's 48 bits of ticks can be more picoseconds than 64 bits hold.
-  if (nUnitExponent != TABLE_UNIT_EXPONENT && m_nSamples > 0 && static_cast<UINT128>(WORD48::MASK) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX &&
-      static_cast<UINT128>(LatestTicks(*this)) * w64UnitsPerSecond / m_w64Frequency > UINT64_MAX)
+  if (nUnitExponent != TABLE_UNIT_EXPONENT && m_cf.m_nSamples > 0 && static_cast<UINT128>(WORD48::MASK) * w64UnitsPerSecond / m_cf.m_w64Frequency > UINT64_MAX &&
+      static_cast<UINT128>(LatestTicks(m_cf)) * w64UnitsPerSecond / m_cf.m_w64Frequency > UINT64_MAX)
     return "its times in that unit have more than 20 digits";
   return std::string();
 }
 
-bool CCaptureFile::exportAsciiTo(std::FILE* pStream, int nUnitExponent, std::string* pstrReason) const
+bool CTableExport::WriteTo(std::FILE* pStream, int nUnitExponent, std::string* pstrReason) const
 {
-  const std::string strRefusal = tableRefusal(nUnitExponent);
+  const std::string strRefusal = Refusal(nUnitExponent);
   if (!strRefusal.empty()) {
     if (pstrReason != nullptr) *pstrReason = strRefusal;
     return false;
   }
   bool bWritten = true;
-  const bool bDone = PutTable(*this, UnitsPerSecond(nUnitExponent), [pStream, &bWritten](const char* pData, std::size_t nBytes) {
+  const bool bDone = PutTable(m_cf, UnitsPerSecond(nUnitExponent), [pStream, &bWritten](const char* pData, std::size_t nBytes) {
     bWritten = bWritten && std::fwrite(pData, 1, nBytes, pStream) == nBytes;
   });
   if (!bDone || !bWritten || std::fflush(pStream) != 0) {
     if (pstrReason != nullptr) *pstrReason = !bDone ? WRITE_STOPPED : std::strerror(errno);
     return false;
   }
-  LoadProgressAt(m_pLoadProgress, 1, 1);
+  LoadProgressAt(m_cf.m_pLoadProgress, 1, 1);
   return true;
 }
 
-bool CCaptureFile::exportAsciiIn(const char* pFilename, int nUnitExponent, std::string* pstrReason) const
+bool CTableExport::WriteFile(const char* pFilename, int nUnitExponent, std::string* pstrReason) const
 {
   const auto Refuse = [pstrReason](const char* pszReason) {
     if (pstrReason != nullptr) *pstrReason = pszReason;
     return false;
   };
   if (pFilename == nullptr) return Refuse("no file name");
-  const std::string strRefusal = tableRefusal(nUnitExponent);
+  const std::string strRefusal = Refusal(nUnitExponent);
   if (!strRefusal.empty()) return Refuse(strRefusal.c_str());
   const std::uint64_t w64UnitsPerSecond = UnitsPerSecond(nUnitExponent);
   CReplaceFile file(pFilename);
   if (!file.IsOpen()) return Refuse(file.Reason().c_str());
   // A stopped export leaves the old file: the destructor removes the temporary one.
-  if (!PutTable(*this, w64UnitsPerSecond, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); }))
+  if (!PutTable(m_cf, w64UnitsPerSecond, [&file](const char* pData, std::size_t nBytes) { file.Write(pData, nBytes); }))
     return Refuse(WRITE_STOPPED);
-  LoadProgressAt(m_pLoadProgress, 1, 1);
+  LoadProgressAt(m_cf.m_pLoadProgress, 1, 1);
   // The table can be made again from the capture, so no waiting for the disk.
   if (!file.Commit(false)) return Refuse(file.Reason().c_str());
   return true;
 }
 
-void CCaptureFile::exportAsciiText(std::string& strText, int nUnitExponent) const
+void CTableExport::WriteText(std::string& strText, int nUnitExponent) const
 {
-  SIG_ASSERT(m_w64Frequency != 0, "FILE");
+  SIG_ASSERT(m_cf.m_w64Frequency != 0, "FILE");
   strText.clear();
-  PutTable(*this, UnitsPerSecond(nUnitExponent), [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
+  PutTable(m_cf, UnitsPerSecond(nUnitExponent), [&strText](const char* pData, std::size_t nBytes) { strText.append(pData, nBytes); });
 }

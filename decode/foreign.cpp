@@ -94,7 +94,7 @@ bool RunForeign(const CDecoderRequest& request, DECODE_RUN& run)
 
 }  // namespace
 
-const DECODER_DESCRIPTOR g_descForeign = {"", {}, {}, s_aClasses, nullptr, RunForeign};
+const DECODER_DESCRIPTOR g_descForeign = {"", {}, {}, s_aClasses, nullptr, RunForeign, nullptr, true};
 
 void SetForeignNoProgressLimit(std::uint32_t u32Milliseconds) { g_u32NoProgressMs.store(u32Milliseconds); }
 
@@ -153,16 +153,31 @@ bool ForeignSampling(const CChangeList& changes, WORD wMask, std::uint64_t u64Sa
   const std::uint64_t w64Frequency = std::max<std::uint64_t>(1, changes.m_w64Frequency);
   // One pass over the whole list: the lines' shortest interval and the step all their changes lie on.
   std::uint64_t w64Gcd = 0, w64Shortest = 0;
-  const CHANGE* p = changes.data();
-  const std::size_t n = changes.size();
+  const std::size_t n = changes.Count();
   const std::uint64_t w64Mask = wMask;
   std::uint64_t w64Last = 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if (((p[i].w64Packed ^ p[i - 1].w64Packed) & w64Mask) == 0) continue;
-    const std::uint64_t w64Tick = p[i].Tick();
-    w64Gcd = Gcd(w64Gcd, w64Tick);
-    if (w64Last != 0 && (w64Shortest == 0 || w64Tick - w64Last < w64Shortest)) w64Shortest = w64Tick - w64Last;
-    w64Last = w64Tick;
+  std::uint64_t w64Before = 0;  // the change before, packed
+  const auto look = [&](const CHANGE* p, std::size_t nCount, std::size_t nFirst) {
+    for (std::size_t i = 0; i < nCount; ++i) {
+      const std::uint64_t w64Packed = p[i].w64Packed;
+      const bool bChanged = nFirst + i > 0 && ((w64Packed ^ w64Before) & w64Mask) != 0;
+      w64Before = w64Packed;
+      if (!bChanged) continue;
+      const std::uint64_t w64Tick = p[i].Tick();
+      w64Gcd = Gcd(w64Gcd, w64Tick);
+      if (w64Last != 0 && (w64Shortest == 0 || w64Tick - w64Last < w64Shortest)) w64Shortest = w64Tick - w64Last;
+      w64Last = w64Tick;
+    }
+  };
+  if (!changes.IsStreamed()) {
+    look(changes.data(), changes.size(), 0);
+  } else {
+    std::vector<CHANGE> aChunk;
+    for (std::size_t i = 0; i < n; i += aChunk.size()) {
+      changes.ReadChunk(i, CChangeList::STREAM_PREFIX, aChunk);
+      if (aChunk.empty()) break;
+      look(aChunk.data(), aChunk.size(), i);
+    }
   }
   sampling.u64Shortest = w64Shortest;
   const std::uint64_t w64End = changes.EndTick();
@@ -196,8 +211,26 @@ CSampleExpander::CSampleExpander(const CChangeList& changes, const std::vector<i
       m_anBits(anBits),
       m_sampling(sampling),
       m_nUnitSize(anBits.size() > 8 ? 2 : 1),
-      m_nTotal(changes.empty() ? 0 : static_cast<std::uint64_t>(static_cast<UINT128>(changes.EndTick()) * sampling.u64TickDen / sampling.u64TickNum) + 1)
+      m_nTotal(changes.Count() == 0 ? 0 : static_cast<std::uint64_t>(static_cast<UINT128>(changes.EndTick()) * sampling.u64TickDen / sampling.u64TickNum) + 1)
 {
+}
+
+const CHANGE& CSampleExpander::At(std::size_t n)
+{
+  if (!m_changes.IsStreamed()) return m_changes[n];
+  if (n < m_nWindowFrom || n >= m_nWindowFrom + m_aWindow.size()) {
+    // Read on from the window's end, its last change kept: the expander looks one change ahead.
+    std::vector<CHANGE> aKept;
+    std::size_t nFrom = n;
+    if (!m_aWindow.empty() && n == m_nWindowFrom + m_aWindow.size()) {
+      aKept.push_back(m_aWindow.back());
+      nFrom = n - 1;
+    }
+    m_changes.ReadChunk(n, CChangeList::STREAM_PREFIX, m_aWindow);
+    m_aWindow.insert(m_aWindow.begin(), aKept.begin(), aKept.end());
+    m_nWindowFrom = nFrom;
+  }
+  return m_aWindow[n - m_nWindowFrom];
 }
 
 WORD CSampleExpander::UnitOf(WORD wLines) const
@@ -225,7 +258,7 @@ std::uint64_t CSampleExpander::SampleAt(std::uint64_t w64Tick) const
 
 bool CSampleExpander::Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamples)
 {
-  if (m_nNext >= m_nTotal || m_changes.empty()) return false;
+  if (m_nNext >= m_nTotal || m_changes.Count() == 0) return false;
   const std::uint64_t nCount = std::min(CHUNK_SAMPLES, m_nTotal - m_nNext);
   const std::uint64_t nEnd = m_nNext + nCount;
   m_abChunk.resize(static_cast<std::size_t>(nCount) * static_cast<std::size_t>(m_nUnitSize));
@@ -234,10 +267,10 @@ bool CSampleExpander::Next(const std::uint8_t** ppSamples, std::uint64_t* pnSamp
   while (nSample < nEnd) {
     // The change in force at nSample: the last one at or before its tick.
     const std::uint64_t w64Tick = TickOf(nSample);
-    while (m_nChange + 1 < m_changes.size() && m_changes[m_nChange + 1].Tick() <= w64Tick) ++m_nChange;
-    const std::uint64_t nRunEnd =
-        m_nChange + 1 < m_changes.size() ? std::min(nEnd, SampleAt(m_changes[m_nChange + 1].Tick())) : nEnd;
-    const WORD wUnit = UnitOf(m_changes[m_nChange].Lines());
+    const std::size_t nChanges = m_changes.Count();
+    while (m_nChange + 1 < nChanges && At(m_nChange + 1).Tick() <= w64Tick) ++m_nChange;
+    const std::uint64_t nRunEnd = m_nChange + 1 < nChanges ? std::min(nEnd, SampleAt(At(m_nChange + 1).Tick())) : nEnd;
+    const WORD wUnit = UnitOf(At(m_nChange).Lines());
     std::uint8_t* pb = m_abChunk.data() + static_cast<std::size_t>(nSample - m_nNext) * static_cast<std::size_t>(m_nUnitSize);
     const std::size_t nRun = static_cast<std::size_t>(std::max(nRunEnd, nSample + 1) - nSample);
     if (m_nUnitSize == 1) {

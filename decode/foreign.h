@@ -65,7 +65,12 @@ class CSampleExpander {
   static constexpr std::uint64_t CHUNK_SAMPLES = std::uint64_t{1} << 20;
 
  private:
+  // Change n of the list: a streamed list's read into m_aWindow as the samples go on.
+  const CHANGE& At(std::size_t n);
+
   const CChangeList& m_changes;
+  std::vector<CHANGE> m_aWindow;       // a streamed list's changes from m_nWindowFrom on; At
+  std::size_t m_nWindowFrom = 0;
   std::vector<int> m_anBits;           // line of each sample bit
   FOREIGN_SAMPLING m_sampling;         // where the samples lie
   int m_nUnitSize;                     // bytes per sample

@@ -167,7 +167,7 @@ OUTCOME ReadCommandLine(std::vector<char*>& apszArgv)
     outcome.strErr = csErr.Text();
     outcome.strOut = csOut.Text();
   }
-  outcome.aWrites = SimPc().PortWrites();
+  outcome.aWrites = SimPc().m_log.PortWrites();
   SimPc().Reset();
   ResetSettings();
   return outcome;

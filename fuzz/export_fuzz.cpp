@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/export.h"
 #include "capture/vcd.h"
 #include "fuzz/fuzz_support.h"
 
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   // The dump first: the table's checks end early for a capture without lines.
   CheckDump(*pcf);
   std::string strText;
-  pcf->exportAsciiText(strText);
+  CTableExport(*pcf).WriteText(strText);
   const int nLines = pcf->getNoOfLines();
   // Without a shown line there is no column, and so no table at all.
   if (nLines == 0) {

@@ -36,10 +36,10 @@ std::vector<WORD> Typed(const char* psz)
 // Types the keys and carries out the commands they make; true when one was Exit.
 bool Run(CGraph& graph, const std::vector<WORD>& aKeys)
 {
-  SimPc().QueueKeys(aKeys);
+  SimPc().m_keys.QueueKeys(aKeys);
   bool bExit = false;
-  while (SimPc().PendingKeys() > 0 && !bExit) bExit = graph.Execute(graph.NextCommand());
-  FUZZ_REQUIRE(SimPc().PendingKeys() == 0, "only the last key exits");
+  while (SimPc().m_keys.PendingKeys() > 0 && !bExit) bExit = graph.Execute(graph.NextCommand());
+  FUZZ_REQUIRE(SimPc().m_keys.PendingKeys() == 0, "only the last key exits");
   return bExit;
 }
 
@@ -48,7 +48,7 @@ void Mouse(CGraph& graph, const std::vector<GFX_MOUSE_EVENT>& aEvents)
 {
   for (const GFX_MOUSE_EVENT& ev : aEvents) MousePutEvent(ev);
   while (MousePending()) graph.Execute(graph.NextCommand());
-  FUZZ_REQUIRE(SimPc().PendingKeys() == 0, "the mouse's prompts took their keys");
+  FUZZ_REQUIRE(SimPc().m_keys.PendingKeys() == 0, "the mouse's prompts took their keys");
 }
 
 GFX_MOUSE_EVENT MouseAt(BYTE bAction, int x, int y, BYTE bClicks = 1, int nWheel = 0)
@@ -150,7 +150,7 @@ void RunScript(CGraph& graph)
                 MouseAt(MOUSE_RELEASE, 120, 25), MouseAt(MOUSE_PRESS, 95, 5), MouseAt(MOUSE_RELEASE, 95, 5),
                 MouseAt(MOUSE_PRESS, 120, 25), MouseAt(MOUSE_RELEASE, 120, 25)});
   FUZZ_REQUIRE(graph.Geometry().nNamesWidth == nNamesWidth, "Names chosen twice by click shows the names again");
-  SimPc().QueueKeys({KEY_ESC});
+  SimPc().m_keys.QueueKeys({KEY_ESC});
   Mouse(graph, {MouseAt(MOUSE_PRESS, 2, graph.Geometry().nMenuHeight + 2, 2), MouseAt(MOUSE_RELEASE, 2, graph.Geometry().nMenuHeight + 2)});
   for (int k = 0; k < ZOOM_DEPTH + 3; ++k) Run(graph, {KEY_F7});
   FUZZ_REQUIRE(graph.Geometry().ttWindowMin == ttFirstMin && graph.Geometry().ttWindowMax == ttFirstMax,

@@ -112,13 +112,13 @@ extern "C" int LLVMFuzzerInitialize(int* /*pnArgs*/, char*** /*pppszArgs*/)
   // The demo signals as the simulated PC records them, and a capture of
   // three samples on two lines.
   PcInstallSimulator();
-  SimPc().QueueKeyAfterPolls(KEY_ESC, 1u << 20);
+  SimPc().m_keys.QueueKeyAfterPolls(KEY_ESC, 1u << 20);
   auto pcfDemo = std::make_unique<CCaptureFile>();
   pcfDemo->record();
   FUZZ_REQUIRE(pcfDemo->save(CAPTURE_NAMES[0]), "the demo capture can be written");
   SimPc().Reset();
-  SimPc().SetPortScript({{0x8000, 1000}, {0x8001, 3000}, {0x8003, 0}});
-  SimPc().QueueKeyAfterPolls(KEY_ESC, 300);
+  SimPc().m_words.SetPortScript({{0x8000, 1000}, {0x8001, 3000}, {0x8003, 0}});
+  SimPc().m_keys.QueueKeyAfterPolls(KEY_ESC, 300);
   auto pcfShort = std::make_unique<CCaptureFile>();
   pcfShort->record();
   FUZZ_REQUIRE(pcfShort->save(CAPTURE_NAMES[1]), "the short capture can be written");
@@ -147,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t nB
   std::vector<WORD> awKeys;
   for (std::size_t i = 1; i < nBytes; ++i) awKeys.push_back(g_awAlphabet[pbData[i] % g_awAlphabet.size()]);
   awKeys.insert(awKeys.end(), CLOSING_ESCS, KEY_ESC);
-  SimPc().QueueKeys(awKeys);
+  SimPc().m_keys.QueueKeys(awKeys);
   bool bExit = false;
-  while (SimPc().PendingKeys() > 0 && !bExit) {
+  while (SimPc().m_keys.PendingKeys() > 0 && !bExit) {
     bExit = graph.Execute(graph.NextCommand());
     CheckGraph(graph);
   }

@@ -78,13 +78,13 @@ void PcInstallSimulatorFromEnvironment()
 
   CSimulatedPc& pc = PcInstallSimulator();
   pc.SetLpt1Base(set.wLpt1Base);
-  if (!set.strTrace.empty() && !pc.OpenTrace(set.strTrace.c_str())) {
+  if (!set.strTrace.empty() && !pc.m_log.OpenTrace(set.strTrace.c_str())) {
     std::fprintf(stderr, "SIGTRACE_SIM_TRACE: cannot append to %s\n", set.strTrace.c_str());
   }
-  if (!set.strGenerator.empty() && !pc.UseGenerator(set.strGenerator, set.dwGeneratorTicks)) {
+  if (!set.strGenerator.empty() && !pc.m_words.UseGenerator(set.strGenerator, set.dwGeneratorTicks)) {
     std::fprintf(stderr, "SIGTRACE_SIM_SIGNALS: not a generator (clock, counter, walking one, demo; :TICKS): %s\n",
                  pszSignals);
   }
   if (set.w64ReadyPolls != 0) pc.CreateFileAfterPoll(set.w64ReadyPolls, set.strReadyFile);
-  pc.UseConsoleKeys(true);
+  pc.m_keys.UseConsoleKeys(true);
 }

@@ -29,33 +29,10 @@
 #include <vector>
 
 #include "platform/pcmachine.h"
+#include "platform/sim/simkeys.h"
+#include "platform/sim/simlog.h"
+#include "platform/sim/simwords.h"
 #include "platform/types.h"
-
-struct PORT_WRITE {
-  WORD wPort;   // I/O address written
-  BYTE bValue;  // byte written
-
-  friend bool operator==(const PORT_WRITE&, const PORT_WRITE&) = default;
-};
-
-struct SIM_BEEP {
-  unsigned nHz;  // pitch asked for
-  unsigned nMs;  // length asked for, milliseconds
-
-  friend bool operator==(const SIM_BEEP&, const SIM_BEEP&) = default;
-};
-
-// One step of a port script: the 16-bit word as read (low byte data, high byte
-// status, bit 15 as the hardware presents it) and how long it holds.
-struct SIM_PORT_STEP {
-  WORD wWord;         // port word during this step
-  DWORD dwHoldTicks;  // counter ticks it holds; the last step holds for ever
-};
-
-struct SIM_ACCESS_REQUEST {
-  WORD wFirst;  // first port asked for
-  WORD nCount;  // number of ports
-};
 
 inline constexpr WORD SIM_DEFAULT_LPT1 = 0x378;          // printer port of the simulated PC
 inline constexpr DWORD SIM_COUNTER_HZ = 150400000;       // counter ticks per second
@@ -66,7 +43,6 @@ inline constexpr BYTE SIM_FLOATING_BUS = 0xFF;           // what a port with not
 class CSimulatedPc : public CPcMachine {
  public:
   CSimulatedPc();
-  ~CSimulatedPc() override;
   CSimulatedPc(const CSimulatedPc&) = delete;
   CSimulatedPc& operator=(const CSimulatedPc&) = delete;
 
@@ -95,26 +71,6 @@ class CSimulatedPc : public CPcMachine {
   // The notice PcTakeRecordingNotice gives once (empty: none).
   void SetRecordingNotice(const std::string& strNotice) { m_strNotice = strNotice; }
 
-  // --- Port words
-  void SetPortScript(const std::vector<SIM_PORT_STEP>& aSteps);
-  void SetPortWord(WORD wWord) { SetPortScript({{wWord, 0}}); }  // a constant word
-  // Named generators of line levels (bit b of getLines), period of the fastest
-  // line in ticks: "clock" (line 0 toggles every dwTicks), "counter" (lines 0-7
-  // count up every dwTicks), "walking one" (one line high, the next every
-  // dwTicks), "demo" (several lines at different rates, bursts and a
-  // serial-like byte stream; dwTicks ignored). false for an unknown name.
-  bool UseGenerator(const std::string& strName, DWORD dwTicks = 1504);
-  // Word the port presents at counter value w64Tick.
-  WORD WordAt(std::uint64_t w64Tick) const;
-
-  // --- Keys (GetKey codes: the character, or scan code * 256)
-  void QueueKeys(std::initializer_list<WORD> aCodes);
-  void QueueKeys(const std::vector<WORD>& aCodes);
-  void QueueKeyAfterPolls(WORD wCode, std::uint64_t nPolls);
-  std::size_t PendingKeys() const;  // scripted keys not yet typed
-  // Keys come from the console when nothing is scripted (sigtrace-sim).
-  void UseConsoleKeys(bool bConsole) { m_bConsoleKeys = bConsole; }
-
   // --- Time
   std::uint64_t Ticks() const { return m_w64Now; }
   void AdvanceTicks(std::uint64_t w64Ticks) { m_w64Now += w64Ticks; }
@@ -133,16 +89,6 @@ class CSimulatedPc : public CPcMachine {
   void CreateFileAfterPoll(std::uint64_t nPoll, const std::string& strFile);
   WORD LastWordPort() const { return m_wLastWordPort; }  // port of the last word read
 
-  // --- Logs
-  const std::vector<PORT_WRITE>& PortWrites() const { return m_aWrites; }
-  const std::vector<SIM_BEEP>& Beeps() const { return m_aBeeps; }
-  const std::vector<SIM_ACCESS_REQUEST>& AccessRequests() const { return m_aRequests; }
-  bool PrivilegesDropped() const { return m_bDropped; }
-  bool RecordingPrepared() const { return m_bRecordingPrepared; }
-  void ClearLogs();
-  // Appends "out PPPP VV" per port write to the file (null: no trace).
-  bool OpenTrace(const char* pszFilename);
-
   // --- CPcMachine
   bool RequestAccess(WORD wFirst, WORD nCount, std::string& strReason) override;
   bool IsAccessible(WORD wFirst, WORD nCount, std::string& strReason) override;
@@ -150,13 +96,9 @@ class CSimulatedPc : public CPcMachine {
   WORD InWord(WORD wPort) override;
   void OutByte(WORD wPort, BYTE bValue) override;
   void PicMaskWritten(BYTE bOld, BYTE bNew) override;
+  void DropPrivileges(bool bRecordingFollows) override { m_log.LogDropped(bRecordingFollows); }
   bool Claim(WORD wFirst, WORD nCount, std::string& strReason) override;
   void Release(WORD wFirst, WORD nCount) override;
-  void DropPrivileges(bool bRecordingFollows) override
-  {
-    m_bDropped = true;
-    m_bRecordingPrepared = m_bRecordingPrepared || bRecordingFollows;
-  }
   std::uint64_t ReadCounter() override { return m_w64Now; }
   DWORD CounterFrequency() override { return SIM_COUNTER_HZ; }
   std::string TakeRecordingNotice() override;
@@ -165,19 +107,12 @@ class CSimulatedPc : public CPcMachine {
   WORD RunMasked(PFN_MASKED_RUN pfnRun, void* pContext, std::size_t nContextBytes) override;
 
  private:
-  enum GENERATOR { GEN_SCRIPT, GEN_CLOCK, GEN_COUNTER, GEN_WALKING_ONE, GEN_DEMO };
-
   WORD m_wLptBase = SIM_DEFAULT_LPT1;   // where the printer port sits; SetLpt1Base
   BYTE m_abLatch[65536];                // byte read of each port: last write or SetPortByte
   std::string m_strDenyReason;          // non-empty: port access refused; DenyPortAccess
   std::string m_strBusyReason;          // non-empty: claims refused; SetPortBusy
   int m_nClaims = 0;                    // claims not yet released
   std::string m_strNotice;              // given once by TakeRecordingNotice; SetRecordingNotice
-  GENERATOR m_eGenerator = GEN_DEMO;    // source of the port word
-  DWORD m_dwGenTicks = 1504;            // generator period, ticks
-  std::vector<SIM_PORT_STEP> m_aScript; // steps of GEN_SCRIPT
-  mutable std::size_t m_iStep = 0;      // cursor into m_aScript (times only grow)
-  mutable std::uint64_t m_w64StepStart = 0;  // tick at which step m_iStep begins
 
   std::uint64_t m_w64Now = 0;           // the counter, ticks
   std::uint64_t m_nPolls = 0;           // printer-port word reads since reset
@@ -193,27 +128,14 @@ class CSimulatedPc : public CPcMachine {
   void* m_pHookContext = nullptr;       // its argument
   std::string m_strReadyFile;           // made by CreateFileAfterPoll's hook
 
-  std::vector<WORD> m_awKeys;           // QueueKeys codes not yet typed
-  std::size_t m_iKey = 0;               // next of m_awKeys
-  bool m_bPollKey = false;              // an after-polls key is pending
-  WORD m_wPollKey = 0;                  // its code
-  std::uint64_t m_nPollKeyAt = 0;       // m_nPolls value at which it is pressed
-  bool m_bConsoleKeys = false;          // fall back to the console; UseConsoleKeys
-  bool m_bInRecording = false;          // inside RunMasked: the loop polls the key script
-
-  std::vector<PORT_WRITE> m_aWrites;
-  std::vector<SIM_BEEP> m_aBeeps;
-  std::vector<SIM_ACCESS_REQUEST> m_aRequests;
-  bool m_bDropped = false;              // PortDropPrivileges was called
-  bool m_bRecordingPrepared = false;    // ... and told that a recording may follow
-  std::FILE* m_pTrace = nullptr;        // SIGTRACE_SIM_TRACE file, or null
-
-  void LogWrite(WORD wPort, BYTE bValue);
-  void TypeKey(WORD wCode);
-  bool TypeScriptedKey();  // types the next scripted key; false when none is left
-  void PollKeyboardScript();
   static void MakeReadyFile(void* pContext);
-  [[noreturn]] void NoMoreKeys();
+
+ public:
+  // The port's words, the scripted keys and the logs, each a part of its own
+  // that the machine drives; the tests script and read them there.
+  CSimPortWords m_words{m_w64Now};      // what the printer port presents
+  CSimKeyboard m_keys{m_nPolls};        // the keys typed
+  CSimLog m_log;                        // what was asked of the machine
 };
 
 // The simulated machine. Its first use installs it as the current machine when

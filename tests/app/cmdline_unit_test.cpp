@@ -208,7 +208,7 @@ TEST(RunModeTest, ConversionsGiveUpPrivilegesWithoutPreparingARecording)
       std::vector<char*> argv{const_cast<char*>("sigtrace"), const_cast<char*>(pszOption),
                               const_cast<char*>(strCapture.c_str())};
       const int nExit = SigtraceMain(static_cast<int>(argv.size()), argv.data());
-      std::_Exit(nExit != 0 ? 10 + nExit : !SimPc().PrivilegesDropped() ? 2 : SimPc().RecordingPrepared() ? 3 : 0);
+      std::_Exit(nExit != 0 ? 10 + nExit : !SimPc().m_log.PrivilegesDropped() ? 2 : SimPc().m_log.RecordingPrepared() ? 3 : 0);
     };
     EXPECT_EXIT(Run(),
         ::testing::ExitedWithCode(0), "");
@@ -222,7 +222,7 @@ class SimPortTest : public ::testing::Test {
   static void Reset()
   {
     KeyboardSetEventSource(nullptr);
-    SimPc().UseConsoleKeys(false);
+    SimPc().m_keys.UseConsoleKeys(false);
     PcInstallSimulator();
     g_wPortBase = 0;
   }
@@ -232,8 +232,8 @@ TEST_F(SimPortTest, OptionOWritesTheByteThroughThePlatform)
 {
   g_wPortBase = 0x278;
   EXPECT_FALSE(OptionOutput("2,0xcb"));
-  ASSERT_EQ(SimPc().PortWrites().size(), 1u);
-  EXPECT_EQ(SimPc().PortWrites()[0], (PORT_WRITE{0x27A, 0xCB}));
+  ASSERT_EQ(SimPc().m_log.PortWrites().size(), 1u);
+  EXPECT_EQ(SimPc().m_log.PortWrites()[0], (PORT_WRITE{0x27A, 0xCB}));
 }
 
 TEST_F(SimPortTest, OptionOEndsWithCode5WhenThePortIsRefused)
@@ -241,13 +241,13 @@ TEST_F(SimPortTest, OptionOEndsWithCode5WhenThePortIsRefused)
   SimPc().DenyPortAccess("Operation not permitted");
   EXPECT_EXIT(OptionOutput("2,1"), ::testing::ExitedWithCode(5),
               "^setting port 037a to 01\ncannot write port 037a: Operation not permitted\n$");
-  EXPECT_TRUE(SimPc().PortWrites().empty());
+  EXPECT_TRUE(SimPc().m_log.PortWrites().empty());
 }
 
 TEST_F(SimPortTest, OptionOClaimsThePortForItsWriteOnly)
 {
   EXPECT_FALSE(OptionOutput("2,0x04"));
-  EXPECT_EQ(SimPc().PortWrites(), (std::vector<PORT_WRITE>{{0x37A, 0x04}}));
+  EXPECT_EQ(SimPc().m_log.PortWrites(), (std::vector<PORT_WRITE>{{0x37A, 0x04}}));
   EXPECT_EQ(SimPc().OpenClaims(), 0);
 }
 
@@ -283,7 +283,7 @@ TEST_F(SimPortTest, OptionOReachesAbsolutePortsAboveThreeWithoutABase)
   SimPc().SetBiosWord(BIOS_LPT1_BASE, 0);
   EXPECT_FALSE(OptionOutput("4,0x11"));
   EXPECT_FALSE(OptionOutput("0x3bc,0x22"));
-  EXPECT_EQ(SimPc().PortWrites(), (std::vector<PORT_WRITE>{{0x004, 0x11}, {0x3BC, 0x22}}));
+  EXPECT_EQ(SimPc().m_log.PortWrites(), (std::vector<PORT_WRITE>{{0x004, 0x11}, {0x3BC, 0x22}}));
 }
 
 }  // namespace

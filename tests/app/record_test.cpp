@@ -104,7 +104,7 @@ TEST(RecordOnlyTest, TheDemoSignalsFillTheCaptureAndTheSummaryNamesWhatChanged)
 
   // The same recording made here on the simulated PC, sample for sample.
   PcInstallSimulator();
-  SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+  SimPc().m_keys.QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   auto pcfHere = std::make_unique<CCaptureFile>();
   pcfHere->record();
   pcfHere->setLineName(0, "CLOCK");

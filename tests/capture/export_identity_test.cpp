@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/export.h"
 #include "capture/vcd.h"
 #include "capture_test_util.h"
 #include "tests/capture/export_reference.h"
@@ -158,7 +159,7 @@ void ExpectReferenceBytes(const CCaptureFile& cf, const std::string& strDir, boo
 {
   const std::string strTable = ReferenceAsciiText(cf);
   std::string strText;
-  cf.exportAsciiText(strText);
+  CTableExport(cf).WriteText(strText);
   EXPECT_TRUE(strText == strTable) << "the table text differs";
   // Every writer of times refuses times that go back, with the sample where they do.
   const std::string strAsc = strDir + "/T.ASC";

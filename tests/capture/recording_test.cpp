@@ -21,14 +21,14 @@ class RecordingTest : public SimPcTest {
   void SetUp() override
   {
     SimPcTest::SetUp();
-    SimPc().UseGenerator("counter", COUNTER_TICKS);
+    SimPc().m_words.UseGenerator("counter", COUNTER_TICKS);
   }
   // The counter from 0 again, with no key before the capture is full.
   static void FreshCounter()
   {
     SimPc().Reset();
-    SimPc().UseGenerator("counter", COUNTER_TICKS);
-    SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+    SimPc().m_words.UseGenerator("counter", COUNTER_TICKS);
+    SimPc().m_keys.QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   }
   static WORD Lines(const CCaptureFile& cf, std::int64_t i) { return CCaptureFile::getLines(cf.getSample(i)); }
 
@@ -110,7 +110,7 @@ TEST_F(RecordingTest, ThePreTriggerShareComesFromBeforeTheTrigger)
 
 TEST_F(RecordingTest, AKeyEndsTheWaitKeepingWhatWasSeen)
 {
-  SimPc().QueueKeyAfterPolls(13, 5000);  // 500 counts, line 8 never rises
+  SimPc().m_keys.QueueKeyAfterPolls(13, 5000);  // 500 counts, line 8 never rises
   m_settings.nSamples = 300;
   m_settings.trigger = Terms(0, 0, 0x0100, 0, 0);
   auto pcf = std::make_unique<CCaptureFile>();
@@ -125,7 +125,7 @@ TEST_F(RecordingTest, AKeyEndsTheWaitKeepingWhatWasSeen)
 
 TEST_F(RecordingTest, ACountBeyondTheRingIsDrainedWhileTheLoopRuns)
 {
-  SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+  SimPc().m_keys.QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   m_settings.nSamples = 400000;
   auto pcf = std::make_unique<CCaptureFile>();
   pcf->record(m_settings);
@@ -139,7 +139,7 @@ TEST_F(RecordingTest, ACountBeyondTheRingIsDrainedWhileTheLoopRuns)
 
 TEST_F(RecordingTest, ADurationEndsTheRecordingInItsOwnTime)
 {
-  SimPc().QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
+  SimPc().m_keys.QueueKeyAfterPolls(27, ~std::uint64_t{0} / 2);
   m_settings.nSamples = 1000000;
   m_settings.w64DurationMicros = 1000;  // 150 400 ticks
   auto pcf = std::make_unique<CCaptureFile>();

@@ -28,7 +28,7 @@ class SamplerTest : public SimPcTest {
 
 TEST_F(SamplerTest, KeyAlreadyWaitingGivesStartAndStopSampleAndLeavesTheKey)
 {
-  SimPc().SetPortWord(0x8001);
+  SimPc().m_words.SetPortWord(0x8001);
   KeyboardPutKey(0x1C, 13);
   m_pcf->record();
   ASSERT_EQ(m_pcf->getNoOfInfoLines(), 2);
@@ -48,9 +48,9 @@ TEST_F(SamplerTest, KeyAfterKChangesGivesKPlusTwoSamplesWithExactTimes)
   constexpr int HOLD = 3;
   for (int k : {1, 2, 7, 100, 5998}) {
     SimPcTest::ResetAll();
-    SimPc().SetPortScript(Steps(k, HOLD));
+    SimPc().m_words.SetPortScript(Steps(k, HOLD));
     const std::uint64_t nKeyPoll = 1 + std::uint64_t{HOLD} * k + 5;  // a little after the last change
-    SimPc().QueueKeyAfterPolls(0x011B, nKeyPoll);
+    SimPc().m_keys.QueueKeyAfterPolls(0x011B, nKeyPoll);
     CCaptureFile cf;
     cf.record();
     ASSERT_EQ(cf.getNoOfInfoLines(), k + 2) << "k=" << k;
@@ -71,8 +71,8 @@ TEST_F(SamplerTest, FullCaptureHasNoStopSampleAndLeavesNoKey)
 {
   for (int nChanges : {5999, 6500}) {
     SimPcTest::ResetAll();
-    SimPc().SetPortScript(Steps(nChanges, 1));
-    SimPc().QueueKeyAfterPolls(13, 100000);
+    SimPc().m_words.SetPortScript(Steps(nChanges, 1));
+    SimPc().m_keys.QueueKeyAfterPolls(13, 100000);
     CCaptureFile cf;
     cf.record();
     ASSERT_EQ(cf.getNoOfInfoLines(), MAX_SAMPLES) << nChanges;
@@ -82,7 +82,7 @@ TEST_F(SamplerTest, FullCaptureHasNoStopSampleAndLeavesNoKey)
     EXPECT_EQ(cf.getSample(MAX_SAMPLES - 1).m_wRaw, 0x8000 ^ 5999);
     EXPECT_EQ(SimPc().Polls(), std::uint64_t{MAX_SAMPLES});  // stopped at once, no further read
     EXPECT_FALSE(KeyboardHit());
-    EXPECT_EQ(SimPc().PendingKeys(), 1u);  // the user's key is still to come
+    EXPECT_EQ(SimPc().m_keys.PendingKeys(), 1u);  // the user's key is still to come
     EXPECT_EQ(ConsoleGetch(), 13);
   }
 }
@@ -99,14 +99,14 @@ TEST_F(SamplerTest, PortOperationsComeInOrderAndTheControlRegisterComesBack)
     SimPcTest::ResetAll();
     PortOutByte(PORT_PIC1_MASK, c.bMaskBefore);
     SimPc().SetPortByte(0x37A, c.bControlBefore);
-    SimPc().ClearLogs();
+    SimPc().m_log.ClearLogs();
     KeyboardPutKey(0x01, 27);
     m_pcf->record();
     const std::vector<PORT_WRITE> aExpected = {{PORT_PIC1_MASK, PIC_MASK_KEYBOARD_ONLY},
                                                {0x37A, c.bControlWritten},
                                                {0x37A, c.bControlBefore},
                                                {PORT_PIC1_MASK, c.bMaskBefore}};
-    EXPECT_EQ(SimPc().PortWrites(), aExpected) << int{c.bMaskBefore};
+    EXPECT_EQ(SimPc().m_log.PortWrites(), aExpected) << int{c.bMaskBefore};
     EXPECT_EQ(SimPc().PicMask(), c.bMaskBefore);
     EXPECT_EQ(SimPc().PortByte(0x37A), c.bControlBefore);  // the data lines drive again if they did
   }
@@ -115,12 +115,12 @@ TEST_F(SamplerTest, PortOperationsComeInOrderAndTheControlRegisterComesBack)
 TEST_F(SamplerTest, AFullBufferAlsoGivesTheControlRegisterBack)
 {
   SimPc().SetPortByte(0x37A, 0x04);
-  SimPc().SetPortScript(Steps(MAX_SAMPLES, 1));
-  SimPc().QueueKeyAfterPolls(13, 100000);
+  SimPc().m_words.SetPortScript(Steps(MAX_SAMPLES, 1));
+  SimPc().m_keys.QueueKeyAfterPolls(13, 100000);
   m_pcf->record();
   ASSERT_EQ(m_pcf->getNoOfInfoLines(), MAX_SAMPLES);
   EXPECT_EQ(SimPc().PortByte(0x37A), 0x04);
-  EXPECT_EQ(SimPc().PortWrites().back(), (PORT_WRITE{PORT_PIC1_MASK, PIC_MASK_AT_BOOT}));
+  EXPECT_EQ(SimPc().m_log.PortWrites().back(), (PORT_WRITE{PORT_PIC1_MASK, PIC_MASK_AT_BOOT}));
 }
 
 // --- How long the loop was blind
@@ -142,9 +142,9 @@ TEST_F(SamplerTest, GapsBetweenReadsAreMeasured)
   };
   for (const CASE& c : aCases) {
     SimPcTest::ResetAll();
-    SimPc().SetPortScript(Steps(3, 40));
+    SimPc().m_words.SetPortScript(Steps(3, 40));
     for (const auto& [nPoll, w64Ticks] : c.aStalls) SimPc().StallBeforePoll(nPoll, w64Ticks);
-    SimPc().QueueKeyAfterPolls(13, 100);
+    SimPc().m_keys.QueueKeyAfterPolls(13, 100);
     CCaptureFile cf;
     cf.record();
     EXPECT_EQ(cf.m_report.w64LongestGap, c.w64Longest) << c.aStalls.size();
@@ -176,8 +176,8 @@ TEST_F(SamplerTest, GapReportUsesTheRulersDurations)
 TEST_F(SamplerTest, StampsCountFromTheRecordingsOwnStart)
 {
   SimPc().AdvanceTicks((std::uint64_t{1} << 48) - 100 * SIM_TICKS_PER_POLL);  // the counter wraps its 48 bits soon
-  SimPc().SetPortScript(Steps(300, 2));
-  SimPc().QueueKeyAfterPolls(13, 1000);
+  SimPc().m_words.SetPortScript(Steps(300, 2));
+  SimPc().m_keys.QueueKeyAfterPolls(13, 1000);
   m_pcf->record();
   ASSERT_EQ(m_pcf->getNoOfInfoLines(), 302);
   EXPECT_EQ(Time(m_pcf->getSample(0)), SIM_TICKS_PER_POLL);
@@ -187,9 +187,9 @@ TEST_F(SamplerTest, StampsCountFromTheRecordingsOwnStart)
 
 TEST_F(SamplerTest, ARecordingThatOutlastsTheStampsEndsAtTheirLimit)
 {
-  SimPc().SetPortScript(Steps(3, 10));
+  SimPc().m_words.SetPortScript(Steps(3, 10));
   SimPc().StallBeforePoll(50, RECORDING_TICKS_MAX);  // a day and more without a read
-  SimPc().QueueKeyAfterPolls(13, 1000);
+  SimPc().m_keys.QueueKeyAfterPolls(13, 1000);
   m_pcf->record();
   ASSERT_EQ(m_pcf->getNoOfInfoLines(), 5);  // the start, three changes, the end
   EXPECT_EQ(m_pcf->getSample(4).m_wRaw, 0x8003);
@@ -220,25 +220,25 @@ TEST_F(SamplerTest, TheCaptureTakesTheCountersFrequencyUnlessMinusFGivesOne)
 TEST_F(SamplerTest, OverrideBaseIsReadAndTheBiosWordComesBack)
 {
   SimPc().SetBiosWord(BIOS_LPT1_BASE, 0x3BC);  // the printer port itself stays at 0x378
-  SimPc().SetPortScript(Steps(3, 2));
-  SimPc().QueueKeyAfterPolls(13, 20);
+  SimPc().m_words.SetPortScript(Steps(3, 2));
+  SimPc().m_keys.QueueKeyAfterPolls(13, 20);
   g_wPortBase = 0x378;
   m_pcf->record();
   EXPECT_EQ(BiosReadWord(BIOS_LPT1_BASE), 0x3BC);
   EXPECT_EQ(SimPc().LastWordPort(), 0x378);
   EXPECT_EQ(m_pcf->getNoOfInfoLines(), 5);
   EXPECT_EQ(m_pcf->getNoOfLines(), 2);  // lines 0 and 1 change
-  EXPECT_EQ(SimPc().PortWrites().at(1).wPort, 0x37A);
+  EXPECT_EQ(SimPc().m_log.PortWrites().at(1).wPort, 0x37A);
 }
 
 TEST_F(SamplerTest, WithoutOverrideTheBiosBaseIsRead)
 {
   SimPc().SetLpt1Base(0x278);
-  SimPc().SetPortScript(Steps(1, 2));
-  SimPc().QueueKeyAfterPolls(13, 10);
+  SimPc().m_words.SetPortScript(Steps(1, 2));
+  SimPc().m_keys.QueueKeyAfterPolls(13, 10);
   m_pcf->record();
   EXPECT_EQ(SimPc().LastWordPort(), 0x278);
-  EXPECT_EQ(SimPc().PortWrites().at(1).wPort, 0x27A);
+  EXPECT_EQ(SimPc().m_log.PortWrites().at(1).wPort, 0x27A);
   EXPECT_EQ(m_pcf->getNoOfInfoLines(), 3);
   EXPECT_EQ(BiosReadWord(BIOS_LPT1_BASE), 0x278);
 }
@@ -246,14 +246,14 @@ TEST_F(SamplerTest, WithoutOverrideTheBiosBaseIsRead)
 TEST_F(SamplerTest, RecordingWithNoKeyScriptedFailsLoudly)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SimPc().SetPortWord(0x8000);
+  SimPc().m_words.SetPortWord(0x8000);
   EXPECT_DEATH(m_pcf->record(), "simulated keyboard: no more scripted keys");
 }
 
 TEST_F(SamplerTest, QueuedKeyStopsARecordingAtOnce)
 {
-  SimPc().UseGenerator("clock", SIM_TICKS_PER_POLL);
-  SimPc().QueueKeys({0x4400});
+  SimPc().m_words.UseGenerator("clock", SIM_TICKS_PER_POLL);
+  SimPc().m_keys.QueueKeys({0x4400});
   m_pcf->record();
   EXPECT_EQ(m_pcf->getNoOfInfoLines(), 2);
   EXPECT_EQ(ConsoleGetch(), 0);
@@ -277,7 +277,7 @@ TEST_F(SamplerTest, WithAWindowTheLoopRunsBesideTheKeyPump)
   g_nPumps = 0;
   g_bLoopRan = false;
   KeyboardSetEventSource(PumpKeyAfterAWhile);
-  SimPc().UseGenerator("walking one", POLLS_PER_CHANGE * SIM_TICKS_PER_POLL);
+  SimPc().m_words.UseGenerator("walking one", POLLS_PER_CHANGE * SIM_TICKS_PER_POLL);
   SimPc().CallAfterPoll(10 * POLLS_PER_CHANGE + 1, [](void*) { g_bLoopRan = true; }, nullptr);
   m_pcf->record();
   const WORD n = m_pcf->getNoOfInfoLines();
@@ -295,8 +295,8 @@ void PumpNothing(bool) {}
 TEST_F(SamplerTest, WithAWindowAQueuedKeyStillStopsTheRecording)
 {
   KeyboardSetEventSource(PumpNothing);
-  SimPc().SetPortWord(0x8000);
-  SimPc().QueueKeys({'k'});
+  SimPc().m_words.SetPortWord(0x8000);
+  SimPc().m_keys.QueueKeys({'k'});
   m_pcf->record();
   EXPECT_EQ(m_pcf->getNoOfInfoLines(), 2);
   EXPECT_EQ(ConsoleGetch(), 'k');
@@ -353,13 +353,13 @@ TEST_F(SamplerTest, AccessIsRequestedForTheThreeRegistersOfTheBase)
   g_wPortBase = 0x278;
   std::string strReason;
   EXPECT_TRUE(SamplerRequestAccess(strReason));
-  ASSERT_EQ(SimPc().AccessRequests().size(), 1u);
-  EXPECT_EQ(SimPc().AccessRequests()[0].wFirst, 0x278);
-  EXPECT_EQ(SimPc().AccessRequests()[0].nCount, 3);
+  ASSERT_EQ(SimPc().m_log.AccessRequests().size(), 1u);
+  EXPECT_EQ(SimPc().m_log.AccessRequests()[0].wFirst, 0x278);
+  EXPECT_EQ(SimPc().m_log.AccessRequests()[0].nCount, 3);
   SimPc().SetBiosWord(BIOS_LPT1_BASE, 0);
   g_wPortBase = 0;
   EXPECT_FALSE(SamplerRequestAccess(strReason));
-  EXPECT_EQ(SimPc().AccessRequests().size(), 1u);  // port 0 is never asked for
+  EXPECT_EQ(SimPc().m_log.AccessRequests().size(), 1u);  // port 0 is never asked for
 }
 
 }  // namespace

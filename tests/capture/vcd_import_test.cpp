@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/export.h"
 #include "capture/vcd.h"
 #include "capture_test_util.h"
 
@@ -247,7 +248,7 @@ TEST_F(VcdImportTest, UnicodeNamesAreKeptInTheWindowsCodePageAndWrittenAsUtf8)
   const std::string strVcd = Header({"wire 1 Größe°µ"}) + "#0 0!\n#5 1!\n";
   ASSERT_TRUE(CaptureFromVcd(strVcd.data(), strVcd.size(), *pcf));
   std::string strTable;
-  pcf->exportAsciiText(strTable);
+  CTableExport(*pcf).WriteText(strTable);
   EXPECT_EQ(strTable.substr(0, strTable.find('\r')), "Größe°µ");
 }
 

@@ -70,6 +70,42 @@ TEST(SampleExpander, LongListsComeInChunksAndNineLinesInTwoBytes)
   EXPECT_EQ(nHigh, 1500u * 1000u);
 }
 
+// A list streamed from the capture gives the samples and the rate that the
+// list held whole gives, across many chunks of its changes.
+TEST(SampleExpander, AStreamedListGivesWhatTheHeldOneGives)
+{
+  CWaves waves(1000000, 0);
+  DWORD dwState = 3;
+  std::uint64_t t = 0;
+  for (int k = 1; k <= 200000; ++k) {
+    dwState = dwState * 1103515245u + 12345u;
+    t += 2 + (dwState >> 16) % 9;
+    waves.Set(t, k % 7 == 0 ? 5 : 2, k % 7 == 0 ? (k / 7) % 2 == 0 : (k % 2 == 0));
+  }
+  const auto pcf = dectest::CaptureOf(waves.Changes(t + 10), {});
+  ASSERT_NE(pcf, nullptr);
+  const CChangeList held(*pcf, 0x0004), streamed = CChangeList::Streamed(*pcf, 0x0004);
+  ASSERT_GT(streamed.Count(), 2 * CChangeList::STREAM_PREFIX);
+  FOREIGN_SAMPLING samplingHeld, samplingStreamed;
+  std::string strError;
+  ASSERT_TRUE(ForeignSampling(held, 0x0004, 0, samplingHeld, strError)) << strError;
+  ASSERT_TRUE(ForeignSampling(streamed, 0x0004, 0, samplingStreamed, strError)) << strError;
+  EXPECT_EQ(samplingStreamed.u64TickNum, samplingHeld.u64TickNum);
+  EXPECT_EQ(samplingStreamed.u64Shortest, samplingHeld.u64Shortest);
+  EXPECT_EQ(samplingStreamed.u64Samples, samplingHeld.u64Samples);
+  CSampleExpander expanderHeld(held, {2}, samplingHeld), expanderStreamed(streamed, {2}, samplingStreamed);
+  const std::uint8_t *pHeld = nullptr, *pStreamed = nullptr;
+  std::uint64_t nHeld = 0, nStreamed = 0, nTotal = 0;
+  while (expanderHeld.Next(&pHeld, &nHeld)) {
+    ASSERT_TRUE(expanderStreamed.Next(&pStreamed, &nStreamed));
+    ASSERT_EQ(nStreamed, nHeld);
+    ASSERT_TRUE(std::equal(pHeld, pHeld + nHeld, pStreamed)) << "in the samples from " << nTotal;
+    nTotal += nHeld;
+  }
+  EXPECT_FALSE(expanderStreamed.Next(&pStreamed, &nStreamed));
+  EXPECT_EQ(nTotal, samplingHeld.u64Samples);
+}
+
 // Every change of the lines on a sample: the ticks per sample are the step
 // all their changes lie on, found over the whole capture (a fast part late in
 // it included); samplerate= is taken as given unless an interval is shorter

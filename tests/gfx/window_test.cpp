@@ -275,7 +275,7 @@ TEST_F(WindowTest, BeepWithoutSoundDeviceWritesNothingToTheTerminal)
   rmdir(strRuntime.c_str());
   ASSERT_EQ(nResult, grOk) << grapherrormsg(nResult);
   EXPECT_EQ(strErr, "");
-  EXPECT_EQ(SimPc().Beeps().size(), 1u);
+  EXPECT_EQ(SimPc().m_log.Beeps().size(), 1u);
 }
 
 TEST_F(WindowTest, PresentingTakesTheChangedScreen)
@@ -349,7 +349,7 @@ TEST_F(WindowTest, BeepWithoutAudioDeviceIsSilent)
   StartGraphics();
   ASSERT_EQ(graphresult(), grOk) << grapherrormsg(graphresult());
   SpeakerBeep(900, 5);  // waits, sounds nothing, fails nothing
-  EXPECT_EQ(SimPc().Beeps().size(), 1u);
+  EXPECT_EQ(SimPc().m_log.Beeps().size(), 1u);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithCodeZero)

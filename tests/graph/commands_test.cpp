@@ -356,9 +356,9 @@ TEST_F(CommandTest, SecondEdgeStartsLeftOfAFirstEdgeAtTheRightBound)
 TEST_F(CommandTest, ZoomOnOneColumnIsRefusedAndTheEdgesStay)
 {
   AttachStandard();
-  SimPc().ClearLogs();
+  SimPc().m_log.ClearLogs();
   Run({KEY_F6, KEY_ENTER, KEY_LEFT, KEY_LEFT, KEY_ENTER});
-  EXPECT_EQ(SimPc().Beeps(), (std::vector<SIM_BEEP>{{900, 50}}));
+  EXPECT_EQ(SimPc().m_log.Beeps(), (std::vector<SIM_BEEP>{{900, 50}}));
   ASSERT_NE(Graph().Geometry().pZoomStart, nullptr);
   ASSERT_NE(Graph().Geometry().pZoomEnd, nullptr);
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
@@ -439,17 +439,17 @@ TEST_F(CommandTest, MenuHotKeys)
   Run({KEY_F10});
   EXPECT_TRUE(g_menu.IsActive());
   EXPECT_EQ(g_menu.GetItem(), -1);
-  SimPc().QueueKeys({KEY_ENTER});
+  SimPc().m_keys.QueueKeys({KEY_ENTER});
   EXPECT_EQ(Graph().NextCommand(), -1);
   EXPECT_FALSE(g_menu.IsActive());
   // The separator under Collect: Enter on it is no command.
-  SimPc().QueueKeys({KEY_ALT_F, 0x5000, 0x5000, 0x5000, 0x5000, KEY_ENTER});
+  SimPc().m_keys.QueueKeys({KEY_ALT_F, 0x5000, 0x5000, 0x5000, 0x5000, KEY_ENTER});
   for (int k = 0; k < 5; ++k) EXPECT_EQ(Graph().NextCommand(), -1);
   EXPECT_EQ(Graph().NextCommand(), -1);
   // Alt+X exits at once, from the closed bar.
   EXPECT_TRUE(Run({KEY_ALT_X}));
   // With File open the letter x chooses Exit.
-  SimPc().QueueKeys({KEY_ALT_F, 'x'});
+  SimPc().m_keys.QueueKeys({KEY_ALT_F, 'x'});
   EXPECT_EQ(Graph().NextCommand(), -1);
   EXPECT_EQ(Graph().NextCommand(), CMD_EXIT);
 }
@@ -480,7 +480,7 @@ TEST_F(CommandTest, AltXExitsFromTheRulerTheZoomEdgesAndAnOpenMenu)
     AttachStandard();
     const std::vector<int> anMenuBar = Pixels(0, 0, MAX_X, MENU_HEIGHT + 200);
     EXPECT_FALSE(Run(c.aBefore));
-    SimPc().QueueKeys({KEY_ALT_X});
+    SimPc().m_keys.QueueKeys({KEY_ALT_X});
     EXPECT_EQ(Graph().NextCommand(), CMD_EXIT);
     EXPECT_FALSE(g_menu.IsActive());
     EXPECT_FALSE(g_menu.IsBoxSaved());
@@ -539,13 +539,13 @@ TEST_F(CommandTest, UnsavedChangesAreDiscardedOnlyAfterAYes)
   EXPECT_STREQ(Graph().GetCapture()->getLineName(0), "D0") << "Y: the other capture";
   EXPECT_FALSE(Graph().m_confirm.HasUnsavedChanges());
   // A recording is unsaved until saved; a second Collect asks first.
-  SimPc().UseGenerator("clock", 1504);
-  SimPc().QueueKeyAfterPolls(' ', 10000);
+  SimPc().m_words.UseGenerator("clock", 1504);
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 10000);
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_TRUE(Graph().m_confirm.HasUnsavedChanges());
   const std::int64_t nRecorded = Graph().GetCapture()->getNoOfInfoLines();
-  SimPc().QueueKeys({'n'});
+  SimPc().m_keys.QueueKeys({'n'});
   Graph().Execute(CMD_COLLECT);
   EXPECT_EQ(Graph().GetCapture()->getNoOfInfoLines(), nRecorded) << "N keeps the first recording";
   Run(Keys({{KEY_F2}, Typed("KEPT"), {KEY_ENTER}}));
@@ -602,14 +602,14 @@ TEST_F(CommandTest, ReplacingAFileOfAnotherKindAsksFirst)
 
 TEST_F(CommandTest, CollectStoppedByAKeyShowsAndKeepsTheRecording)
 {
-  SimPc().UseGenerator("clock", 1504);
+  SimPc().m_words.UseGenerator("clock", 1504);
   AttachStandard();
-  SimPc().QueueKeys({KEY_ALT_F});
+  SimPc().m_keys.QueueKeys({KEY_ALT_F});
   ASSERT_EQ(Graph().NextCommand(), -1);
-  SimPc().QueueKeys({'c'});
+  SimPc().m_keys.QueueKeys({'c'});
   const short nCommand = Graph().NextCommand();
   ASSERT_EQ(nCommand, CMD_COLLECT);
-  SimPc().QueueKeyAfterPolls(' ', 10000);
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 10000);
   Graph().Execute(nCommand);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   const CCaptureFile& cf = *Graph().GetCapture();
@@ -617,7 +617,7 @@ TEST_F(CommandTest, CollectStoppedByAKeyShowsAndKeepsTheRecording)
   EXPECT_LT(cf.getNoOfInfoLines(), MAX_SAMPLES);
   EXPECT_EQ(cf.getSample(cf.getNoOfInfoLines() - 1).m_wRaw, cf.getSample(cf.getNoOfInfoLines() - 2).m_wRaw)
       << "a key stop ends with the stop sample";
-  EXPECT_EQ(SimPc().PendingKeys(), 0u) << "the stopping key was read";
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u) << "the stopping key was read";
   EXPECT_EQ(MessageLine1(), "");
   ASSERT_TRUE(Exists(COLLECT_FILENAME));
   CCaptureFile cfCopy;
@@ -631,11 +631,11 @@ TEST_F(CommandTest, CollectWithAKeyWaitingGivesAnEmptyGraphAndNoCopy)
 {
   AttachStandard();
   // Nothing scheduled: the next queued key counts as pressed at once.
-  SimPc().QueueKeys({' '});
+  SimPc().m_keys.QueueKeys({' '});
   Graph().Execute(CMD_COLLECT);
   EXPECT_EQ(Graph().GetCapture(), nullptr);
   EXPECT_FALSE(Exists(COLLECT_FILENAME));
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u);
   EXPECT_EQ(Pixels(0, MENU_HEIGHT + 1, MAX_X, MESSAGE_TOP - 1),
             std::vector<int>((MAX_X + 1) * (MESSAGE_TOP - MENU_HEIGHT - 1), BLACK));
 }
@@ -643,8 +643,8 @@ TEST_F(CommandTest, CollectWithAKeyWaitingGivesAnEmptyGraphAndNoCopy)
 TEST_F(CommandTest, CollectNearTheCountersTopKeepsTheRecording)
 {
   SimPc().AdvanceTicks((std::uint64_t{1} << 48) - 100 * SIM_TICKS_PER_POLL);
-  SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
-  SimPc().QueueKeyAfterPolls(' ', 1000);
+  SimPc().m_words.UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 1000);
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_LT(Graph().GetCapture()->getFirstTime(), Graph().GetCapture()->getLastTime());
@@ -653,10 +653,10 @@ TEST_F(CommandTest, CollectNearTheCountersTopKeepsTheRecording)
 
 TEST_F(CommandTest, CollectReportsTheGapsBetweenReadsOnLineTwo)
 {
-  SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
+  SimPc().m_words.UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
   SimPc().StallBeforePoll(100, 3012 * 1504 / 10 + 1 - SIM_TICKS_PER_POLL);  // 3ms 12us between two reads
   for (std::uint64_t n = 200; n < 240; ++n) SimPc().StallBeforePoll(n, 60 * 150);
-  SimPc().QueueKeyAfterPolls(' ', 1000);
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 1000);
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(MessageLine1(), "");
@@ -666,15 +666,15 @@ TEST_F(CommandTest, CollectReportsTheGapsBetweenReadsOnLineTwo)
 
 TEST_F(CommandTest, CollectThatReachesTheStampsLimitSaysSo)
 {
-  SimPc().UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
+  SimPc().m_words.UseGenerator("clock", 10 * SIM_TICKS_PER_POLL);
   SimPc().StallBeforePoll(500, std::uint64_t{1} << 48);
-  SimPc().QueueKeyAfterPolls(' ', 100000);  // a key long after the end
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 100000);  // a key long after the end
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(Graph().GetCapture()->getLastTime().AsNative(), (std::uint64_t{1} << 48) - 1);
   EXPECT_EQ(MessageLine1().rfind("recording ended where its 48-bit time stamps end, after 21d", 0), 0u)
       << MessageLine1();
-  EXPECT_EQ(SimPc().PendingKeys(), 1u) << "shown at once, the key left for later";
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 1u) << "shown at once, the key left for later";
 }
 
 std::string g_strLine2WhileRecording;  // set by the pump below when it first runs
@@ -712,8 +712,8 @@ TEST_F(CommandTest, CollectThatFillsTheBufferEndsByItself)
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszLine1);
     SimPc().Reset();
-    SimPc().UseGenerator("clock", 30);
-    SimPc().QueueKeyAfterPolls(' ', 100000000);
+    SimPc().m_words.UseGenerator("clock", 30);
+    SimPc().m_keys.QueueKeyAfterPolls(' ', 100000000);
     RECORD_SETTINGS settings;
     settings.nSamples = c.nCount;
     settings.w64DurationMicros = c.w64Micros;
@@ -721,7 +721,7 @@ TEST_F(CommandTest, CollectThatFillsTheBufferEndsByItself)
     Graph().Attach(nullptr);  // nothing unsaved to ask about
     Graph().Execute(CMD_COLLECT);
     ASSERT_NE(Graph().GetCapture(), nullptr);
-    EXPECT_EQ(SimPc().PendingKeys(), 1u) << "no key waited for";
+    EXPECT_EQ(SimPc().m_keys.PendingKeys(), 1u) << "no key waited for";
     EXPECT_TRUE(Exists(COLLECT_FILENAME));
     EXPECT_EQ(MessageLine1(), c.pszLine1);
     EXPECT_EQ(MessageLine2(), "longest gap 0\xE6s, 0 gaps over 50\xE6s; 10.0M reads/s, shortest 100ns");
@@ -731,8 +731,8 @@ TEST_F(CommandTest, CollectThatFillsTheBufferEndsByItself)
 // A recording stopped by its key before the buffer is full says nothing of it.
 TEST_F(CommandTest, CollectStoppedByAKeyDoesNotCallTheCaptureFull)
 {
-  SimPc().UseGenerator("clock", 30);
-  SimPc().QueueKeyAfterPolls(' ', 3000);
+  SimPc().m_words.UseGenerator("clock", 30);
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 3000);
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   ASSERT_LT(Graph().GetCapture()->getNoOfInfoLines(), MAX_SAMPLES);
@@ -743,12 +743,12 @@ TEST_F(CommandTest, CollectStoppedByAKeyDoesNotCallTheCaptureFull)
 // A trigger that never held: the recording before it is kept, and line 1 says so.
 TEST_F(CommandTest, CollectWhoseTriggerNeverHeldSaysSo)
 {
-  SimPc().UseGenerator("clock", 30);  // line 0 only: line 7 never rises
+  SimPc().m_words.UseGenerator("clock", 30);  // line 0 only: line 7 never rises
   RECORD_SETTINGS settings;
   settings.trigger.wRising = 0x0080;
   settings.strTriggerText = "7=r";
   Graph().UseRecordSettings(settings);
-  SimPc().QueueKeyAfterPolls(' ', 3000);
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 3000);
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(Graph().GetCapture()->getTriggerSample(), -1);
@@ -787,8 +787,8 @@ TEST_F(CommandTest, CollectWithoutThePortSaysSoAndKeepsTheShownCapture)
 TEST_F(CommandTest, CollectWhoseCopyCannotBeWrittenStillShowsTheCapture)
 {
   std::filesystem::create_directory(COLLECT_FILENAME);
-  SimPc().UseGenerator("clock", 1504);
-  SimPc().QueueKeyAfterPolls(' ', 10000);
+  SimPc().m_words.UseGenerator("clock", 1504);
+  SimPc().m_keys.QueueKeyAfterPolls(' ', 10000);
   Graph().Execute(CMD_COLLECT);
   EXPECT_NE(Graph().GetCapture(), nullptr);
   EXPECT_EQ(MessageLine1().rfind("Cannot write _tmp.dat: ", 0), 0u) << MessageLine1();
@@ -799,9 +799,9 @@ TEST_F(CommandTest, CollectWhoseCopyCannotBeWrittenStillShowsTheCapture)
 TEST_F(CommandTest, RunCommandsShowsTheMenuBarAndEndsOnExit)
 {
   SaveStandard("DEMO.DAT");
-  SimPc().QueueKeys(Keys({{KEY_F3}, Typed("DEMO"), {KEY_ENTER, KEY_F8, KEY_RIGHT, KEY_ESC, KEY_ALT_X}}));
+  SimPc().m_keys.QueueKeys(Keys({{KEY_F3}, Typed("DEMO"), {KEY_ENTER, KEY_F8, KEY_RIGHT, KEY_ESC, KEY_ALT_X}}));
   EXPECT_TRUE(Graph().RunCommands());
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u);
   EXPECT_NE(Graph().GetCapture(), nullptr);
   int nWhite = 0;
   for (int y = 0; y < MENU_HEIGHT; ++y)
@@ -815,11 +815,11 @@ TEST_F(RunInteractiveTest, EndsWithZeroAfterExit)
 {
   m_pGraph.reset();
   SaveStandard("GOOD");
-  SimPc().QueueKeys({KEY_F9, KEY_ALT_X});
+  SimPc().m_keys.QueueKeys({KEY_F9, KEY_ALT_X});
   EXPECT_EQ(RunInteractive("GOOD"), 0);
-  SimPc().QueueKeys({KEY_ALT_X});
+  SimPc().m_keys.QueueKeys({KEY_ALT_X});
   EXPECT_EQ(RunInteractive(""), 0);
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u);
 }
 
 TEST_F(RunInteractiveTest, NameThatCannotBeOpenedEndsWithTwoAndItsReason)
@@ -840,7 +840,7 @@ TEST_F(RunInteractiveTest, GraphicsThatCannotStartEndTheProgramAfterAKey)
         setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
         std::freopen("graphics.txt", "w", stdout);
         GfxUseWindow();
-        SimPc().QueueKeys({' '});
+        SimPc().m_keys.QueueKeys({' '});
         CGraph g;
       },
       ::testing::ExitedWithCode(1), "");
@@ -858,12 +858,12 @@ TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
   AttachStandard();
   Run({KEY_F8, KEY_RIGHT, KEY_RIGHT});
   const std::vector<int> anBefore = Pixels(0, 0, MAX_X, MAX_Y);
-  SimPc().QueueKeys({KEY_F1});
+  SimPc().m_keys.QueueKeys({KEY_F1});
   ASSERT_EQ(Graph().NextCommand(), CMD_KEYS);
   // The keys' screen waits for its key: Alt+X, which would exit elsewhere.
-  SimPc().QueueKeys({KEY_ALT_X});
+  SimPc().m_keys.QueueKeys({KEY_ALT_X});
   EXPECT_FALSE(Graph().Execute(CMD_KEYS));
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u);
   EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anBefore);
   EXPECT_NE(Graph().Geometry().pRuler, nullptr);
   // What it showed: the keys, one a line, the last one whole on the screen.

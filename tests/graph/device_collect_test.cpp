@@ -22,7 +22,7 @@ TEST_F(DeviceCollectTest, CollectRecordsTheDevicesPatternAndKeepsIt)
   Graph().UseRecordSettings(settings);
   AttachStandard();
   // The device's limit ends it and it is shown at once: the key stays for later.
-  SimPc().QueueKeys({' '});
+  SimPc().m_keys.QueueKeys({' '});
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr) << Graph().GetFailure();
   const CCaptureFile& cf = *Graph().GetCapture();
@@ -31,7 +31,7 @@ TEST_F(DeviceCollectTest, CollectRecordsTheDevicesPatternAndKeepsIt)
   EXPECT_EQ(cf.getLastTime().AsNative(), 1000u);
   ASSERT_EQ(cf.getNoOfLines(), 8);
   EXPECT_STREQ(cf.getLineName(7), "D7");
-  EXPECT_EQ(SimPc().PendingKeys(), 1u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 1u);
   EXPECT_TRUE(Exists(COLLECT_FILENAME));
   EXPECT_EQ(MessageLine1(), "");
   EXPECT_NE(MessageLine2().find("the device ended; "), std::string::npos) << MessageLine2();
@@ -47,7 +47,7 @@ TEST_F(DeviceCollectTest, ChannelsLeftOutAreTold)
   settings.nSamples = 100000;
   settings.strDevice = "demo:logic_channels=24:analog_channels=0:pattern=incremental:limit_samples=70000";
   Graph().UseRecordSettings(settings);
-  SimPc().QueueKeys({' '});
+  SimPc().m_keys.QueueKeys({' '});
   Graph().Execute(CMD_COLLECT);
   ASSERT_NE(Graph().GetCapture(), nullptr) << Graph().GetFailure();
   EXPECT_EQ(Graph().GetCapture()->getNoOfLines(), 16);

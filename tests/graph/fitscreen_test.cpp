@@ -74,7 +74,7 @@ TEST_F(FitScreenTest, AResizeWakesTheLoopWaitingForAKey)
   GfxWindowSized(800, 600, true);
   MouseListen(false);
   ASSERT_TRUE(KeyboardHit());
-  SimPc().QueueKeys({KEY_ALT_X});
+  SimPc().m_keys.QueueKeys({KEY_ALT_X});
   EXPECT_EQ(Graph().NextCommand(), CMD_NONE);  // laid out
   EXPECT_EQ(Graph().Geometry().nMaxX, 799);
   EXPECT_EQ(Graph().NextCommand(), CMD_NONE);  // its key, nothing more

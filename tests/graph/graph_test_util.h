@@ -125,9 +125,9 @@ class GraphTest : public ::testing::Test {
   // Returns true when one of them was Exit.
   bool Run(const std::vector<WORD>& aKeys)
   {
-    SimPc().QueueKeys(aKeys);
+    SimPc().m_keys.QueueKeys(aKeys);
     bool bExit = false;
-    while (SimPc().PendingKeys() > 0 && !bExit) bExit = Graph().Execute(Graph().NextCommand());
+    while (SimPc().m_keys.PendingKeys() > 0 && !bExit) bExit = Graph().Execute(Graph().NextCommand());
     return bExit;
   }
   bool Exists(const char* pszName) const { return std::filesystem::exists(m_pathDir / pszName); }

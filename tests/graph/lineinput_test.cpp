@@ -42,10 +42,10 @@ TEST_F(LineInputTest, EditingKeys)
   for (const Case& c : aCases) {
     char szText[64] = {};
     std::strcpy(szText, c.pszInitial);
-    SimPc().QueueKeys(c.aKeys);
+    SimPc().m_keys.QueueKeys(c.aKeys);
     EXPECT_EQ(Graph().LineInput(100, 200, szText, 40), c.bResult) << c.pszName;
     EXPECT_EQ(std::string(szText), c.strResult) << c.pszName;
-    EXPECT_EQ(SimPc().PendingKeys(), 0u) << c.pszName;
+    EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u) << c.pszName;
   }
 }
 
@@ -53,12 +53,12 @@ TEST_F(LineInputTest, FieldShowsTheTextAndAGreenCursorOnlyInOverwriteMode)
 {
   // y + h + 1 is the cursor row; the cursor of "AB" at the end spans x + 16 .. x + 24.
   char szText[64] = "AB";
-  SimPc().QueueKeys({KEY_ENTER});
+  SimPc().m_keys.QueueKeys({KEY_ENTER});
   Graph().LineInput(100, 200, szText, 40);
   EXPECT_EQ(ReadText(100, 201, 3), "AB");
   EXPECT_EQ(getpixel(120, 215), WHITE);
   EXPECT_EQ(getpixel(108, 215), BLACK);
-  SimPc().QueueKeys({KEY_INSERT, KEY_HOME, KEY_ENTER});
+  SimPc().m_keys.QueueKeys({KEY_INSERT, KEY_HOME, KEY_ENTER});
   Graph().LineInput(100, 200, szText, 40);
   EXPECT_EQ(getpixel(104, 215), GREEN);
   EXPECT_EQ(getpixel(120, 215), BLACK) << "the old cursor was cleared";

@@ -166,9 +166,9 @@ TEST_F(MarkersTest, TheCurrentLineShowsTheLevelsAndItsCycleAndLeavesTheScreenAsI
   Run({KEY_DOWN});
   EXPECT_EQ(MessageLine2(), "D1: no whole cycle");
   // Past the last band: a beep, the line stays.
-  const std::size_t nBeeps = SimPc().Beeps().size();
+  const std::size_t nBeeps = SimPc().m_log.Beeps().size();
   Run({KEY_DOWN});
-  EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
+  EXPECT_EQ(SimPc().m_log.Beeps().size(), nBeeps + 1);
   EXPECT_EQ(Graph().m_measuring.GetCurrentLine().Get(), 1);
   // Up above the top band: no current line, no levels.
   Run({KEY_UP, KEY_UP});
@@ -191,9 +191,9 @@ TEST_F(MarkersTest, TabAndShiftTabStepThroughTheCurrentLinesChanges)
   EXPECT_EQ(LevelText(0), "1");
   Run({KEY_TAB});
   EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 324);
-  const std::size_t nBeeps = SimPc().Beeps().size();
+  const std::size_t nBeeps = SimPc().m_log.Beeps().size();
   Run({KEY_TAB});
-  EXPECT_EQ(SimPc().Beeps().size(), nBeeps + 1);
+  EXPECT_EQ(SimPc().m_log.Beeps().size(), nBeeps + 1);
   EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 324);
   Run({KEY_SHIFT_TAB});
   EXPECT_EQ(Graph().Geometry().pRuler->GetX(), 124);

@@ -111,13 +111,13 @@ TEST_F(MouseTest, ADoubleClickOnANameRenamesThatLineAnyOfSixteen)
   Graph().Redraw();
   ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 16);
   const int yBand16 = MENU_HEIGHT + 15 * Graph().Geometry().nTracePitch + Graph().Geometry().nTracePitch / 2;
-  SimPc().QueueKeys(Keys({{KEY_END}, std::vector<WORD>(8, KEY_BACKSPACE), Typed("LAST"), {KEY_ENTER}}));
+  SimPc().m_keys.QueueKeys(Keys({{KEY_END}, std::vector<WORD>(8, KEY_BACKSPACE), Typed("LAST"), {KEY_ENTER}}));
   Events({Press(5, yBand16), Release(5, yBand16), Press(5, yBand16, 2), Release(5, yBand16)});
   EXPECT_STREQ(Graph().GetCapture()->getLineName(15), "LAST");
   EXPECT_EQ(Graph().Geometry().pRuler, nullptr) << "clicks on the names place no ruler";
   // A single click renames nothing.
   Events({Press(5, yBand16), Release(5, yBand16)});
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u);
 }
 
 // A name dragged up or down takes its line there, band by band, with its

@@ -58,7 +58,7 @@ TEST_F(NavigateTest, KeysWithoutARulerScrollByATenthAWidthOrToTheEnds)
     Run(c.aKeys);
     EXPECT_EQ(Window().u64Min, c.window.u64Min);
     EXPECT_EQ(Window().u64Max, c.window.u64Max);
-    EXPECT_EQ(SimPc().Beeps().size(), c.nBeeps);
+    EXPECT_EQ(SimPc().m_log.Beeps().size(), c.nBeeps);
   }
 }
 
@@ -77,7 +77,7 @@ TEST_F(NavigateTest, PlusAndMinusZoomAroundTheMiddleAndToTheWholeCaptureAtMost)
   SimPc().Reset();
   Run({'-'});
   EXPECT_EQ(Window().u64Max, LAST) << "no wider than the capture";
-  EXPECT_EQ(SimPc().Beeps().size(), 1u);
+  EXPECT_EQ(SimPc().m_log.Beeps().size(), 1u);
 }
 
 TEST_F(NavigateTest, PlusWithTheRulerZoomsAroundItsTimeAndTheRulerStaysReadingIt)
@@ -133,14 +133,14 @@ TEST_F(NavigateTest, StepsThatChangeNothingBeepAndStayOutOfTheHistory)
   AttachStandard();
   SimPc().Reset();
   Run({KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN, KEY_ALT_Z, '-'});
-  EXPECT_EQ(SimPc().Beeps().size(), 8u);
+  EXPECT_EQ(SimPc().m_log.Beeps().size(), 8u);
   EXPECT_EQ(Graph().GetHistory().GetCount(), 0);
   // A window of one tick cannot be halved.
   ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 5, 1));
   SimPc().Reset();
   Run({'+'});
   EXPECT_EQ(Window().u64Max - Window().u64Min, 1u);
-  EXPECT_EQ(SimPc().Beeps().size(), 1u);
+  EXPECT_EQ(SimPc().m_log.Beeps().size(), 1u);
 }
 
 TEST_F(NavigateTest, TheOpenMenuAndTheZoomRulersKeepTheirKeys)
@@ -159,7 +159,7 @@ TEST_F(NavigateTest, WithoutACaptureTheKeysDoNothing)
   SimPc().Reset();
   Run({KEY_RIGHT, KEY_END, '+', KEY_ALT_Z});
   EXPECT_EQ(Graph().GetCapture(), nullptr);
-  EXPECT_TRUE(SimPc().Beeps().empty());
+  EXPECT_TRUE(SimPc().m_log.Beeps().empty());
 }
 
 TEST_F(NavigateTest, TimeAxisOfPicosecondTicksCountsPicoseconds)

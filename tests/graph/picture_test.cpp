@@ -65,7 +65,7 @@ TEST_F(PictureTest, F12KeepsAnOpenMenuOpen)
   Run({KEY_F12});
   EXPECT_TRUE(ReadFile(m_pathDir / "sigtrace-1.png") == ReadFile(m_pathDir / "expected.png"));
   // Still open: Down and Enter choose its second entry, Save.
-  SimPc().QueueKeys({KEY_DOWN, KEY_ENTER});
+  SimPc().m_keys.QueueKeys({KEY_DOWN, KEY_ENTER});
   EXPECT_EQ(Graph().NextCommand(), CMD_NONE);
   EXPECT_EQ(Graph().NextCommand(), CMD_SAVE);
 }

@@ -142,9 +142,9 @@ TEST_F(VcdStartFileTest, ADumpIsShownAndARefusedOneEndsWithTwoAndItsReason)
   m_pGraph.reset();
   std::ofstream("THEIRS", std::ios::binary)
       << "$timescale 10 ns $end\n$var wire 1 a CLK $end\n$enddefinitions $end\n#0 0a\n#5 1a\n#9\n";
-  SimPc().QueueKeys({KEY_ALT_X});
+  SimPc().m_keys.QueueKeys({KEY_ALT_X});
   EXPECT_EQ(RunInteractive("THEIRS"), 0);
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u);
 
   std::ofstream("REAL.VCD", std::ios::binary) << REAL_VCD;
   ::testing::internal::CaptureStderr();

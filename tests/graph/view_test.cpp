@@ -67,9 +67,9 @@ TEST_F(ViewTest, ColumnOfAColumnsTimeNeverLiesRightOfIt)
   // A zoom between two columns of the same tick is refused with the beep.
   short x = 25;
   while (g.ColumnToTime(x) != g.ColumnToTime(static_cast<short>(x + 1))) ++x;
-  SimPc().ClearLogs();
+  SimPc().m_log.ClearLogs();
   EXPECT_FALSE(g.ZoomIn(x, static_cast<short>(x + 1)));
-  EXPECT_EQ(SimPc().Beeps(), (std::vector<SIM_BEEP>{{900, 50}}));
+  EXPECT_EQ(SimPc().m_log.Beeps(), (std::vector<SIM_BEEP>{{900, 50}}));
   EXPECT_EQ(g.Geometry().ttWindowMin, WORD48(5));
   EXPECT_EQ(g.GetHistory().GetCount(), 0);
 }

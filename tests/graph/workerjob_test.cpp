@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "capture/export.h"
 #include "capture/workerjob.h"
 #include "graph_test_util.h"
 #include "platform/console.h"
@@ -144,7 +145,7 @@ TEST_F(WorkerJobTest, ASaveOrExportShownInProgressEndsWithTheFileOrStopsAtEsc)
       EXPECT_EQ(cf.getNoOfInfoLines(), pShown->getNoOfInfoLines());
     } else {
       std::string strTable;
-      pShown->exportAsciiText(strTable);
+      CTableExport(*pShown).WriteText(strTable);
       std::ifstream is(c.pszName, std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(is), {}), strTable);
     }

@@ -76,14 +76,14 @@ TEST_F(KeyboardTest, FullBufferKeepsFifteenKeysAndDropsTheRest)
 
 TEST_F(KeyboardTest, QueuedKeysAreTypedOneAtATimeWhenTheProgramWaits)
 {
-  SimPc().QueueKeys({'q', 0x4B00, 13});
+  SimPc().m_keys.QueueKeys({'q', 0x4B00, 13});
   EXPECT_FALSE(KeyboardHit());  // nothing typed ahead
-  EXPECT_EQ(SimPc().PendingKeys(), 3u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 3u);
   EXPECT_EQ(ConsoleGetch(), 'q');
   EXPECT_EQ(ConsoleGetch(), 0);
   EXPECT_EQ(ConsoleGetch(), 0x4B);
   EXPECT_EQ(ConsoleGetch(), 13);
-  EXPECT_EQ(SimPc().PendingKeys(), 0u);
+  EXPECT_EQ(SimPc().m_keys.PendingKeys(), 0u);
 }
 
 int g_nPumpCalls = 0;
@@ -102,7 +102,7 @@ TEST_F(KeyboardTest, EventSourceSuppliesKeysOnceTheScriptIsEmpty)
   g_nPumpCalls = 0;
   g_abPumpWaits.clear();
   KeyboardSetEventSource(PumpTypingF10);
-  SimPc().QueueKeys({'s'});
+  SimPc().m_keys.QueueKeys({'s'});
   EXPECT_EQ(ConsoleGetch(), 's');  // the script first, the picture still presented
   EXPECT_EQ(g_abPumpWaits, std::vector<bool>{false});
   EXPECT_EQ(ConsoleGetch(), 0);
@@ -162,7 +162,7 @@ TEST_F(KeyboardTest, GetKeyJoinsTheZeroAndTheScanCode)
   for (const CASE& c : aCases) {
     EXPECT_EQ(GetKey(), c.wKey) << "scan " << int{c.bScan};
   }
-  SimPc().QueueKeys({0x4700, 'z'});  // scripted codes come back as they were given
+  SimPc().m_keys.QueueKeys({0x4700, 'z'});  // scripted codes come back as they were given
   EXPECT_EQ(GetKey(), 0x4700);
   EXPECT_EQ(GetKey(), 'z');
 }

@@ -30,10 +30,10 @@ TEST_F(ShutdownDeathTest, SignalDuringARecordingPutsTheControlRegisterBack)
     EXPECT_EXIT(
         {
           ShutdownInstall();
-          SimPc().OpenTrace(strTrace.c_str());
+          SimPc().m_log.OpenTrace(strTrace.c_str());
           SimPc().SetPortByte(0x37A, 0x0C);
-          SimPc().SetPortWord(0x1234);           // nothing changes: the loop polls until the key
-          SimPc().QueueKeyAfterPolls(' ', 1ull << 62);
+          SimPc().m_words.SetPortWord(0x1234);           // nothing changes: the loop polls until the key
+          SimPc().m_keys.QueueKeyAfterPolls(' ', 1ull << 62);
           // The signal comes from the midst of the recording, its 1000th read.
           SimPc().CallAfterPoll(
               1000, [](void* pSignal) { kill(getpid(), *static_cast<const int*>(pSignal)); }, &nSignal);

@@ -16,7 +16,7 @@ class SimPcTest : public ::testing::Test {
   {
     KeyboardSetEventSource(nullptr);
     SpeakerSetOutput(nullptr);
-    SimPc().UseConsoleKeys(false);
+    SimPc().m_keys.UseConsoleKeys(false);
     PcInstallSimulator();
     g_wPortBase = 0;
   }
