@@ -404,7 +404,7 @@ void BM_EdgeSearchAtEnd(benchmark::State& state)
 BENCHMARK(BM_EdgeSearchAtEnd)->ArgNames({"samples"})->Arg(6000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 // The view's file of a full view (16 names, 4 markers, two decoders, a bus,
-// 16 lines ordered and the dump's selection) read: the goal is well under 1 ms.
+// 16 lines ordered, the dump's selection and variables) read: the goal is well under 1 ms.
 void BM_ViewFileRead(benchmark::State& state)
 {
   VIEW_STATE vs;
@@ -427,6 +427,7 @@ void BM_ViewFileRead(benchmark::State& state)
   for (short b = LINE_COUNT; b-- > 0;) {
     vs.anLines.push_back(b);
     vs.strSelect += (vs.strSelect.empty() ? "" : ",") + std::string("top.core.bus[") + std::to_string(b) + "]";
+    vs.astrVariables[b] = "top.core.bus[" + std::to_string(b) + "]";
   }
   const std::string strText = ViewText(vs);
   for (auto _ : state) {
