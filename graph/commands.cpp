@@ -261,7 +261,7 @@ bool CGraph::Execute(short nCommand)
       m_picture.SavePicture();
       break;
     case CMD_KEYS:
-      m_keys.ShowKeys();
+      m_keysScreen.ShowKeys();
       break;
     case CMD_EXIT:
       return m_confirm.ConfirmDiscard();

@@ -372,7 +372,7 @@ class CGraph {
   CMouseCommands m_mouse{*this};             // the mouse (mouse.cpp)
   CBandCommands m_bandCommands{*this};       // the decoder bands' commands (decodebands.cpp)
   CLineLists m_lineLists{*this};             // View, Lines (linelist.cpp)
-  CKeysScreen m_keys{*this};                 // F1's keys (help.cpp)
+  CKeysScreen m_keysScreen{*this};           // F1's keys (help.cpp)
   CPictureCommand m_picture{*this};          // F12's picture (picture.cpp)
   CColumnPainter m_columnPainter{*this};     // traces column by column (drawcolumns.cpp)
   CUnknownPainter m_unknownPainter{*this};   // unknown levels (drawunknown.cpp)

@@ -100,6 +100,15 @@ std::size_t CBandStore::BlockAfter(std::uint64_t w64To) const
       m_aBlocks.begin());
 }
 
+bool CBandStore::WindowBlocks(std::uint64_t w64Min, std::uint64_t w64Max, std::size_t nMostBlocks, std::size_t& nFirst,
+                              std::size_t& nLast) const
+{
+  const std::size_t nStart = BlockAfter(w64Min);
+  nFirst = std::max(FirstBlockReaching(w64Min), nStart >= 2 ? nStart - 2 : 0);
+  nLast = BlockAfter(w64Max);
+  return nLast <= nFirst + nMostBlocks;
+}
+
 bool CBandStore::Read(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window) const
 {
   nLast = std::min(nLast, m_aBlocks.size());

@@ -50,6 +50,14 @@ class CBandStore {
   // the first block starting after w64To (both GetBlockCount() for none).
   std::size_t FirstBlockReaching(std::uint64_t w64From) const;
   std::size_t BlockAfter(std::uint64_t w64To) const;
+  // The blocks to read for the window from w64Min to w64Max: from the one
+  // before the block holding w64Min's start (or the first reaching w64Min,
+  // if later) to the last starting by w64Max; false when they are more than
+  // nMostBlocks. An annotation reaching into the window from further back
+  // (a long one among many short ones) is left to the summary, so that it
+  // cannot make every window a crowded one.
+  bool WindowBlocks(std::uint64_t w64Min, std::uint64_t w64Max, std::size_t nMostBlocks, std::size_t& nFirst,
+                    std::size_t& nLast) const;
   // Blocks nFirst to nLast (excluded) into window; false with Error when the file fails.
   bool Read(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window) const;
 

@@ -113,7 +113,9 @@ std::string CDecoderBands::FrameReadout(std::uint64_t w64From, std::uint64_t w64
   for (std::size_t d = 0; d < m_aDecoded.size(); ++d) {
     const CBandStore& store = *m_apStores[d];
     bool bFound = false;
-    for (std::size_t b = store.FirstBlockReaching(w64From); !bFound && b < store.BlockAfter(w64To); ++b) {
+    std::size_t nFirst = 0, nLast = 0;
+    store.WindowBlocks(w64From, w64To, 0, nFirst, nLast);
+    for (std::size_t b = nFirst; !bFound && b < nLast; ++b) {
       if (!Look(d, b)) break;
       for (const ANNOTATION& ann : m_look.decoded.aAnnotations) {
         if (ann.w64Start > w64To) break;
@@ -162,10 +164,9 @@ const DECODED* CDecoderBands::Detailed(std::size_t nBand, std::uint64_t w64Min, 
 {
   // Eight annotations a column on the average: more draw as the summary does.
   const CBandStore& store = *m_apStores[nBand];
-  const std::size_t nFirst = store.FirstBlockReaching(w64Min);
-  const std::size_t nLast = store.BlockAfter(w64Max);
   const std::size_t nMostBlocks = static_cast<std::size_t>(std::max(nColumns, 1)) * 8 / CBandStore::BLOCK_ANNOTATIONS + 2;
-  if (nLast > nFirst + nMostBlocks) return nullptr;
+  std::size_t nFirst = 0, nLast = 0;
+  if (!store.WindowBlocks(w64Min, w64Max, nMostBlocks, nFirst, nLast)) return nullptr;
   if (!store.Read(nFirst, nLast, m_aDrawn[nBand])) return nullptr;
   return &m_aDrawn[nBand].decoded;
 }

@@ -867,7 +867,7 @@ TEST_F(CommandTest, F1ShowsTheKeysUntilAnyKeyAndPutsTheScreenBack)
   EXPECT_EQ(Pixels(0, 0, MAX_X, MAX_Y), anBefore);
   EXPECT_NE(Graph().Geometry().pRuler, nullptr);
   // What it showed: the keys, one a line, the last one whole on the screen.
-  Graph().m_keys.DrawKeys();
+  Graph().m_keysScreen.DrawKeys();
   EXPECT_EQ(ReadText(8, 4, 13), "SIGTRACE keys");
   EXPECT_EQ(ReadText(8, 4 + 14 * 5, 5), "Alt+X");
   EXPECT_EQ(ReadText(8, 4 + 14 * 25, 31), "Alt+V, L        View, Lines...:");

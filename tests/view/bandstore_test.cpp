@@ -7,6 +7,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -63,6 +65,35 @@ TEST(BandStore, TextsKeptBesideComeBackWithTheirAnnotations)
     }
     EXPECT_EQ(k, 5000) << nPerDrain;
   }
+}
+
+// A window among many short frames is read back as few blocks, though one
+// long frame from the start reaches into it; the summary still shows that one.
+TEST(BandStore, ALongFrameFromTheStartLeavesLaterWindowsFewBlocks)
+{
+  CBandStore store(&s_descBeside);
+  const CChangeList changes;
+  ANNOTATIONS aOut{{0, 1000000, 0, 0, 0, 0}};
+  std::vector<std::string> astrTexts{"frame\tlong"};
+  for (int k = 1; k < 20000; ++k) {
+    aOut.push_back({static_cast<std::uint64_t>(k) * 40, static_cast<std::uint64_t>(k) * 40 + 30, static_cast<DWORD>(astrTexts.size()), 0, 0, 0});
+    astrTexts.push_back("frame\t" + std::to_string(k));
+  }
+  std::string strNote, strWarning, strError;
+  DECODE_RUN run{changes, aOut, astrTexts, strNote, strWarning, strError, nullptr, nullptr};
+  CBandStore::Drain(&store, run);
+  ASSERT_EQ(store.FirstBlockReaching(400000), 0u) << "the long frame's block reaches every window";
+  std::size_t nFirst = 0, nLast = 0;
+  ASSERT_TRUE(store.WindowBlocks(400000, 402000, 3, nFirst, nLast));
+  BAND_WINDOW window;
+  ASSERT_TRUE(store.Read(nFirst, nLast, window));
+  std::size_t nIn = 0;
+  for (const ANNOTATION& ann : window.decoded.aAnnotations) nIn += ann.w64End >= 400000 && ann.w64Start <= 402000 ? 1 : 0;
+  EXPECT_EQ(nIn, 2000u / 40 + 1) << "every short frame of the window";
+  const CColumnMap cm(WORD48::FromNative(400000), WORD48::FromNative(2000), 0, 99);
+  std::array<std::vector<BYTE>, CBandSummary::ROWS> abShades;
+  store.Summary().Shades(cm, WORD48::FromNative(0), 400000, 402000, 0, 99, false, abShades);
+  EXPECT_EQ(std::count(abShades[0].begin(), abShades[0].end(), BS_FRAME), 100) << "the long frame in every column";
 }
 
 // A file that cannot grow (its size limit reached) fails the store with the
