@@ -97,15 +97,18 @@ int RunInteractive(const char* pszFilename, const RECORD_SETTINGS& record, const
   {
     // The start file loads while the graphics start.
     std::unique_ptr<CWorkerJob> pLoad;
-    if (pszFilename != nullptr && pszFilename[0] != '\0') pLoad = std::make_unique<CWorkerJob>(pszFilename, selection);
+    DUMP_SELECTION read = selection;
+    if (pszFilename != nullptr && pszFilename[0] != '\0') {
+      read = CViewFiles::SelectionToRead(pszFilename, selection);
+      pLoad = std::make_unique<CWorkerJob>(pszFilename, read);
+    }
     CGraph cgGraph;
     cgGraph.UseRecordSettings(record);
     cgGraph.UseSelection(selection);
-    if (pLoad != nullptr && !cgGraph.m_jobs.OpenLoaded(*pLoad)) {
+    if (pLoad != nullptr && !cgGraph.m_viewFiles.OpenWithView(*pLoad, read)) {
       bOpenFailed = true;
       strFailure = cgGraph.GetFailure();
     } else {
-      if (pLoad != nullptr) cgGraph.m_viewFiles.OpenViewOf(pLoad->GetName());
       pLoad.reset();
       // The decoders of -P get their bands on the start file, filled in
       // while the window answers; a failure is told on the screen.

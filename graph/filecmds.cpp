@@ -87,12 +87,12 @@ bool CGraph::OpenFile(const char* pFilename)
   // Another file is read with -s's selection, whatever was picked in the last one.
   const DUMP_SELECTION chosen = m_chosenSelection;
   m_chosenSelection.strTerms.clear();
-  CWorkerJob job(pFilename, *m_pSelection);
-  if (!m_jobs.OpenLoaded(job)) {
+  const DUMP_SELECTION read = CViewFiles::SelectionToRead(pFilename, *m_pSelection);
+  CWorkerJob job(pFilename, read);
+  if (!m_viewFiles.OpenWithView(job, read)) {
     m_chosenSelection = chosen;
     return false;
   }
-  m_viewFiles.OpenViewOf(pFilename);
   return true;
 }
 

@@ -76,7 +76,7 @@ bool CJobWait::OpenLoaded(CWorkerJob& job)
     CCaptureFile* pShown = pFile.release();
     m_graph.Attach(pShown);
     // A dump's lines in the order of the -s terms that chose them.
-    const std::string& strTerms = m_graph.m_shownFile.ShownSelection().strTerms;
+    const std::string& strTerms = pShown->m_selection.strTerms;
     if (!strTerms.empty()) m_graph.m_bandLayout.ShowLinesInOrder(OrderedByTerms(strTerms, ShownLineSources(*pShown)));
     ShowTitle(job.GetName());
     m_graph.m_shownFile.ShowFile(job.GetName());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/capturefile.h"
+#include "capture/vcd.h"
 #include "capture/workerjob.h"
 #include "decode/bus.h"
 #include "graph/graph.h"
@@ -150,7 +151,40 @@ bool CViewFiles::SaveView()
   return false;
 }
 
-bool CViewFiles::OpenViewOf(const std::string& strCapture)
+DUMP_SELECTION CViewFiles::SelectionToRead(const std::string& strCapture, const DUMP_SELECTION& selection)
+{
+  if (!selection.strTerms.empty()) return selection;
+  std::ifstream isView(ViewFileName(strCapture), std::ios::binary);
+  if (!isView) return selection;
+  // Only a dump's lines are chosen so; another capture is read as it is.
+  char achStart[4096];
+  std::ifstream isCapture(strCapture, std::ios::binary);
+  isCapture.read(achStart, sizeof achStart);
+  if (!LooksLikeVcd(achStart, static_cast<std::size_t>(isCapture.gcount()))) return selection;
+  const std::string strText((std::istreambuf_iterator<char>(isView)), std::istreambuf_iterator<char>());
+  std::vector<std::string> astrNotes;  // told when the view is opened
+  DUMP_SELECTION read;
+  read.strTerms = ParseView(strText, astrNotes).strSelect;
+  return read.strTerms.empty() ? selection : read;
+}
+
+bool CViewFiles::OpenWithView(CWorkerJob& job, const DUMP_SELECTION& read)
+{
+  const bool bViews = read.strTerms != m_graph.m_pSelection->strTerms;
+  std::string strUnread;
+  if (m_graph.m_jobs.OpenLoaded(job)) {
+    if (bViews) m_graph.m_chosenSelection = read;
+  } else {
+    if (!bViews || job.IsStopped()) return false;
+    strUnread = m_graph.m_strFailure;
+    CWorkerJob again(job.GetName().c_str(), *m_graph.m_pSelection);
+    if (!m_graph.m_jobs.OpenLoaded(again)) return false;
+  }
+  OpenViewOf(job.GetName(), strUnread);
+  return true;
+}
+
+bool CViewFiles::OpenViewOf(const std::string& strCapture, const std::string& strUnread)
 {
   const std::string strName = ViewFileName(strCapture);
   std::ifstream is(strName, std::ios::binary);
@@ -161,7 +195,9 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
   // A dump is read again with the variables the view was read with, unless
   // -s chose its own.
   const bool bDump = IsReadFromDump(*m_graph.m_pcfFile);
-  if (bDump && !vs.strSelect.empty() && vs.strSelect != m_graph.m_shownFile.ShownSelection().strTerms &&
+  if (!strUnread.empty()) {
+    astrNotes.push_back("its lines cannot be read: " + strUnread);
+  } else if (bDump && !vs.strSelect.empty() && vs.strSelect != m_graph.m_shownFile.ShownSelection().strTerms &&
       m_graph.m_pSelection->strTerms.empty()) {
     m_graph.m_chosenSelection.strTerms = vs.strSelect;
     if (!Reload(false)) {

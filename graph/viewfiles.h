@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "capture/settings.h"
+
 class CGraph;
+class CWorkerJob;
 
 class CViewFiles {
  public:
@@ -24,8 +27,18 @@ class CViewFiles {
   // what was written, or why not, on the first message line.
   bool SaveView();
   // The view saved beside strCapture, put on the capture just opened from
-  // it, as far as it fits; false when there is none.
-  bool OpenViewOf(const std::string& strCapture);
+  // it, as far as it fits; false when there is none. strUnread: why the
+  // dump could not be read with the view's selection (OpenWithView), told
+  // as a note; empty: it was, or it is read with it now.
+  bool OpenViewOf(const std::string& strCapture, const std::string& strUnread = std::string());
+  // The selection to read strCapture with: the one its view beside it read
+  // the dump with, when selection (-s) is none; else selection. The view is
+  // small, so the dump is read once, with the lines the view shows.
+  static DUMP_SELECTION SelectionToRead(const std::string& strCapture, const DUMP_SELECTION& selection);
+  // Shows the capture job loads, read with SelectionToRead's read, and its
+  // view. A dump the view's selection no longer reads is read again as -s
+  // gives it, with a note. False as the shown file's open fails.
+  bool OpenWithView(CWorkerJob& job, const DUMP_SELECTION& read);
 
  private:
   CGraph& m_graph;

@@ -292,6 +292,29 @@ TEST_F(LineListTest, ADumpsViewFollowsItsVariablesToOtherBits)
   EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"first", "clk", "cpu.rst", "io.RST"}));
 }
 
+// A dump's view's selection is read before the dump, which is then read with
+// it at once: a dump of an integer alone, which cannot be read without a
+// selection, opens with the view's lines in the selection's order; -s still
+// chooses its own.
+TEST_F(LineListTest, ADumpIsReadWithItsViewsSelectionAtOnce)
+{
+  std::ofstream("BUS.vcd") << "$scope module top $end\n$var integer 4 ! data $end\n$upscope $end\n"
+                              "$enddefinitions $end\n#0\nb0000 !\n#10\nb0101 !\n#20\nb1010 !\n";
+  EXPECT_FALSE(Graph().OpenFile("BUS.vcd")) << "no one-bit variable without a selection";
+  std::ofstream("BUS.view") << "select = top.data[2],top.data[0]\n";
+  ASSERT_TRUE(Graph().OpenFile("BUS.vcd")) << MessageLine1();
+  EXPECT_EQ(MessageLine1(), "View BUS.view opened");
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"data[2]", "data[0]"}));
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"data[2]", "data[0]"}));
+
+  DUMP_SELECTION selection;
+  selection.strTerms = "data[1]";
+  Graph().UseSelection(selection);
+  ASSERT_TRUE(Graph().OpenFile("BUS.vcd")) << MessageLine1();
+  EXPECT_EQ(ShownNames(*Graph().GetCapture()), (std::vector<std::string>{"data[1]"}));
+}
+
 // Two variables of one name in one scope are two rows and two lines: both
 // picked, each is shown once.
 TEST_F(LineListTest, TwoVariablesOfOneNameInOneScopeAreShownOnceEach)
