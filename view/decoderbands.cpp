@@ -167,7 +167,7 @@ const DECODED* CDecoderBands::Detailed(std::size_t nBand, std::uint64_t w64Min, 
   const std::size_t nMostBlocks = static_cast<std::size_t>(std::max(nColumns, 1)) * 8 / CBandStore::BLOCK_ANNOTATIONS + 2;
   std::size_t nFirst = 0, nLast = 0;
   if (!store.WindowBlocks(w64Min, w64Max, nMostBlocks, nFirst, nLast)) return nullptr;
-  if (!store.Read(nFirst, nLast, m_aDrawn[nBand])) return nullptr;
+  if (!store.ReadToDraw(nFirst, nLast, m_aDrawn[nBand])) return nullptr;
   return &m_aDrawn[nBand].decoded;
 }
 
