@@ -21,6 +21,7 @@
 #include "platform/replacefile.h"
 #include "platform/sysassert.h"
 #include "view/linelist.h"
+#include "view/viewfile.h"
 
 namespace {
 
@@ -229,22 +230,38 @@ bool CViewFiles::OpenViewOf(const std::string& strCapture)
     }
   }
   std::vector<CDecoderRequest> aRequests;
+  const auto Follow = [&](CDecoderRequest& request, const char* pszWhat) {
+    // A dump's decoder decodes its variables' lines, whatever bits they have now.
+    if (!bByVariable) return true;
+    std::string strError;
+    const char* apszNames[LINE_COUNT];
+    for (int b = 0; b < LINE_COUNT; ++b) apszNames[b] = g_aszCaptureNames[b];
+    // Which of a libsigrokdecode decoder's options are lines only it knows;
+    // one that cannot say is told when it starts.
+    if (!request.IsOurs() && request.m_aLines.empty() && !request.ResolveLines(apszNames, 0, strError)) return true;
+    int nGone = -1;
+    if (MoveNumberedLines(request, anBitOf, nGone)) return true;
+    astrNotes.push_back(std::string(pszWhat) + " " + request.ShownId() + " left out: its line " +
+                        (vs.astrVariables[nGone].empty() ? "D" + std::to_string(nGone) : vs.astrVariables[nGone]) +
+                        " is none of the dump's lines");
+    return false;
+  };
   for (const std::string& strDecoder : vs.astrDecoders) {
     CDecoderRequest request;
     std::string strError;
-    if (request.Parse(Cp437NameFromUtf8(strDecoder.c_str()).c_str(), strError)) {
-      aRequests.push_back(request);
-    } else {
+    if (!request.Parse(Cp437NameFromUtf8(strDecoder.c_str()).c_str(), strError)) {
       astrNotes.push_back(strError);
+    } else if (Follow(request, "decoder")) {
+      aRequests.push_back(request);
     }
   }
   for (const std::string& strBus : vs.astrBuses) {
     CDecoderRequest request;
     std::string strError;
-    if (ParseBus(Cp437NameFromUtf8(strBus.c_str()), request, strError)) {
-      aRequests.push_back(request);
-    } else {
+    if (!ParseBus(Cp437NameFromUtf8(strBus.c_str()), request, strError)) {
       astrNotes.push_back(strError);
+    } else if (Follow(request, "bus")) {
+      aRequests.push_back(request);
     }
   }
   m_graph.Redraw();

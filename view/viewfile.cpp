@@ -1,6 +1,7 @@
 // The view's file: written, and read as far as it fits.
 #include "view/viewfile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -39,11 +40,36 @@ std::string DecoderRequestText(const CDecoderRequest& request)
 {
   std::string str = request.m_strId;
   for (const auto& option : request.m_aOptions) str += ":" + option.first + "=" + option.second;
+  for (const DECODER_LINE& line : request.m_aLines) {
+    const bool bInOptions = std::any_of(request.m_aOptions.begin(), request.m_aOptions.end(),
+                                        [&line](const auto& option) { return option.first == line.strRole; });
+    if (!bInOptions) str += ":" + line.strRole + "=" + line.strLine;
+  }
   for (const STACKED_DECODER& stacked : request.m_aStack) {
     str += "," + stacked.strId;
     for (const auto& option : stacked.aOptions) str += ":" + option.first + "=" + option.second;
   }
   return str;
+}
+
+bool MoveNumberedLines(CDecoderRequest& request, const int anBitOf[LINE_COUNT], int& nGone)
+{
+  CDecoderRequest moved = request;
+  for (DECODER_LINE& line : moved.m_aLines) {
+    std::uint64_t u64 = 0;
+    // A number beyond the lines is left for ResolveLines to refuse.
+    if (!ReadNumber(line.strLine, u64) || u64 >= LINE_COUNT) continue;
+    if (anBitOf[u64] < 0) {
+      nGone = static_cast<int>(u64);
+      return false;
+    }
+    const std::string strNow = std::to_string(anBitOf[u64]);
+    for (auto& option : moved.m_aOptions)
+      if (option.first == line.strRole) option.second = strNow;
+    line.strLine = strNow;
+  }
+  request = moved;
+  return true;
 }
 
 std::string ViewText(const VIEW_STATE& vs)

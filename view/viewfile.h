@@ -43,8 +43,16 @@ struct VIEW_STATE {
 // The view's file of the capture file strCapture: its name up to its last
 // '.' (of its own name, not a folder's) and ".view".
 std::string ViewFileName(const std::string& strCapture);
-// The decoder option string that gives request again, as -P takes it.
+// The decoder option string that gives request again, as -P takes it; a
+// libsigrokdecode decoder's lines too once ResolveLines has taken them out of
+// its options.
 std::string DecoderRequestText(const CDecoderRequest& request);
+// Moves the request's lines given by bit number to the bits anBitOf gives
+// those bits now (-1: the line is gone); a line given by name keeps its name.
+// The lines are those Parse found, or ResolveLines for a libsigrokdecode
+// decoder. False, nGone the bit whose line is gone, when one is gone; the
+// request is then left as it was.
+bool MoveNumberedLines(CDecoderRequest& request, const int anBitOf[LINE_COUNT], int& nGone);
 // The file's text.
 std::string ViewText(const VIEW_STATE& vs);
 // Reads a view's text as far as it fits: a line that cannot be read is

@@ -567,3 +567,72 @@ TEST_F(DecodeBandsTest, AltGGroupsLinesIntoANamedBusBandThatTheViewKeeps)
 }
 
 }  // namespace
+
+namespace {
+
+// A dump of a clock, a UART line sending "AB" at 10 000 baud (100 ticks of
+// 1 us a bit) and a two-bit bus; strBefore declared before them all.
+std::string UartDump(const std::string& strBefore)
+{
+  std::string str = "$timescale 1us $end\n$scope module top $end\n" + strBefore +
+                    "$var wire 1 ! clk $end\n$var wire 1 \" tx $end\n$var wire 1 # lo $end\n$var wire 1 $ hi $end\n"
+                    "$upscope $end\n$enddefinitions $end\n#0\n0!\n1\"\n0#\n0$\n";
+  std::uint64_t t = 1000;
+  for (const int nValue : {0x41, 0x42}) {
+    const int nFrame = (nValue << 1) | 0x200;  // start bit low, eight data bits, stop bit high
+    for (int b = 0; b < 10; ++b) str += "#" + std::to_string(t + static_cast<std::uint64_t>(b) * 100) + "\n" + ((nFrame >> b & 1) != 0 ? "1" : "0") + "\"\n";
+    t += 2000;
+  }
+  str += "#6000\n1!\n1#\n#7000\n0!\n1$\n#8000\n1!\n0#\n";
+  return str;
+}
+
+// The line each band decodes: a decoder's rx, a bus's d0 and d1.
+std::vector<int> BandLines(const CDecoderBands& bands)
+{
+  std::vector<int> an;
+  for (const CDecoderRequest& request : bands.Requests())
+    for (const char* pszRole : {"rx", "d0", "d1"})
+      if (request.LineBit(pszRole) >= 0) an.push_back(request.LineBit(pszRole));
+  return an;
+}
+
+// A dump's view keeps its decoders and buses on their variables: the dump
+// written again with a variable declared before them, each band decodes the
+// same variable at its new bit; a variable gone leaves its band out, noted.
+TEST_F(DecodeBandsTest, ADumpsViewKeepsItsDecodersOnTheirVariables)
+{
+  std::ofstream("UART.vcd") << UartDump("");
+  ASSERT_TRUE(Graph().OpenFile("UART.vcd"));
+  ASSERT_EQ(Graph().GetCapture()->m_astrLineSource[1], "top.tx");
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=1:baudrate=10000")));
+  Run(Keys({{KEY_ALT_G}, Typed("PAIR=2,3"), {KEY_ENTER}}));
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 2) << MessageLine1();
+  const std::size_t nUartBefore = Graph().m_bandCommands.GetBands().GetCount(0);
+  ASSERT_GT(nUartBefore, 0u);
+  ASSERT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{1, 2, 3}));
+  Graph().Execute(CMD_SAVE_VIEW);
+
+  std::ofstream("UART.vcd") << UartDump("$var wire 1 % first $end\n") + "#9000\n1%\n";
+  ASSERT_TRUE(Graph().OpenFile("UART.vcd"));
+  ASSERT_EQ(Graph().GetCapture()->m_astrLineSource[2], "top.tx");
+  EXPECT_EQ(MessageLine1(), "View UART.view opened");
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 2) << MessageLine1();
+  EXPECT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetCount(0), nUartBefore) << "the same frames of the same line";
+
+  // The UART's variable gone: the bus still follows its own, the decoder is left out.
+  std::string strDump = UartDump("");
+  strDump.replace(strDump.find(" tx "), 4, " rx ");
+  std::ofstream("UART.vcd") << strDump;
+  ASSERT_TRUE(Graph().OpenFile("UART.vcd"));
+  EXPECT_EQ(MessageLine1(), "View UART.view opened, as far as it fits");
+  EXPECT_NE(MessageLine2().find("decoder uart left out: its line top.tx is none of the dump's lines"), std::string::npos)
+      << MessageLine2();
+  Graph().Execute(Graph().NextCommand());
+  EXPECT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{2, 3}));
+}
+
+}  // namespace

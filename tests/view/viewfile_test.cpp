@@ -83,3 +83,51 @@ TEST(ViewFile, TheViewLiesBesideItsCaptureUnderItsOwnName)
 }
 
 }  // namespace
+
+namespace {
+
+CDecoderRequest Parsed(const char* pszText)
+{
+  CDecoderRequest request;
+  std::string strError;
+  EXPECT_TRUE(request.Parse(pszText, strError)) << strError;
+  return request;
+}
+
+}  // namespace
+
+// A decoder's lines given by number go to the bits their lines have now, all
+// at once (0 to 1 while 1 goes to 2); names and options stay as given.
+TEST(ViewFile, NumberedLinesMoveToTheirLinesNewBits)
+{
+  int anBitOf[LINE_COUNT];
+  for (int b = 0; b < LINE_COUNT; ++b) anBitOf[b] = b + 1;
+  anBitOf[5] = -1;
+  struct CASE {
+    const char* pszGiven;
+    bool bMoved;
+    const char* pszText;  // after, as the view writes it
+    int nGone;
+  };
+  const CASE aCases[] = {
+      {"i2c:scl=0:sda=1", true, "i2c:scl=1:sda=2", -1},
+      {"uart:rx=TXD:baudrate=9600", true, "uart:rx=TXD:baudrate=9600", -1},
+      {"spi:clk=4:mosi=5", false, "spi:clk=4:mosi=5", 5},
+  };
+  for (const CASE& c : aCases) {
+    CDecoderRequest request = Parsed(c.pszGiven);
+    int nGone = -1;
+    EXPECT_EQ(MoveNumberedLines(request, anBitOf, nGone), c.bMoved) << c.pszGiven;
+    EXPECT_EQ(DecoderRequestText(request), c.pszText);
+    EXPECT_EQ(nGone, c.nGone) << c.pszGiven;
+  }
+}
+
+// A libsigrokdecode decoder's lines, which ResolveLines takes out of its
+// options, are still written.
+TEST(ViewFile, AForeignDecodersResolvedLinesAreWritten)
+{
+  CDecoderRequest request = Parsed("can:bitrate=500000");
+  request.m_aLines.push_back({"can_rx", "3", 3});
+  EXPECT_EQ(DecoderRequestText(request), "can:bitrate=500000:can_rx=3");
+}
