@@ -94,9 +94,10 @@ void CBandPainter::DrawDecoderBands()
     const DECODED& decoded = pDetailed != nullptr ? *pDetailed : aDecoded[d];
     const ANNOTATIONS& a = decoded.aAnnotations;
     int axLast[2] = {-1, -1};  // the last column drawn in each row, so a crowd costs one box a column
-    for (std::size_t i = CDecoderBands::FirstReaching(a, w64Min); i < a.size() && a[i].w64Start <= w64Max; ++i) {
+    // The window read back holds a few blocks: all of it is looked at, long frames from before it first.
+    for (std::size_t i = 0; i < a.size() && a[i].w64Start <= w64Max; ++i) {
       const ANNOTATION& ann = a[i];
-      if (!CDecoderBands::IsFrame(decoded, ann) || ann.w64End < w64Min) continue;
+      if (ann.w64End < w64Min || !CDecoderBands::IsFrame(decoded, ann)) continue;
       const int nRow = bBoth ? DecodedKind(decoded, ann).bRow : 0;
       const int yBoxTop = bBoth ? yTop + 2 + nRow * (DECODER_BAND_HEIGHT - 3) / 2 : yTop + 3;
       const int yBoxBottom = bBoth ? yBoxTop + (DECODER_BAND_HEIGHT - 3) / 2 - 1 : yBottom - 2;

@@ -42,6 +42,21 @@ void CBandStore::Keep(const ANNOTATION& ann, const std::vector<std::string>& ast
   if (m_aBlocks.empty() || m_aBlocks.back().nCount == BLOCK_ANNOTATIONS) {
     const std::uint64_t w64Reach = m_aBlocks.empty() ? 0 : m_aBlocks.back().w64ReachSoFar;
     m_aBlocks.push_back({ann.w64Start, w64Reach, m_u64Bytes, 0});
+    // The open frames that end before this block are done; those of the
+    // block before last that reach into it are long.
+    const std::size_t nBlock = m_aBlocks.size() - 1;
+    std::size_t nKept = 0;
+    for (std::size_t i = 0; i < m_aOpen.size(); ++i) {
+      HELD_FRAME& held = m_aOpen[i];
+      if (held.ann.w64End < ann.w64Start) continue;
+      if (held.nBlock + 2 <= nBlock) {
+        if (m_aLong.size() < MAX_LONG_FRAMES) m_aLong.push_back(std::move(held));
+        continue;
+      }
+      if (nKept != i) m_aOpen[nKept] = std::move(held);
+      ++nKept;
+    }
+    m_aOpen.resize(nKept);
   }
   BLOCK& block = m_aBlocks.back();
   block.w64ReachSoFar = std::max(block.w64ReachSoFar, ann.w64End);
@@ -63,7 +78,10 @@ void CBandStore::Keep(const ANNOTATION& ann, const std::vector<std::string>& ast
       m_bBothRows = m_bBothRows || (DecodedKind(m_decoded, a[i]).bRow == 0 && DecodedKind(m_decoded, a[i + 1]).bRow == 1);
   }
   const ANNOTATION_KIND& kind = DecodedKind(m_decoded, ann);
-  if (kind.bRole != AR_PART) m_summary.Add(ann.w64Start, ann.w64End, kind.bRow != 0 ? 1 : 0, ShadeOf(kind));
+  if (kind.bRole == AR_PART) return;
+  m_summary.Add(ann.w64Start, ann.w64End, kind.bRow != 0 ? 1 : 0, ShadeOf(kind));
+  // Whether it reaches past the next blocks' starts is told when they come.
+  m_aOpen.push_back({ann, m_bTextsBeside ? astrTexts[ann.dwValue] : std::string(), m_aBlocks.size() - 1});
 }
 
 void CBandStore::Write(const void* pData, std::size_t nBytes)
@@ -107,6 +125,26 @@ bool CBandStore::WindowBlocks(std::uint64_t w64Min, std::uint64_t w64Max, std::s
   nFirst = std::max(FirstBlockReaching(w64Min), nStart >= 2 ? nStart - 2 : 0);
   nLast = BlockAfter(w64Max);
   return nLast <= nFirst + nMostBlocks;
+}
+
+bool CBandStore::ReadToDraw(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window) const
+{
+  const bool bCached = window.nFirst == nFirst && window.nLast == nLast && nFirst < nLast;
+  if (!Read(nFirst, nLast, window)) return false;
+  if (bCached || window.nFirst >= window.nLast) return true;
+  const std::uint64_t w64From = m_aBlocks[nFirst].w64FirstStart;
+  ANNOTATIONS aBefore;
+  for (const HELD_FRAME& held : m_aLong) {
+    if (held.nBlock >= nFirst) break;
+    if (held.ann.w64End < w64From) continue;
+    aBefore.push_back(held.ann);
+    if (m_bTextsBeside) {
+      aBefore.back().dwValue = static_cast<DWORD>(window.decoded.astrTexts.size());
+      window.decoded.astrTexts.push_back(held.strText);
+    }
+  }
+  window.decoded.aAnnotations.insert(window.decoded.aAnnotations.begin(), aBefore.begin(), aBefore.end());
+  return true;
 }
 
 bool CBandStore::Read(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window) const

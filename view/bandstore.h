@@ -43,8 +43,11 @@ class CBandStore {
   // MOSI above MISO: the band's first annotations alternate the rows.
   bool ShowsBothRows() const { return m_bBothRows; }
   const CBandSummary& Summary() const { return m_summary; }
-  // Bytes held in memory: the blocks' spans and the summary.
-  std::size_t GetBytes() const { return m_aBlocks.capacity() * sizeof(BLOCK) + m_summary.GetBytes(); }
+  // Bytes held in memory: the blocks' spans, the summary, the long frames.
+  std::size_t GetBytes() const
+  {
+    return m_aBlocks.capacity() * sizeof(BLOCK) + m_summary.GetBytes() + (m_aOpen.capacity() + m_aLong.capacity()) * sizeof(HELD_FRAME);
+  }
 
   // The first block holding an annotation that may end at or after w64From;
   // the first block starting after w64To (both GetBlockCount() for none).
@@ -60,8 +63,20 @@ class CBandStore {
                     std::size_t& nLast) const;
   // Blocks nFirst to nLast (excluded) into window; false with Error when the file fails.
   bool Read(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window) const;
+  // The same for drawing them: before them the long frames of earlier blocks
+  // that reach into block nFirst, in the order of their starts.
+  bool ReadToDraw(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window) const;
+  // Long frames kept in memory at most: past them a window among many short
+  // frames may lack one reaching into it from far back.
+  static constexpr std::size_t MAX_LONG_FRAMES = 4096;
 
  private:
+  // A frame and its text (kept beside), in its block.
+  struct HELD_FRAME {
+    ANNOTATION ann;
+    std::string strText;
+    std::size_t nBlock;
+  };
   struct BLOCK {
     std::uint64_t w64FirstStart;  // ticks
     std::uint64_t w64ReachSoFar;  // the latest end of this block's annotations and all before
@@ -81,6 +96,10 @@ class CBandStore {
   std::uint64_t m_nCount = 0;
   bool m_bBothRows = false;
   CBandSummary m_summary;
+  // The frames that may reach past the start of the block after next: those
+  // of the last blocks whose end is beyond the current block's first start.
+  std::vector<HELD_FRAME> m_aOpen;
+  std::vector<HELD_FRAME> m_aLong;  // frames reaching past the first start of the block after next, by their starts
   std::string m_strError;
   mutable std::string m_strRecords;  // reused by Read
 };

@@ -88,6 +88,7 @@ void CDecoderBands::Clear()
   m_apStores.clear();
   m_aDrawn.clear();
   m_look = BAND_WINDOW();
+  m_read = BAND_WINDOW();
   m_astrDecoderIds.clear();
   m_aRequests.clear();
 }
@@ -116,11 +117,15 @@ std::string CDecoderBands::FrameReadout(std::uint64_t w64From, std::uint64_t w64
     std::size_t nFirst = 0, nLast = 0;
     store.WindowBlocks(w64From, w64To, 0, nFirst, nLast);
     for (std::size_t b = nFirst; !bFound && b < nLast; ++b) {
-      if (!Look(d, b)) break;
-      for (const ANNOTATION& ann : m_look.decoded.aAnnotations) {
+      // The first block with the long frames that reach into it, as it is drawn.
+      if (b == nFirst && m_nReadBand != d) m_read = BAND_WINDOW();
+      m_nReadBand = d;
+      if (b == nFirst ? !store.ReadToDraw(b, b + 1, m_read) : !Look(d, b)) break;
+      const DECODED& decoded = b == nFirst ? m_read.decoded : m_look.decoded;
+      for (const ANNOTATION& ann : decoded.aAnnotations) {
         if (ann.w64Start > w64To) break;
-        if (!IsFrame(m_look.decoded, ann) || ann.w64End < w64From) continue;
-        DecodedText(m_look.decoded, ann, strClass, strText);
+        if (ann.w64End < w64From || !IsFrame(decoded, ann)) continue;
+        DecodedText(decoded, ann, strClass, strText);
         std::replace(strText.begin(), strText.end(), '\t', ' ');
         strReadout += " " + m_aDecoded[d].strName + ": " + strText;
         bFound = true;
@@ -167,7 +172,7 @@ const DECODED* CDecoderBands::Detailed(std::size_t nBand, std::uint64_t w64Min, 
   const std::size_t nMostBlocks = static_cast<std::size_t>(std::max(nColumns, 1)) * 8 / CBandStore::BLOCK_ANNOTATIONS + 2;
   std::size_t nFirst = 0, nLast = 0;
   if (!store.WindowBlocks(w64Min, w64Max, nMostBlocks, nFirst, nLast)) return nullptr;
-  if (!store.Read(nFirst, nLast, m_aDrawn[nBand])) return nullptr;
+  if (!store.ReadToDraw(nFirst, nLast, m_aDrawn[nBand])) return nullptr;
   return &m_aDrawn[nBand].decoded;
 }
 

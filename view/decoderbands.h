@@ -106,6 +106,8 @@ class CDecoderBands {
   std::vector<BAND_WINDOW> m_aDrawn;        // each band's annotations read back for the last window drawn; Detailed
   mutable BAND_WINDOW m_look;               // the block read last by a readout or a frame search
   mutable std::size_t m_nLookBand = 0;      // whose block m_look holds
+  mutable BAND_WINDOW m_read;               // the first block a readout read, with the long frames before it
+  mutable std::size_t m_nReadBand = 0;      // whose block m_read holds
   std::vector<std::string> m_astrDecoderIds;  // their decoders' ids, for their names
   std::vector<CDecoderRequest> m_aRequests;   // their requests as started; TakeDone, Clear
   std::vector<DECODING> m_aDecoding;        // bands still decoding, in order; Start, TakeDone, Clear

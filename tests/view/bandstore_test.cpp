@@ -68,7 +68,8 @@ TEST(BandStore, TextsKeptBesideComeBackWithTheirAnnotations)
 }
 
 // A window among many short frames is read back as few blocks, though one
-// long frame from the start reaches into it; the summary still shows that one.
+// long frame from the start reaches into it: that one comes first, kept in
+// memory; the summary shows it too.
 TEST(BandStore, ALongFrameFromTheStartLeavesLaterWindowsFewBlocks)
 {
   CBandStore store(&s_descBeside);
@@ -86,10 +87,19 @@ TEST(BandStore, ALongFrameFromTheStartLeavesLaterWindowsFewBlocks)
   std::size_t nFirst = 0, nLast = 0;
   ASSERT_TRUE(store.WindowBlocks(400000, 402000, 3, nFirst, nLast));
   BAND_WINDOW window;
-  ASSERT_TRUE(store.Read(nFirst, nLast, window));
+  ASSERT_TRUE(store.ReadToDraw(nFirst, nLast, window));
   std::size_t nIn = 0;
-  for (const ANNOTATION& ann : window.decoded.aAnnotations) nIn += ann.w64End >= 400000 && ann.w64Start <= 402000 ? 1 : 0;
-  EXPECT_EQ(nIn, 2000u / 40 + 1) << "every short frame of the window";
+  std::string strClass, strText;
+  for (const ANNOTATION& ann : window.decoded.aAnnotations) {
+    if (ann.w64End < 400000 || ann.w64Start > 402000) continue;
+    ++nIn;
+    DecodedText(window.decoded, ann, strClass, strText);
+    if (ann.w64Start == 0) {
+      EXPECT_EQ(strText, "long");
+    }
+  }
+  EXPECT_EQ(nIn, 2000u / 40 + 1 + 1) << "every short frame of the window, and the long one";
+  EXPECT_EQ(window.decoded.aAnnotations[0].w64Start, 0u) << "the long one first";
   const CColumnMap cm(WORD48::FromNative(400000), WORD48::FromNative(2000), 0, 99);
   std::array<std::vector<BYTE>, CBandSummary::ROWS> abShades;
   store.Summary().Shades(cm, WORD48::FromNative(0), 400000, 402000, 0, 99, false, abShades);
