@@ -77,11 +77,33 @@ bool CViewFiles::Reload(bool bKeepNames)
   if (!(ttMin < m_graph.m_pcfFile->getFirstTime()) && !(m_graph.m_pcfFile->getLastTime() < ttMax)) m_graph.SetWindow(ttMin, ttMax);
   m_graph.m_markers = markers;
   if (zero.IsSet()) m_graph.m_zero = zero;
+  // A decoder's lines given by bit go with their variables to the bits this
+  // reading gives them; one whose variable is gone is left out.
+  int anBitOf[LINE_COUNT];
+  std::fill(std::begin(anBitOf), std::end(anBitOf), -1);
+  for (int b = 0; b < LINE_COUNT; ++b) {
+    const int nBefore = BitBefore(astrSourceBefore, m_graph.m_pcfFile->m_astrLineSource[b], b);
+    if (nBefore >= 0 && anBitOf[nBefore] < 0) anBitOf[nBefore] = b;
+  }
+  std::vector<CDecoderRequest> aFollowing;
+  std::string strLeftOut;
+  for (CDecoderRequest request : aRequests) {
+    int nGone = -1;
+    if (MoveNumberedLines(request, anBitOf, nGone)) {
+      aFollowing.push_back(request);
+    } else {
+      strLeftOut += (strLeftOut.empty() ? "" : "; ") + std::string(BusText(request).empty() ? "decoder " : "bus ") +
+                    request.ShownId() + " left out: its line " +
+                    (astrSourceBefore[nGone].empty() ? "D" + std::to_string(nGone) : astrSourceBefore[nGone]) +
+                    " is none of the dump's lines";
+    }
+  }
   const bool bNotes = !m_graph.m_pcfFile->m_astrNotes.empty();
   m_graph.Redraw();
-  m_graph.m_bandCommands.StartDecoders(aRequests);
+  m_graph.m_bandCommands.StartDecoders(aFollowing);
   if (m_graph.m_bands.GetDecodingCount() > 0) m_graph.Redraw();
-  if (!bNotes && m_graph.m_strFailure.empty()) m_graph.ShowMessage(("Reloaded " + strName).c_str(), nullptr);
+  if ((!bNotes || !strLeftOut.empty()) && m_graph.m_strFailure.empty())
+    m_graph.ShowMessage(("Reloaded " + strName).c_str(), strLeftOut.empty() ? nullptr : strLeftOut.c_str());
   return true;
 }
 

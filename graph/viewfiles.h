@@ -19,8 +19,9 @@ class CViewFiles {
 
   // The shown file opened again, keeping the view: the names, whether they
   // are shown, the markers, the zero, the zoom window where its times still
-  // lie in the capture, the decoders (decoded anew). A failure keeps what is
-  // shown, as File, Open does.
+  // lie in the capture, the decoders (decoded anew, a dump's on the lines of
+  // their variables; one whose variable is gone left out, told on the second
+  // message line). A failure keeps what is shown, as File, Open does.
   // bKeepNames false: the lines are new ones (View, Lines on a dump), named by the dump.
   bool Reload(bool bKeepNames = true);
   // View, Save view: the view as shown to NAME.view beside the shown file;

@@ -587,6 +587,12 @@ std::string UartDump(const std::string& strBefore)
   return str;
 }
 
+// The command loop until every band decoding is taken.
+void TakeBands(CGraph& graph)
+{
+  while (graph.m_bandCommands.GetBands().GetDecodingCount() > 0) graph.Execute(graph.NextCommand());
+}
+
 // The line each band decodes: a decoder's rx, a bus's d0 and d1.
 std::vector<int> BandLines(const CDecoderBands& bands)
 {
@@ -607,7 +613,7 @@ TEST_F(DecodeBandsTest, ADumpsViewKeepsItsDecodersOnTheirVariables)
   ASSERT_EQ(Graph().GetCapture()->m_astrLineSource[1], "top.tx");
   ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=1:baudrate=10000")));
   Run(Keys({{KEY_ALT_G}, Typed("PAIR=2,3"), {KEY_ENTER}}));
-  Graph().Execute(Graph().NextCommand());
+  TakeBands(Graph());
   ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 2) << MessageLine1();
   const std::size_t nUartBefore = Graph().m_bandCommands.GetBands().GetCount(0);
   ASSERT_GT(nUartBefore, 0u);
@@ -618,10 +624,18 @@ TEST_F(DecodeBandsTest, ADumpsViewKeepsItsDecodersOnTheirVariables)
   ASSERT_TRUE(Graph().OpenFile("UART.vcd"));
   ASSERT_EQ(Graph().GetCapture()->m_astrLineSource[2], "top.tx");
   EXPECT_EQ(MessageLine1(), "View UART.view opened");
-  Graph().Execute(Graph().NextCommand());
+  TakeBands(Graph());
   ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 2) << MessageLine1();
   EXPECT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{2, 3, 4}));
   EXPECT_EQ(Graph().m_bandCommands.GetBands().GetCount(0), nUartBefore) << "the same frames of the same line";
+
+  // Reloaded without the new variable, the bands go back with their variables.
+  std::ofstream("UART.vcd") << UartDump("");
+  Run({KEY_CTRL_R});
+  TakeBands(Graph());
+  ASSERT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 2) << MessageLine1();
+  EXPECT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetCount(0), nUartBefore);
 
   // The UART's variable gone: the bus still follows its own, the decoder is left out.
   std::string strDump = UartDump("");
@@ -631,7 +645,19 @@ TEST_F(DecodeBandsTest, ADumpsViewKeepsItsDecodersOnTheirVariables)
   EXPECT_EQ(MessageLine1(), "View UART.view opened, as far as it fits");
   EXPECT_NE(MessageLine2().find("decoder uart left out: its line top.tx is none of the dump's lines"), std::string::npos)
       << MessageLine2();
-  Graph().Execute(Graph().NextCommand());
+  TakeBands(Graph());
+  EXPECT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{2, 3}));
+
+  // So too when the dump loses it under a reload.
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=1:baudrate=10000")));
+  TakeBands(Graph());
+  ASSERT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{2, 3, 1}));
+  strDump.replace(strDump.find(" rx "), 4, " ry ");
+  std::ofstream("UART.vcd") << strDump;
+  Run({KEY_CTRL_R});
+  EXPECT_EQ(MessageLine1(), "Reloaded UART.vcd");
+  EXPECT_EQ(MessageLine2(), "decoder uart left out: its line top.rx is none of the dump's lines");
+  TakeBands(Graph());
   EXPECT_EQ(BandLines(Graph().m_bandCommands.GetBands()), (std::vector<int>{2, 3}));
 }
 
