@@ -106,6 +106,8 @@ TEST_F(LineListTest, SaveViewKeepsTheLinesAndTheirOrder)
   EXPECT_EQ(Bits(*Graph().GetCapture()), (std::vector<WORD>{0x0001}));
 }
 
+namespace {
+
 // A dump of two variables named rst, a vector and a clock.
 void WriteTopDump()
 {
@@ -132,6 +134,7 @@ std::vector<std::string> ShownNames(const CCaptureFile& cf)
   for (int j = 0; j < cf.getNoOfLines(); ++j) astr.emplace_back(cf.getLineName(j));
   return astr;
 }
+}  // namespace
 
 // A dump's list: its picked lines above its variables, moved and hidden
 // there as a capture's lines are; a new pick reads the dump again, the
@@ -340,21 +343,7 @@ TEST_F(LineListTest, TwoVariablesOfOneNameInOneScopeAreShownOnceEach)
 // only, Esc changes nothing.
 TEST_F(LineListTest, ADumpsVariablesArePickedAndReadAgain)
 {
-  std::ofstream("TOP.vcd") << "$timescale 1ns $end\n"
-                              "$scope module top $end\n"
-                              "$var wire 1 ! clk $end\n"
-                              "$scope module cpu $end\n"
-                              "$var wire 1 \" rst $end\n"
-                              "$var wire 4 # data [3:0] $end\n"
-                              "$upscope $end\n"
-                              "$scope module io $end\n"
-                              "$var wire 1 $ rst $end\n"
-                              "$upscope $end\n"
-                              "$upscope $end\n"
-                              "$enddefinitions $end\n"
-                              "#0\n0!\n0\"\nb0000 #\n0$\n"
-                              "#10\n1!\n1\"\nb1010 #\n1$\n"
-                              "#20\n0!\nb0101 #\n";
+  WriteTopDump();
   ASSERT_TRUE(Graph().OpenFile("TOP.vcd"));
   ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 3) << "the one-bit variables that change";
 
