@@ -53,7 +53,7 @@ bool CDecoderBands::TakeDone(bool& bAdded, std::string& strResult)
   }
   // Stopped, it keeps what it decoded until then, if anything.
   if (!bSucceeded && (!bStopped || pStore->GetCount() == 0)) {
-    strResult = bStopped && !bNoProgress ? std::string("Decoding stopped") : pRun->Error();
+    strResult = bStopped && !bNoProgress ? pRun->Request().ShownId() + ": stopped" : pRun->Error();
     return true;
   }
   m_astrDecoderIds.push_back(pRun->Request().ShownId());

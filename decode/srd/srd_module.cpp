@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,10 +39,85 @@ struct COLLECTED {
 
 void SetError(char* ach, const std::string& str) { std::snprintf(ach, FOREIGN_TEXT_SIZE, "%s", str.c_str()); }
 
+// What libsigrokdecode logs as an error while a session runs: a decoder's
+// Python exception comes only so, the session's result says no more than
+// "unknown error". Its traceback ends with the exception's own line
+// ("ZeroDivisionError: float division by zero"), which is kept, with the
+// instance it names. The texts are the decoder's: they are escaped where
+// they are shown, as the rest of the module's messages are.
+struct LOGGED {
+  std::string strLast;      // the last line of the last error logged; empty: none
+  std::string strInstance;  // the last instance an error named ("morse-1"); empty: none
+};
+
+std::mutex g_mutexLog;          // the log comes from the decoder's thread too
+LOGGED* g_pLogged = nullptr;    // the running session's; null: none runs, the log is dropped
+
+constexpr const char* INSTANCE_WORDS = "Protocol decoder instance ";
+
+int OnLog(void*, int nLevel, const char* pszFormat, va_list args)
+{
+  if (nLevel > SRD_LOG_ERR) return SRD_OK;
+  char ach[FOREIGN_TEXT_SIZE * 4];
+  std::vsnprintf(ach, sizeof ach, pszFormat, args);
+  std::string str = ach;
+  str.erase(str.find_last_not_of(" \t\r\n") + 1);
+  const std::size_t nLine = str.find_last_of('\n');
+  if (nLine != std::string::npos) str.erase(0, nLine + 1);
+  if (str.empty()) return SRD_OK;
+  std::string strInstance;
+  // "ZeroDivisionError: Protocol decoder instance morse-1: : float division
+  // by zero", the exception's summary, reads as its own line does.
+  const std::size_t nWords = str.find(INSTANCE_WORDS);
+  if (nWords != std::string::npos) {
+    const std::size_t nId = nWords + std::strlen(INSTANCE_WORDS);
+    const std::size_t nIdEnd = str.find(':', nId);
+    if (nIdEnd != std::string::npos) {
+      strInstance = str.substr(nId, nIdEnd - nId);
+      std::size_t nRest = nIdEnd + 1;
+      while (nRest < str.size() && (str[nRest] == ' ' || str[nRest] == ':')) ++nRest;
+      str.erase(nWords, nRest - nWords);
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_mutexLog);
+  if (g_pLogged == nullptr) return SRD_OK;
+  g_pLogged->strLast = str;
+  if (!strInstance.empty()) g_pLogged->strInstance = strInstance;
+  return SRD_OK;
+}
+
+// Keeps what is logged while it lives: around a session's run.
+class CLogKept {
+ public:
+  CLogKept()
+  {
+    std::lock_guard<std::mutex> lock(g_mutexLog);
+    g_pLogged = &m_logged;
+  }
+  ~CLogKept()
+  {
+    std::lock_guard<std::mutex> lock(g_mutexLog);
+    g_pLogged = nullptr;
+  }
+  CLogKept(const CLogKept&) = delete;
+  CLogKept& operator=(const CLogKept&) = delete;
+
+  LOGGED Logged() const
+  {
+    std::lock_guard<std::mutex> lock(g_mutexLog);
+    return m_logged;
+  }
+
+ private:
+  LOGGED m_logged;
+};
+
 bool Initialise(char* achError)
 {
   if (g_bInitialised) return true;
-  srd_log_loglevel_set(SRD_LOG_NONE);
+  // Errors only, to OnLog: nothing of libsigrokdecode's own reaches stderr.
+  srd_log_callback_set(OnLog, nullptr);
+  srd_log_loglevel_set(SRD_LOG_ERR);
   const int nResult = srd_init(nullptr);
   if (nResult != SRD_OK) {
     SetError(achError, std::string("libsigrokdecode does not start: ") + srd_strerror(nResult));
@@ -401,6 +477,8 @@ bool Decode(FOREIGN_DECODE* p)
   const std::uint8_t* pSamples = nullptr;
   std::uint64_t nSamples = 0;
   p->nStopped = FOREIGN_STOPPED_NOT;
+  int nFailed = SRD_OK;  // what the send that failed returned
+  CLogKept logKept;
   CStuckDecoderStop stop(pInstance, *p);
   while (bGood && p->pfnChunk(p->pContext, &pSamples, &nSamples)) {
     stop.Sending(true);
@@ -414,7 +492,7 @@ bool Decode(FOREIGN_DECODE* p)
       SetError(p->achError, strWho + "stopped");
       bGood = false;
     } else if (nResult != SRD_OK) {
-      SetError(p->achError, strWho + "libsigrokdecode stopped: " + srd_strerror(nResult));
+      nFailed = nResult;
       bGood = false;
     }
     nSent += nSamples;
@@ -423,6 +501,20 @@ bool Decode(FOREIGN_DECODE* p)
   stop.End();
   // 0.5.3 has no end-of-data call: the session ends here, its thread with it.
   srd_session_terminate_reset(pSession);
+  // Read once the decoder's thread ended: it logs the traceback on its way out.
+  if (nFailed != SRD_OK) {
+    const LOGGED logged = logKept.Logged();
+    std::string strWhy = srd_strerror(nFailed);
+    if (!logged.strLast.empty()) {
+      // The decoder of the stack that raised it, by its instance's name.
+      std::string strRaiser = p->pszId;
+      for (const srd_decoder_inst* pi = pInstance; pi != nullptr;
+           pi = pi->next_di != nullptr ? static_cast<const srd_decoder_inst*>(pi->next_di->data) : nullptr)
+        if (logged.strInstance == pi->inst_id) strRaiser = pi->decoder->id;
+      strWhy = strRaiser + ": " + logged.strLast;
+    }
+    SetError(p->achError, strWho + "libsigrokdecode stopped: " + strWhy);
+  }
   srd_session_destroy(pSession);
   // A stopped decoder's annotations until then are kept.
   if (bGood || p->nStopped != FOREIGN_STOPPED_NOT) handOver();

@@ -426,6 +426,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "spiflash decodes the output of spi, not i2c's (i2c)"},
                       FOREIGN_BAD{"stacked_option_unknown", "-Pi2c:scl=CLOCK:sda=TXD,eeprom24xx:size=3",
                                   "decoder eeprom24xx: unknown option size; options: chip, addr_counter"},
+                      // The decoder's own exception, by its last line: a time unit of 0
+                      // divides by zero, as does ir_rc6 at the demo's sample rate.
+                      FOREIGN_BAD{"exception_morse", "-Pmorse:data=CLOCK:timeunit=0",
+                                  "decoder morse: libsigrokdecode stopped: morse: ZeroDivisionError: float division by zero"},
+                      FOREIGN_BAD{"exception_ir_rc6", "-Pir_rc6:ir=CLOCK",
+                                  "decoder ir_rc6: libsigrokdecode stopped: ir_rc6: ZeroDivisionError: division by zero"},
                       FOREIGN_BAD{"unknown_line", "-Ppwm:data=CLK",
                                   "decoder pwm: no line CLK for data; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS"}),
     [](const ::testing::TestParamInfo<FOREIGN_BAD>& info) { return std::string(info.param.pszName); });

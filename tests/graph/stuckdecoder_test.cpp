@@ -1,7 +1,8 @@
 // A band whose decoder of libsigrokdecode's never comes back from a chunk
 // (can at a bit rate far above the samples' rate, or morse at a time unit far
 // below a sample, waits for no samples, for ever): Esc stops it, and so does the limit on making no progress, each
-// band keeping what was decoded until then and saying why it ended.
+// band keeping what was decoded until then and saying why it ended. A band
+// whose decoder raises an exception says which and what.
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -80,12 +81,67 @@ TEST_F(StuckDecoderTest, EscStopsItInsideItsChunk)
   ASSERT_TRUE(FinishDecoding()) << "Esc did not reach the decoder";
   // Its annotations until then, if it found any by the time Esc came.
   if (Graph().m_bandCommands.GetBands().GetDecodedCount() == 0) {
-    EXPECT_EQ(MessageLine1(), "Decoding stopped");
+    EXPECT_EQ(MessageLine1(), "can: stopped");
   } else {
     const std::size_t nAnnotations = static_cast<std::size_t>(Graph().m_bandCommands.GetBands().GetCount(0));
     EXPECT_EQ(MessageLine1(), "can: stopped; the " + std::to_string(nAnnotations) + " annotations decoded until then");
   }
 }
+
+// Esc before the decoder finds anything: no band, and the message names it.
+TEST_F(StuckDecoderTest, EscBeforeAnythingIsFoundNamesTheDecoder)
+{
+  SetForeignNoProgressLimit(0);
+  Graph().Attach(NewIdleThenLowCapture());
+  Graph().Redraw();
+  CDecoderRequest request;
+  std::string strError;
+  ASSERT_TRUE(request.Parse("morse:data=RX:timeunit=0.000000001", strError)) << strError;
+  Graph().m_bandCommands.StartDecoders({request});
+  KeyboardPutCode(KEY_ESC);
+  Graph().Execute(Graph().NextCommand());
+  ASSERT_TRUE(FinishDecoding()) << "Esc did not reach the decoder";
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0);
+  EXPECT_EQ(MessageLine1(), "morse: stopped");
+}
+
+// A decoder whose Python code raises on the first edges: no band, and the
+// message names the decoder and gives the exception's own line. The edges a
+// millisecond apart are sent at about 1 kHz, where ir_rc6's half bit is 0 samples.
+struct RAISING_BAND {
+  const char* pszName;
+  const char* pszDecoder;
+  const char* pszResult;
+};
+
+void PrintTo(const RAISING_BAND& c, std::ostream* pos) { *pos << c.pszName; }
+
+class RaisingBandTest : public StuckDecoderTest, public ::testing::WithParamInterface<RAISING_BAND> {};
+
+TEST_P(RaisingBandTest, TheMessageGivesTheException)
+{
+  dectest::CWaves waves(1000000, 0x0001);
+  for (std::uint64_t w64 = 1000; w64 < 20000; w64 += 1000) waves.Set(w64, 0, (w64 / 1000) % 2 == 0);
+  Graph().Attach(dectest::CaptureOf(waves.Changes(30000), {"RX"}).release());
+  Graph().Redraw();
+  CDecoderRequest request;
+  std::string strError;
+  ASSERT_TRUE(request.Parse(GetParam().pszDecoder, strError)) << strError;
+  Graph().m_bandCommands.StartDecoders({request});
+  ASSERT_TRUE(FinishDecoding());
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0);
+  std::string strShown = MessageLine1() + " " + MessageLine2();
+  strShown.erase(strShown.find_last_not_of(' ') + 1);
+  EXPECT_EQ(strShown, GetParam().pszResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RaisingBandTest,
+    ::testing::Values(RAISING_BAND{"morse", "morse:data=RX:timeunit=0",
+                                   "decoder morse: libsigrokdecode stopped: morse: ZeroDivisionError: float division by zero"},
+                      RAISING_BAND{"ir_rc6", "ir_rc6:ir=RX",
+                                   "decoder ir_rc6: libsigrokdecode stopped: ir_rc6: ZeroDivisionError: division by zero"}),
+    [](const ::testing::TestParamInfo<RAISING_BAND>& info) { return std::string(info.param.pszName); });
 
 // A decoder that waits for no samples once the line goes low (can) or rises
 // (morse), and what the band or the message line says when the limit stops it.
