@@ -453,11 +453,26 @@ bool Decode(FOREIGN_DECODE* p)
   g_hash_table_destroy(pChannels);
   bool bGood = nChannelsSet == SRD_OK;
   if (!bGood) SetError(p->achError, strWho + "libsigrokdecode refused its channels");
+  // A decoder's exception, in its start() or its decode(): the decoder of
+  // the stack that raised it, by its instance's name, and the line logged.
+  CLogKept logKept;
+  const auto exception = [p, pInstance, &logKept]() -> std::string {
+    const LOGGED logged = logKept.Logged();
+    if (logged.strLast.empty()) return "";
+    std::string strRaiser = p->pszId;
+    for (const srd_decoder_inst* pi = pInstance; pi != nullptr;
+         pi = pi->next_di != nullptr ? static_cast<const srd_decoder_inst*>(pi->next_di->data) : nullptr)
+      if (logged.strInstance == pi->inst_id) strRaiser = pi->decoder->id;
+    return strRaiser + ": " + logged.strLast;
+  };
   if (bGood) {
     srd_session_metadata_set(pSession, SRD_CONF_SAMPLERATE, g_variant_new_uint64(p->u64SampleRate));
     srd_pd_output_callback_add(pSession, SRD_OUTPUT_ANN, OnAnnotation, &collected);
     bGood = srd_session_start(pSession) == SRD_OK;
-    if (!bGood) SetError(p->achError, strWho + "libsigrokdecode's session does not start");
+    if (!bGood) {
+      const std::string strException = exception();
+      SetError(p->achError, strWho + "libsigrokdecode's session does not start" + (strException.empty() ? "" : ": " + strException));
+    }
   }
   // What the decoder found while a chunk was sent goes to the caller before
   // the next: in the order of the starts within it.
@@ -478,7 +493,6 @@ bool Decode(FOREIGN_DECODE* p)
   std::uint64_t nSamples = 0;
   p->nStopped = FOREIGN_STOPPED_NOT;
   int nFailed = SRD_OK;  // what the send that failed returned
-  CLogKept logKept;
   CStuckDecoderStop stop(pInstance, *p);
   while (bGood && p->pfnChunk(p->pContext, &pSamples, &nSamples)) {
     stop.Sending(true);
@@ -503,17 +517,8 @@ bool Decode(FOREIGN_DECODE* p)
   srd_session_terminate_reset(pSession);
   // Read once the decoder's thread ended: it logs the traceback on its way out.
   if (nFailed != SRD_OK) {
-    const LOGGED logged = logKept.Logged();
-    std::string strWhy = srd_strerror(nFailed);
-    if (!logged.strLast.empty()) {
-      // The decoder of the stack that raised it, by its instance's name.
-      std::string strRaiser = p->pszId;
-      for (const srd_decoder_inst* pi = pInstance; pi != nullptr;
-           pi = pi->next_di != nullptr ? static_cast<const srd_decoder_inst*>(pi->next_di->data) : nullptr)
-        if (logged.strInstance == pi->inst_id) strRaiser = pi->decoder->id;
-      strWhy = strRaiser + ": " + logged.strLast;
-    }
-    SetError(p->achError, strWho + "libsigrokdecode stopped: " + strWhy);
+    const std::string strException = exception();
+    SetError(p->achError, strWho + "libsigrokdecode stopped: " + (strException.empty() ? srd_strerror(nFailed) : strException));
   }
   srd_session_destroy(pSession);
   // A stopped decoder's annotations until then are kept.

@@ -432,6 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "decoder morse: libsigrokdecode stopped: morse: ZeroDivisionError: float division by zero"},
                       FOREIGN_BAD{"exception_ir_rc6", "-Pir_rc6:ir=CLOCK",
                                   "decoder ir_rc6: libsigrokdecode stopped: ir_rc6: ZeroDivisionError: division by zero"},
+                      // A stacked decoder's, raised in its start(): it is the one named.
+                      FOREIGN_BAD{"exception_stacked_at_start", "-Pi2c:scl=CLOCK:sda=TXD,eeprom24xx:chip=foo",
+                                  "decoder i2c: libsigrokdecode's session does not start: eeprom24xx: KeyError: 'foo'"},
                       FOREIGN_BAD{"unknown_line", "-Ppwm:data=CLK",
                                   "decoder pwm: no line CLK for data; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS"}),
     [](const ::testing::TestParamInfo<FOREIGN_BAD>& info) { return std::string(info.param.pszName); });
