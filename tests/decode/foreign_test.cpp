@@ -372,7 +372,9 @@ TEST(ForeignDecoder, AnAnnotationStartingBeforeTheFirstSampleStartsAtIt)
       << "the bit rate switch from the first sample to its end as the decoder gave it";
   for (std::size_t i = 0; i < a.size(); ++i) {
     EXPECT_GE(a[i].w64End, a[i].w64Start) << request.m_astrForeign[a[i].dwValue];
-    if (i > 0) EXPECT_LE(a[i - 1].w64Start, a[i].w64Start);
+    if (i > 0) {
+      EXPECT_LE(a[i - 1].w64Start, a[i].w64Start);
+    }
   }
 }
 
