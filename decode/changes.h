@@ -76,7 +76,7 @@ class CChangeList {
  private:
   // Streamed: where ReadChunk reads, set by Streamed.
   const CCaptureFile* m_pcfSource = nullptr;
-  WORD m_wWatched = 0;
+  WORD m_wWatched = 0;                 // the lines whose changes it keeps; Streamed
   std::size_t m_nStreamCount = 0;      // changes in all
   std::uint64_t m_w64StreamEnd = 0;    // the last one's tick
   mutable std::int64_t m_nNextSample = 0;  // the sample after the last change read

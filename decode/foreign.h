@@ -70,7 +70,7 @@ class CSampleExpander {
 
   const CChangeList& m_changes;
   std::vector<CHANGE> m_aWindow;       // a streamed list's changes from m_nWindowFrom on; At
-  std::size_t m_nWindowFrom = 0;
+  std::size_t m_nWindowFrom = 0;      // the list index of m_aWindow[0]; At
   std::vector<int> m_anBits;           // line of each sample bit
   FOREIGN_SAMPLING m_sampling;         // where the samples lie
   int m_nUnitSize;                     // bytes per sample

@@ -40,10 +40,11 @@ class StuckDecoderTest : public GraphTest {
  protected:
   void SetUp() override
   {
-    if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
-      GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
+    // First: a skip still runs TearDown, which returns from the test's folder.
     GraphTest::SetUp();
     m_u32Limit = ForeignNoProgressLimit();
+    if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / FOREIGN_MODULE_FILE))
+      GTEST_SKIP() << FOREIGN_MODULE_FILE " was not built";
   }
   void TearDown() override
   {
