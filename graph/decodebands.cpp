@@ -15,6 +15,7 @@
 #include "graph/graph.h"
 #include "menu/menu.h"
 #include "menu/ruler.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
@@ -64,7 +65,7 @@ void CBandCommands::AskDecoder()
   std::string strError;
   if (!request.Parse(szDecoder, strError)) {
     m_graph.m_strFailure = strError;
-    m_graph.ShowMessage(strError.c_str(), nullptr);
+    m_graph.ShowMessage(Cp437TextFromUtf8(strError).c_str(), nullptr);
     return;
   }
   // The window goes on answering keys while the band decodes.
@@ -124,7 +125,7 @@ bool CBandCommands::StartDecoder(CDecoderRequest request)
   m_graph.m_strFailure.clear();
   if (!request.ResolveLines(apszNames, wShown, strError)) {
     m_graph.m_strFailure = strError;
-    m_graph.ShowMessage(strError.c_str(), nullptr);
+    m_graph.ShowMessage(Cp437TextFromUtf8(strError).c_str(), nullptr);
     return false;
   }
   if (nLinesLeft / m_graph.m_pcfFile->getNoOfLines() < MIN_TRACE_PITCH) {
@@ -148,7 +149,7 @@ void CBandCommands::StartDecoders(const std::vector<CDecoderRequest>& aRequests)
   if (strFailures.empty()) return;
   m_graph.m_strFailure = strFailures;
   if (m_graph.m_bands.GetDecodingCount() > 0) m_graph.m_bands.SetStartFailures(strFailures);
-  m_graph.ShowMessage(strFailures.c_str(), nullptr);
+  m_graph.ShowMessage(Cp437TextFromUtf8(strFailures).c_str(), nullptr);
 }
 
 bool CBandCommands::TakeDecoded()
@@ -163,9 +164,10 @@ bool CBandCommands::TakeDecoded()
   // A shown names column makes room for the new band's label.
   if (bAdded && m_graph.m_nNamesWidth != 0) m_graph.m_nNamesWidth = m_graph.m_bandLayout.NamesWidthFor();
   m_graph.m_bandLayout.UpdateBottomMargin();
-  const std::string strLine1 = strStartFailures.empty() ? strResult : strStartFailures;
-  m_graph.ShowMessage(strLine1.c_str(),
-              strStartFailures.empty() ? nullptr : strResult.c_str());
+  // The decoders' texts are UTF-8, the window's code page 437.
+  const std::string strLine1 = Cp437TextFromUtf8(strStartFailures.empty() ? strResult : strStartFailures);
+  const std::string strLine2 = Cp437TextFromUtf8(strResult);
+  m_graph.ShowMessage(strLine1.c_str(), strStartFailures.empty() ? nullptr : strLine2.c_str());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "gfx/graphics.h"
 #include "graph/drawbands.h"
 #include "graph/graph.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ void CBandPainter::DrawDecoderBands()
       line(x1, yBoxTop, x1, yBoxBottom);
       line(x2, yBoxTop, x2, yBoxBottom);
       DecodedText(decoded, ann, strClass, strText, true);
+      strText = Cp437TextFromUtf8(strText);  // libsigrokdecode's texts are UTF-8
       const int nWidth = textwidth(strText.c_str());
       if (nWidth + 4 <= x2 - x1 && nTextHeight <= yBoxBottom - yBoxTop) {
         setcolor(WHITE);
@@ -124,7 +126,7 @@ void CBandPainter::DrawDecoderBands()
     // A doubt about the frames (a rate guessed) stays in sight over them, at the band's start.
     if (!aDecoded[d].strWarning.empty()) {
       const int nRoom = (m_graph.m_nMaxX - m_graph.m_nNamesWidth - 4) / textwidth("W");
-      const std::string strWarning = aDecoded[d].strWarning.substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
+      const std::string strWarning = Cp437TextFromUtf8(aDecoded[d].strWarning).substr(0, static_cast<std::size_t>(std::max(nRoom, 0)));
       setfillstyle(SOLID_FILL, BLACK);
       bar(m_graph.m_nNamesWidth + 1, yTop + 1, m_graph.m_nNamesWidth + 3 + textwidth(strWarning.c_str()), yBottom);
       setcolor(LIGHTRED);

@@ -7,6 +7,7 @@
 #include "graph/graph.h"
 #include "graph/readout.h"
 #include "graph/measuring.h"
+#include "platform/codepage.h"
 #include "platform/sysassert.h"
 #include "timearith/duration.h"
 #include "timearith/nanos.h"
@@ -95,7 +96,7 @@ void CGraph::ShowRulerPosition(short x, short nMode)
     const std::uint64_t w64From = (ColumnToTime(x) - m_ttOrigin).AsNative();
     std::uint64_t w64To = (WORD48::FromNative(Columns().ColumnStart(x + 1)) - m_ttOrigin).AsNative();
     if (w64To > w64From) --w64To;
-    AppendText(m_bands.FrameReadout(w64From, w64To).c_str());
+    AppendText(Cp437TextFromUtf8(m_bands.FrameReadout(w64From, w64To)).c_str());
   }
   ShowMessage(g_szRulerText, nullptr);
   m_readout.ShowMeasurements(x);

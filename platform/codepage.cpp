@@ -88,3 +88,28 @@ std::string Utf8FromCp437(const char* pszCp437)
   }
   return strUtf8;
 }
+
+std::string Cp437TextFromUtf8(std::string_view sv)
+{
+  std::string strCp437;
+  strCp437.reserve(sv.size());
+  // NextCodePoint stops at a terminator: the text copied with one.
+  const std::string strText(sv);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(strText.c_str());
+  const unsigned char* pEnd = p + strText.size();
+  while (p < pEnd) {
+    const unsigned char* pAt = p;
+    unsigned nCode = 0;
+    if (*p < 0x80) {
+      strCp437 += static_cast<char>(*p++);
+    } else if (!NextCodePoint(p, nCode)) {
+      p = pAt + 1;
+      strCp437 += static_cast<char>(*pAt);
+    } else if (nCode == 0x2026) {
+      strCp437 += "...";
+    } else {
+      strCp437 += Cp437Byte(nCode);
+    }
+  }
+  return strCp437;
+}

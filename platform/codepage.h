@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Each byte of the code page 437 text as its UTF-8 form. Bytes below 128 are
 // ASCII in both and stay as they are.
@@ -15,3 +16,9 @@ std::string Utf8FromCp437(const char* pszCp437);
 // A text that is not UTF-8 is taken as code page 437 already and comes back
 // as it is.
 std::string Cp437NameFromUtf8(const char* pszUtf8);
+
+// A decoder's or the decode module's UTF-8 text for the window: characters
+// the code page has as their bytes, the ellipsis as "...", the rest as '?'.
+// Bytes that are no well-formed UTF-8 stay as they are: a name already in
+// code page 437 within the text is not converted again.
+std::string Cp437TextFromUtf8(std::string_view sv);

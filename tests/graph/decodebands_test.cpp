@@ -402,6 +402,20 @@ TEST_F(DecodeBandsTest, AltDWithAStackShowsTheTopDecodersAnnotations)
   EXPECT_NE(MessageLine1().find(" eeprom24xx: "), std::string::npos) << MessageLine1();
 }
 
+// The module's hint for a decoder that needs another below it is UTF-8: the
+// message line shows its ellipsis as three stops.
+TEST_F(DecodeBandsTest, AStackHintShowsItsEllipsisAsStops)
+{
+  if (!std::filesystem::exists(std::filesystem::path(SIGTRACE_BINARY_DIR) / "sigtrace-srd.so"))
+    GTEST_SKIP() << "sigtrace-srd.so was not built (libsigrokdecode-dev missing)";
+  Graph().Attach(NewUartCapture());
+  Graph().Redraw();
+  Run(Keys({{KEY_ALT_D}, Typed("eeprom24xx"), {KEY_ENTER}}));
+  if (Graph().m_bandCommands.GetBands().GetDecodingCount() > 0) Graph().Execute(Graph().NextCommand());
+  EXPECT_EQ(Graph().m_bandCommands.GetBands().GetDecodedCount(), 0);
+  EXPECT_EQ(MessageLine1(), "eeprom24xx decodes the output of i2c: stack it as -Pi2c:...,eeprom24xx");
+}
+
 // A rate that matches no standard one is told in the band, over its frames, with what to give instead.
 TEST_F(DecodeBandsTest, GuessedRateIsToldInTheBand)
 {

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/codepage.h"
 
@@ -72,6 +73,32 @@ TEST(CodePageTest, Utf8TextsBecomeTheirCodePageBytes)
     const char achByte[2] = {static_cast<char>(n), '\0'};
     EXPECT_EQ(Cp437NameFromUtf8(Utf8FromCp437(achByte).c_str()), std::string(achByte)) << "byte 0x" << std::hex << n;
   }
+}
+
+// A decoder's UTF-8 for the window: the code page's characters as its bytes,
+// the ellipsis as three stops, others as '?', and bytes of no UTF-8 (a name
+// in code page 437 already) kept as they are.
+TEST(CodePageTest, DecoderTextsBecomeTheWindowsCodePage)
+{
+  struct CASE {
+    std::string_view svUtf8;
+    std::string_view svCp437;
+  };
+  static const CASE s_aCases[] = {
+      {"stack it as -Pi2c:\u2026,eeprom24xx", "stack it as -Pi2c:...,eeprom24xx"},
+      {"caf\u00E9 \u00FC \u00B5s 25\u00B0 \u00B1", "caf\x82 \x81 \xE6s 25\xF8 \xF1"},
+      {"\u250C\u2500\u2510\u2551", "\xDA\xC4\xBF\xBA"},        // box lines
+      {"\u03BCs", "\xE6s"},                                     // Greek mu for the micro sign
+      {"\u20AC \u4E2D \U0001F600 x", "? ? ? x"},                // none in the code page
+      {"\u0085", "?"},                                          // a C1 control
+      {"caf\x82 \xE6s", "caf\x82 \xE6s"},                       // code page 437 already
+      {"\x82\u00E9", "\x82\x82"},                               // both in one text
+      {"\xE2\x80", "\xE2\x80"},                                 // a sequence cut short
+      {"\xC0\xAF", "\xC0\xAF"},                                 // overlong
+      {std::string_view("a\0\u00E9", 4), std::string_view("a\0\x82", 3)},
+      {"", ""},
+  };
+  for (const CASE& c : s_aCases) EXPECT_EQ(Cp437TextFromUtf8(c.svUtf8), c.svCp437) << c.svUtf8;
 }
 
 }  // namespace
