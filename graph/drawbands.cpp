@@ -131,5 +131,8 @@ void CBandPainter::DrawDecoderBands()
       outtextxy(m_graph.m_nNamesWidth + 2, yTop + (DECODER_BAND_HEIGHT - nTextHeight) / 2, strWarning.c_str());
     }
   }
+  // A band drawn from its summary because its file failed says so, once.
+  const std::string strFailure = m_graph.m_bands.TakeReadFailure();
+  if (!strFailure.empty()) m_graph.ShowMessage(strFailure.c_str(), nullptr);
 }
 

@@ -44,6 +44,9 @@ void CMeasuring::MoveRulerToChange(bool bNext)
         (WORD48::FromNative(m_graph.Columns().ColumnStart(m_graph.m_pRuler->GetX() + (bNext ? 1 : 0))) - m_graph.m_ttOrigin).AsNative();
     std::uint64_t w64Start = 0;
     if (!m_graph.m_bands.FindFrame(static_cast<short>(nLine - m_graph.m_pcfFile->getNoOfLines()), w64From, bNext, w64Start)) {
+      // No frame, or none to be read: the latter is told, once.
+      const std::string strFailure = m_graph.m_bands.TakeReadFailure();
+      if (!strFailure.empty()) m_graph.ShowMessage(strFailure.c_str(), nullptr);
       Beep();
       return;
     }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "platform/sysassert.h"
 
 namespace {
@@ -16,6 +18,13 @@ BYTE ShadeOf(const ANNOTATION_KIND& kind)
     case AR_CONDITION: return BS_CONDITION;
     default: return BS_FRAME;
   }
+}
+
+// The size of the file, as a text ("?" when it cannot be had).
+std::string HeldBytes(std::FILE* pFile)
+{
+  struct stat st {};
+  return fstat(fileno(pFile), &st) == 0 ? std::to_string(st.st_size) : std::string("?");
 }
 
 }  // namespace
@@ -94,14 +103,31 @@ void CBandStore::Write(const void* pData, std::size_t nBytes)
   m_u64Bytes += nBytes;
 }
 
-bool CBandStore::ReadBytes(std::uint64_t u64Offset, void* pData, std::size_t nBytes) const
+bool CBandStore::ReadBytes(std::uint64_t u64Offset, void* pData, std::size_t nBytes, std::string& strReason) const
 {
   if (m_pFile == nullptr) {
     std::memcpy(pData, m_strMemory.data() + u64Offset, nBytes);
     return true;
   }
-  return std::fseek(m_pFile.get(), static_cast<long>(u64Offset), SEEK_SET) == 0 &&
-         std::fread(pData, 1, nBytes, m_pFile.get()) == nBytes;
+  std::FILE* pFile = m_pFile.get();
+  if (std::fseek(pFile, static_cast<long>(u64Offset), SEEK_SET) != 0) {
+    strReason = std::strerror(errno);
+    return false;
+  }
+  errno = 0;
+  const std::size_t nRead = std::fread(pData, 1, nBytes, pFile);
+  if (nRead == nBytes) return true;
+  if (std::ferror(pFile) != 0 && errno != 0) strReason = std::strerror(errno);
+  else strReason = "its file holds " + HeldBytes(pFile) + " of the " + std::to_string(m_u64Bytes) + " bytes written";
+  std::clearerr(pFile);
+  return false;
+}
+
+std::string CBandStore::TakeReadFailure()
+{
+  if (m_strReadFailure.empty() || m_bReadFailureTold) return std::string();
+  m_bReadFailureTold = true;
+  return m_strReadFailure;
 }
 
 std::size_t CBandStore::FirstBlockReaching(std::uint64_t w64From) const
@@ -164,7 +190,13 @@ bool CBandStore::Read(std::size_t nFirst, std::size_t nLast, BAND_WINDOW& window
   const std::uint64_t u64From = m_aBlocks[nFirst].u64Offset;
   const std::uint64_t u64To = nLast < m_aBlocks.size() ? m_aBlocks[nLast].u64Offset : m_u64Bytes;
   m_strRecords.resize(static_cast<std::size_t>(u64To - u64From));
-  if (!ReadBytes(u64From, m_strRecords.data(), m_strRecords.size())) return false;
+  std::string strReason;
+  if (!ReadBytes(u64From, m_strRecords.data(), m_strRecords.size(), strReason)) {
+    // The band draws from its summary then: that must not pass for all it found.
+    if (m_strReadFailure.empty()) m_strReadFailure = strReason;
+    if (m_strError.empty()) m_strError = "cannot read the annotations back: " + strReason;
+    return false;
+  }
   std::size_t nCount = 0;
   for (std::size_t b = nFirst; b < nLast; ++b) nCount += m_aBlocks[b].nCount;
   window.decoded.aAnnotations.reserve(nCount);

@@ -34,9 +34,12 @@ class CBandStore {
 
   // A DECODE_RUN's drain (its context a CBandStore): keeps and empties run.aOut and run.astrTexts.
   static void Drain(void* pContext, DECODE_RUN& run);
-  // Whether every write went through; Error says why not.
+  // Whether every write and read-back went through; Error says why not.
   bool Good() const { return m_strError.empty(); }
   const std::string& Error() const { return m_strError; }
+  // Why the first read-back that failed did ("the file ends before ..."),
+  // the first time it is asked for; empty before a failure and after.
+  std::string TakeReadFailure();
 
   std::uint64_t GetCount() const { return m_nCount; }
   std::size_t GetBlockCount() const { return m_aBlocks.size(); }
@@ -85,7 +88,8 @@ class CBandStore {
   };
   void Keep(const ANNOTATION& ann, const std::vector<std::string>& astrTexts);
   void Write(const void* pData, std::size_t nBytes);
-  bool ReadBytes(std::uint64_t u64Offset, void* pData, std::size_t nBytes) const;
+  // false with the reason in strReason.
+  bool ReadBytes(std::uint64_t u64Offset, void* pData, std::size_t nBytes, std::string& strReason) const;
 
   DECODED m_decoded;  // the descriptor, for the classes; its first few annotations, for ShowsBothRows
   bool m_bTextsBeside;  // texts written after each annotation (libsigrokdecode's)
@@ -100,6 +104,8 @@ class CBandStore {
   // of the last blocks whose end is beyond the current block's first start.
   std::vector<HELD_FRAME> m_aOpen;
   std::vector<HELD_FRAME> m_aLong;  // frames reaching past the first start of the block after next, by their starts
-  std::string m_strError;
+  mutable std::string m_strError;  // the first failure, of a write or of a read-back; Write, Read
+  mutable std::string m_strReadFailure;  // why the first read-back failed; Read
+  bool m_bReadFailureTold = false;  // TakeReadFailure
   mutable std::string m_strRecords;  // reused by Read
 };

@@ -176,6 +176,15 @@ const DECODED* CDecoderBands::Detailed(std::size_t nBand, std::uint64_t w64Min, 
   return &m_aDrawn[nBand].decoded;
 }
 
+std::string CDecoderBands::TakeReadFailure()
+{
+  for (std::size_t d = 0; d < m_apStores.size(); ++d) {
+    const std::string strReason = m_apStores[d]->TakeReadFailure();
+    if (!strReason.empty()) return "the band of " + m_aDecoded[d].strName + " cannot be read back: " + strReason;
+  }
+  return std::string();
+}
+
 bool CDecoderBands::ReadAll(std::size_t nBand, BAND_WINDOW& window) const
 {
   return m_apStores[nBand]->Read(0, m_apStores[nBand]->GetBlockCount(), window);
@@ -214,7 +223,7 @@ bool CDecoderBands::WriteAnnotations(const char* pszFilename, std::uint64_t w64F
     while (c.nNext >= c.window.decoded.aAnnotations.size()) {
       if (c.nBlock >= m_apStores[d]->GetBlockCount()) return false;
       if (!m_apStores[d]->Read(c.nBlock, c.nBlock + 1, c.window)) {
-        strReason = "cannot read the annotations back";
+        strReason = m_aDecoded[d].strName + ": " + m_apStores[d]->Error();
         return false;
       }
       ++c.nBlock;

@@ -42,6 +42,9 @@ class CDecoderBands {
   // (kept until another window is asked for); null when the band is to be
   // drawn from its summary, or its file failed.
   const DECODED* Detailed(std::size_t nBand, std::uint64_t w64Min, std::uint64_t w64Max, int nColumns);
+  // "the band of uart cannot be read back: REASON" for a band whose file
+  // failed since it was last asked, once for each band; empty for none.
+  std::string TakeReadFailure();
   // Every annotation of band nBand, read back; false when its file failed.
   bool ReadAll(std::size_t nBand, BAND_WINDOW& window) const;
   // Bytes the decoded bands hold in memory, the windows read back apart.

@@ -15,6 +15,7 @@
 #include "decode/foreign_module.h"
 #include "graph_test_util.h"
 #include "tests/decode/waves.h"
+#include "tests/support/temp_files.h"
 
 using namespace graphtest;
 
@@ -206,6 +207,27 @@ TEST_F(DecodeBandsTest, RulerNamesTheFrameAndTabStepsFromFrameToFrame)
   EXPECT_NE(MessageLine1().find(" uart: 42 B"), std::string::npos) << MessageLine1();
   Run({KEY_SHIFT_TAB});
   EXPECT_EQ(Graph().Geometry().pRuler->GetX(), xFirst);
+}
+
+// A band whose file fails under it is drawn from its summary and says so on
+// the message line, once.
+TEST_F(DecodeBandsTest, ABandThatCannotBeReadBackIsToldOnce)
+{
+  Graph().Attach(NewLongUartCapture(2000));
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE, 20000));
+  ASSERT_TRUE(Graph().m_bandCommands.AddDecoder(Parsed("uart:rx=0:baudrate=10000")));
+  Graph().Redraw();
+  ASSERT_EQ(tempfiles::CutUnlinked(0), 1);
+  // Another window: its blocks are to be read.
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 2000000, 20000));
+  Graph().Redraw();
+  EXPECT_EQ(MessageLine1().rfind("the band of uart cannot be read back: its file holds 0 of the ", 0), 0u) << MessageLine1();
+  const int yBand = MAX_Y - Graph().Geometry().nBottomMargin;
+  EXPECT_GT(CountInRows(yBand, yBand + DECODER_BAND_HEIGHT - 1, LIGHTCYAN), 0) << "drawn from its summary";
+  Graph().ShowMessage(nullptr, nullptr);
+  ASSERT_TRUE(Graph().m_moves.ShowSpan(BASE + 1000000, 20000));
+  Graph().Redraw();
+  EXPECT_EQ(MessageLine1(), "") << "told once";
 }
 
 TEST_F(DecodeBandsTest, AWrongDecoderIsToldAndAddsNothing)

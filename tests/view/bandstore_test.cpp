@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decode/changes.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -124,6 +125,36 @@ void DrainPastAFileSizeLimit()
 TEST(BandStore, AFileThatCannotTakeThemIsTold)
 {
   EXPECT_EXIT(DrainPastAFileSizeLimit(), ::testing::ExitedWithCode(0), "cannot keep the annotations: File too large");
+}
+
+// The file damaged under the store after its annotations went in: the
+// read-back fails, the store says so, and the reason is told once.
+TEST(BandStore, AFailedReadBackIsToldOnce)
+{
+  struct CASE {
+    const char* pszHow;
+    int (*pfnDamage)();
+    const char* pszReason;
+  };
+  const CASE aCases[] = {
+      {"cut short", [] { return tempfiles::CutUnlinked(100); }, "its file holds 100 of the "},
+      {"a directory", tempfiles::ReplaceUnlinkedByDirectory, "Is a directory"},
+  };
+  for (const CASE& c : aCases) {
+    CBandStore store(&s_descBeside);
+    DrainInto(store, 3000, 500);
+    ASSERT_TRUE(store.Good()) << store.Error();
+    ASSERT_EQ(c.pfnDamage(), 1) << c.pszHow;
+    EXPECT_EQ(store.TakeReadFailure(), "") << "nothing failed yet";
+    BAND_WINDOW window;
+    EXPECT_FALSE(store.Read(1, 3, window)) << c.pszHow;
+    EXPECT_TRUE(window.decoded.aAnnotations.empty());
+    EXPECT_FALSE(store.Good());
+    EXPECT_EQ(store.Error().rfind(std::string("cannot read the annotations back: ") + c.pszReason, 0), 0u) << store.Error();
+    EXPECT_FALSE(store.ReadToDraw(0, 1, window)) << "a window not read before fails too";
+    EXPECT_EQ(store.TakeReadFailure().rfind(c.pszReason, 0), 0u) << c.pszHow;
+    EXPECT_EQ(store.TakeReadFailure(), "") << "told once";
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "../support/capture_builder.h"
 #include "tests/decode/waves.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -31,6 +32,39 @@ std::unique_ptr<CCaptureFile> UartCapture()
   a.push_back({3, 5001});  // line 1 once: the capture's end
   auto pcf = MakeCapture(a, 1000000);
   return pcf;
+}
+
+// A band whose file was cut under it finds no frame, says why once, and
+// exports nothing rather than a part.
+TEST(DecoderBands, ABandWhoseFileFailsSaysSo)
+{
+  const std::unique_ptr<CCaptureFile> pcf = UartCapture();
+  CDecoderRequest request;
+  std::string strError;
+  const char* apszNames[LINE_COUNT] = {"RX"};
+  ASSERT_TRUE(request.Parse("uart:rx=RX:baudrate=10000", strError)) << strError;
+  ASSERT_TRUE(request.ResolveLines(apszNames, 1, strError)) << strError;
+  CDecoderBands bands;
+  bands.Start(*pcf, request);
+  while (!bands.Decoding(0).WaitFor(20)) {
+  }
+  bool bAdded = false;
+  std::string strResult;
+  ASSERT_TRUE(bands.TakeDone(bAdded, strResult));
+  ASSERT_TRUE(bAdded) << strResult;
+  ASSERT_EQ(tempfiles::CutUnlinked(0), 1);
+  EXPECT_EQ(bands.TakeReadFailure(), "");
+  std::uint64_t w64Start = 0;
+  EXPECT_FALSE(bands.FindFrame(0, 0, true, w64Start));
+  EXPECT_EQ(bands.Detailed(0, 0, 5000, 640), nullptr) << "drawn from its summary";
+  const std::string strFailure = bands.TakeReadFailure();
+  EXPECT_EQ(strFailure.rfind("the band of uart cannot be read back: its file holds 0 of the ", 0), 0u) << strFailure;
+  EXPECT_EQ(bands.TakeReadFailure(), "") << "told once";
+  const std::string strFile = ::testing::TempDir() + "cut.ANN";
+  std::string strReason;
+  EXPECT_FALSE(bands.WriteAnnotations(strFile.c_str(), 1000000, strReason));
+  EXPECT_EQ(strReason.rfind("uart: cannot read the annotations back: ", 0), 0u) << strReason;
+  std::remove(strFile.c_str());
 }
 
 TEST(DecoderBands, ABandDecodedOnAWorkerFindsItsFramesByTime)
