@@ -202,27 +202,57 @@ void OnAnnotation(srd_proto_data* pData, void* pContext)
   pCollected->aFound.push_back({nStart, nEnd, pszClass, pszText});
 }
 
-// The option's value in the type of its default.
-GVariant* OptionValue(const srd_decoder_option& option, const char* pszValue, std::string& strError)
+std::string ValueText(GVariant* pValue)
+{
+  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_STRING)) return g_variant_get_string(pValue, nullptr);
+  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_INT64)) return std::to_string(g_variant_get_int64(pValue));
+  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_DOUBLE)) {
+    char ach[40];
+    std::snprintf(ach, sizeof ach, "%g", g_variant_get_double(pValue));
+    return ach;
+  }
+  return "?";
+}
+
+// What an option takes, as our own decoders say it: "a, b or c" for a list
+// of values, else the type of its default.
+std::string ValidText(const srd_decoder_option& option)
+{
+  std::string strValid;
+  for (const GSList* v = option.values; v != nullptr; v = v->next) {
+    if (!strValid.empty()) strValid += v->next == nullptr ? " or " : ", ";
+    strValid += ValueText(static_cast<GVariant*>(v->data));
+  }
+  if (!strValid.empty()) return strValid;
+  if (g_variant_is_of_type(option.def, G_VARIANT_TYPE_INT64)) return "a whole number";
+  if (g_variant_is_of_type(option.def, G_VARIANT_TYPE_DOUBLE)) return "a number";
+  return "text in UTF-8";
+}
+
+// The option's value in the type of its default (a reference the caller
+// owns), or null when the text is
+// not of that type or not among its values: libsigrokdecode does not check
+// them, and a decoder would fail on such a value only once its session runs.
+GVariant* OptionValue(const srd_decoder_option& option, const char* pszValue)
 {
   char* pEnd = nullptr;
+  GVariant* pValue = nullptr;
   if (g_variant_is_of_type(option.def, G_VARIANT_TYPE_INT64)) {
     const long long ll = std::strtoll(pszValue, &pEnd, 0);
-    if (*pszValue != '\0' && *pEnd == '\0') return g_variant_new_int64(ll);
-    strError = "a whole number";
-    return nullptr;
-  }
-  if (g_variant_is_of_type(option.def, G_VARIANT_TYPE_DOUBLE)) {
+    if (*pszValue != '\0' && *pEnd == '\0') pValue = g_variant_new_int64(ll);
+  } else if (g_variant_is_of_type(option.def, G_VARIANT_TYPE_DOUBLE)) {
     const double d = std::strtod(pszValue, &pEnd);
-    if (*pszValue != '\0' && *pEnd == '\0') return g_variant_new_double(d);
-    strError = "a number";
-    return nullptr;
+    if (*pszValue != '\0' && *pEnd == '\0') pValue = g_variant_new_double(d);
+  } else if (g_utf8_validate(pszValue, -1, nullptr)) {
+    pValue = g_variant_new_string(pszValue);
   }
-  if (!g_utf8_validate(pszValue, -1, nullptr)) {
-    strError = "text in UTF-8";
-    return nullptr;
-  }
-  return g_variant_new_string(pszValue);
+  if (pValue == nullptr) return nullptr;
+  g_variant_ref_sink(pValue);
+  if (option.values == nullptr) return pValue;
+  for (const GSList* v = option.values; v != nullptr; v = v->next)
+    if (g_variant_equal(pValue, static_cast<GVariant*>(v->data))) return pValue;
+  g_variant_unref(pValue);
+  return nullptr;
 }
 
 // The options as libsigrokdecode takes them, each in the type of its
@@ -248,14 +278,13 @@ GHashTable* OptionTable(const srd_decoder* pDecoder, const FOREIGN_OPTION* pGive
       g_hash_table_destroy(pOptions);
       return nullptr;
     }
-    std::string strType;
-    GVariant* pValue = OptionValue(*pOption, pGiven[i].pszValue, strType);
+    GVariant* pValue = OptionValue(*pOption, pGiven[i].pszValue);
     if (pValue == nullptr) {
-      SetError(achError, strWho + pGiven[i].pszName + "=" + pGiven[i].pszValue + " is not valid; give " + strType);
+      SetError(achError, strWho + pGiven[i].pszName + "=" + pGiven[i].pszValue + " is not valid; give " + ValidText(*pOption));
       g_hash_table_destroy(pOptions);
       return nullptr;
     }
-    g_hash_table_insert(pOptions, g_strdup(pOption->id), g_variant_ref_sink(pValue));
+    g_hash_table_insert(pOptions, g_strdup(pOption->id), pValue);
   }
   return pOptions;
 }
@@ -527,18 +556,6 @@ bool Decode(FOREIGN_DECODE* p)
 }
 
 // "9600", "1.5", "none": a value as -P would give it.
-std::string ValueText(GVariant* pValue)
-{
-  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_STRING)) return g_variant_get_string(pValue, nullptr);
-  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_INT64)) return std::to_string(g_variant_get_int64(pValue));
-  if (g_variant_is_of_type(pValue, G_VARIANT_TYPE_DOUBLE)) {
-    char ach[40];
-    std::snprintf(ach, sizeof ach, "%g", g_variant_get_double(pValue));
-    return ach;
-  }
-  return "?";
-}
-
 bool Describe(const char* pszId, void* pContext, PFN_FOREIGN_LINE pfnLine, char* achError)
 {
   std::lock_guard<std::mutex> lock(g_mutexSession);

@@ -379,16 +379,35 @@ TEST(ForeignDecoder, AnAnnotationStartingBeforeTheFirstSampleStartsAtIt)
 }
 
 // A value beyond ASCII, typed in UTF-8, reaches libsigrokdecode as the
-// UTF-8 it takes, not as the code page 437 of -P's names.
+// UTF-8 it takes, not as the code page 437 of -P's names: the refusal
+// names it as typed.
 TEST(ForeignDecoder, AValueBeyondAsciiReachesTheDecoderAsUtf8)
 {
   REQUIRE_MODULE();
   CTempDir dir;
   const auto r = RunSigtraceSim({"-a", "-Ppwm:data=CLOCK:polarity=\u00e4ctive-high", DemoPath()}, dir.Path());
+  EXPECT_EQ(r.strErr, "decoder pwm: polarity=\u00e4ctive-high is not valid; give active-low or active-high\n");
+  EXPECT_EQ(r.nExit, 2);
+}
+
+// Values among an option's values, or of its type where it has no list, run;
+// a number is read as the command line reads them.
+class ForeignGood : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ForeignGood, RunsWithoutAWord)
+{
+  REQUIRE_MODULE();
+  CTempDir dir;
+  const auto r = RunSigtraceSim({"-a", GetParam(), DemoPath()}, dir.Path());
   EXPECT_EQ(r.strErr, "");
   EXPECT_EQ(r.nExit, 0);
-  EXPECT_EQ(r.strOut.rfind("0.001000000\t0.002000000\tpwm\tduty-cycle\t50.000000%\n", 0), 0u) << r.strOut.substr(0, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignGood,
+                         ::testing::Values("-Ppwm:data=CLOCK:polarity=active-low",
+                                           "-Pi2c:scl=CLOCK:sda=TXD,eeprom24xx:chip=st_m24c02",
+                                           "-Pem4100:data=CLOCK:datarate=0x20",
+                                           "-Pi2c:scl=CLOCK:sda=TXD,i2cfilter:address=80"));
 
 struct FOREIGN_BAD {
   const char* pszName;
@@ -433,8 +452,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FOREIGN_BAD{"exception_ir_rc6", "-Pir_rc6:ir=CLOCK",
                                   "decoder ir_rc6: libsigrokdecode stopped: ir_rc6: ZeroDivisionError: division by zero"},
                       // A stacked decoder's, raised in its start(): it is the one named.
-                      FOREIGN_BAD{"exception_stacked_at_start", "-Pi2c:scl=CLOCK:sda=TXD,eeprom24xx:chip=foo",
-                                  "decoder i2c: libsigrokdecode's session does not start: eeprom24xx: KeyError: 'foo'"},
+                      FOREIGN_BAD{"exception_stacked_at_start", "-Pi2c:scl=CLOCK:sda=TXD,i2cfilter:address=200",
+                                  "decoder i2c: libsigrokdecode's session does not start: i2cfilter: Exception: Invalid slave (must be 0..127)."},
+                      // A value not among the option's values, or not of its type, is
+                      // refused before the session starts, with what it takes.
+                      FOREIGN_BAD{"value_not_listed_stacked", "-Pi2c:scl=CLOCK:sda=TXD,eeprom24xx:chip=foo",
+                                  "decoder eeprom24xx: chip=foo is not valid; give generic, microchip_24aa65, microchip_24lc65, "
+                                  "microchip_24c65, microchip_24aa64, microchip_24lc64, microchip_24aa02uid, microchip_24aa025uid, "
+                                  "microchip_24aa025uid_sot23, onsemi_cat24c256, onsemi_cat24m01, siemens_slx_24c01, siemens_slx_24c02, "
+                                  "st_m24c01, st_m24c02 or xicor_x24c02"},
+                      FOREIGN_BAD{"value_not_listed_on_spi", "-Pspi:clk=CLOCK:mosi=TXD,spiflash:chip=foo",
+                                  "decoder spiflash: chip=foo is not valid; give adesto_at45db161e, atmel_at25128, atmel_at25256, "
+                                  "fidelix_fm25q32, macronix_mx25l1605d, macronix_mx25l3205d, macronix_mx25l6405d or winbond_w25q80dv"},
+                      FOREIGN_BAD{"value_not_listed", "-Ppwm:data=CLOCK:polarity=high",
+                                  "decoder pwm: polarity=high is not valid; give active-low or active-high"},
+                      FOREIGN_BAD{"number_not_listed", "-Pem4100:data=CLOCK:datarate=48",
+                                  "decoder em4100: datarate=48 is not valid; give 64, 32 or 16"},
+                      FOREIGN_BAD{"word_for_a_listed_number", "-Pem4100:data=CLOCK:datarate=fast",
+                                  "decoder em4100: datarate=fast is not valid; give 64, 32 or 16"},
+                      FOREIGN_BAD{"word_for_a_number", "-Pi2c:scl=CLOCK:sda=TXD,i2cfilter:address=abc",
+                                  "decoder i2cfilter: address=abc is not valid; give a whole number"},
+                      FOREIGN_BAD{"word_for_a_fraction", "-Pmorse:data=CLOCK:timeunit=long",
+                                  "decoder morse: timeunit=long is not valid; give a number"},
                       FOREIGN_BAD{"unknown_line", "-Ppwm:data=CLK",
                                   "decoder pwm: no line CLK for data; give a number 0..15 or a name: CLOCK, TXD, RXD, BURST, CS"}),
     [](const ::testing::TestParamInfo<FOREIGN_BAD>& info) { return std::string(info.param.pszName); });
