@@ -107,9 +107,9 @@ static bool IsOptionWord(const char* pszArg)
   return pszArg[0] == '-' || (pszArg[0] == '/' && std::strchr(pszArg + 1, '/') == nullptr);
 }
 
-// The options beyond the Parts' that take a value also take it as the next
-// word, as sigrok-cli's do ("-P uart:rx=TXD", "-t 0=r", "-n 100"); the
-// Parts' options keep their one-word form.
+// The newer options that take a value also take it as the next word, as
+// sigrok-cli's do ("-P uart:rx=TXD", "-t 0=r", "-n 100"); the original
+// DOS options keep their one-word form, which scripts rely on.
 static bool TakesNextWord(const char* pszArg)
 {
   return IsOptionWord(pszArg) && pszArg[1] != '\0' && std::strchr("ntrlPsOuADgB", pszArg[1]) != nullptr &&

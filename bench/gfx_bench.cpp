@@ -47,12 +47,12 @@ void BM_OutTextXY(benchmark::State& state)
 }
 BENCHMARK(BM_OutTextXY);
 
-struct LINE_SPEC {
+struct LINE_STROKE {
   int x1, y1, x2, y2;
   bool bDotted;
 };
 
-void BM_Line(benchmark::State& state, LINE_SPEC ls)
+void BM_Line(benchmark::State& state, LINE_STROKE ls)
 {
   StartHeadless();
   setcolor(YELLOW);
@@ -61,12 +61,12 @@ void BM_Line(benchmark::State& state, LINE_SPEC ls)
   setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
   closegraph();
 }
-BENCHMARK_CAPTURE(BM_Line, trace_step_short, LINE_SPEC{100, 200, 103, 200, false});
-BENCHMARK_CAPTURE(BM_Line, horizontal_full_width, LINE_SPEC{0, 200, 639, 200, false});
-BENCHMARK_CAPTURE(BM_Line, vertical_trace_edge, LINE_SPEC{300, 40, 300, 60, false});
-BENCHMARK_CAPTURE(BM_Line, diagonal, LINE_SPEC{0, 0, 639, 479, false});
-BENCHMARK_CAPTURE(BM_Line, dotted_ruler, LINE_SPEC{320, 19, 320, 451, true});
-BENCHMARK_CAPTURE(BM_Line, far_off_screen, LINE_SPEC{-2000000000, 100, 2000000000, 300, false});
+BENCHMARK_CAPTURE(BM_Line, trace_step_short, LINE_STROKE{100, 200, 103, 200, false});
+BENCHMARK_CAPTURE(BM_Line, horizontal_full_width, LINE_STROKE{0, 200, 639, 200, false});
+BENCHMARK_CAPTURE(BM_Line, vertical_trace_edge, LINE_STROKE{300, 40, 300, 60, false});
+BENCHMARK_CAPTURE(BM_Line, diagonal, LINE_STROKE{0, 0, 639, 479, false});
+BENCHMARK_CAPTURE(BM_Line, dotted_ruler, LINE_STROKE{320, 19, 320, 451, true});
+BENCHMARK_CAPTURE(BM_Line, far_off_screen, LINE_STROKE{-2000000000, 100, 2000000000, 300, false});
 
 // The screen under a pull-down box, saved and put back.
 void BM_SaveAndRestoreBox(benchmark::State& state)

@@ -134,7 +134,7 @@ TEST(ParseCommandLineTest, AbsolutePathIsAFileNameWhileSlashLettersStayOptions)
   g_bExportOnly = 0;
 }
 
-// The options beyond the Parts' take their value from the next word too, as
+// The newer options take their value from the next word too, as
 // sigrok-cli's do; "--" ends the options.
 TEST(ParseCommandLineTest, NewOptionsTakeTheNextWordAndTwoDashesEndTheOptions)
 {
@@ -175,7 +175,7 @@ TEST(ParseCommandLineTest, NewOptionsTakeTheNextWordAndTwoDashesEndTheOptions)
     }
   }
   g_bExportOnly = 0;
-  // A word that is an option is no value, and the Parts' options keep their one word.
+  // A word that is an option is no value, and the original options keep their one word.
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-n", "-c", "f"}, {"-b", "0x378", "f"}}) {
     std::vector<char*> argv{const_cast<char*>("sigtrace")};
     for (const std::string& str : args) argv.push_back(const_cast<char*>(str.c_str()));

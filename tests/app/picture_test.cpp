@@ -21,7 +21,7 @@ using testsupport::ReadWholeFile;
 using testsupport::RUN_RESULT;
 using testsupport::RunSigtraceSim;
 
-void WriteCapture(const fs::path& path, const std::vector<SampleSpec>& aSamples)
+void WriteCapture(const fs::path& path, const std::vector<RAW_SAMPLE>& aSamples)
 {
   fs::create_directories(path.parent_path());
   std::string strReason;
@@ -29,7 +29,7 @@ void WriteCapture(const fs::path& path, const std::vector<SampleSpec>& aSamples)
 }
 
 // Lines 0 and 3 change.
-const std::vector<SampleSpec> TWO_LINES = {{0x8000, 5000}, {0x8001, 9000}, {0x8009, 20000}, {0x8008, 40000}};
+const std::vector<RAW_SAMPLE> TWO_LINES = {{0x8000, 5000}, {0x8001, 9000}, {0x8009, 20000}, {0x8008, 40000}};
 
 // The screen the window shows first for the capture, as a PNG, drawn here.
 std::string FirstScreen(const fs::path& pathCapture)
@@ -78,7 +78,7 @@ TEST(PictureOnlyTest, ACaptureThatCannotBeShownOrAPictureThatCannotBeWrittenIsAF
 {
   struct CASE {
     std::vector<std::string> aArgs;
-    std::vector<SampleSpec> aSamples;  // the capture CAPTURE.DAT; empty: none
+    std::vector<RAW_SAMPLE> aSamples;  // the capture CAPTURE.DAT; empty: none
     bool bPictureIsADirectory;         // CAPTURE.PNG is taken by a directory
     std::string strErr;
   };

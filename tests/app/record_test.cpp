@@ -269,7 +269,7 @@ TEST(RecordOnlyTest, ATerminalIsReadRawShowsTheProgressAndIsGivenBack)
 TEST(RecordOnlyTest, TheSummaryTellsSamplesSpanChangedLinesAndGaps)
 {
   struct CASE {
-    std::vector<SampleSpec> aSamples;  // at 1 MHz: one tick is 1 us
+    std::vector<RAW_SAMPLE> aSamples;  // at 1 MHz: one tick is 1 us
     RECORDING_REPORT report;
     const char* pszSummary;
   };

@@ -101,7 +101,7 @@ TEST(SignalTest, KeyAtTheHaltPromptEndsWithCode1AndTheTerminalAsItWas)
 TEST(SignalTest, FileSizeLimitMakesTheExportFailWithAMessage)
 {
   CTempDir dir;
-  std::vector<SampleSpec> aSamples;
+  std::vector<RAW_SAMPLE> aSamples;
   for (int i = 0; i < 2000; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 1)), 1000u * i});
   ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save((dir.Path() / "CAPTURE.DAT").c_str()));
   const std::size_t nCaptureBytes = fs::file_size(dir.Path() / "CAPTURE.DAT");

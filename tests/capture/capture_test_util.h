@@ -26,7 +26,7 @@
 
 namespace captest {
 
-using ::SampleSpec;
+using ::RAW_SAMPLE;
 using ::MakeCapture;
 
 // "01 00 EC" -> the bytes 0x01 0x00 0xEC.

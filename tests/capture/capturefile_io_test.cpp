@@ -230,7 +230,7 @@ TEST_F(CaptureTest, ForeignFormatWordAndFrequencySurviveARoundTrip)
 
 TEST_F(CaptureTest, SaveLoadSaveGivesTheSameBytes)
 {
-  std::vector<captest::SampleSpec> aSamples;
+  std::vector<captest::RAW_SAMPLE> aSamples;
   for (int i = 0; i < 500; ++i)
     aSamples.push_back({static_cast<WORD>(i * 0x9E37), 0xFFFFFFFF0000u + static_cast<std::uint64_t>(i) * 977});
   const auto pcf = MakeCapture(aSamples, 66000000);
@@ -293,7 +293,7 @@ TEST_F(CaptureDeathTest, WriteErrorKeepsTheOldFile)
 {
   const std::string strFile = Path("keep.dat");
   ASSERT_TRUE(ThreeSampleCapture()->save(strFile.c_str()));
-  std::vector<captest::SampleSpec> aSamples;
+  std::vector<captest::RAW_SAMPLE> aSamples;
   for (int i = 0; i < MAX_SAMPLES; ++i) aSamples.push_back({static_cast<WORD>(i & 1), static_cast<std::uint64_t>(i)});
   const auto pcfBig = MakeCapture(aSamples);
 

@@ -9,7 +9,7 @@ namespace {
 
 using captest::CaptureTest;
 using captest::MakeCapture;
-using captest::SampleSpec;
+using captest::RAW_SAMPLE;
 
 TEST_F(CaptureTest, NewCaptureIsEmptyWithDefaultFrequency)
 {
@@ -27,7 +27,7 @@ TEST_F(CaptureTest, NewCaptureIsEmptyWithDefaultFrequency)
 
 struct AnalyseCase {
   const char* pszName;
-  std::vector<SampleSpec> aSamples;
+  std::vector<RAW_SAMPLE> aSamples;
   std::vector<int> anShownBits;  // expected bit numbers, ascending
   short nMaxNameLen;
 };

@@ -91,7 +91,7 @@ std::unique_ptr<CCaptureFile> Generate(const IDENTITY_CASE& c)
   std::uint64_t w64Ticks = c.steps == STEPS::WRAP ? WORD48::MASK - 25 * static_cast<std::uint64_t>(c.nSamples) : 0;
   if (c.steps == STEPS::MIXED || c.steps == STEPS::BACK) w64Ticks = rng() & WORD48::MASK;
   WORD wRaw = static_cast<WORD>(rng());
-  std::vector<SampleSpec> aSamples;
+  std::vector<RAW_SAMPLE> aSamples;
   std::uint64_t w64Span = 0;  // ticks after sample 0, below 2^48 but where they go back
   for (int i = 0; i < c.nSamples; ++i) {
     aSamples.push_back({wRaw, w64Ticks});
@@ -219,7 +219,7 @@ TEST_F(CaptureTest, ExportsOfHandMadeCapturesAreTheReferenceBytes)
   struct HAND_CASE {
     const char* pszName;
     std::uint64_t w64Frequency;
-    std::vector<SampleSpec> aSamples;
+    std::vector<RAW_SAMPLE> aSamples;
   };
   const HAND_CASE aCases[] = {
       {"no samples", 1000000, {}},
@@ -248,7 +248,7 @@ TEST_F(CaptureTest, ExportsOfHandMadeCapturesAreTheReferenceBytes)
   // finds the last time written before it far back).
   for (const std::uint64_t w64Step : {std::uint64_t{1}, std::uint64_t{0}}) {
     SCOPED_TRACE(w64Step);
-    std::vector<SampleSpec> aSparse;
+    std::vector<RAW_SAMPLE> aSparse;
     for (int i = 0; i < MANY; ++i)
       aSparse.push_back({static_cast<WORD>((i / 70001) % 2 + ((i / 50003) % 2) * 4),
                          i == 0 ? 0 : 1000 + w64Step * static_cast<std::uint64_t>(i)});

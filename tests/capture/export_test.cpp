@@ -14,13 +14,13 @@ using captest::DirEntries;
 using captest::LimitFileSize;
 using captest::MakeCapture;
 using captest::ReadAll;
-using captest::SampleSpec;
+using captest::RAW_SAMPLE;
 using captest::WriteAll;
 
 struct ExportCase {
   const char* pszName;
   std::uint64_t w64Frequency;
-  std::vector<SampleSpec> aSamples;  // bit 0 is D0, bit 1 is D1
+  std::vector<RAW_SAMPLE> aSamples;  // bit 0 is D0, bit 1 is D1
   const char* pszExpected;
 };
 

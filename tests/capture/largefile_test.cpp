@@ -26,7 +26,7 @@ using captest::WriteAll;
 // times growing by uneven steps across the 48-bit wrap.
 std::unique_ptr<CCaptureFile> BusyCapture(int nSamples, std::uint64_t w64Frequency = 66000000)
 {
-  std::vector<captest::SampleSpec> aSamples;
+  std::vector<captest::RAW_SAMPLE> aSamples;
   std::uint32_t dwSeed = 99;
   WORD wRaw = 0x1234;
   std::uint64_t w64Ticks = WORD48::MASK - 5000;
@@ -338,7 +338,7 @@ TEST_F(CaptureTest, ALargeFileReadInPartsIsWhatOnePieceReads)
   }
   // The lines shown: one changing only near the end, in the last part, one
   // only at the start, the rest never; the port's bit 15 set throughout.
-  std::vector<captest::SampleSpec> aFew;
+  std::vector<captest::RAW_SAMPLE> aFew;
   for (int i = 0; i < SAMPLES; ++i) aFew.push_back({static_cast<WORD>(0x8001 ^ (i == SAMPLES - 9 ? 0x20 : 0) ^ (i == 0 ? 0x400 : 0)), 3u * static_cast<unsigned>(i)});
   ASSERT_TRUE(MakeCapture(aFew, 1000000)->save(Path("few.LDAT").c_str()));
   for (const int nParts : {1, 4}) {

@@ -80,9 +80,9 @@ std::string Dump(int nTimes, int nVariables)
 }
 
 // nSamples samples 100 ticks apart, the low byte counting.
-std::vector<captest::SampleSpec> CountingSamples(int nSamples)
+std::vector<captest::RAW_SAMPLE> CountingSamples(int nSamples)
 {
-  std::vector<captest::SampleSpec> aSamples;
+  std::vector<captest::RAW_SAMPLE> aSamples;
   for (int i = 0; i < nSamples; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 0xFF)), 100u * static_cast<unsigned>(i)});
   return aSamples;
 }
@@ -91,7 +91,7 @@ std::vector<captest::SampleSpec> CountingSamples(int nSamples)
 // asked to stop is refused with that reason.
 TEST_F(CaptureTest, EveryLoaderTellsItsProgressAndStopsWhenAsked)
 {
-  std::vector<captest::SampleSpec> aSamples = CountingSamples(600000);
+  std::vector<captest::RAW_SAMPLE> aSamples = CountingSamples(600000);
   ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save(Path("big.LDAT").c_str()));
   aSamples.resize(5000);
   ASSERT_TRUE(MakeCapture(aSamples, 1000000)->save(Path("small.DAT").c_str()));
@@ -125,7 +125,7 @@ TEST_F(CaptureTest, EveryLoaderTellsItsProgressAndStopsWhenAsked)
 TEST_F(CaptureTest, EveryWriterTellsItsProgressAndAStoppedOneLeavesTheOldFile)
 {
   // Beyond a save's step of 2^19 samples and the exports' parts from 2^17 on.
-  std::vector<captest::SampleSpec> aSamples = CountingSamples(600000);
+  std::vector<captest::RAW_SAMPLE> aSamples = CountingSamples(600000);
   const std::unique_ptr<CCaptureFile> pBig = MakeCapture(aSamples, 1000000);
   aSamples.resize(5000);
   const std::unique_ptr<CCaptureFile> pSmall = MakeCapture(aSamples, 1000000);

@@ -270,17 +270,17 @@ TEST_F(VcdTest, ACaptureWrittenAndReadBackKeepsLevelsTimesAndNames)
 {
   // Every line toggles in a pseudo-random order at a frequency whose ticks are
   // no whole nanoseconds, and the counter wraps past 48 bits on the way.
-  std::vector<SampleSpec> aSpecs;
+  std::vector<RAW_SAMPLE> aRaw;
   std::uint64_t w64Ticks = WORD48::MASK - 1000000;
   std::uint32_t dwSeed = 12345;
   WORD wRaw = 0x8000;
   for (int i = 0; i < MAX_SAMPLES; ++i) {
-    aSpecs.push_back({wRaw, w64Ticks});
+    aRaw.push_back({wRaw, w64Ticks});
     dwSeed = dwSeed * 1103515245u + 12345u;
     wRaw = static_cast<WORD>(wRaw ^ (1u << ((dwSeed >> 16) % LINE_COUNT)));
     w64Ticks += 1 + (dwSeed >> 20);
   }
-  auto pcf = MakeCapture(aSpecs, 150400000);
+  auto pcf = MakeCapture(aRaw, 150400000);
   ASSERT_EQ(pcf->getNoOfLines(), LINE_COUNT);
   for (int j = 0; j < LINE_COUNT; ++j) pcf->setLineName(j, ("LINE_" + std::to_string(j)).c_str());
   ASSERT_TRUE(pcf->exportVcd(Path("ROUND.VCD").c_str()));

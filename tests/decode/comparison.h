@@ -64,7 +64,7 @@ inline std::string Hex(DWORD dwValue, int nBits)
 
 // ---- UART ----
 
-struct UART_SPEC {
+struct UART_FRAMING {
   long lBaud;
   int nDataBits;
   char chParity;    // 'N', 'E', 'O'
@@ -76,7 +76,7 @@ struct UART_SPEC {
 // or the line held low (a break of nLowBits, or shorter: a 00 byte).
 enum UART_FAULT { UF_NONE, UF_PARITY, UF_FRAMING, UF_LOW };
 
-inline std::string UartOptions(const UART_SPEC& s, bool bTheirs)
+inline std::string UartOptions(const UART_FRAMING& s, bool bTheirs)
 {
   std::string str = ":baudrate=" + std::to_string(s.lBaud);
   if (s.nDataBits != 8) str += ":data_bits=" + std::to_string(s.nDataBits);
@@ -92,7 +92,7 @@ inline std::string UartOptions(const UART_SPEC& s, bool bTheirs)
 
 // A UART on line 0 sending adwValues, frame k faulted as aFaults[k] says
 // (dLowBits: how long UF_LOW holds the line low, in bits).
-inline CASE UartCase(const std::string& strName, const UART_SPEC& s, const std::vector<DWORD>& adwValues,
+inline CASE UartCase(const std::string& strName, const UART_FRAMING& s, const std::vector<DWORD>& adwValues,
                      const std::vector<UART_FAULT>& aFaults = {}, double dLowBits = 0, bool bJudged = true)
 {
   CASE c;
@@ -137,7 +137,7 @@ inline CASE UartCase(const std::string& strName, const UART_SPEC& s, const std::
 
 // ---- SPI ----
 
-struct SPI_SPEC {
+struct SPI_SETUP {
   int nMode;  // cpol * 2 + cpha
   bool bCsActiveHigh;
   int nWordSize;
@@ -145,7 +145,7 @@ struct SPI_SPEC {
 };
 
 // SPI: clock L0, MOSI L1, MISO L2, chip select L3 around the words.
-inline CASE SpiCase(const std::string& strName, const SPI_SPEC& s, const std::vector<DWORD>& adwMosi)
+inline CASE SpiCase(const std::string& strName, const SPI_SETUP& s, const std::vector<DWORD>& adwMosi)
 {
   const bool bCpol = (s.nMode & 2) != 0, bCpha = (s.nMode & 1) != 0;
   CASE c;
@@ -316,7 +316,7 @@ inline std::vector<CASE> Cases()
   const std::vector<DWORD> adwBytes{0x53, 0x49, 0x00, 0xFF, 0x47, 0xA5, 0x0A, 0x7E};
   struct RATE_FORMAT {
     const char* pszName;
-    UART_SPEC spec;
+    UART_FRAMING framing;
   };
   const RATE_FORMAT aUarts[] = {
       {"uart_9600_8n1", {9600, 8, 'N', 2, false}},       {"uart_115200_8n1", {115200, 8, 'N', 2, false}},
@@ -330,11 +330,11 @@ inline std::vector<CASE> Cases()
   };
   for (const RATE_FORMAT& u : aUarts) {
     std::vector<DWORD> adw;
-    const DWORD dwMask = (DWORD{1} << u.spec.nDataBits) - 1;
+    const DWORD dwMask = (DWORD{1} << u.framing.nDataBits) - 1;
     for (const DWORD dw : adwBytes) adw.push_back(dw & dwMask);
-    a.push_back(UartCase(u.pszName, u.spec, adw));
+    a.push_back(UartCase(u.pszName, u.framing, adw));
   }
-  const UART_SPEC s8n1{115200, 8, 'N', 2, false}, s8e1{115200, 8, 'E', 2, false};
+  const UART_FRAMING s8n1{115200, 8, 'N', 2, false}, s8e1{115200, 8, 'E', 2, false};
   a.push_back(UartCase("uart_framing_error", s8n1, {0x41, 0x42, 0x43}, {UF_NONE, UF_FRAMING, UF_NONE}));
   a.push_back(UartCase("uart_parity_error", s8e1, {0x41, 0x42, 0x43}, {UF_NONE, UF_PARITY, UF_NONE}));
   a.push_back(UartCase("uart_break", s8n1, {0x41, 0, 0x43}, {UF_NONE, UF_LOW, UF_NONE}, 25, false));

@@ -282,7 +282,7 @@ TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszRefusal);
     std::filesystem::remove("BIG.LDAT");
-    std::vector<SampleSpec> aSamples;
+    std::vector<RAW_SAMPLE> aSamples;
     for (int i = 0; i < c.nSamples; ++i) aSamples.push_back({static_cast<WORD>(i & 3), 1000 + 50 * static_cast<std::uint64_t>(i)});
     Graph().Attach(MakeCapture(aSamples, c.w64Frequency).release());
     Graph().Redraw();
@@ -303,7 +303,7 @@ TEST_F(CommandTest, SaveOfALargeCaptureGoesToLdatAndOpensByItsName)
 // when it lies outside; without a trigger it beeps and says so.
 TEST_F(CommandTest, TheRulerJumpsToTheTrigger)
 {
-  std::vector<SampleSpec> aSamples;
+  std::vector<RAW_SAMPLE> aSamples;
   for (int i = 0; i < 2000; ++i) aSamples.push_back({static_cast<WORD>(i & 1), 1000 + 100 * static_cast<std::uint64_t>(i)});
   CCaptureFile* pcf = MakeCapture(aSamples).release();
   pcf->m_nTriggerSample = 1500;

@@ -36,7 +36,7 @@ CDecoderRequest Parsed(const char* pszText)
 // changes once, so that there are two bands of lines.
 CCaptureFile* NewUartCapture()
 {
-  std::vector<SampleSpec> a;
+  std::vector<RAW_SAMPLE> a;
   WORD wLines = 0x0001;
   std::uint64_t t = BASE;
   a.push_back({static_cast<WORD>(wLines ^ 0x8000), t});
@@ -63,7 +63,7 @@ CCaptureFile* NewUartCapture()
 // D0 a UART line sending nFrames of 'U' (each of its bits changes the line).
 CCaptureFile* NewLongUartCapture(int nFrames)
 {
-  std::vector<SampleSpec> a;
+  std::vector<RAW_SAMPLE> a;
   std::uint64_t t = BASE;
   a.push_back({0x8001, t});
   for (int n = 0; n < nFrames; ++n) {
@@ -82,7 +82,7 @@ CCaptureFile* NewLongUartCapture(int nFrames)
 // baud) is no standard one.
 CCaptureFile* NewGuessedRateCapture()
 {
-  std::vector<SampleSpec> a;
+  std::vector<RAW_SAMPLE> a;
   std::uint64_t t = BASE;
   a.push_back({0x8001, t});
   for (int n = 0; n < 20; ++n) {
@@ -293,7 +293,7 @@ TEST_F(DecodeBandsTest, LibsigrokdecodesDecoderGetsABandToo)
 TEST_F(DecodeBandsTest, ACrowdedBandShowsWhereItsFramesAndErrorsAreAndZoomedInItsTexts)
 {
   constexpr int FRAMES = 20000, FAULTY = 15000;
-  std::vector<SampleSpec> a;
+  std::vector<RAW_SAMPLE> a;
   std::uint64_t t = BASE;
   a.push_back({0x8001, t});
   std::uint64_t tGapFrom = 0, tGapTo = 0, tFaulty = 0;

@@ -75,7 +75,7 @@ constexpr std::uint64_t TICK_RANGE = 1ull << 48;
 // then far; some start just above zero and step back past it, so their
 // times wrap to just below 2^48. The first and last times are those of an
 // ordinary recording: the last lies after the first.
-std::vector<SampleSpec> RandomSamples(std::mt19937_64& rng)
+std::vector<RAW_SAMPLE> RandomSamples(std::mt19937_64& rng)
 {
   const int nLength = rng() % 10 == 0 ? 6000 : 2 + static_cast<int>(rng() % 400);
   const WORD wMovingLines = static_cast<WORD>(rng() | 1);
@@ -83,7 +83,7 @@ std::vector<SampleSpec> RandomSamples(std::mt19937_64& rng)
   const bool bWrapping = rng() % 3 == 0;
   const std::uint64_t first = bWrapping ? 1 + rng() % 3000 : rng() % (TICK_RANGE / 2);
   std::uint64_t ticks = first;
-  std::vector<SampleSpec> a;
+  std::vector<RAW_SAMPLE> a;
   WORD wRaw = static_cast<WORD>(rng());
   for (int i = 0; i < nLength; ++i) {
     a.push_back({wRaw, ticks % TICK_RANGE});
@@ -145,13 +145,13 @@ TEST_F(DrawReferenceTest, RandomCapturesZoomsAndNamesDrawTheSamePixels)
 // A capture whose times never go back, as recordings and dumps are: dense
 // (many samples and edges to a column, times repeated), sparse, or bursts
 // with long pauses between them.
-std::vector<SampleSpec> OrderedRandomSamples(std::mt19937_64& rng)
+std::vector<RAW_SAMPLE> OrderedRandomSamples(std::mt19937_64& rng)
 {
   const int nLength = rng() % 4 == 0 ? 6000 : 2 + static_cast<int>(rng() % 3000);
   const WORD wMovingLines = static_cast<WORD>(rng() | 1);
   const int nStepKind = static_cast<int>(rng() % 3);
   std::uint64_t ticks = rng() % (TICK_RANGE / 2);
-  std::vector<SampleSpec> a;
+  std::vector<RAW_SAMPLE> a;
   WORD wRaw = static_cast<WORD>(rng());
   for (int i = 0; i < nLength; ++i) {
     a.push_back({wRaw, ticks});
@@ -204,11 +204,11 @@ TEST_F(DrawReferenceTest, UnknownLevelsByColumnDrawTheSamePixelsAsSampleBySample
 {
   std::mt19937_64 rng(20270104);
   for (int nCase = 0; nCase < 80; ++nCase) {
-    const std::vector<SampleSpec> aSpecs = OrderedRandomSamples(rng);
-    CCaptureFile* pcf = NewCapture(aSpecs, DEFAULT_FREQUENCY);
+    const std::vector<RAW_SAMPLE> aRaw = OrderedRandomSamples(rng);
+    CCaptureFile* pcf = NewCapture(aRaw, DEFAULT_FREQUENCY);
     WORD wUnknown = 0, wHighZ = 0;
     const bool bHighZ = nCase % 4 != 0;
-    for (std::size_t i = 0; i < aSpecs.size(); ++i) {
+    for (std::size_t i = 0; i < aRaw.size(); ++i) {
       if (rng() % 3 == 0) wUnknown = static_cast<WORD>(wUnknown ^ (rng() & rng()));
       if (rng() % 3 == 0) wHighZ = static_cast<WORD>(wHighZ ^ (rng() & rng()));
       pcf->m_awUnknown.push_back(wUnknown);

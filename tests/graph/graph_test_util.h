@@ -41,7 +41,7 @@ inline std::vector<WORD> Keys(std::initializer_list<std::vector<WORD>> aParts)
 }
 
 // An analysed capture of these samples for Attach, which takes it over.
-inline CCaptureFile* NewCapture(const std::vector<SampleSpec>& aSamples, std::uint64_t w64Frequency)
+inline CCaptureFile* NewCapture(const std::vector<RAW_SAMPLE>& aSamples, std::uint64_t w64Frequency)
 {
   return MakeCapture(aSamples, w64Frequency).release();
 }

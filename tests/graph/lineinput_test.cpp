@@ -133,7 +133,7 @@ TEST_F(LineInputTest, ALineBeyondTheShownOnesSaysWhyAndIsGreyedInTheMenu)
   };
   for (const CASE& c : aCases) {
     SCOPED_TRACE(c.pszMessage);
-    std::vector<SampleSpec> aSamples = {{0x8000, BASE}};
+    std::vector<RAW_SAMPLE> aSamples = {{0x8000, BASE}};
     for (int b = 0; b < c.nLines; ++b) aSamples.push_back({static_cast<WORD>(0x8000 | ((2 << b) - 1)), BASE + 1000 * (b + 1)});
     Graph().Attach(c.nLines > 0 ? NewCapture(aSamples, ONE_MHZ) : nullptr);
     Graph().Redraw();

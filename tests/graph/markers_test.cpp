@@ -1,6 +1,6 @@
 // Measuring on the ruler: markers set, drawn, read out, kept through zooms and
 // saved nowhere; the current line with its levels, its cycle and its changes
-// reached by Tab and Shift+Tab; the screens of the Parts untouched after.
+// reached by Tab and Shift+Tab; the standard screens untouched after.
 #include <fstream>
 #include <iterator>
 
@@ -24,7 +24,7 @@ std::string LevelText(int nBand) { return ReadText(LEVEL_X, MENU_HEIGHT + nBand 
 // 1 tick = 1 us.
 CCaptureFile* NewClockCapture()
 {
-  std::vector<SampleSpec> a = {{0x8000, BASE}};
+  std::vector<RAW_SAMPLE> a = {{0x8000, BASE}};
   for (int c = 0; c < 15; ++c) {
     a.push_back({0x8001, BASE + 10000 + c * 20000u});
     a.push_back({0x8000, BASE + 15000 + c * 20000u});
@@ -76,7 +76,7 @@ TEST_F(MarkersTest, MarkersAreDrawnInTheirColoursAndReadOutAgainstTheRulerAndEac
 CCaptureFile* NewFineClockCapture()
 {
   constexpr DWORD FREQUENCY = 150400000;
-  std::vector<SampleSpec> a = {{0x8000, BASE}};
+  std::vector<RAW_SAMPLE> a = {{0x8000, BASE}};
   for (std::uint64_t c = 0; c < 190; ++c) {
     a.push_back({0x8001, BASE + 10000 + c * 3001});
     a.push_back({0x8000, BASE + 10751 + c * 3001});
@@ -270,7 +270,7 @@ TEST_F(MarkersTest, ZeroAtTheRulerOrTheTriggerAndClearedAgain)
   Run({KEY_ESC});
 
   // A triggered capture: its zero is the trigger's time.
-  std::vector<SampleSpec> aSamples;
+  std::vector<RAW_SAMPLE> aSamples;
   for (int i = 0; i < 200; ++i) aSamples.push_back({static_cast<WORD>(0x8000 | (i & 1)), BASE + 1000 * static_cast<std::uint64_t>(i)});
   CCaptureFile* pcf = NewCapture(aSamples, ONE_MHZ);
   pcf->m_nTriggerSample = 50;

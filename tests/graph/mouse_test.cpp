@@ -106,7 +106,7 @@ TEST_F(MouseTest, DraggingPansTheWindowAsOneStepAndPlacesNoRuler)
 
 TEST_F(MouseTest, ADoubleClickOnANameRenamesThatLineAnyOfSixteen)
 {
-  std::vector<SampleSpec> aSamples = {{0x8000, BASE}, {0x7FFF, BASE + 1000}, {0x8000, BASE + 2000}};
+  std::vector<RAW_SAMPLE> aSamples = {{0x8000, BASE}, {0x7FFF, BASE + 1000}, {0x8000, BASE + 2000}};
   Graph().Attach(NewCapture(aSamples, ONE_MHZ));
   Graph().Redraw();
   ASSERT_EQ(Graph().GetCapture()->getNoOfLines(), 16);
@@ -124,7 +124,7 @@ TEST_F(MouseTest, ADoubleClickOnANameRenamesThatLineAnyOfSixteen)
 // name; nothing of it goes into the zoom history, and the file keeps its order.
 TEST_F(MouseTest, ANameDraggedMovesItsLine)
 {
-  std::vector<SampleSpec> aSamples = {{0x8000, BASE}, {0x800F, BASE + 1000}, {0x8000, BASE + 2000}};
+  std::vector<RAW_SAMPLE> aSamples = {{0x8000, BASE}, {0x800F, BASE + 1000}, {0x8000, BASE + 2000}};
   Graph().Attach(NewCapture(aSamples, ONE_MHZ));
   Graph().GetCapture()->setLineName(0, "A");
   Graph().Redraw();

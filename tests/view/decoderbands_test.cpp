@@ -22,7 +22,7 @@ namespace {
 // Line 0 as a UART at 10000 baud on a 1 MHz counter sending 'A' at 1000 and 'B' at 3000 ticks.
 std::unique_ptr<CCaptureFile> UartCapture()
 {
-  std::vector<SampleSpec> a{{1, 0}};
+  std::vector<RAW_SAMPLE> a{{1, 0}};
   for (const auto& [u64At, bChar] : {std::pair<std::uint64_t, int>{1000, 'A'}, {3000, 'B'}}) {
     a.push_back({0, u64At});  // the start bit
     for (int b = 0; b < 8; ++b) a.push_back({static_cast<WORD>((bChar >> b) & 1), u64At + 100 * (b + 1)});
