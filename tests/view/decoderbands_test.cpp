@@ -34,6 +34,19 @@ std::unique_ptr<CCaptureFile> UartCapture()
   return pcf;
 }
 
+// Decodes the request into a band on a worker and waits for it to be added.
+::testing::AssertionResult AddBand(CDecoderBands& bands, const CCaptureFile& cf, const CDecoderRequest& request)
+{
+  bands.Start(cf, request);
+  while (!bands.Decoding(0).WaitFor(20)) {
+  }
+  bool bAdded = false;
+  std::string strResult;
+  if (!bands.TakeDone(bAdded, strResult)) return ::testing::AssertionFailure() << "the decoding is not done";
+  if (!bAdded) return ::testing::AssertionFailure() << "no band: " << strResult;
+  return ::testing::AssertionSuccess();
+}
+
 // A band whose file was cut under it finds no frame, says why once, and
 // exports nothing rather than a part.
 TEST(DecoderBands, ABandWhoseFileFailsSaysSo)
@@ -45,13 +58,7 @@ TEST(DecoderBands, ABandWhoseFileFailsSaysSo)
   ASSERT_TRUE(request.Parse("uart:rx=RX:baudrate=10000", strError)) << strError;
   ASSERT_TRUE(request.ResolveLines(apszNames, 1, strError)) << strError;
   CDecoderBands bands;
-  bands.Start(*pcf, request);
-  while (!bands.Decoding(0).WaitFor(20)) {
-  }
-  bool bAdded = false;
-  std::string strResult;
-  ASSERT_TRUE(bands.TakeDone(bAdded, strResult));
-  ASSERT_TRUE(bAdded) << strResult;
+  ASSERT_TRUE(AddBand(bands, *pcf, request));
   ASSERT_EQ(tempfiles::CutUnlinked(0), 1);
   EXPECT_EQ(bands.TakeReadFailure(), "");
   std::uint64_t w64Start = 0;
@@ -141,13 +148,7 @@ TEST(DecoderBands, ABandIsLabelledWithItsDecoderAndItsLines)
     std::string strError;
     ASSERT_TRUE(request.Parse(c.pszRequest, strError)) << strError;
     ASSERT_TRUE(request.ResolveLines(apszNames, 3, strError)) << strError;
-    bands.Start(*pcf, request);
-    while (!bands.Decoding(0).WaitFor(20)) {
-    }
-    bool bAdded = false;
-    std::string strResult;
-    ASSERT_TRUE(bands.TakeDone(bAdded, strResult));
-    ASSERT_TRUE(bAdded) << strResult;
+    ASSERT_TRUE(AddBand(bands, *pcf, request));
   }
   for (std::size_t d = 0; d < std::size(aCases); ++d) EXPECT_EQ(bands.BandLabel(d, *pcf), aCases[d].pszLabel);
   pcf->setBitName(0, "TXD");
@@ -194,13 +195,7 @@ class ManyFrames : public ::testing::Test {
       m_aTruth.back().pDescriptor = request.m_pDescriptor;
       std::string strNote;
       ASSERT_TRUE(request.Run(m_changes, m_aTruth.back().aAnnotations, strNote, strError)) << strError;
-      m_bands.Start(*m_pcf, request);
-      while (!m_bands.Decoding(0).WaitFor(20)) {
-      }
-      bool bAdded = false;
-      std::string strResult;
-      ASSERT_TRUE(m_bands.TakeDone(bAdded, strResult));
-      ASSERT_TRUE(bAdded) << strResult;
+      ASSERT_TRUE(AddBand(m_bands, *m_pcf, request));
     }
     NameDecoded(m_aTruth, {"uart", "uart"});
   }
